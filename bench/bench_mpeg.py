@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""MPEG decoding speed of versolune-play against a bare libmad loop, mpg123 and ffmpeg on the
+same generated 3-minute 128 kbit/s stereo file, in one run. Prints CPU seconds (user + system),
+multiples of real time and ratios to the bare libmad loop, and versolune-play's peak memory.
+
+usage: bench/bench_mpeg.py [BUILD_DIR]   (default: build)
+"""
+import os
+import resource
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+DATA = os.path.join(BUILD, "bench-data")
+MP3 = os.path.join(DATA, "three-minutes-128k.mp3")
+SECONDS = 180.0
+REPEAT = 3
+
+
+def make_fixture():
+    if os.path.exists(MP3):
+        return
+    os.makedirs(DATA, exist_ok=True)
+    wav = os.path.join(DATA, "three-minutes.wav")
+    # A chord that changes every few seconds, with some noise, so the encoder has work to do.
+    subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(SECONDS),
+                    "sine", "220-880", "sine", "330-660", "pinknoise", "vol", "0.3"], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, MP3], check=True)
+    os.remove(wav)
+
+
+def cpu_of(cmd):
+    """Best of REPEAT runs: (cpu seconds, wall seconds, peak rss KiB)."""
+    best = None
+    for _ in range(REPEAT):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        t0 = time.monotonic()
+        proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.monotonic() - t0
+        if status != 0:
+            raise SystemExit("failed: " + " ".join(cmd))
+        cpu = usage.ru_utime + usage.ru_stime
+        if best is None or cpu < best[0]:
+            best = (cpu, wall, usage.ru_maxrss)
+        del before
+    return best
+
+
+def main():
+    make_fixture()
+    play = os.path.join(BUILD, "versolune-play")
+    bare = os.path.join(BUILD, "bench", "bench_bare_libmad")
+    if not os.path.exists(bare):
+        bare = os.path.join(BUILD, "bench_bare_libmad")
+    effects = ["--eq", "1,20,10,20,31,31,40,31,31,25,20,15", "--bass", "10", "--reverb", "1,100,20",
+               "--echo", "1,150,24", "--surround", "1,25", "--chorus", "1,50"]
+    rows = [
+        ("bare libmad loop", [bare, MP3]),
+        ("versolune-play, effects off", [play, "--audio", "null-fast", "-q", MP3]),
+        ("versolune-play, every effect on", [play, "--audio", "null-fast", "-q"] + effects + [MP3]),
+        ("mpg123 -q -t", ["mpg123", "-q", "-t", MP3]),
+        ("ffmpeg -f null", ["ffmpeg", "-v", "quiet", "-i", MP3, "-f", "null", "-"]),
+    ]
+    results = []
+    for name, cmd in rows:
+        cpu, wall, rss = cpu_of(cmd)
+        results.append((name, cpu, wall, rss))
+    base = results[0][1]
+    print(f"{'decoder':34} {'cpu s':>7} {'x real time':>12} {'vs bare libmad':>15} {'peak RSS MiB':>13}")
+    for name, cpu, wall, rss in results:
+        print(f"{name:34} {cpu:7.3f} {SECONDS / cpu:12.1f} {cpu / base:15.2f} {rss / 1024:13.1f}")
+    off = results[1][1]
+    on = results[2][1]
+    print(f"effects on / effects off: {on / off:.2f}")
+
+
+if __name__ == "__main__":
+    main()
