@@ -1,0 +1,228 @@
+// The lyric panes in time: where each sentence mode puts the current line, the comparison
+// pane, the no-lyrics texts, the position check and the A-B range.
+#include <QPainter>
+#include <QTextOption>
+
+#include "lyrics/lyrics_commands.h"
+#include "lyrics_fixture.h"
+#include "ui/commands.h"
+#include "ui/string_table.h"
+#include "ui/qt/skin_info.h"
+
+namespace vl::test {
+namespace {
+
+// Every line starts with "L", so the top of its glyphs lies equally far below its y.
+const char kLyrics[] =
+    "[ti:Test]\n"
+    "[00:01.00]Line one\n"
+    "[00:01.00]Line two\n"
+    "[00:03.00]Line three`Drei\n"
+    "[00:06.00]Line four\n"
+    "[00:09.00]Line five\n";
+
+enum class Ink { Highlight, Text };
+
+// The first row that holds a pixel mostly of that ink (text is anti-aliased) below `from`.
+int InkTop(const QImage& image, Ink ink, int from = 0) {
+    for (int y = from; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool highlight = c.blue() > c.green() + 50 && c.blue() > c.red() + 50;
+            const bool text = c.red() + c.green() + c.blue() < 150;
+            if ((ink == Ink::Highlight && highlight) || (ink == Ink::Text && text)) return y;
+        }
+    }
+    return -1;
+}
+
+class PaneDrawing : public LyricsWindowTest {
+protected:
+    void SetUp() override {
+        LyricsWindowTest::SetUp();
+        window->lyrics.LoadBytes(kLyrics);
+        ASSERT_TRUE(window->lyrics.IsLoaded());
+    }
+    // The pane as drawn at position p (seconds) after a full search there, or with the
+    // window left where an earlier search put it (relocate false).
+    QImage At(LyricsPane* pane, double p, bool relocate = true) {
+        if (relocate) window->lyrics.Locate(p, false, settings->sentenceMode != 0);
+        window->lyricsLastPosition = p;
+        return pane->Render();
+    }
+    void Modes(int show, int sentence) {
+        Command(kShowModeCommands[show]);
+        Command(kSentenceModeCommands[sentence]);
+    }
+};
+
+TEST_F(PaneDrawing, EachSentenceModePutsTheCurrentLineWhereItBelongs) {
+    Modes(2, 2);  // Multi-Sentence: the current line at the top, the next one below it
+    const QImage multi = At(window->lyricsPane, 3.0);
+    const int glyphTop = InkTop(multi, Ink::Highlight);
+    ASSERT_GE(glyphTop, 0);
+    ASSERT_LT(glyphTop, 6);
+    const int lineHeight = InkTop(multi, Ink::Text) - glyphTop;
+    ASSERT_GT(lineHeight, 8);
+    const int scrollBase = window->scrollBase;
+    EXPECT_EQ(171 / 2, scrollBase);
+
+    Modes(2, 1);  // Scroll Sentence
+    EXPECT_EQ(glyphTop + scrollBase, InkTop(At(window->lyricsPane, 3.0), Ink::Highlight)) << "on the tag";
+    EXPECT_EQ(glyphTop + scrollBase - lineHeight, InkTop(At(window->lyricsPane, 6.0, false), Ink::Highlight))
+        << "at the next tag";
+    EXPECT_EQ(glyphTop + static_cast<int>(scrollBase - lineHeight * 0.5), InkTop(At(window->lyricsPane, 4.5, false), Ink::Highlight))
+        << "half way";
+    // The two lines before it sit above it.
+    EXPECT_EQ(glyphTop + scrollBase - 2 * lineHeight, InkTop(At(window->lyricsPane, 3.0), Ink::Text));
+    // Equal tags: the current line stays at the middle.
+    EXPECT_EQ(glyphTop + scrollBase, InkTop(At(window->lyricsPane, 0.5), Ink::Highlight)) << "equal tags";
+
+    Modes(2, 0);  // One Sentence: the current line only, in the text colour
+    const QImage one = At(window->lyricsPane, 3.0);
+    EXPECT_EQ(-1, InkTop(one, Ink::Highlight));
+    EXPECT_EQ(glyphTop, InkTop(one, Ink::Text));
+    EXPECT_EQ(-1, InkTop(one, Ink::Text, glyphTop + lineHeight)) << "one line only";
+}
+
+TEST_F(PaneDrawing, ComparisonPaneShowsOnlySecondTexts) {
+    Modes(3, 0);
+    EXPECT_GE(InkTop(At(window->comparisonPane, 3.0), Ink::Text), 0) << "Drei";
+    EXPECT_GE(InkTop(At(window->lyricsPane, 6.0), Ink::Text), 0);
+    EXPECT_EQ(-1, InkTop(At(window->comparisonPane, 6.0), Ink::Text)) << "a line without a second text";
+}
+
+// The pane of a window without lyrics holds exactly this text.
+QImage NoLyricsPane(LyricsWindow& w, const QSize& size, int stringId) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(ColorFromRef(w.skin->GetColor(kDispColor)));
+    QPainter dc(&image);
+    dc.setFont(w.textFont);
+    dc.setPen(ColorFromRef(w.skin->GetColor(kTitleColor)));
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    dc.drawText(QRectF(0, 0, size.width(), std::max(w.paneHeight, size.height())), QString::fromWCharArray(GetString(stringId)),
+                option);
+    return image;
+}
+
+TEST_F(LyricsWindowTest, WithoutLyricsThePanesWelcomeOrAskForTheFile) {
+    Command(IDM_SHOW_LYRICS_COMPARISON);
+    const QImage welcome = window->lyricsPane->Render();
+    EXPECT_EQ(NoLyricsPane(*window, welcome.size(), 40110), welcome);
+    EXPECT_EQ(welcome, window->comparisonPane->Render()) << "both panes";
+
+    SetAudioBackend("null");
+    AddTones(1, 5.0);
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    const QImage missing = window->lyricsPane->Render();
+    EXPECT_EQ(NoLyricsPane(*window, missing.size(), 40100), missing);
+}
+
+}  // namespace
+}  // namespace vl::test
+
+namespace vl::test {
+namespace {
+
+class MarkTest : public LyricsWindowTest {
+protected:
+    void SetUp() override {
+        LyricsWindowTest::SetUp();
+        SetAudioBackend("null");
+        AddTones(1, 20.0);
+        ASSERT_TRUE(window->Play(0));
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    }
+    // Seeks to ms and chooses "Mark" there.
+    void MarkAt(int ms) {
+        window->SeekTo(ms);
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= ms; }));
+        Command(IDM_MARK);
+    }
+    int Seconds() { return engine->GetPosition() / 1000; }
+    // The x of a mark at ms on the seek bar.
+    int MarkX(int ms) { return 6 + static_cast<int>(int64_t(ms) * window->seekWidth / engine->GetDuration()) - 1; }
+};
+
+TEST_F(MarkTest, RangesAreOrderedAndLoop) {
+    struct Case {
+        int first, second;
+        bool set;  // a range results
+    } cases[] = {{2000, 4500, false}, {2000, 9000, true}, {9000, 2000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        window->Play(0);  // clears any range
+        ASSERT_EQ(-1, window->markA);
+        MarkAt(c.first);
+        MarkAt(c.second);
+        if (!c.set) {
+            EXPECT_EQ(-1, window->markB) << "closer than 3 s";
+            continue;
+        }
+        ASSERT_NE(-1, window->markB);
+        EXPECT_EQ(2, window->markA / 1000);
+        EXPECT_EQ(9, window->markB / 1000);
+        // Playback went back to the start, and each mark is drawn at its own time.
+        EXPECT_LT(Seconds(), 5);
+        EXPECT_EQ(MarkX(window->markA), window->markARect.x());
+        EXPECT_EQ(MarkX(window->markB), window->markBRect.x());
+        EXPECT_EQ(53, window->markARect.y());
+        // Past the end (in whole seconds of the end mark) the check jumps back to the start.
+        window->SeekTo(10500);
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 10500; }));
+        window->UpdateTime();
+        EXPECT_TRUE(PumpUntil([&] { return Seconds() < 5; }));
+    }
+    Command(IDM_MARK);  // a third mark clears the range
+    EXPECT_EQ(-1, window->markA);
+    EXPECT_EQ(-1, window->markB);
+}
+
+TEST_F(MarkTest, IgnoredWhilePausedAndPlayClearsIt) {
+    window->Pause();
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPaused; }));
+    Command(IDM_MARK);
+    EXPECT_EQ(-1, window->markA);
+    window->Pause();
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    MarkAt(1000);
+    EXPECT_NE(-1, window->markA);
+    window->Play(0);
+    EXPECT_EQ(-1, window->markA);
+}
+
+TEST_F(LyricsWindowTest, MarkWithoutALengthDoesNothing) {
+    // Nothing open (as for a stream): no length, so no range.
+    Command(IDM_MARK);
+    EXPECT_EQ(-1, window->markA);
+}
+
+TEST_F(LyricsWindowTest, PositionCheckLocatesOnlyOutsideShowModeZero) {
+    SetAudioBackend("null");
+    AddTones(1, 20.0);
+    window->lyrics.LoadBytes(kLyrics);
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    Command(IDM_SHOW_PLAYLIST);
+    window->SeekTo(4000);
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 4000; }));
+    window->UpdateTime();
+    EXPECT_EQ(nullptr, window->lyrics.GetVisibleLine(kLyricCurrentSlot).line) << "show mode 0 locates nothing";
+    Command(IDM_SHOW_LYRICS);
+    EXPECT_EQ(-1000.0, window->lyricsLastPosition);
+    window->UpdateTime();
+    const LyricLine* line = window->lyrics.GetVisibleLine(kLyricCurrentSlot).line;
+    ASSERT_NE(nullptr, line);
+    EXPECT_EQ(L"Line three", line->text);
+    // "Lyrics Forward 0.5s" moves every line half a second earlier, in memory only.
+    const double before = window->lyrics.GetTag(0).time;
+    Command(IDM_LYRICS_FORWARD);
+    EXPECT_DOUBLE_EQ(before - 0.5, window->lyrics.GetTag(0).time);
+    Command(IDM_LYRICS_BACKWARD);
+    EXPECT_DOUBLE_EQ(before, window->lyrics.GetTag(0).time);
+}
+
+}  // namespace
+}  // namespace vl::test
