@@ -8,7 +8,7 @@
 #include "engine/input/mpeg_decoder.h"
 #include "engine/input/source.h"
 #include "engine/input/tags.h"
-#include "engine/player_engine.h"
+#include "engine/input/file_reader.h"
 
 namespace vl {
 
@@ -21,40 +21,48 @@ constexpr uint32_t kSmallInputBufferSize = 2048;
 
 namespace {
 
+// The MPEG input's state: where the open file's audio begins (after a leading tag) and its path
+// for the tag reads.
+struct MpegInput : InputState {
+    int64_t audioStart = 0;
+    std::wstring path;
+
+    void Clear() {
+        audioStart = 0;
+        path.clear();
+    }
+};
+
+MpegInput& Own(InputState& state) { return static_cast<MpegInput&>(state); }
+
 using FileMeasurement = bool (*)(FileReader&, FormatRecord&, uint32_t&, AudioRange*);
 
-// One measurement of the open file into the engine's format, length and audio start.
-bool MeasureOpenFile(PlayerEngine& engine, FileMeasurement measurement) {
+bool OpenMpeg(InputPort& port, InputState& state, const std::wstring& path) {
+    MpegInput& own = Own(state);
+    own.Clear();
+    if (!IsMpegFile(path)) return false;
+    if (!port.Reader().Open(path)) return false;
+    const FileMeasurement measurement = port.Settings().scanCompletely ? ScanFile : EstimateFile;
     uint32_t total = 0;
     AudioRange range;
-    bool ok = measurement(engine.fileReader, engine.format, total, &range);
-    engine.audioStart = range.start;
-    engine.totalSamples = total;
-    return ok;
-}
-
-}  // namespace
-
-bool EstimateFile(PlayerEngine& engine) { return MeasureOpenFile(engine, EstimateFile); }
-
-bool ScanFile(PlayerEngine& engine) { return MeasureOpenFile(engine, ScanFile); }
-
-bool OpenMpeg(PlayerEngine& engine, const std::wstring& path) {
-    if (!IsMpegFile(path)) return false;
-    if (!engine.fileReader.Open(path)) return false;
-    bool ok = engine.outputSettings.scanCompletely ? ScanFile(engine) : EstimateFile(engine);
+    bool ok = measurement(port.Reader(), port.Format(), total, &range);
+    own.audioStart = range.start;
+    port.SetTotalSamples(total);
     if (!ok) {
-        engine.fileReader.Close();
-        engine.format = FormatRecord();
-        engine.totalSamples = 0;
+        port.Reader().Close();
+        port.Format() = FormatRecord();
+        port.SetTotalSamples(0);
+        own.Clear();
         return false;
     }
+    own.path = path;
     return true;
 }
 
-bool SeekMpeg(PlayerEngine& engine, int ms) {
-    FileReader& reader = engine.fileReader;
-    const FormatRecord& f = engine.format;
+bool SeekMpeg(InputPort& port, InputState& state, int ms) {
+    FileReader& reader = port.Reader();
+    const FormatRecord& f = port.Format();
+    const int64_t audioStart = Own(state).audioStart;
     if (f.sampleRate <= 0 || f.samplesPerFrame <= 0 || ms < 0) return false;
     Locked lock(reader.Lock());
     // A refused seek leaves playback where it was.
@@ -63,8 +71,8 @@ bool SeekMpeg(PlayerEngine& engine, int ms) {
     uint32_t frameIndex = target / static_cast<uint32_t>(f.samplesPerFrame);
     int64_t start = 0;
     bool found = false;
-    if (engine.outputSettings.scanCompletely) {
-        reader.Seek(engine.audioStart, FILE_BEGIN);
+    if (port.Settings().scanCompletely) {
+        reader.Seek(audioStart, FILE_BEGIN);
         int64_t pos = FindFrame(reader, f.version, f.layer);
         uint32_t seen = 0;
         while (pos != kNoPosition) {
@@ -85,30 +93,32 @@ bool SeekMpeg(PlayerEngine& engine, int ms) {
             }
         }
     } else {
-        start = engine.audioStart + static_cast<int64_t>(frameIndex) * f.frameLength;
+        start = audioStart + static_cast<int64_t>(frameIndex) * f.frameLength;
         if (reader.Seek(start, FILE_BEGIN) == start) found = FindFrame(reader, f.version, f.layer) != kNoPosition;
     }
     if (!found) {
         if (before != kNoPosition) reader.Seek(before, FILE_BEGIN);
         return false;
     }
-    engine.SeekReached(target);
+    port.SeekReached(target);
     return true;
 }
 
-void RewindMpeg(PlayerEngine& engine) { engine.fileReader.Seek(0, FILE_BEGIN); }
+void RewindMpeg(InputPort& port, InputState&) { port.Reader().Seek(0, FILE_BEGIN); }
 
-uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length) {
-    const FormatRecord& f = engine.format;
+}  // namespace
+
+uint32_t DecodeBuffer(InputPort& port, const uint8_t* data, uint32_t length) {
+    const FormatRecord& f = port.Format();
     const uint32_t frameBytes = static_cast<uint32_t>(2 * (f.channels == 1 ? 1 : 2));
     uint32_t pos = 0;
-    while (!engine.stopRequested) {
-        if (engine.seekRequested || engine.stopRequested || !engine.EnsurePendingBuffer()) return pos;
-        if (engine.PendingRoom() < frameBytes) {
-            engine.SubmitPending();
+    while (!port.StopRequested()) {
+        if (port.SeekRequested() || port.StopRequested() || !port.EnsurePendingBuffer()) return pos;
+        if (port.PendingRoom() < frameBytes) {
+            port.SubmitPending();
             continue;
         }
-        MpegDecoder* decoder = engine.SlotDecoder();
+        MpegDecoder* decoder = port.SlotDecoder();
         if (!decoder) return pos;
         if (!decoder->HasPending()) {
             if (length - pos < 4) return pos;
@@ -122,9 +132,9 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
         }
         uint32_t consumed = 0, produced = 0;
         decoder->SetOutputChannels(f.channels == 1 ? 1 : 2);
-        int result = decoder->Decode(data + pos, length - pos, engine.PendingSpace(), engine.PendingRoom(), consumed,
+        int result = decoder->Decode(data + pos, length - pos, port.PendingSpace(), port.PendingRoom(), consumed,
                                      produced, 16, 0);
-        engine.CommitPending(produced, false);
+        port.CommitPending(produced, false);
         switch (result) {
         case MpegDecoder::kFrameDone:
         case MpegDecoder::kOutputFull:
@@ -137,7 +147,7 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
             ++pos;
             break;
         default:  // fatal: start over with a fresh decoder
-            if (!engine.ResetSlotDecoder()) return pos;
+            if (!port.ResetSlotDecoder()) return pos;
             ++pos;
             break;
         }
@@ -145,7 +155,9 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
     return pos;
 }
 
-int DecodeStepMpeg(PlayerEngine& engine) {
+namespace {
+
+int DecodeStepMpeg(InputPort& port, InputState&) {
     // Room behind the data for the zero bytes libmad needs to finish the last frame.
     uint32_t capacity = kInputBufferSize;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity + MAD_BUFFER_GUARD]);
@@ -158,9 +170,9 @@ int DecodeStepMpeg(PlayerEngine& engine) {
     uint32_t fill = 0;
     bool tailDone = false;
     for (;;) {
-        if (engine.stopRequested) return kDecodeStopped;
-        if (!engine.SlotDecoder()) return kDecodeError;
-        const DecodePass pass = engine.BeginDecodePass();
+        if (port.StopRequested()) return kDecodeStopped;
+        if (!port.SlotDecoder()) return kDecodeError;
+        const DecodePass pass = port.BeginDecodePass();
         if (pass == DecodePass::kFailed) return kDecodeError;
         if (pass == DecodePass::kSeeked) {
             fill = 0;
@@ -168,9 +180,9 @@ int DecodeStepMpeg(PlayerEngine& engine) {
             continue;
         }
         uint32_t got = 0;
-        bool ok = engine.fileReader.Read(data + fill, capacity - fill, got);
-        const bool readError = !ok && engine.fileReader.LastError() != 0;
-        engine.EndDecodePass();
+        bool ok = port.Reader().Read(data + fill, capacity - fill, got);
+        const bool readError = !ok && port.Reader().LastError() != 0;
+        port.EndDecodePass();
         if (readError) return kDecodeError;
         if (!ok || got == 0) {
             // End of data: decode the last frame, which libmad only takes with guard bytes
@@ -179,36 +191,47 @@ int DecodeStepMpeg(PlayerEngine& engine) {
             if (!tailDone && fill > 0) {
                 tailDone = true;
                 std::memset(data + fill, 0, MAD_BUFFER_GUARD);
-                DecodeBuffer(engine, data, fill + MAD_BUFFER_GUARD);
+                DecodeBuffer(port, data, fill + MAD_BUFFER_GUARD);
                 fill = 0;
-                if (engine.stopRequested) return kDecodeStopped;
-                if (engine.seekRequested) continue;
+                if (port.StopRequested()) return kDecodeStopped;
+                if (port.SeekRequested()) continue;
             }
             return kDecodeEnded;
         }
         fill += got;
-        uint32_t used = DecodeBuffer(engine, data, fill);
-        if (engine.endReached) return kDecodeEnded;
+        uint32_t used = DecodeBuffer(port, data, fill);
+        if (port.EndReached()) return kDecodeEnded;
         std::memmove(data, data + used, fill - used);
         fill -= used;
     }
 }
 
-namespace {
+bool ClearMpegForSeek(InputPort& port, InputState&) { return port.ResetSlotDecoder(); }
 
-bool ClearMpegForSeek(PlayerEngine& engine) { return engine.ResetSlotDecoder(); }
+bool GetMpegTags(InputPort&, InputState& state, TagInfo& tags) { return ReadMpegTags(Own(state).path, tags); }
 
-bool GetMpegTags(PlayerEngine& engine, TagInfo& tags) { return ReadMpegTags(engine.path, tags); }
-
-bool ReadMpegFileTags(PlayerEngine&, const std::wstring& path, TagInfo& tags) {
+bool ReadMpegFileTags(InputPort&, const std::wstring& path, TagInfo& tags) {
     return IsMpegFile(path) && ReadMpegTags(path, tags);
 }
+
+void CloseMpeg(InputPort&, InputState& state) { Own(state).Clear(); }
 
 }  // namespace
 
 const SourceOps kMpegSource = {
-    kSourceMpeg,       "mpeg",     OpenMpeg,    SeekMpeg,         DecodeStepMpeg, nullptr, ClearMpegForSeek,
-    RewindMpeg,        nullptr,    GetMpegTags, ReadMpegFileTags, nullptr,
+    .type = kSourceMpeg,
+    .name = "mpeg",
+    .create = MakeState<MpegInput>,
+    .offersFiles = true,
+    .open = OpenMpeg,
+    .seek = SeekMpeg,
+    .decodeStep = DecodeStepMpeg,
+    .clearForSeek = ClearMpegForSeek,
+    .rewind = RewindMpeg,
+    .close = CloseMpeg,
+    .getTags = GetMpegTags,
+    .readFileTags = ReadMpegFileTags,
+    .tagOrder = 2,
 };
 
 }  // namespace vl

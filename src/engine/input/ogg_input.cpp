@@ -7,22 +7,24 @@
 #include <tremor/ivorbisfile.h>
 
 #include "engine/input/source.h"
-#include "engine/player_engine.h"
 #include "platform/text.h"
 
 namespace vl {
 
+namespace {
+
 struct OggFile {
     OggVorbis_File vf{};
     int links = 0;  // leading links in the first link's format: the part that plays
+    ~OggFile() { ov_clear(&vf); }
 };
 
-void OggFileDeleter::operator()(OggFile* file) const {
-    ov_clear(&file->vf);
-    delete file;
-}
+// The Ogg input handle: the open file and its decoder state, when one is open.
+struct OggInput : InputState {
+    std::unique_ptr<OggFile> file;
+};
 
-namespace {
+std::unique_ptr<OggFile>& Handle(InputState& state) { return static_cast<OggInput&>(state).file; }
 
 // ov_read never gets less room than this, so a call always has space for a whole block.
 constexpr uint32_t kMinReadRoom = 4096;
@@ -72,23 +74,27 @@ bool IsOggFile(const std::wstring& path) {
     return true;
 }
 
-bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
-    CloseOgg(engine);
+namespace {
+
+void CloseOgg(InputPort&, InputState& state) { Handle(state).reset(); }
+
+bool OpenOgg(InputPort& port, InputState& state, const std::wstring& path) {
+    CloseOgg(port, state);
     auto ogg = std::make_unique<OggFile>();
     if (!OpenVorbisFile(path, ogg->vf)) return false;
-    engine.oggFile.reset(ogg.release());
-    OggFile* file = engine.oggFile.get();
+    Handle(state) = std::move(ogg);
+    OggFile* file = Handle(state).get();
     OggVorbis_File* vf = &file->vf;
     // Opening a chained file leaves the decoder in its last link: start at the first.
     if (ov_raw_seek(vf, 0) != 0) {
-        CloseOgg(engine);
+        CloseOgg(port, state);
         return false;
     }
     const ogg_int64_t total = ov_pcm_total(vf, -1);
     const vorbis_info* info = ov_info(vf, 0);
     // No length (including an error for a stream that cannot seek) means the file is not taken.
     if (total <= 0 || !info || info->channels <= 0 || info->rate <= 0) {
-        CloseOgg(engine);
+        CloseOgg(port, state);
         return false;
     }
     // A chained file plays up to the first link of another channel count or rate: the output
@@ -104,71 +110,69 @@ bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
         file->links = static_cast<int>(i) + 1;
     }
     if (file->links == 0 || playable <= 0) playable = total;
-    engine.totalSamples = playable > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(playable);
-    engine.format = FormatRecord{};
-    engine.format.channels = info->channels;
-    engine.format.sampleRate = static_cast<int32_t>(info->rate);
-    engine.format.bitrate = info->bitrate_nominal > 0 ? static_cast<int32_t>(info->bitrate_nominal / 1000) : 0;
+    port.SetTotalSamples(playable > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(playable));
+    FormatRecord& format = port.Format();
+    format = FormatRecord{};
+    format.channels = info->channels;
+    format.sampleRate = static_cast<int32_t>(info->rate);
+    format.bitrate = info->bitrate_nominal > 0 ? static_cast<int32_t>(info->bitrate_nominal / 1000) : 0;
     return true;
 }
 
-void CloseOgg(PlayerEngine& engine) { engine.oggFile.reset(); }
-
-bool SeekOgg(PlayerEngine& engine, int ms) {
-    OggFile* ogg = engine.oggFile.get();
-    if (!ogg || engine.format.sampleRate <= 0) return false;
-    const int64_t target = static_cast<int64_t>(ms) * engine.format.sampleRate / 1000;
+bool SeekOgg(InputPort& port, InputState& state, int ms) {
+    OggFile* ogg = Handle(state).get();
+    const int rate = port.Format().sampleRate;
+    if (!ogg || rate <= 0) return false;
+    const int64_t target = static_cast<int64_t>(ms) * rate / 1000;
     // The start is the first byte; in a chained file the decoder's own answer for it is the
     // length of the first link.
     if (target == 0 ? ov_raw_seek(&ogg->vf, 0) != 0 : ov_pcm_seek_page(&ogg->vf, target) != 0) return false;
     const ogg_int64_t reached = target == 0 ? 0 : ov_pcm_tell(&ogg->vf);
-    engine.SeekReached(reached > 0 ? static_cast<uint32_t>(reached) : 0u);
+    port.SeekReached(reached > 0 ? static_cast<uint32_t>(reached) : 0u);
     return true;
 }
 
-void RewindOgg(PlayerEngine& engine) {
-    if (engine.oggFile) SeekOgg(engine, 0);
+void RewindOgg(InputPort& port, InputState& state) {
+    if (Handle(state)) SeekOgg(port, state, 0);
 }
 
-int DecodeStepOgg(PlayerEngine& engine) {
-    OggFile* ogg = engine.oggFile.get();
+int DecodeStepOgg(InputPort& port, InputState& state) {
+    OggFile* ogg = Handle(state).get();
     if (!ogg) return kDecodeError;
     // Buffers smaller than the usual read room (low rates, mono) are filled by one read each.
-    const uint32_t room = engine.outputBufferSize < kMinReadRoom ? engine.outputBufferSize : kMinReadRoom;
+    const uint32_t size = port.OutputBufferSize();
+    const uint32_t room = size < kMinReadRoom ? size : kMinReadRoom;
     if (room == 0) return kDecodeError;
-    while (!engine.stopRequested) {
-        if (engine.HasPendingBuffer() && engine.PendingRoom() < room) engine.SubmitPending();
-        if (!engine.HasPendingBuffer()) {
-            if (engine.endReached) return kDecodeEnded;
-            if (!engine.EnsurePendingBuffer()) return engine.stopRequested ? kDecodeStopped : kDecodeError;
-            if (engine.seekRequested) continue;
+    while (!port.StopRequested()) {
+        if (port.HasPendingBuffer() && port.PendingRoom() < room) port.SubmitPending();
+        if (!port.HasPendingBuffer()) {
+            if (port.EndReached()) return kDecodeEnded;
+            if (!port.EnsurePendingBuffer()) return port.StopRequested() ? kDecodeStopped : kDecodeError;
+            if (port.SeekRequested()) continue;
         }
-        if (engine.BeginDecodePass() != DecodePass::kRun) continue;
+        if (port.BeginDecodePass() != DecodePass::kRun) continue;
         int link = 0;
-        long n = ov_read(&ogg->vf, reinterpret_cast<char*>(engine.PendingSpace()),
-                         static_cast<int>(engine.PendingRoom()), &link);
+        long n = ov_read(&ogg->vf, reinterpret_cast<char*>(port.PendingSpace()), static_cast<int>(port.PendingRoom()),
+                         &link);
         if (n > 0 && ogg->links > 0 && link >= ogg->links) n = 0;  // a link of another format
-        if (n > 0) engine.CommitPending(static_cast<uint32_t>(n), true);
-        engine.EndDecodePass();
+        if (n > 0) port.CommitPending(static_cast<uint32_t>(n), true);
+        port.EndDecodePass();
         if (n == 0) return kDecodeEnded;
         if (n < 0) return kDecodeError;  // any decode error, a hole in the data included
     }
     return kDecodeStopped;
 }
 
-bool ReadOggComments(PlayerEngine& engine, OggComments& slots) {
-    slots = OggComments{};
-    if (!engine.oggFile) return false;
-    ReadOggComments(ov_comment(&engine.oggFile->vf, -1), slots);
-    return true;
-}
-
-bool GetOggTags(PlayerEngine& engine, TagInfo& tags) {
+bool GetOggTags(InputPort&, InputState& state, TagInfo& tags) {
+    OggFile* ogg = Handle(state).get();
+    if (!ogg) return false;
     OggComments slots;
-    if (!ReadOggComments(engine, slots)) return false;
+    ReadOggComments(ov_comment(&ogg->vf, -1), slots);
     CommentsToTags(slots, tags);
     return true;
 }
+
+}  // namespace
 
 bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
     OggVorbis_File vf{};
@@ -181,9 +185,18 @@ bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
 }
 
 const SourceOps kOggSource = {
-    kSourceOgg, "ogg", OpenOgg, SeekOgg, DecodeStepOgg, nullptr, nullptr, RewindOgg, CloseOgg, GetOggTags,
-    [](PlayerEngine&, const std::wstring& path, TagInfo& tags) { return ReadOggFileTags(path, tags); },
-    nullptr,
+    .type = kSourceOgg,
+    .name = "ogg",
+    .create = MakeState<OggInput>,
+    .offersFiles = true,
+    .open = OpenOgg,
+    .seek = SeekOgg,
+    .decodeStep = DecodeStepOgg,
+    .rewind = RewindOgg,
+    .close = CloseOgg,
+    .getTags = GetOggTags,
+    .readFileTags = [](InputPort&, const std::wstring& path, TagInfo& tags) { return ReadOggFileTags(path, tags); },
+    .tagOrder = 1,
 };
 
 }  // namespace vl
