@@ -99,6 +99,8 @@ TEST_F(PlayerSettingsTest, EverySettingIsStoredUnderItsNameAndReadBack) {
         {L"AlwaysOpenDev", &settings.output.alwaysOpenDev},
         {L"StreamingBuffer", &settings.stream.bufferBlocks}, {L"StreamingPreBuffer", &settings.stream.prebufferBlocks},
         {L"StreamingUseProxy", &settings.stream.useProxy},
+        {L"Window Width", &settings.windowWidth},         {L"Window Height", &settings.windowHeight},
+        {L"Window Maximized", &settings.windowMaximized},
     };
     std::vector<int32_t> expect;
     for (const auto& f : fields) expect.push_back(*f.field = pick() * 10);
