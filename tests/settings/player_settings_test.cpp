@@ -156,6 +156,7 @@ TEST_F(PlayerSettingsTest, EverySettingIsStoredUnderItsNameAndReadBack) {
         &loaded.output.bufferLenMs, &loaded.output.prebufferPercent, &loaded.output.scanCompletely,
         &loaded.output.fade, &loaded.output.suppressZeroSamples, &loaded.output.alwaysOpenDev,
         &loaded.stream.bufferBlocks, &loaded.stream.prebufferBlocks, &loaded.stream.useProxy,
+        &loaded.windowWidth, &loaded.windowHeight, &loaded.windowMaximized,
     };
     ASSERT_EQ(fields.size(), loadedFields.size());
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(expect[i], *loadedFields[i]) << WideToUtf8(fields[i].name);
