@@ -22,6 +22,7 @@
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/desktop_power.h"
 #include "lyrics/qt/device_keys.h"
+#include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
 #include "platform/screen_profile.h"
@@ -69,7 +70,10 @@ constexpr MenuItem kLyricsModeItems[] = {
     {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
 };
 constexpr MenuItem kLyricsAdjustItems[] = {{IDM_LYRICS_FORWARD, "Forward 0.5s"},
-                                           {IDM_LYRICS_BACKWARD, "Backward 0.5s"}};
+                                           {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
+                                           {0, nullptr},
+                                           {IDM_SAVE_OFFSET, "Save Offset"},
+                                           {IDM_APPLY_OFFSET, "Apply Offset to Times"}};
 constexpr MenuItem kVolumeItems[] = {{IDM_VOLUME_UP, "Up"}, {IDM_VOLUME_DOWN, "Down"}};
 
 constexpr MenuItem kFileMenu[] = {{IDM_OPEN_FILE, "Open File..."}, {IDM_OPEN_URL, "Open URL..."},
@@ -84,6 +88,7 @@ constexpr MenuItem kPlayMenu[] = {{IDM_PLAY_PAUSE, "Play/Pause"}, {IDM_MARK, "Ma
 constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                   SubMenu("Lyrics Mode", kLyricsModeItems),
                                   SubMenu("Lyrics Adjust", kLyricsAdjustItems),
+                                  {IDM_EDIT_LYRICS, "Edit Lyrics..."},
                                   SubMenu("Volume", kVolumeItems),
                                   {0, nullptr},
                                   {IDM_DISPLAY_OFF, "Display OFF"},
@@ -110,9 +115,17 @@ constexpr MenuItem kLyricsModePopup[] = {
     {IDM_MULTI_SENTENCE, "Multi-Sentence"},
     {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
 };
+// The lyric panes' context menu.
+constexpr MenuItem kLyricsPanePopup[] = {{IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                         {0, nullptr},
+                                         {IDM_LYRICS_FORWARD, "Forward 0.5s"},
+                                         {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
+                                         {IDM_SAVE_OFFSET, "Save Offset"},
+                                         {IDM_APPLY_OFFSET, "Apply Offset to Times"}};
 constexpr int kListOneRowPopupIndex = 2;
 constexpr int kListRowsPopupIndex = 3;
 constexpr int kLyricsModePopupIndex = 4;
+constexpr int kLyricsPanePopupIndex = 5;
 
 void FillMenu(QMenu* menu, const MenuItem* items, int count) {
     for (int i = 0; i < count; ++i) {
@@ -251,11 +264,16 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
         UsePower(std::make_unique<Power>(desktopPower.get()));
     }
     OnCreate();
-    const int bar = ScaleY(26);
-    setMinimumSize(ScaleX(240), ScaleY(240));
-    resize(screenW, screenH - bar);
     created = true;
-    show();
+    if (GetScreenProfile().followsWindow) {
+        const WindowSize smallest = DeviceWindowAt(96);
+        setMinimumSize(smallest.width, smallest.height);
+        PlaceOnDesktop();
+    } else {
+        setMinimumSize(ScaleX(240), ScaleY(240));
+        resize(screenW, screenH - ScaleY(26));
+        show();
+    }
     OnSize(0, width(), height());
     StartPlaylist(commandLine);
     return true;
@@ -353,6 +371,7 @@ void LyricsWindow::OnSize(int type, int, int) {
         MainWindow::OnSize(type, width(), height());
         return;
     }
+    FollowWindowSize();
     UnloadSkin();
     LoadSkin();
     ApplyShowMode();
@@ -397,18 +416,10 @@ void LyricsWindow::CreateMenuBar() {
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuBar->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(menuBar);
-    row->setContentsMargins(0, 0, ScaleX(2), 0);
     row->setSpacing(0);
     menus = new QMenuBar(menuBar);
     menus->setNativeMenuBar(false);
     menus->setObjectName(QStringLiteral("133"));
-    // The bar's texts follow the device screen's resolution, not the desktop's.
-    QFont barFont = QApplication::font();
-    barFont.setPixelSize(ScaleY(12));
-    menus->setFont(barFont);
-    menus->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; spacing: 0px; padding: 0px; } QMenuBar::item { padding: %1px %2px; }")
-                             .arg(ScaleY(2))
-                             .arg(ScaleX(3)));
     struct Top {
         const char* title;
         const MenuItem* items;
@@ -423,7 +434,6 @@ void LyricsWindow::CreateMenuBar() {
         QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
         menu->setObjectName(QString::fromLatin1(top.title));
         FillMenu(menu, top.items, top.count);
-        SetMenuFont(menu);
         const int popupId = top.popupId;
         connect(menu, &QMenu::aboutToShow, this, [this, menu, popupId] { OnInitMenuPopup(menu, popupId); });
         connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -438,33 +448,54 @@ void LyricsWindow::CreateMenuBar() {
     }
     row->addWidget(menus, 1, Qt::AlignVCenter);
 
-    // The toolbar: five cells of the generated strip, each scaled to the screen.
+    // The toolbar: five cells of the generated strip.
     QImage strip = LoadResourceBitmap(kToolbarImages);
-    const int icon = ScaleX(kToolbarImageSize);
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton(menuBar);
         button->setObjectName(QString::number(kToolCommands[i]));
         button->setAutoRaise(true);
-        button->setFixedSize(ScaleX(20), ScaleY(22));
         button->setFocusPolicy(Qt::NoFocus);
+        QImage cell;
         if (!strip.isNull()) {
-            QImage cell = strip.copy(i * kToolbarImageSize, 0, kToolbarImageSize, kToolbarImageSize)
-                              .convertToFormat(QImage::Format_ARGB32);
+            cell = strip.copy(i * kToolbarImageSize, 0, kToolbarImageSize, kToolbarImageSize)
+                       .convertToFormat(QImage::Format_ARGB32);
             // Magenta is transparent in every strip of the program.
             for (int y = 0; y < cell.height(); ++y)
                 for (int x = 0; x < cell.width(); ++x)
                     if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
-            button->setIcon(QIcon(QPixmap::fromImage(cell.scaled(icon, icon, Qt::IgnoreAspectRatio))));
-            button->setIconSize(QSize(icon, icon));
         }
+        toolImages.push_back(cell);
         const int id = kToolCommands[i];
         connect(button, &QToolButton::clicked, this, [this, id] { PostCommand(this, id); });
         row->addWidget(button, 0, Qt::AlignVCenter);
         toolButtons.push_back(button);
     }
+    ScaleMenuBar();
     ComputeLayout();
+}
+
+void LyricsWindow::ScaleMenuBar() {
+    if (!menuBar) return;
+    menuBar->layout()->setContentsMargins(0, 0, ScaleX(2), 0);
+    // The bar's texts follow the device screen's resolution, not the desktop's.
+    QFont barFont = QApplication::font();
+    barFont.setPixelSize(ScaleY(12));
+    menus->setFont(barFont);
+    menus->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; spacing: 0px; padding: 0px; } QMenuBar::item { padding: %1px %2px; }")
+                             .arg(ScaleY(2))
+                             .arg(ScaleX(3)));
+    for (QAction* top : menus->actions())
+        if (QMenu* menu = top->menu()) SetMenuFont(menu);
+    const int icon = ScaleX(kToolbarImageSize);
+    for (size_t i = 0; i < toolButtons.size(); ++i) {
+        QToolButton* button = toolButtons[i];
+        button->setFixedSize(ScaleX(20), ScaleY(22));
+        if (toolImages[i].isNull()) continue;
+        button->setIcon(QIcon(QPixmap::fromImage(toolImages[i].scaled(icon, icon, Qt::IgnoreAspectRatio))));
+        button->setIconSize(QSize(icon, icon));
+    }
 }
 
 QMenu* LyricsWindow::BuildPopup(int popup) {
@@ -473,6 +504,7 @@ QMenu* LyricsWindow::BuildPopup(int popup) {
     switch (popup) {
     case kListOneRowPopupIndex: FillMenu(menu, kListOneRowPopup); break;
     case kListRowsPopupIndex: FillMenu(menu, kListRowsPopup); break;
+    case kLyricsPanePopupIndex: FillMenu(menu, kLyricsPanePopup); break;
     default: FillMenu(menu, kLyricsModePopup); break;
     }
     SetMenuFont(menu);
@@ -504,6 +536,13 @@ void LyricsWindow::ShowLyricsModeMenu() {
     // Bottom-right corner of the window, above the bar.
     const QPoint corner(screenW - ScaleX(9), clientHeight);
     TrackPopup(mapToGlobal(corner - QPoint(size.width(), size.height())));
+}
+
+void LyricsWindow::ShowLyricsPaneMenu(const QPoint& globalPoint) {
+    if (popupMenu || holdOn) return;
+    popupMenu = BuildPopup(kLyricsPanePopupIndex);
+    OnInitMenuPopup(popupMenu, 0);
+    TrackPopup(globalPoint);
 }
 
 void LyricsWindow::TrackPopup(const QPoint& globalPoint) {
@@ -563,6 +602,9 @@ int LyricsWindow::OnCommand(int id) {
     case IDM_LYRICS_BACKWARD:
         lyrics.ShiftTimes(id == IDM_LYRICS_FORWARD ? -0.5 : 0.5);
         break;
+    case IDM_EDIT_LYRICS: OpenLyricsEditor(*this); break;
+    case IDM_SAVE_OFFSET:
+    case IDM_APPLY_OFFSET: CmdKeepOffset(id == IDM_APPLY_OFFSET); break;
     case IDM_MARK: CmdMark(); break;
     case IDM_DOWNLOAD_LYRICS: CmdDownloadLyrics(); break;
     case IDM_HOLD: CmdHold(); break;
@@ -726,9 +768,24 @@ void LyricsWindow::DrawBackground(QPainter& dc) {
     // undrawn strip.
     dc.fillRect(0, 0, clientWidth, clientHeight, QColor(192, 192, 192));
     const QImage* background = skin ? skin->GetBackground() : nullptr;
-    if (background)
-        dc.drawImage(QRect(0, 0, ScaleWith(background->width(), dpiX), ScaleWith(background->height(), dpiY)),
-                     *background);
+    if (background) {
+        const int width = ScaleWith(background->width(), dpiX);
+        const int height = ScaleWith(background->height(), dpiY);
+        if (width >= clientWidth || background->width() < 3) {
+            dc.drawImage(QRect(0, 0, width, height), *background);
+        } else {
+            // A window wider than the picture: its outer thirds keep their shape at the edges
+            // and the middle third stretches between them, so the panel spans the window.
+            const int side = background->width() / 3;
+            const int sideWidth = ScaleWith(side, dpiX);
+            const int middle = background->width() - 2 * side;
+            dc.drawImage(QRect(0, 0, sideWidth, height), *background, QRect(0, 0, side, background->height()));
+            dc.drawImage(QRect(sideWidth, 0, clientWidth - 2 * sideWidth, height), *background,
+                         QRect(side, 0, middle, background->height()));
+            dc.drawImage(QRect(clientWidth - sideWidth, 0, sideWidth, height), *background,
+                         QRect(side + middle, 0, side, background->height()));
+        }
+    }
     if (skin && skin->GetDisplayFlag()) DrawDisplayPanel(dc);
 }
 

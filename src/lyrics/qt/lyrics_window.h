@@ -80,6 +80,7 @@ public:
     void UpdateTime() override;
     bool LoadSkin() override;
     PlayerSettings* CreateSettings() override;
+    void SaveSettings() override;
     SkinInfo* CreateSkin() override;
     void AddFolder(const std::wstring& folder) override;
     bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring()) override;
@@ -117,6 +118,8 @@ public:
     virtual void CreateListView();
     virtual void CreateLyricsPanes();
     virtual void ComputeLayout();
+    // The menu bar's and toolbar's lengths, fonts and icons at the current dpi.
+    virtual void ScaleMenuBar();
     virtual void RegisterButtons();
     virtual void UnregisterButtons();
     virtual void ApplyShowMode();
@@ -124,6 +127,13 @@ public:
     // Draws pane 0 (lyrics) or 1 (comparison) of size into dc.
     virtual void DrawLyricsPane(int pane, QPainter& dc, const QSize& size);
     virtual void CmdMark();
+    // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
+    // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
+    virtual void CmdKeepOffset(bool applyToTimes);
+    // The lyric panes' context menu at a point (screen coordinates).
+    void ShowLyricsPaneMenu(const QPoint& globalPoint);
+    // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
+    void OnLyricsEdited();
     virtual void DrawMarks(QPainter& dc, const QRect& paintRect);
     // "Download Lyrics...": the lyrics search for the focused list entry.
     void CmdDownloadLyrics() override;
@@ -222,6 +232,13 @@ private:
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
+    std::vector<QImage> toolImages;  // the toolbar's cells at 96 dpi
+    // On a desktop: the profile of the window's new size, and the skin at its dpi
+    // (lyrics_window_desktop.cpp).
+    void FollowWindowSize();
+    // The first size and place: the saved ones where they are still on a screen, else three
+    // quarters of the screen's height in the device's shape.
+    void PlaceOnDesktop();
     QMenuBar* menus = nullptr;
     QWidget* blackCover = nullptr;  // shown while the display is off
     std::unique_ptr<DesktopPower> desktopPower;
