@@ -70,7 +70,7 @@ StreamInput& Own(InputState& state) { return static_cast<StreamInput&>(state); }
 
 // The first offset where a header parses and a second header of the same version, layer and
 // rate follows it. (A quick sync test alone at the second place lets bytes of an ID3 tag pass.)
-bool SniffMpeg(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count) {
+bool SniffMpeg(InputPort& port, StreamInput&, const uint8_t* probe, uint32_t count) {
     for (uint32_t i = 0; i + 4 < count; ++i) {
         MpegHeader h, second;
         if (!ParseHeader(probe + i, h) || h.frameLength <= 0) continue;
@@ -188,7 +188,7 @@ TopUp TopUpInput(InputPort& port, std::vector<uint8_t>& input, uint32_t& filled)
 constexpr uint32_t kGuardBytes = 8;
 
 // probe: the stream's first bytes, which identified the format and are audio as well.
-void MpegLoop(InputPort& port, StreamInput& stream, std::vector<uint8_t> input, uint32_t filled) {
+void MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint32_t filled) {
     input.resize(kProbeBytes + kGuardBytes);
     for (;;) {
         TopUp topUp = TopUpInput(port, input, filled);
