@@ -28,7 +28,7 @@ QPushButton* AddButton(QHBoxLayout& row, const QString& text, QWidget* parent) {
 }  // namespace
 
 LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyrics")) {
-    auto_ = new QCheckBox(QStringLiteral("Look up missing lyrics when a song starts"), this);
+    auto_ = new QCheckBox(QStringLiteral("Look up missing lyrics"), this);
     auto_->setObjectName(QStringLiteral("AutoLyrics"));
     Body()->addWidget(auto_);
 
