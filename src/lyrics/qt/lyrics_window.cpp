@@ -3,10 +3,12 @@
 #include "lyrics/qt/lyrics_window.h"
 
 #include <QAbstractSpinBox>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -89,6 +91,7 @@ constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                   SubMenu("Lyrics Mode", kLyricsModeItems),
                                   SubMenu("Lyrics Adjust", kLyricsAdjustItems),
                                   {IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                  {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
                                   SubMenu("Volume", kVolumeItems),
                                   {0, nullptr},
                                   {IDM_DISPLAY_OFF, "Display OFF"},
@@ -116,7 +119,9 @@ constexpr MenuItem kLyricsModePopup[] = {
     {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
 };
 // The lyric panes' context menu.
-constexpr MenuItem kLyricsPanePopup[] = {{IDM_EDIT_LYRICS, "Edit Lyrics..."},
+constexpr MenuItem kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
+                                         {IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                         SubMenu("Lyrics Mode", kLyricsModeItems),
                                          {0, nullptr},
                                          {IDM_LYRICS_FORWARD, "Forward 0.5s"},
                                          {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
@@ -149,10 +154,16 @@ void FillMenu(QMenu* menu, const MenuItem (&items)[N]) {
     FillMenu(menu, items, static_cast<int>(N));
 }
 
-// Exactly the given ids carry a check mark among the checkable ones.
+// Exactly the given ids carry a mark among the checkable ones; one choice of several, so the
+// marks are radio marks.
 void CheckOne(QMenu* menu, const int* ids, int count, int chosen) {
+    QActionGroup* group = nullptr;
     for (int i = 0; i < count; ++i) {
         if (auto* action = menu->findChild<QAction*>(QString::number(ids[i]))) {
+            if (!action->actionGroup()) {
+                if (!group) group = new QActionGroup(action->parent());
+                group->addAction(action);
+            }
             action->setCheckable(true);
             action->setChecked(i == chosen);
         }
@@ -264,6 +275,7 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
         UsePower(std::make_unique<Power>(desktopPower.get()));
     }
     OnCreate();
+    setAcceptDrops(true);
     created = true;
     if (GetScreenProfile().followsWindow) {
         const WindowSize smallest = DeviceWindowAt(96);
@@ -434,6 +446,7 @@ void LyricsWindow::CreateMenuBar() {
         QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
         menu->setObjectName(QString::fromLatin1(top.title));
         FillMenu(menu, top.items, top.count);
+        ShowKeys(menu);
         const int popupId = top.popupId;
         connect(menu, &QMenu::aboutToShow, this, [this, menu, popupId] { OnInitMenuPopup(menu, popupId); });
         connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -452,6 +465,8 @@ void LyricsWindow::CreateMenuBar() {
     QImage strip = LoadResourceBitmap(kToolbarImages);
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
+    static const char* const kToolNames[5] = {"Add File... (Ctrl+A)", "Move Up", "Move Down", "Delete",
+                                              "Lyrics Mode (Ctrl+F steps through it)"};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton(menuBar);
         button->setObjectName(QString::number(kToolCommands[i]));
@@ -467,6 +482,7 @@ void LyricsWindow::CreateMenuBar() {
                     if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
         }
         toolImages.push_back(cell);
+        button->setToolTip(QString::fromLatin1(kToolNames[i]));
         const int id = kToolCommands[i];
         connect(button, &QToolButton::clicked, this, [this, id] { PostCommand(this, id); });
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -508,7 +524,23 @@ QMenu* LyricsWindow::BuildPopup(int popup) {
     default: FillMenu(menu, kLyricsModePopup); break;
     }
     SetMenuFont(menu);
+    ShowKeys(menu);
     return menu;
+}
+
+void LyricsWindow::ShowKeys(QMenu* menu) {
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        const int id = action->data().toInt();
+        if (!id || action->text().contains(QLatin1Char('\t'))) continue;
+        for (const Accelerator& a : GetAccelerators()) {
+            if (a.command != id) continue;
+            // After a tab the menu draws it in its column of keys.
+            action->setText(action->text() + QLatin1Char('\t') +
+                            QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0))
+                                .toString(QKeySequence::NativeText));
+            break;
+        }
+    }
 }
 
 void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
@@ -596,6 +628,7 @@ int LyricsWindow::OnCommand(int id) {
     case IDM_LYRICS_MODE:
         s->showMode = NextShowMode(s->showMode);
         ApplyShowMode();
+        ShowModeNotice();
         break;
     case IDM_LYRICS_MODE_MENU: ShowLyricsModeMenu(); break;
     case IDM_LYRICS_FORWARD:
@@ -790,11 +823,12 @@ void LyricsWindow::DrawBackground(QPainter& dc) {
 }
 
 void LyricsWindow::DrawTitle(QPainter& dc) {
+    const QRect r(ScaleX(10) + ScaleX(9) + ScaleX(5), titleTop, titleWidth, titleHeight);
     if (!holdNoticeShown) {
+        if (!volumeDisplay && DrawNotice(dc, r)) return;
         MainWindow::DrawTitle(dc);
         return;
     }
-    const QRect r(ScaleX(10) + ScaleX(9) + ScaleX(5), titleTop, titleWidth, titleHeight);
     dc.save();
     dc.setClipRect(r, Qt::IntersectClip);
     dc.setFont(textFont);
@@ -860,7 +894,33 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
             return true;
         }
     }
-    return TranslateAccelerator(key->key(), key->modifiers());
+    if (TranslateAccelerator(key->key(), key->modifiers())) return true;
+    return !holdOn && TranslateDesktopKey(key->key(), key->modifiers());
+}
+
+bool LyricsWindow::TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
+    int id = 0;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause: id = IDM_PLAY_PAUSE; break;
+    case Qt::Key_MediaPlay:
+        if (engine->GetState() == kPlaying) return true;
+        id = IDM_PLAY_PAUSE;
+        break;
+    case Qt::Key_MediaPause:
+        if (engine->GetState() != kPlaying) return true;
+        id = IDM_PLAY_PAUSE;
+        break;
+    case Qt::Key_Left: id = IDM_REWIND; break;
+    case Qt::Key_Right: id = IDM_FORWARD; break;
+    case Qt::Key_MediaStop: id = IDM_STOP; break;
+    case Qt::Key_MediaNext: id = IDM_NEXT; break;
+    case Qt::Key_MediaPrevious: id = IDM_PREVIOUS; break;
+    default: return false;
+    }
+    OnCommand(id);
+    return true;
 }
 
 }  // namespace vl

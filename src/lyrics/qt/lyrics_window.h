@@ -96,6 +96,7 @@ public:
     void LoadLyricsOf(const PlaylistEntry& entry) override;
     void ShowTrayIcon(bool show) override;
     void SeekTo(int ms) override;
+    void Stop() override;
 
     // ---- new operations ----
     virtual void OnInitMenuPopup(QMenu* menu, int popupId);
@@ -120,6 +121,13 @@ public:
     virtual void ComputeLayout();
     // The menu bar's and toolbar's lengths, fonts and icons at the current dpi.
     virtual void ScaleMenuBar();
+    // Each item of the menu shows its accelerator's key.
+    void ShowKeys(QMenu* menu);
+    // The keys desktop players share (Space, Left/Right, the media keys); true when taken.
+    bool TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers);
+    // Files, folders, playlists and stream addresses dropped on the window join the list as
+    // File > Add adds them, and play when nothing plays (lyrics_window_desktop.cpp).
+    void AddDropped(const std::vector<std::wstring>& paths);
     virtual void RegisterButtons();
     virtual void UnregisterButtons();
     virtual void ApplyShowMode();
@@ -163,6 +171,10 @@ public:
     const std::vector<std::pair<int, int>>& RegisteredKeys() const { return registeredKeys; }
     // Shows the hold notice for 1.5 s.
     void ShowHoldNotice();
+    // The title line shows text instead of the title for ms milliseconds
+    // (lyrics_window_notices.cpp).
+    void ShowNotice(const QString& text, int ms);
+    const QString& Notice() const { return noticeText; }
     // Posts WM_HOTKEY for key (a press that must not be lost).
     void PostHotKey(int modifiers, int key);
     // The position the scroll pane draws at (seconds): the last check, or while the scroll
@@ -196,6 +208,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // A key or pointer event addressed to a widget of this window (not a dialog, not a menu).
@@ -248,6 +262,19 @@ private:
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn
     int wordsStarted = 0;
     void OnDisplayPower(bool on);
+    // lyrics_window_notices.cpp: the show mode's name for 1.5 s; the notice drawn into the
+    // title's place (false when none shows); why an entry did not open or play, on its row too
+    // (an empty reason clears the row's mark); a folder that added nothing; the playing song in
+    // the window's title.
+    void ShowModeNotice();
+    bool DrawNotice(QPainter& dc, const QRect& r);
+    void MarkRowFailed(int index, const QString& why);
+    void NoteOpenResult(int index, bool ok);
+    void NoteEngineError(int index);
+    void NoteFolderAdded(const std::wstring& folder, int entriesBefore);
+    void UpdateWindowTitle();
+    QString noticeText;
+    QTimer* noticeTimer = nullptr;
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();

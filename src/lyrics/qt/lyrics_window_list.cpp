@@ -108,8 +108,10 @@ bool LyricsWindow::InsertEntry(const std::wstring& path, int index) {
 }
 
 void LyricsWindow::AddFolder(const std::wstring& folder) {
+    const int before = GetEntryCount();
     MainWindow::AddFolder(folder);
     SyncListRows();
+    NoteFolderAdded(folder, before);
 }
 
 void LyricsWindow::LoadPlaylist(const std::wstring& path) {
@@ -183,6 +185,7 @@ bool LyricsWindow::OpenEntry(int index) {
         lyricsSource = LyricsSource{};
     }
     ForgetLyricsPosition();
+    NoteOpenResult(index, ok);
     if (ok) {
         if (listView->item(index)) SelectRow(index);
         else pendingSelect = index;
@@ -203,7 +206,11 @@ void LyricsWindow::ForgetLyricsPosition() {
 }
 
 void LyricsWindow::OnEngineState(int state, int detail) {
+    // The entry that ended in an error, before the rules move on from it.
+    const int ended = GetCurrentIndex();
     MainWindow::OnEngineState(state, detail);
+    if (state == kStopped && detail != 0) NoteEngineError(ended);
+    UpdateWindowTitle();
     if (state == kPlaying) {
         const int current = GetCurrentIndex();
         if (listView->item(current)) SetListRow(current, current);

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimerEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <cstdlib>
 
@@ -257,6 +259,13 @@ bool MainWindow::event(QEvent* e) {
     case kCommandEvent:
         OnCommand(static_cast<int>(static_cast<WindowMessageEvent*>(e)->wParam & 0xFFFF));
         return true;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = ButtonToolTip(help->pos().x(), help->pos().y());
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
     case QEvent::KeyPress: {
         // Accelerators act only on keys addressed to this window itself: a key that a child
         // control did not take arrives here too, and is left alone. (Dialogs are windows of
@@ -291,6 +300,13 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
     QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton) OnLButtonUp(p.x(), p.y());
     else if (e->button() == Qt::RightButton) ShowMenu(&p);
+}
+
+void MainWindow::wheelEvent(QWheelEvent* e) {
+    const int steps = e->angleDelta().y() / 120;
+    const QPoint p = e->position().toPoint();
+    if (steps != 0 && OnMouseWheel(steps, p.x(), p.y())) e->accept();
+    else QWidget::wheelEvent(e);
 }
 
 void MainWindow::moveEvent(QMoveEvent*) {

@@ -90,6 +90,11 @@ public:
     virtual void OnLButtonDown(int x, int y);                // main_window_drawing.cpp
     virtual void OnMouseMove(int keys, int x, int y);        // main_window_drawing.cpp
     virtual void OnLButtonUp(int x, int y);                  // main_window_drawing.cpp
+    // The wheel over the volume slider or the seek bar moves it (steps up or down);
+    // true when it was over one of them.
+    virtual bool OnMouseWheel(int steps, int x, int y);      // main_window_drawing.cpp
+    // What the panel's button at x, y does, with its key (empty away from the buttons).
+    virtual QString ButtonToolTip(int x, int y);             // main_window_drawing.cpp
     virtual void OnActivate(int state, int minimized, intptr_t other);
     // The command-line record: dwData must be 563; bytes are the UTF-16LE token list.
     virtual void OnCopyData(unsigned long dwData, const std::string& bytes);
@@ -241,6 +246,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
     // The area the window snaps to (the available geometry of its screen).
     virtual QRect GetWorkArea();
