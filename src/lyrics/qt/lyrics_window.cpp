@@ -392,7 +392,10 @@ void LyricsWindow::OnSize(int type, int, int) {
 
 void LyricsWindow::resizeEvent(QResizeEvent* e) {
     MainWindow::resizeEvent(e);
-    if (created && e->size() != e->oldSize()) OnSize(0, width(), height());
+    // Also when the size changed without a resize of its own (a window manager maximising the
+    // window as it is mapped): the layout always follows the size the window has now.
+    const bool laidOut = width() == screenW && height() == screenH - ScaleY(26);
+    if (created && (e->size() != e->oldSize() || !laidOut)) OnSize(0, width(), height());
 }
 
 void LyricsWindow::ApplyShowMode() {
