@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "lyrics/hardware_buttons.h"
+#include "lyrics/qt/desktop_lyrics_page.h"
 #include "lyrics/qt/device_keys.h"
 #include "settings/qt/option_pages.h"
 #include "ui/string_table.h"
@@ -87,6 +88,7 @@ PropertyPage* Create(PlayerSettings& settings) {
 LyricsSettingsDialogsQt::LyricsSettingsDialogsQt() {
     AddPageKind(179, Create<ButtonsPage>);
     AddPageKind(180, Create<DisplayPage>);
+    AddPageKind(kDesktopLyricsPageId, Create<DesktopLyricsPage>);
 }
 
 // ---------------------------------------------------------------- Buttons
