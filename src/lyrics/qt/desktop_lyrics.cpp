@@ -106,8 +106,7 @@ void DesktopLyricsOverlay::Apply(const DesktopLyricsSettings& settings) {
         closeButton_->hide();
     }
     if (placeChanged || !placed_) Place();
-    shown_ = DesktopLyricsText{};
-    linePath_ = QPainterPath();
+    textDirty_ = true;
     Refresh();
     update();
 }
@@ -187,11 +186,10 @@ QFont DesktopLyricsOverlay::LineFont(double scale) const {
     return font;
 }
 
-void DesktopLyricsOverlay::BuildPaths() {
-    linePath_ = QPainterPath();
-    belowPath_ = QPainterPath();
-    const QString text = QString::fromStdWString(shown_.text);
-    const QString below = QString::fromStdWString(shown_.below);
+void DesktopLyricsOverlay::LayOutText() {
+    textDirty_ = false;
+    lineText_ = QString::fromStdWString(shown_.text);
+    belowText_ = QString::fromStdWString(shown_.below);
     const double margin = std::max(4.0, settings_.outlineWidth * logicalDpiX() / 96.0 + 4.0);
     const double room = std::max(10.0, width() - 2 * margin);
 
@@ -202,11 +200,11 @@ void DesktopLyricsOverlay::BuildPaths() {
         if (w > room) font.setPixelSize(std::max(6, static_cast<int>(font.pixelSize() * room / w)));
         return font;
     };
-    const QFont lineFont = fitted(text, 1.0);
-    const QFont belowFont = fitted(below, kBelowScale);
-    const QFontMetricsF lm(lineFont), bm(belowFont);
+    lineFont_ = fitted(lineText_, 1.0);
+    belowFont_ = fitted(belowText_, kBelowScale);
+    const QFontMetricsF lm(lineFont_), bm(belowFont_);
     const double lineH = lm.height();
-    const double belowH = below.isEmpty() ? 0.0 : bm.height();
+    const double belowH = belowText_.isEmpty() ? 0.0 : bm.height();
     const double top = std::max(0.0, (height() - lineH - belowH) / 2);
 
     auto x = [&](double w) {
@@ -216,18 +214,18 @@ void DesktopLyricsOverlay::BuildPaths() {
             default: return (width() - w) / 2;
         }
     };
-    const double lineW = lm.horizontalAdvance(text);
+    const double lineW = lm.horizontalAdvance(lineText_);
     lineBox_ = QRectF(x(lineW), top, lineW, lineH);
-    linePath_.addText(lineBox_.left(), top + lm.ascent(), lineFont, text);
-    if (!below.isEmpty()) belowPath_.addText(x(bm.horizontalAdvance(below)), top + lineH + bm.ascent(), belowFont, below);
-    lineFont_ = lineFont;
+    lineBaseline_ = QPointF(lineBox_.left(), top + lm.ascent());
+    belowBaseline_ = QPointF(x(bm.horizontalAdvance(belowText_)), top + lineH + bm.ascent());
+    PaintTexts();
 }
 
 void DesktopLyricsOverlay::ComputeFillEdge() {
     int edge = static_cast<int>(lineBox_.left());
     if (shown_.isLyric) {
         if (shown_.byCharacters) {
-            const QString text = QString::fromStdWString(shown_.text);
+            const QString& text = lineText_;
             const QFontMetricsF fm(lineFont_);
             const int whole = std::clamp(static_cast<int>(shown_.sung), 0, static_cast<int>(text.size()));
             double x = fm.horizontalAdvance(text.left(whole));
@@ -247,11 +245,10 @@ void DesktopLyricsOverlay::Refresh() {
     DesktopLyricsSource source = source_ ? source_() : DesktopLyricsSource{};
     source.twoLines = settings_.lines >= 2;
     const DesktopLyricsText next = ComposeDesktopLyrics(source, position_ ? position_() : 0.0);
-    const bool newText = next.text != shown_.text || next.below != shown_.below || next.isLyric != shown_.isLyric ||
-                         linePath_.isEmpty();
+    const bool newText = next.text != shown_.text || next.below != shown_.below || next.isLyric != shown_.isLyric || textDirty_;
     shown_ = next;
     if (newText) {
-        BuildPaths();
+        LayOutText();
         update();
     }
     ComputeFillEdge();
@@ -309,19 +306,47 @@ void DesktopLyricsOverlay::paintEvent(QPaintEvent*) {
         dc.setPen(QPen(QColor(255, 255, 255, 160), 1));
         dc.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     }
+    // The sung part comes from the sung picture, the rest from the plain one.
+    const double ratio = devicePixelRatioF();
+    const int edge = shown_.isLyric ? std::clamp(fillEdge_, 0, width()) : 0;
+    if (edge > 0)
+        dc.drawImage(QRectF(0, 0, edge, height()), sungText_, QRectF(0, 0, edge * ratio, height() * ratio));
+    if (edge < width())
+        dc.drawImage(QRectF(edge, 0, width() - edge, height()), plainText_,
+                     QRectF(edge * ratio, 0, (width() - edge) * ratio, height() * ratio));
+}
+
+void DesktopLyricsOverlay::PaintTexts() {
+    const double ratio = devicePixelRatioF();
+    const QSize size(std::max(1, static_cast<int>(std::ceil(width() * ratio))),
+                     std::max(1, static_cast<int>(std::ceil(height() * ratio))));
     const double outline = settings_.outlineWidth * logicalDpiX() / 96.0;
-    auto drawText = [&](const QPainterPath& path, const QColor& fill) {
-        if (outline > 0) dc.strokePath(path, QPen(Rgb(settings_.outlineColor), outline * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        dc.fillPath(path, fill);
+    // The outline is the text drawn around its place in the outline colour: glyphs come from
+    // the font cache, where a stroked outline of a long line costs far more than a frame.
+    const int steps = outline <= 0 ? 0 : outline < 2.5 ? 8 : 16;
+    auto drawText = [&](QPainter& dc, const QPointF& at, const QFont& font, const QString& text, const QColor& fill) {
+        if (text.isEmpty()) return;
+        dc.setFont(font);
+        dc.setPen(Rgb(settings_.outlineColor));
+        for (int i = 0; i < steps; ++i) {
+            const double a = 2 * M_PI * i / steps;
+            dc.drawText(at + QPointF(outline * std::cos(a), outline * std::sin(a)), text);
+        }
+        dc.setPen(fill);
+        dc.drawText(at, text);
     };
-    drawText(belowPath_, Rgb(settings_.textColor));
-    drawText(linePath_, Rgb(settings_.textColor));
-    if (shown_.isLyric && fillEdge_ > lineBox_.left()) {
-        dc.save();
-        dc.setClipRect(QRectF(0, 0, fillEdge_, height()));
-        dc.fillPath(linePath_, Rgb(settings_.sungColor));
-        dc.restore();
-    }
+    auto paint = [&](QImage& image, const QColor& lineColour) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter dc(&image);
+        dc.setRenderHint(QPainter::TextAntialiasing);
+        drawText(dc, belowBaseline_, belowFont_, belowText_, Rgb(settings_.textColor));
+        drawText(dc, lineBaseline_, lineFont_, lineText_, lineColour);
+    };
+    paint(plainText_, Rgb(settings_.textColor));
+    if (shown_.isLyric) paint(sungText_, Rgb(settings_.sungColor));
+    else sungText_ = plainText_;
 }
 
 void DesktopLyricsOverlay::resizeEvent(QResizeEvent* event) {
@@ -329,7 +354,7 @@ void DesktopLyricsOverlay::resizeEvent(QResizeEvent* event) {
     closeButton_->move(width() - closeButton_->sizeHint().width() - 4, 4);
     lockButton_->move(closeButton_->x() - lockButton_->sizeHint().width() - 4, 4);
     KeepGeometry();
-    BuildPaths();
+    LayOutText();
     ComputeFillEdge();
     update();
 }

@@ -9,10 +9,12 @@
 //
 // Drawing happens only when the text or the fill changes: the fill animates at the display's
 // rate only while a line is being sung; otherwise a single-shot timer waits for the next line.
-// The outlined text is built once per text and size; a frame only clips and fills it.
+// The outlined text is drawn once per text and size, in both colours; a frame copies the sung
+// part from one picture and the rest from the other.
 //
 // Thread: user-interface thread only.
-#include <QPainterPath>
+#include <QImage>
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -68,7 +70,9 @@ private:
     void Place();
     void ApplyWindowFlags();
     void StickToAllWorkspaces();
-    void BuildPaths();
+    void LayOutText();
+    // Draws the text once in the plain and once in the sung colours; frames only copy them.
+    void PaintTexts();
     void ComputeFillEdge();
     void AimTimers();
     void KeepGeometry();
@@ -82,10 +86,13 @@ private:
     DesktopLyricsText shown_;
     QTimer frameTimer_;  // while a line is being sung
     QTimer dueTimer_;    // single shot: the next line
-    QPainterPath linePath_, belowPath_;
+    QString lineText_, belowText_;
+    QPointF lineBaseline_, belowBaseline_;
     QRectF lineBox_;
-    QFont lineFont_;
+    QFont lineFont_, belowFont_;
+    QImage plainText_, sungText_;
     int fillEdge_ = 0;
+    bool textDirty_ = true;
     bool hovered_ = false;
     bool placed_ = false;
     QToolButton* lockButton_ = nullptr;
