@@ -26,6 +26,7 @@ enum LyricsCommandId : int {
     IDM_MARK = 40112,
     IDM_LYRICS_FORWARD = 40126,
     IDM_LYRICS_BACKWARD = 40127,
+    IDM_DESKTOP_LYRICS = 40140,
     // The shell's OK button.
     IDM_SHELL_OK = 1,
 };

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QScreen>
 
+#include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/desktop_lyrics.h"
+#include "lyrics_fixture.h"
 #include "support/qt_events.h"
 #include "support/test_support.h"
 
@@ -105,6 +107,29 @@ TEST_F(DesktopLyricsTest, AnimatesOnlyWhileSinging) {
         EXPECT_EQ(r.animating, overlay->Animating());
     }
     overlay->hide();
+}
+
+// Ctrl+D's command shows and hides it; whether it shows, its place and its lock come back
+// after a restart.
+TEST_F(LyricsWindowTest, DesktopLyricsKeptAcrossARestart) {
+    Command(IDM_DESKTOP_LYRICS);
+    DesktopLyricsOverlay* overlay = window->GetDesktopLyrics();
+    ASSERT_NE(nullptr, overlay);
+    EXPECT_TRUE(overlay->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place(area.left() + 30, area.top() + 40, 500, 100);
+    overlay->setGeometry(place);
+    overlay->SetLocked(true);
+    Open();
+    overlay = window->GetDesktopLyrics();
+    ASSERT_NE(nullptr, overlay);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(place, overlay->geometry());
+    EXPECT_TRUE(overlay->windowFlags() & Qt::WindowTransparentForInput);
+    Command(IDM_DESKTOP_LYRICS);
+    EXPECT_FALSE(overlay->isVisible());
+    Open();
+    EXPECT_TRUE(window->GetDesktopLyrics() == nullptr || !window->GetDesktopLyrics()->isVisible());
 }
 
 }  // namespace

@@ -190,6 +190,7 @@ bool LyricsWindow::OpenEntry(int index) {
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     MainWindow::LoadLyricsOf(entry);
     ForgetLyricsPosition();
+    RefreshDesktopLyrics();
 }
 
 // New lyrics are located afresh at the next position check, also while paused.
