@@ -154,7 +154,6 @@ public:
     // the choice and its place are kept with the settings.
     void ShowDesktopLyrics(bool show);
     DesktopLyricsOverlay* GetDesktopLyrics() const { return desktopLyrics.get(); }
-    void SaveSettings() override;
     // Power of the emulated screen and the desktop services; replacing it (a test with a fake
     // desktop and battery folder) keeps the window following it.
     void UsePower(std::unique_ptr<Power> replacement);
@@ -253,6 +252,8 @@ private:
     std::unique_ptr<DesktopLyricsOverlay> desktopLyrics;
     DesktopLyricsSource DesktopLyricsOf();
     void RefreshDesktopLyrics();
+    // The overlay's place and lock as the user left it, into the settings.
+    void KeepDesktopLyricsPlace();
     LineTimer lineTimer;
     QTimer lineDueTimer;
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn

@@ -46,15 +46,12 @@ void LyricsWindow::RefreshDesktopLyrics() {
     if (desktopLyrics && desktopLyrics->isVisible()) desktopLyrics->Refresh();
 }
 
-void LyricsWindow::SaveSettings() {
-    if (desktopLyrics) {
-        // The overlay's place as the user left it.
-        DesktopLyricsSettings& s = GetLyricsSettings()->desktopLyrics;
-        const int enabled = s.enabled;
-        s = desktopLyrics->Settings();
-        s.enabled = enabled;
-    }
-    MainWindow::SaveSettings();
+void LyricsWindow::KeepDesktopLyricsPlace() {
+    if (!desktopLyrics) return;
+    DesktopLyricsSettings& s = GetLyricsSettings()->desktopLyrics;
+    const int enabled = s.enabled;
+    s = desktopLyrics->Settings();
+    s.enabled = enabled;
 }
 
 }  // namespace vl
