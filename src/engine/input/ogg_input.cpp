@@ -7,6 +7,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "engine/input/source.h"
+#include "engine/input/vorbis_channels.h"
 #include "engine/player_engine.h"
 #include "platform/text.h"
 
@@ -15,6 +16,7 @@ namespace vl {
 struct OggFile {
     OggVorbis_File vf{};
     int links = 0;  // leading links in the first link's format: the part that plays
+    bool damaged = false;  // a hole in the data and nothing decoded since
 };
 
 void OggFileDeleter::operator()(OggFile* file) const {
@@ -108,7 +110,10 @@ bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
     engine.format = FormatRecord{};
     engine.format.channels = info->channels;
     engine.format.sampleRate = static_cast<int32_t>(info->rate);
-    engine.format.bitrate = info->bitrate_nominal > 0 ? static_cast<int32_t>(info->bitrate_nominal / 1000) : 0;
+    // The header's field is a signed 32-bit number: an unset one (-1) reads as 4294967295 here.
+    const int32_t nominal = static_cast<int32_t>(info->bitrate_nominal);
+    const long average = ov_bitrate(vf, -1);
+    engine.format.bitrate = nominal > 0 ? nominal / 1000 : average > 0 ? static_cast<int32_t>(average / 1000) : 0;
     return true;
 }
 
@@ -148,10 +153,22 @@ int DecodeStepOgg(PlayerEngine& engine) {
         long n = ov_read(&ogg->vf, reinterpret_cast<char*>(engine.PendingSpace()),
                          static_cast<int>(engine.PendingRoom()), &link);
         if (n > 0 && ogg->links > 0 && link >= ogg->links) n = 0;  // a link of another format
-        if (n > 0) engine.CommitPending(static_cast<uint32_t>(n), true);
+        if (n > 0) {
+            const int channels = engine.format.channels;
+            ReorderVorbisFrames(reinterpret_cast<int16_t*>(engine.PendingSpace()),
+                                static_cast<size_t>(n) / (2 * static_cast<size_t>(channels)), channels);
+            engine.CommitPending(static_cast<uint32_t>(n), true);
+            ogg->damaged = false;
+        }
         engine.EndDecodePass();
-        if (n == 0) return kDecodeEnded;
-        if (n < 0) return kDecodeError;  // any decode error, a hole in the data included
+        // A damaged page is a hole: the decoder goes on at the next good page. Only a file
+        // with nothing decodable after the damage fails.
+        if (n == OV_HOLE) {
+            ogg->damaged = true;
+            continue;
+        }
+        if (n == 0) return ogg->damaged ? kDecodeError : kDecodeEnded;
+        if (n < 0) return kDecodeError;
     }
     return kDecodeStopped;
 }
