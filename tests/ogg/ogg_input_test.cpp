@@ -145,16 +145,15 @@ TEST_F(OggInput, AChainedFilePlaysItsLinksOfTheFirstFormat) {
 }
 
 TEST_F(OggInput, SeekStartsAtTheReachedFrame) {
-    for (int ms : {1500, 3000}) {
+    for (int ms : {500, 1500, 3000}) {
         SCOPED_TRACE(ms);
         uint32_t reached = 0;
         PlayResult r = PlayThroughEngine(g_stereo, ms, &reached);
         ASSERT_TRUE(r.opened);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.failed, 0);
-        // Seeking lands on a page start at or before the target.
-        EXPECT_LE(reached, static_cast<uint32_t>(ms * 44.1));
-        EXPECT_GT(reached, static_cast<uint32_t>((ms - 1000) * 44.1));
+        // Seeking lands on the very frame asked for.
+        EXPECT_EQ(reached, static_cast<uint32_t>(ms * 44.1));
         ASSERT_EQ(r.pcm.Frames(), g_stereoRef.Frames() - reached);
         std::printf("[ seek ] %d ms -> frame %u, first 4096 frames %.1f dB\n", ms, reached,
                     SnrDb(g_stereoRef, r.pcm, reached, reached, 4096));
@@ -165,9 +164,7 @@ TEST_F(OggInput, SeekStartsAtTheReachedFrame) {
     ASSERT_TRUE(h.engine.Open(WidePath(g_stereo)));
     EXPECT_FALSE(h.engine.Seek(h.engine.GetDuration()));
     ASSERT_TRUE(h.engine.Seek(2000));
-    int position = h.engine.GetPosition();
-    EXPECT_LE(position, 2000);
-    EXPECT_GT(position, 1000);
+    EXPECT_EQ(h.engine.GetPosition(), 2000);
 }
 
 TEST_F(OggInput, CommentsFillTheTags) {

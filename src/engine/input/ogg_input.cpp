@@ -124,8 +124,9 @@ bool SeekOgg(PlayerEngine& engine, int ms) {
     if (!ogg || engine.format.sampleRate <= 0) return false;
     const int64_t target = static_cast<int64_t>(ms) * engine.format.sampleRate / 1000;
     // The start is the first byte; in a chained file the decoder's own answer for it is the
-    // length of the first link.
-    if (target == 0 ? ov_raw_seek(&ogg->vf, 0) != 0 : ov_pcm_seek_page(&ogg->vf, target) != 0) return false;
+    // length of the first link. Elsewhere the decoder lands on the very frame: it decodes from
+    // the page before the target up to it.
+    if (target == 0 ? ov_raw_seek(&ogg->vf, 0) != 0 : ov_pcm_seek(&ogg->vf, target) != 0) return false;
     const ogg_int64_t reached = target == 0 ? 0 : ov_pcm_tell(&ogg->vf);
     engine.SeekReached(reached > 0 ? static_cast<uint32_t>(reached) : 0u);
     return true;
