@@ -46,6 +46,8 @@ TEST(IcyTarget, HostPortAndRequestTarget) {
         {"https://radio.test/live", false, "", true, "radio.test", 443, "/live"},
         {"https://radio.test:8443", false, "", true, "radio.test", 8443, "/"},
         {"https://radio.test/live", true, "proxy.test:3128", false, "", 0, ""},  // would need a tunnel
+        {"http://radio.test/a\r\nX-Injected: 1", false, "", false, "", 0, ""},    // no lines of the server's
+        {"http://radio.test/a\rb", false, "", false, "", 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);

@@ -95,6 +95,11 @@ bool ResolveIcyTarget(const std::string& url, bool useProxy, const std::string& 
                       IcyTarget& target) {
     std::string shortUrl = url.substr(0, kTextLimit);
     if (shortUrl.empty()) return false;
+    // A control character (from a redirect or a playlist entry) would end the request line
+    // early and let the server's text add lines of its own.
+    for (const std::string* text : {&url, &proxy})
+        for (char c : *text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     std::string shortProxy = proxy.substr(0, kTextLimit);
     target.tls = HasTlsPrefix(shortUrl);
     if (useProxy && !shortProxy.empty()) {

@@ -19,8 +19,8 @@ struct IcyTarget {
 // none is given). False when the host is empty or the port lies outside 1..65535.
 bool ParseIcyHostPort(const std::string& text, std::string& host, int& port);
 // Host, port and request target of a stream URL, directly or through a proxy ("host:port" or
-// "http://host:port"). False when no usable host results, and for an https URL with a proxy
-// (which would need a tunnel).
+// "http://host:port"). False when no usable host results, when either holds a control
+// character, and for an https URL with a proxy (which would need a tunnel).
 bool ResolveIcyTarget(const std::string& url, bool useProxy, const std::string& proxy,
                       IcyTarget& target);
 std::string BuildIcyRequest(const IcyTarget& target, const std::string& userAgent);
