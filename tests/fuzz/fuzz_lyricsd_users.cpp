@@ -9,11 +9,8 @@
 #include "lyricsd/users.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path;
-    FILE* f = vl::fuzz::OpenTempFile(path);
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = vl::fuzz::WriteTempFile(data, size);
+    if (path.empty()) return 0;
     vl::lyricsd::Users users;
     std::string error;
     if (!users.Load(path, &error)) {

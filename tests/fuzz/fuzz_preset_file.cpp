@@ -10,11 +10,8 @@
 #include "settings/preset_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path;
-    FILE* f = vl::fuzz::OpenTempFile(path);
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string path = vl::fuzz::WriteTempFile(data, size);
+    if (path.empty()) return 0;
     vl::PresetValues values;
     if (!vl::ReadPresetFile(vl::WidePath(path), values)) return 0;
     // What was read writes back to a file that reads to the same values.
