@@ -73,7 +73,7 @@ TEST(LyricWords, TimesInBracketsAfterTextAreWordTimes) {
     const struct {
         const char* lrc;
         const wchar_t* words;
-        int lines;
+        int lineTimes;
     } rows[] = {
         {"[00:05.00] hello [00:06.00] world\n", L"6000:world", 1},
         {"[00:05.00]hello[00:06.00]big[00:06.50]world\n", L"6000:big|6500:world", 1},
@@ -84,7 +84,8 @@ TEST(LyricWords, TimesInBracketsAfterTextAreWordTimes) {
         SCOPED_TRACE(r.lrc);
         LyricsModel m;
         m.LoadBytes(r.lrc);
-        ASSERT_EQ(r.lines, m.GetLineCount());
+        ASSERT_EQ(1, m.GetLineCount());
+        EXPECT_EQ(r.lineTimes, m.GetTagCount() - 1);  // less the end mark
         const LyricLine& line = m.GetLine(0);
         EXPECT_EQ(std::wstring(r.words), Describe(line.text, line.words));
         EXPECT_EQ(line.text.find(L"00:0"), std::wstring::npos) << "a time shown as text";
