@@ -464,11 +464,6 @@ TEST_F(LyricsdTest, ChangedFilesArePickedUp) {
     EXPECT_EQ(Hits(Search(again, "", "while away")), std::vector<std::string>{"Absent`While Away"});
 }
 
-}  // namespace
-}  // namespace vl
-
-namespace {
-
 // Waits at most ms for the child to end: its exit status, or -1 (then it is killed) when it ran on.
 int ExitStatusWithin(int pid, int ms) {
     int status = 0;
@@ -480,8 +475,6 @@ int ExitStatusWithin(int pid, int ms) {
     waitpid(pid, &status, 0);
     return -1;
 }
-
-}  // namespace
 
 TEST_F(LyricsdTest, ASignalRightAfterTheStartEndsTheService) {
     // The stop may come before the server runs: it must not be lost.
@@ -532,3 +525,6 @@ TEST(LyricsdIndexing, AStopDuringTheFirstPassKeepsWhatItIndexed) {
     test::StopChild(pid);
     EXPECT_EQ(indexed(), static_cast<size_t>(folders * perFolder));
 }
+
+}  // namespace
+}  // namespace vl
