@@ -315,7 +315,7 @@ TEST_F(OggInput, BadFilesFailWithoutHarm) {
     std::string corrupted = whole;
     for (size_t i = whole.size() / 2; i < whole.size() / 2 + 3000; ++i) corrupted[i] = '\x55';
 
-    enum Expect { kOpenFails, kEndsWithFailure, kEndsShort, kPlaysOn };
+    enum Expect { kOpenFails, kEndsShort, kPlaysOn };
     struct Row {
         const char* name;
         std::string bytes;
@@ -327,8 +327,6 @@ TEST_F(OggInput, BadFilesFailWithoutHarm) {
         {"first half", whole.substr(0, whole.size() / 2), kEndsShort},
         // A damaged page loses its own audio only: the rest plays.
         {"damaged middle", corrupted, kPlaysOn},
-        {"nothing decodable after the damage", whole.substr(0, whole.size() / 2) + std::string(8000, '\x55'),
-         kEndsWithFailure},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -344,12 +342,12 @@ TEST_F(OggInput, BadFilesFailWithoutHarm) {
         }
         ASSERT_TRUE(r.opened);
         ASSERT_TRUE(r.ended);
-        if (row.expect == kEndsWithFailure) {
-            EXPECT_EQ(r.failed, 1);
-        } else if (row.expect == kPlaysOn) {
+        if (row.expect == kPlaysOn) {
+            // What is lost is the damaged bytes' worth of audio and the pages they touch.
+            const double bytesPerFrame = double(whole.size()) / g_stereoRef.Frames();
             EXPECT_EQ(r.failed, 0);
-            EXPECT_GT(r.pcm.Frames(), g_stereoRef.Frames() - 44100 / 2);
-            EXPECT_LE(r.pcm.Frames(), g_stereoRef.Frames());
+            EXPECT_GT(double(r.pcm.Frames()), g_stereoRef.Frames() - (3000 + 2 * 4096) / bytesPerFrame);
+            EXPECT_LT(r.pcm.Frames(), g_stereoRef.Frames());
         } else {
             EXPECT_EQ(r.failed, 0);
             EXPECT_GT(r.pcm.Frames(), 0u);

@@ -1,5 +1,6 @@
 #include "engine/input/ogg_input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,7 +17,6 @@ namespace vl {
 struct OggFile {
     OggVorbis_File vf{};
     int links = 0;  // leading links in the first link's format: the part that plays
-    bool damaged = false;  // a hole in the data and nothing decoded since
 };
 
 void OggFileDeleter::operator()(OggFile* file) const {
@@ -112,8 +112,10 @@ bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
     engine.format.sampleRate = static_cast<int32_t>(info->rate);
     // The header's field is a signed 32-bit number: an unset one (-1) reads as 4294967295 here.
     const int32_t nominal = static_cast<int32_t>(info->bitrate_nominal);
-    const long average = ov_bitrate(vf, -1);
-    engine.format.bitrate = nominal > 0 ? nominal / 1000 : average > 0 ? static_cast<int32_t>(average / 1000) : 0;
+    // Without one, the file's own average: its bytes over its length (bits per ms are kbit/s).
+    const ogg_int64_t bytes = ov_raw_total(vf, -1), ms = ov_time_total(vf, -1);
+    const int64_t average = bytes > 0 && ms > 0 ? bytes * 8 / ms : 0;
+    engine.format.bitrate = nominal > 0 ? nominal / 1000 : static_cast<int32_t>(std::min<int64_t>(average, INT32_MAX));
     return true;
 }
 
@@ -159,16 +161,12 @@ int DecodeStepOgg(PlayerEngine& engine) {
             ReorderVorbisFrames(reinterpret_cast<int16_t*>(engine.PendingSpace()),
                                 static_cast<size_t>(n) / (2 * static_cast<size_t>(channels)), channels);
             engine.CommitPending(static_cast<uint32_t>(n), true);
-            ogg->damaged = false;
         }
         engine.EndDecodePass();
-        // A damaged page is a hole: the decoder goes on at the next good page. Only a file
-        // with nothing decodable after the damage fails.
-        if (n == OV_HOLE) {
-            ogg->damaged = true;
-            continue;
-        }
-        if (n == 0) return ogg->damaged ? kDecodeError : kDecodeEnded;
+        // A damaged page is a hole: the decoder goes on at the next good page, as other
+        // players do; each hole is reported once, so this ends at the end of the file.
+        if (n == OV_HOLE) continue;
+        if (n == 0) return kDecodeEnded;
         if (n < 0) return kDecodeError;
     }
     return kDecodeStopped;
