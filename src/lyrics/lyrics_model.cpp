@@ -80,6 +80,7 @@ void LyricsModel::Clear() {
     lines.clear();
     idTags.clear();
     offset = 0.0;
+    shifted = 0.0;
     loaded = 0;
     unsynced = 0;
     window.fill(VisibleLine{});
@@ -122,6 +123,11 @@ void LyricsModel::LoadBytes(const std::string& bytes) {
             }
         }
         if (!piece.empty()) HandleLine(CutAtNul(piece));
+    } else if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        // UTF-8 after its byte-order mark, whatever the code page (the sync editor writes
+        // such files when the code page cannot hold the text).
+        LoadWide(Utf8ToWide(bytes.substr(3, size - 3)));
+        return;
     } else {
         // ANSI: pieces of bytes, converted a batch at a time (NUL-separated) rather than
         // one conversion per line.
@@ -167,6 +173,10 @@ void LyricsModel::LoadBytes(const std::string& bytes) {
 
 void LyricsModel::LoadText(const std::wstring& text) {
     Clear();
+    LoadWide(text);
+}
+
+void LyricsModel::LoadWide(const std::wstring& text) {
     const size_t size = std::min(text.size(), kMaxLyricFileBytes);
     std::wstring piece;
     for (size_t i = 0; i < size; ++i) {
@@ -214,14 +224,12 @@ void LyricsModel::LoadUnsynced(const std::wstring& text) {
     unsynced = 1;
 }
 
-void LyricsModel::HandleLine(const std::wstring& piece) {
-    if (piece.empty()) return;
+std::vector<LrcToken> LrcLineTokens(const std::wstring& piece) {
     // Tokens split at the delimiters; the delimiter that ends a token is overwritten in the
     // working copy, so a '[' that closed the previous token does not open a tag.
+    std::vector<LrcToken> tokens;
     std::wstring work = piece;
     const size_t n = work.size();
-    std::wstring text;
-    bool hasTime = false;
     size_t pos = 0;
     for (;;) {
         while (pos < n && IsDelimiter(work[pos])) ++pos;
@@ -230,15 +238,31 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
         while (pos < n && !IsDelimiter(work[pos])) ++pos;
         const size_t end = pos;
         const bool isTag = start > 0 && work[start - 1] == L'[' && end < n && piece[end] == L']';
-        std::wstring token = work.substr(start, end - start);
         if (end < n) {
             work[end] = L'\0';
             pos = end + 1;
         }
-        if (!isTag) {
+        tokens.push_back(LrcToken{start, end - start, isTag});
+    }
+    return tokens;
+}
+
+bool IsOffsetTag(const std::wstring& lowerTag) { return lowerTag.find(L"offset:") != std::wstring::npos; }
+
+double ReadOffsetTag(const std::wstring& lowerTag) { return ReadDecimal(lowerTag.c_str() + 7) * 0.001; }
+
+void LyricsModel::HandleLine(const std::wstring& piece) {
+    if (piece.empty()) return;
+    std::wstring text;
+    bool hasTime = false;
+    for (const LrcToken& span : LrcLineTokens(piece)) {
+        std::wstring token = piece.substr(span.start, span.length);
+        if (!span.isTag) {
             // A time in brackets after text, "[00:05.00] hello [00:06.00] world" as several
             // players write it, is a word time, as "<00:06.00>" is.
-            const bool bracketed = start > 0 && piece[start - 1] == L'[' && end < n && piece[end] == L']';
+            const size_t end = span.start + span.length;
+            const bool bracketed =
+                span.start > 0 && piece[span.start - 1] == L'[' && end < piece.size() && piece[end] == L']';
             if (bracketed && hasTime && !token.empty() && IsDigit(token[0]) &&
                 token.find(L':') != std::wstring::npos && ParseLyricTime(token) >= 0.0 &&
                 text.find_first_not_of(L" \t") != std::wstring::npos)
@@ -249,8 +273,8 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
         }
         KeepIdTag(token);
         for (auto& c : token) c = static_cast<wchar_t>(std::towlower(c));
-        if (token.find(L"offset:") != std::wstring::npos) {
-            offset = ReadDecimal(token.c_str() + 7) * 0.001;
+        if (IsOffsetTag(token)) {
+            offset = ReadOffsetTag(token);
             continue;
         }
         double t = ParseLyricTime(token);
@@ -356,6 +380,7 @@ void LyricsModel::FillWindow(size_t current, bool wholeWindow) {
 }
 
 void LyricsModel::ShiftTimes(double delta) {
+    shifted += delta;
     for (auto& tag : tags) tag.time += delta;
     for (auto& line : lines)
         for (auto& word : line->words) word.time += delta;
