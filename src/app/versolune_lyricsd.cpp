@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -119,19 +121,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     vl::lyricsd::Indexer indexer(writer, libraries);
-    // Watches are set while the first pass walks, so nothing changed meanwhile is missed.
-    if (!indexer.StartWatching(&error)) std::fprintf(stderr, "versolune-lyricsd: %s; changes are seen at the next start\n", error.c_str());
-    indexer.Scan();
-
     vl::lyricsd::ServiceOptions options;
     options.dbPath = db;
     options.publicUrl = publicUrl;
     options.users = usersFile.empty() ? nullptr : &users;
     vl::lyricsd::Service service(options);
+
+    // A signal may come at any moment, also during the first pass or before the server runs
+    // (when its stop does nothing): the stop waits until the server runs or has ended.
+    std::atomic<bool> stopping{false}, ended{false};
+    std::thread stopper([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        stopping = true;
+        indexer.Stop();
+        while (!ended) {
+            if (service.IsRunning()) {
+                service.Stop();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    auto finish = [&](int status) {
+        ended = true;
+        // The signal thread may still wait: wake it the ordinary way.
+        if (!stopping) kill(getpid(), SIGTERM);
+        stopper.join();
+        return status;
+    };
+
+    // Watches are set while the first pass walks, so nothing changed meanwhile is missed.
+    if (!indexer.StartWatching(&error)) std::fprintf(stderr, "versolune-lyricsd: %s; changes are seen at the next start\n", error.c_str());
+    indexer.Scan();
+    if (stopping) return finish(0);
+
     int bound = service.Bind(host, port);
     if (bound <= 0) {
         std::fprintf(stderr, "versolune-lyricsd: cannot listen on %s\n", listen.c_str());
-        return 1;
+        return finish(1);
     }
     bool v6 = host.find(':') != std::string::npos;
     std::string url = "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(bound);
@@ -140,17 +168,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::thread watcher([&indexer] { indexer.WatchLoop(); });
-    std::thread stopper([&] {
-        int sig = 0;
-        sigwait(&signals, &sig);
-        indexer.Stop();
-        service.Stop();
-    });
-    bool ok = service.Run();
-    // Run also returns on a failure of its own: wake the signal thread the ordinary way.
-    kill(getpid(), SIGTERM);
-    stopper.join();
+    bool ok = stopping || service.Run();
     indexer.Stop();
     watcher.join();
-    return ok ? 0 : 1;
+    return finish(ok ? 0 : 1);
 }

@@ -311,7 +311,11 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
         timing.State(state);
         if (state == kStopped) {
             if (live.terminal.Active()) live.terminal.ShowStatus("");
-            if (!o.quiet) std::printf("state 0 %s\n", m.lParam ? "failed" : "ok");
+            if (!o.quiet) {
+                std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
+                std::printf("state 0 %s%s%s\n", m.lParam ? "failed" : "ok", why.empty() ? "" : ": ",
+                            WideToUtf8(why).c_str());
+            }
             std::fflush(stdout);
             return m.lParam == 0;
         }

@@ -120,6 +120,10 @@ bool PlayerEngine::Play() {
         decodeThread.Join();  // the run has posted its end and only returns
     }
     runEnding = 0;
+    {
+        std::lock_guard<std::mutex> guard(failureLock);
+        failure.clear();
+    }
     return decodeThread.Start([this] { DecodeThread(); });
 }
 
@@ -519,6 +523,23 @@ void PlayerEngine::ReleasePrebuffer() {
     if (!prebufferWait || playState != kPlaying) return;
     output.Start(false);
     prebufferWait = 0;
+}
+
+std::wstring PlayerEngine::GetFailure() const {
+    std::lock_guard<std::mutex> guard(failureLock);
+    return failure;
+}
+
+void PlayerEngine::FailPlayback(const std::wstring& why) {
+    if (stopRequested) {
+        FinishPlayback(false, false);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(failureLock);
+        failure = why;
+    }
+    FinishPlayback(false, true);
 }
 
 bool PlayerEngine::FinishPlayback(bool drain, bool failed) {

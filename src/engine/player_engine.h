@@ -99,6 +99,9 @@ public:
         return path;
     }
     int GetSourceType() const { return sourceType; }
+    // Why the last run failed, for the user ("404 Not Found", "not an audio stream"); empty
+    // when it did not fail or no reason is known. Set before WM_ENGINE_STATE(0, 1) is posted.
+    std::wstring GetFailure() const;
 
     // ---- the inputs' door to the engine, on the decode thread ----
     // A pending output buffer to fill: takes a free ring buffer when there is none (waits while
@@ -122,6 +125,8 @@ public:
     void SeekReached(uint32_t frame);
     // Ends a run; false when a seek arrived while draining (decoding goes on).
     bool FinishPlayback(bool drain, bool failed);
+    // Ends a run as failed, saying why (unless a stop ended it: that is no failure).
+    void FailPlayback(const std::wstring& why);
     int OutputBits() const;
     void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
     // Opens the output for the source's format and prepares the effects (the run's start).
@@ -157,6 +162,8 @@ public:
     std::atomic<int> atTrackStart{1};
     std::atomic<int> stopRequested{0};
     std::atomic<int> runEnding{0};  // the decode thread is past its last wait and ending
+    mutable std::mutex failureLock;
+    std::wstring failure;  // guarded by failureLock
     std::atomic<int> sourceType{kSourceNone};
     OutputSettings outputSettings;
     CriticalSection decodeLock;

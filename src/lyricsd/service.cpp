@@ -187,6 +187,8 @@ bool Service::Run() { return server_->listen_after_bind(); }
 
 void Service::Stop() { server_->stop(); }
 
+bool Service::IsRunning() const { return server_->is_running(); }
+
 void Service::Routes() {
     const ServiceOptions& o = options_;
     ReaderPool& readers = *readers_;

@@ -39,6 +39,8 @@ public:
     // Serves until Stop (from any thread).
     bool Run();
     void Stop();
+    // True from the moment Run listens until it ends: a Stop before that does nothing.
+    bool IsRunning() const;
 
 private:
     void Routes();

@@ -95,7 +95,9 @@ void Playlist::IndexRemove(const std::wstring& path) {
     if (it != pathIndex_.end() && --it->second <= 0) pathIndex_.erase(it);
 }
 
-bool Playlist::IsUrl(const std::wstring& path) { return path.compare(0, 7, L"http://") == 0; }
+bool Playlist::IsUrl(const std::wstring& path) {
+    return path.compare(0, 7, L"http://") == 0 || path.compare(0, 8, L"https://") == 0;
+}
 
 bool Playlist::IsPlayable(const std::wstring& path) const { return IsUrl(path) || IsRegularFile(path); }
 

@@ -165,6 +165,16 @@ void MainWindow::OnDestroy() {
     QCoreApplication::exit(0);
 }
 
+void MainWindow::SaveState() {
+    if (closed) return;
+    if (settings->resume) {
+        settings->resumeTrack = GetCurrentIndex();
+        settings->resumeTime = engine->GetPosition();
+    }
+    if (settings->saveDefPlayList) SavePlaylist(GetDefaultPlaylistPath());
+    SaveSettings();
+}
+
 void MainWindow::OnClose() {
     if (closed) return;
     closed = true;
@@ -362,6 +372,7 @@ void MainWindow::OnTimer(int id) {
     case 3:
         KillTimer(3);
         volumeDisplay = 0;
+        failureText.clear();
         InvalidateTitle();
         break;
     case 4:
@@ -436,6 +447,13 @@ void MainWindow::OnEngineState(int state, int detail) {
             }
         }
         InvalidatePlayState();
+        if (detail != 0 && !engine->GetFailure().empty()) {
+            KillTimer(3);
+            volumeDisplay = 0;
+            failureText = engine->GetFailure();
+            InvalidateTitle();
+            SetTimer(3, 5000);
+        }
         break;
     }
     case kPlaying:

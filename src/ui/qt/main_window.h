@@ -83,6 +83,8 @@ public:
     virtual void OnPaint(QPainter& dc, const QRect& paintRect);  // main_window_drawing.cpp
     virtual void OnDestroy();
     virtual void OnClose();
+    // What a close saves (the resume point, the default playlist, the settings), without closing.
+    void SaveState();
     virtual void OnTimer(int id);
     virtual void OnMove(int x, int y);
     // type 0 restored, 1 minimised
@@ -283,6 +285,7 @@ public:
     int pressX = -1, pressY = -1;
     int volumeDrag = 0;
     int volumeDisplay = 0;     // the title line shows the volume for 3 s
+    std::wstring failureText;  // the title line says why a run failed, for 5 s (timer 3 too)
     int lastSeconds = -1;
     int lastPosition = -1;
     int dialogBusy = 0;        // a file-open or save dialog is showing

@@ -322,6 +322,10 @@ void MainWindow::DrawTitle(QPainter& dc) {
         DrawVolumeText(dc);
         return;
     }
+    if (!failureText.empty()) {
+        DrawLineText(dc, textFont, TitleRect(*this), ColorOf(skin.get(), kTitleColor), QString::fromStdWString(failureText));
+        return;
+    }
     std::wstring title;
     GetEntryTitle(GetCurrentIndex(), title);
     DrawMarquee(*this, dc, TitleRect(*this), QString::fromStdWString(title), titleExtent, titleOffset, titleTicks, 5);
