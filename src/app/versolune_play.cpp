@@ -256,7 +256,11 @@ uint32_t PassWait(PlayerEngine& engine, const PlayOptions& o, const StartTiming&
 // Plays the open source to its end; true when the run ended normally.
 bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, LyricsModel* lyrics,
              LiveControls& live) {
-    if (o.seekMs >= 0) engine.Seek(o.seekMs);
+    if (o.seekMs >= 0 && !engine.Seek(o.seekMs)) {
+        std::fprintf(stderr, "versolune-play: cannot seek to %d ms in %s (length %d ms)\n", o.seekMs,
+                     NativePath(engine.GetPath()).c_str(), engine.GetDuration());
+        return false;
+    }
     StartTiming timing;
     timing.on = o.timing;
     timing.start = GetTickCount();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/input/mpeg_decoder.h"
+#include "engine/input/mpeg_track.h"
 #include "engine/input/net_stream_reader.h"
 #include "engine/input/ogg_input.h"
 #include "engine/input/ogg_stream_decoder.h"
@@ -97,7 +98,6 @@ void PlayerEngine::CloseSource() {
     streamState = kStreamNone;
     format = FormatRecord{};
     totalSamples = 0;
-    audioStart = 0;
     path.clear();
     sourceType = kSourceNone;
 }

@@ -30,6 +30,7 @@
 namespace vl {
 
 class MpegDecoder;
+struct MpegTrack;
 class NetStreamReader;
 struct WavState;
 struct OggFile;
@@ -147,7 +148,6 @@ public:
     std::atomic<uint32_t> sentSamples{0};
     std::atomic<int> endReached{0};
     FormatRecord format;
-    int64_t audioStart = 0;  // MPEG files: where the audio begins (after a leading tag)
     std::atomic<int> playState{kStopped};
     std::atomic<int> streamState{kStreamNone};
     EqualizerParams eq;
@@ -164,7 +164,8 @@ public:
     // Orders the decode thread's prebuffer test-and-release against Pause: taken inside
     // engineLock by Pause, alone by the decode thread, and never held while waiting.
     CriticalSection holdLock;
-    // WAV and Ogg inputs
+    // MPEG, WAV and Ogg inputs
+    std::unique_ptr<MpegTrack> mpeg;
     std::unique_ptr<WavState> wav;
     std::unique_ptr<OggFile, OggFileDeleter> oggFile;
     // streams
