@@ -231,6 +231,43 @@ struct LiveControls {
     }
 };
 
+// The playlist entry heard, its lyrics, and the entry queued to follow it without a gap.
+struct Heard {
+    Playlist& playlist;
+    const PlayOptions& o;
+    int index = -1;
+    LyricsModel lyrics;
+    bool haveLyrics = false;
+    std::string title;
+    int queuedIndex = -1;
+
+    Heard(Playlist& list, const PlayOptions& options) : playlist(list), o(options) {}
+
+    // The entry at i is the one heard now: its lyrics and title.
+    void Take(int i) {
+        index = i;
+        playlist.SetCurrentIndex(i);
+        playlist.MarkOpened(i);
+        const PlaylistEntry* entry = playlist.GetEntry(i);
+        lyrics.Clear();
+        haveLyrics = o.lyrics && !Playlist::IsUrl(entry->path) &&
+                     LoadLyricsFor(lyrics, entry->path, &entry->tags, LyricsFolderSetting()).kind !=
+                         LyricsSourceKind::kNone;
+        std::wstring text;
+        playlist.GetEntryTitle(i, text);
+        title = WideToUtf8(text);
+    }
+    // Queues the entry the play order gives after the one heard. Each file starts at --seek
+    // and stops at --stop-after, so those runs end one by one.
+    void QueueFollowing(PlayerEngine& engine, int repeat) {
+        queuedIndex = -1;
+        if (o.seekMs >= 0 || o.stopAfterMs >= 0) return;
+        const int next = repeat == 2 ? index : playlist.GetNextIndex(true, false);
+        if (next < 0 || Playlist::IsUrl(playlist.GetEntry(next)->path)) return;
+        if (engine.QueueNext(playlist.GetEntry(next)->path)) queuedIndex = next;
+    }
+};
+
 // The loop's messages without the peak levels: the terminal shows no meter, and a level
 // arrives with every output buffer, which would wake the loop hundreds of times a second.
 class PlayMessages : public MessageQueue {
@@ -254,8 +291,7 @@ uint32_t PassWait(PlayerEngine& engine, const PlayOptions& o, const StartTiming&
 }
 
 // Plays the open source to its end; true when the run ended normally.
-bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, LyricsModel* lyrics,
-             LiveControls& live) {
+bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Heard& heard, LiveControls& live) {
     if (o.seekMs >= 0 && !engine.Seek(o.seekMs)) {
         std::fprintf(stderr, "versolune-play: cannot seek to %d ms in %s (length %d ms)\n", o.seekMs,
                      NativePath(engine.GetPath()).c_str(), engine.GetDuration());
@@ -265,11 +301,13 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
     timing.on = o.timing;
     timing.start = GetTickCount();
     if (!engine.Play()) return false;
+    heard.QueueFollowing(engine, live.repeat);
     bool stopping = false;
     StreamPrinter stream;
     LyricsFollower follower;
-    follower.model = lyrics;
+    follower.model = heard.haveLyrics ? &heard.lyrics : nullptr;
     follower.words = o.words;
+    live.title = heard.title;
     uint32_t wait = 20;
     for (;;) {
         Message m;
@@ -287,6 +325,18 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
         if (live.terminal.Active()) live.Status(engine);
         if (!got) continue;
         if (m.message == WM_ENGINE_TITLE && o.titles) stream.Title(engine);
+        if (m.message == WM_ENGINE_TRACK && heard.queuedIndex >= 0) {
+            // The queued entry joined the one before: its lyrics follow from here.
+            heard.Take(heard.queuedIndex);
+            live.title = heard.title;
+            follower = LyricsFollower();
+            follower.model = heard.haveLyrics ? &heard.lyrics : nullptr;
+            follower.words = o.words;
+            if (!o.quiet) std::printf("track %s\n", NativePath(engine.GetPath()).c_str());
+            std::fflush(stdout);
+            heard.QueueFollowing(engine, live.repeat);
+            wait = follower.Poll(engine, true);
+        }
         if (m.message != WM_ENGINE_STATE) continue;
         int state = static_cast<int>(m.wParam);
         timing.State(state);
@@ -342,6 +392,7 @@ int main(int argc, char** argv) {
     if (!engine.SetOutputSettings(o.output)) return UsageError("the output settings were refused");
     if (o.haveEq) engine.SetEqualizer(o.eq);
     if (o.bass >= 0) engine.SetBassBoost(o.bass);
+    engine.SetStopPosition(o.stopAfterMs);
     for (int k = 0; k < 4; ++k)
         if (o.haveEffect[k]) engine.SetEffect(k, o.effect[k]);
     engine.SetPeakMeter(true);
@@ -393,6 +444,7 @@ int main(int argc, char** argv) {
     if (!o.quiet && !o.info) live.terminal.Start();
     live.stdoutIsTerminal = isatty(STDOUT_FILENO);
     int index = playlist.GetEntryCount() > 0 ? (o.shuffle ? playlist.GetNextIndex(false, false) : 0) : -1;
+    Heard heard(playlist, o);
     while (index >= 0) {
         playlist.SetCurrentIndex(index);
         playlist.MarkOpened(index);
@@ -403,15 +455,10 @@ int main(int argc, char** argv) {
         } else if (o.info) {
             PrintInfo(engine);
         } else {
-            LyricsModel lyrics;
-            bool haveLyrics = o.lyrics && !Playlist::IsUrl(path) &&
-                              LoadLyricsFor(lyrics, path, &playlist.GetEntry(index)->tags, LyricsFolderSetting()).kind !=
-                                  LyricsSourceKind::kNone;
-            std::wstring title;
-            playlist.GetEntryTitle(index, title);
-            live.title = WideToUtf8(title);
+            heard.Take(index);
             live.ended = KeyAction::None;
-            ok = PlayOne(engine, queue, o, haveLyrics ? &lyrics : nullptr, live);
+            ok = PlayOne(engine, queue, o, heard, live);
+            index = heard.index;  // entries that joined played in this run
         }
         std::fflush(stdout);
         if (!ok) status = 1;

@@ -1,6 +1,7 @@
 // MPEG files played through the engine to a WAV file match a reference decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -31,9 +32,15 @@ struct Played {
     int positionAfterSeek = -1;
     TrackInfo info;
     test::PcmData pcm;
+    bool queued = false;        // the next file was taken to join
+    int tracks = 0;             // WM_ENGINE_TRACK messages
+    std::wstring pathAfterJoin;  // the open source once the join was heard
+    int durationAfterJoin = 0;
 };
 
-Played Play(const std::string& path, bool scan = false, int seekMs = -1) {
+// Plays path through wav-fast (with `next` queued to join it) and reads what was written.
+Played Play(const std::string& path, bool scan = false, int seekMs = -1, const std::string& next = "",
+            bool alwaysOpen = false) {
     Played r;
     static std::string home = [] {
         std::string dir = test::TempDir();
@@ -50,6 +57,7 @@ Played Play(const std::string& path, bool scan = false, int seekMs = -1) {
         OutputSettings settings;
         engine.GetOutputSettings(settings);
         settings.scanCompletely = scan ? 1 : 0;
+        settings.alwaysOpenDev = alwaysOpen ? 1 : 0;
         engine.SetOutputSettings(settings);
         r.opened = engine.Open(WidePath(path));
         if (!r.opened) return r;
@@ -59,10 +67,15 @@ Played Play(const std::string& path, bool scan = false, int seekMs = -1) {
         if (seekMs >= 0) r.sought = engine.Seek(seekMs);
         r.positionAfterSeek = engine.GetPosition();
         if (!engine.Play()) return r;
+        if (!next.empty()) r.queued = engine.QueueNext(WidePath(next));
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         Message m;
         while (std::chrono::steady_clock::now() < deadline) {
             if (!queue.Get(m, 500)) continue;
+            if (m.message == WM_ENGINE_TRACK && ++r.tracks == 1) {
+                r.pathAfterJoin = engine.GetPath();
+                r.durationAfterJoin = engine.GetDuration();
+            }
             if (m.message == WM_ENGINE_STATE && m.wParam == kStopped) {
                 r.ended = true;
                 r.failed = m.lParam;
@@ -303,6 +316,76 @@ TEST(MpegSeekVbr, SeeksStartOnTheTargetSampleWithAndWithoutTheXingFrame) {
             EXPECT_GT(test::SnrDb(ref, p.pcm, target, size_t(target), 44100), 80.0);
         }
     }
+}
+
+// The largest step between neighbouring second differences of the left channel in [from, to).
+int MaxSecondDifference(const test::PcmData& pcm, size_t from, size_t to) {
+    int most = 0;
+    for (size_t i = std::max<size_t>(from, 2); i < std::min(to, pcm.Frames()); ++i)
+        most = std::max(most, std::abs(pcm.Sample16(i, 0) - 2 * pcm.Sample16(i - 1, 0) + pcm.Sample16(i - 2, 0)));
+    return most;
+}
+
+TEST(MpegGapless, TwoFilesCutFromOneToneJoinWithoutAGap) {
+    const Encoded& e = Encoded::Get();
+    const std::string tone = e.dir + "/tone.wav";
+    ASSERT_TRUE(test::WriteWav(tone, test::MakeTone(44100, 2, 5.0, 440.0)));
+    const long cut = 123457;  // not on a frame boundary
+    ASSERT_EQ(test::RunCommand("sox " + tone + " " + e.dir + "/first.wav trim 0 " + std::to_string(cut) +
+                               "s && sox " + tone + " " + e.dir + "/second.wav trim " + std::to_string(cut) + "s"),
+              0);
+    const std::string first = e.Lame("first", e.dir + "/first.wav", "-V2");
+    const std::string second = e.Lame("second", e.dir + "/second.wav", "-V2");
+    test::PcmData a, b;
+    ASSERT_TRUE(test::ReferenceDecode(first, a, true));
+    ASSERT_TRUE(test::ReferenceDecode(second, b, true));
+    ASSERT_EQ(long(a.Frames()), cut);
+    for (bool alwaysOpen : {false, true}) {
+        SCOPED_TRACE(alwaysOpen ? "always open" : "closed between runs");
+        Played p = Play(first, false, -1, second, alwaysOpen);
+        ASSERT_TRUE(p.queued);
+        ASSERT_TRUE(p.ended);
+        EXPECT_EQ(p.failed, 0);
+        EXPECT_EQ(p.tracks, 1);
+        EXPECT_EQ(p.pathAfterJoin, WidePath(second));
+        EXPECT_EQ(p.durationAfterJoin, int(b.Frames() * 1000 / 44100));
+        // Not a sample added or lost: the two decodes one after the other.
+        ASSERT_EQ(p.pcm.Frames(), a.Frames() + b.Frames());
+        EXPECT_GT(test::SnrDb(a, p.pcm, 0), 80.0);
+        test::PcmData rest = p.pcm;
+        rest.bytes.erase(rest.bytes.begin(), rest.bytes.begin() + long(a.bytes.size()));
+        EXPECT_GT(test::SnrDb(b, rest, 0), 80.0);
+        // No click: the join bends the wave no more than the tone itself does.
+        const size_t join = a.Frames();
+        EXPECT_LE(MaxSecondDifference(p.pcm, join - 64, join + 64), MaxSecondDifference(p.pcm, 44100, 3 * 44100) + 8);
+    }
+    // The terminal player queues the next file of its list the same way.
+    const std::string out = e.dir + "/joined.wav";
+    const std::string printed = test::CaptureCommand("VERSOLUNE_HOME=" + e.dir + " " + test::BinaryDir() +
+                                                     "/versolune-play --audio wav-fast:" + out + " " + first + " " +
+                                                     second);
+    EXPECT_NE(printed.find("track " + second), std::string::npos) << printed;
+    test::PcmData played;
+    ASSERT_TRUE(test::ReadWav(out, played));
+    EXPECT_EQ(played.Frames(), a.Frames() + b.Frames());
+}
+
+TEST(TerminalPlayer, SeeksAndStopsAtTheDecodedPositionOrSaysTheSeekIsPastTheEnd) {
+    const Encoded& e = Encoded::Get();
+    const std::string cbr = e.Lame("cbr", e.Source("stereo", 44100, 2, 4), "-b 128");
+    const std::string out = e.dir + "/stopped.wav";
+    const std::string play = "VERSOLUNE_HOME=" + e.dir + " " + test::BinaryDir() + "/versolune-play -q --audio wav-fast:" + out;
+    // The fast backend plays ahead of any clock: the stop is where the decoding got to.
+    ASSERT_EQ(test::RunCommand(play + " --seek 1000 --stop-after 2500 " + cbr), 0);
+    test::PcmData played, ref;
+    ASSERT_TRUE(test::ReadWav(out, played));
+    ASSERT_TRUE(test::ReferenceDecode(cbr, ref, true));
+    EXPECT_EQ(played.Frames(), 66150u);
+    EXPECT_GT(test::SnrDb(ref, played, 44100), 80.0);
+    int status = 0;
+    const std::string said = test::CaptureCommand(play + " --seek 4000 " + cbr + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(said.find("cannot seek to 4000 ms"), std::string::npos) << said;
 }
 
 TEST(MpegSeekVbr, ASeekPastTheAudioOfAHugeSparseFileIsRefused) {

@@ -67,62 +67,78 @@ bool TakeStart(PlayerEngine& engine) {
 
 }  // namespace
 
-bool OpenMpeg(PlayerEngine& engine, const std::wstring& path) {
-    if (!IsMpegFile(path)) return false;
-    FileReader& reader = engine.fileReader;
-    if (!reader.Open(path)) return false;
+namespace {
+
+// Measures an MPEG file over reader: its format, its audio and metadata frame, and its frame
+// index (walking from now on). Null when it is not MPEG audio. waitForLength: without a frame
+// count in a tag only the walk knows the length; it is quick for files people play.
+std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& path, bool scan, bool waitForLength,
+                                       FormatRecord& format) {
+    if (!IsMpegFile(path) || !reader.Open(path)) return nullptr;
     auto track = std::make_unique<MpegTrack>();
+    MpegTrack& t = *track;
     uint32_t estimate = 0;
     AudioRange range;
-    bool ok = EstimateFile(reader, engine.format, estimate, &range);
-    if (ok) {
-        MpegTrack& t = *track;
-        const FormatRecord& f = engine.format;
-        t.audioEnd = range.end;
-        t.firstFrame = range.firstFrame;
-        t.first = f;
-        // The metadata frame is not audio: decoding starts after it.
-        uint8_t frame[512];
-        uint32_t got = 0;
-        MpegHeader h;
-        const bool read = reader.Seek(t.firstFrame, FILE_BEGIN) == t.firstFrame &&
-                          reader.Read(frame, sizeof frame, got) && got >= 4 && ParseHeader(frame, h);
-        const uint32_t bytes = read ? std::min<uint32_t>(got, static_cast<uint32_t>(h.frameLength)) : 0;
-        if (read) t.first = h;
-        if (read && ReadVbrTag(frame, bytes, h, t.tag)) {
-            t.firstFrame += h.frameLength;
-            reader.Seek(t.firstFrame, FILE_BEGIN);
-            uint8_t b[4];
-            MpegHeader next;
-            if (reader.Read(b, 4, got) && got == 4 && ParseHeader(b, next)) t.first = next;
-        }
-        if (t.tag.lame) {
-            t.skipFront = static_cast<uint32_t>(t.tag.encoderDelay + kDecoderDelay);
-            t.added = static_cast<uint32_t>(t.tag.encoderDelay + t.tag.padding);
-        }
-        t.estimatedFrames = estimate / static_cast<uint32_t>(f.samplesPerFrame);
-        if (engine.outputSettings.scanCompletely) {
-            // Averages over every frame for the bitrate and frame length shown.
-            FormatRecord scanned;
-            uint32_t frames = 0;
-            if (ScanFile(reader, scanned, frames)) {
-                engine.format.bitrate = scanned.bitrate;
-                engine.format.frameLength = scanned.frameLength;
-            }
-        }
-        ok = t.index.Start(path, t.firstFrame, t.audioEnd, t.first);
-        // A scan measures every frame before the file plays; without a frame count in a tag
-        // only the walk knows the length, and it is quick for files people play.
-        if (ok && engine.outputSettings.scanCompletely) t.index.WaitComplete(UINT32_MAX);
-        else if (ok && t.tag.frames == 0) t.index.WaitComplete(2000);
+    if (!EstimateFile(reader, format, estimate, &range)) return nullptr;
+    t.audioEnd = range.end;
+    t.firstFrame = range.firstFrame;
+    t.first = format;
+    // The metadata frame is not audio: decoding starts after it.
+    uint8_t frame[512];
+    uint32_t got = 0;
+    MpegHeader h;
+    const bool read = reader.Seek(t.firstFrame, FILE_BEGIN) == t.firstFrame && reader.Read(frame, sizeof frame, got) &&
+                      got >= 4 && ParseHeader(frame, h);
+    const uint32_t bytes = read ? std::min<uint32_t>(got, static_cast<uint32_t>(h.frameLength)) : 0;
+    if (read) t.first = h;
+    if (read && ReadVbrTag(frame, bytes, h, t.tag)) {
+        t.firstFrame += h.frameLength;
+        reader.Seek(t.firstFrame, FILE_BEGIN);
+        uint8_t b[4];
+        MpegHeader next;
+        if (reader.Read(b, 4, got) && got == 4 && ParseHeader(b, next)) t.first = next;
     }
-    if (!ok) {
+    if (t.tag.lame) {
+        t.skipFront = static_cast<uint32_t>(t.tag.encoderDelay + kDecoderDelay);
+        t.added = static_cast<uint32_t>(t.tag.encoderDelay + t.tag.padding);
+    }
+    t.estimatedFrames = estimate / static_cast<uint32_t>(format.samplesPerFrame);
+    if (scan) {
+        // Averages over every frame for the bitrate and frame length shown.
+        FormatRecord scanned;
+        uint32_t frames = 0;
+        if (ScanFile(reader, scanned, frames)) {
+            format.bitrate = scanned.bitrate;
+            format.frameLength = scanned.frameLength;
+        }
+    }
+    if (!t.index.Start(path, t.firstFrame, t.audioEnd, t.first)) return nullptr;
+    // A scan measures every frame before the file plays.
+    if (scan) t.index.WaitComplete(UINT32_MAX);
+    else if (waitForLength && t.tag.frames == 0) t.index.WaitComplete(2000);
+    return track;
+}
+
+bool PrepareNextMpeg(PlayerEngine&, const std::wstring& path, SideTrack& next) {
+    FileReader reader;
+    next.mpeg = MeasureMpeg(reader, path, false, false, next.format);
+    if (!next.mpeg) return false;
+    next.path = path;
+    next.totalSamples = TrackLength(*next.mpeg);
+    return true;
+}
+
+}  // namespace
+
+bool OpenMpeg(PlayerEngine& engine, const std::wstring& path) {
+    FileReader& reader = engine.fileReader;
+    engine.mpeg = MeasureMpeg(reader, path, engine.outputSettings.scanCompletely != 0, true, engine.format);
+    if (!engine.mpeg) {
         reader.Close();
         engine.format = FormatRecord();
         engine.totalSamples = 0;
         return false;
     }
-    engine.mpeg = std::move(track);
     engine.totalSamples = TrackLength(*engine.mpeg);
     SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
     return true;
@@ -160,7 +176,10 @@ bool SeekMpeg(PlayerEngine& engine, int ms) {
 }
 
 void RewindMpeg(PlayerEngine& engine) {
-    if (engine.mpeg) SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
+    if (!engine.mpeg) return;
+    // The length may have become known since the open (the walk ended).
+    engine.totalSamples = TrackLength(*engine.mpeg);
+    SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
 }
 
 uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length) {
@@ -251,7 +270,14 @@ int DecodeStepMpeg(PlayerEngine& engine) {
         const bool finished = engine.SlotDecoder()->Finished();
         engine.EndDecodePass();
         if (readError) return kDecodeError;
-        if (finished) return kDecodeEnded;
+        if (finished) {
+            if (engine.JoinQueued()) {
+                fill = 0;
+                tailDone = false;
+                continue;
+            }
+            return kDecodeEnded;
+        }
         if (!ok || got == 0) {
             // End of data: decode the last frame, which libmad only takes with guard bytes
             // behind it. The decode thread then drains the output (and comes back here when
@@ -263,6 +289,11 @@ int DecodeStepMpeg(PlayerEngine& engine) {
                 fill = 0;
                 if (engine.stopRequested) return kDecodeStopped;
                 if (engine.seekRequested) continue;
+            }
+            if (engine.JoinQueued()) {
+                fill = 0;
+                tailDone = false;
+                continue;
             }
             return kDecodeEnded;
         }
@@ -290,7 +321,7 @@ bool ReadMpegFileTags(PlayerEngine&, const std::wstring& path, TagInfo& tags) {
 
 const SourceOps kMpegSource = {
     kSourceMpeg,       "mpeg",     OpenMpeg,    SeekMpeg,         DecodeStepMpeg, nullptr, ClearMpegForSeek,
-    RewindMpeg,        CloseMpeg,  GetMpegTags, ReadMpegFileTags, nullptr,
+    RewindMpeg,        CloseMpeg,  GetMpegTags, ReadMpegFileTags, nullptr,         PrepareNextMpeg,
 };
 
 }  // namespace vl
