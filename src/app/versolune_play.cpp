@@ -12,6 +12,7 @@
 #include "app/terminal_controls.h"
 #include "engine/input/source.h"
 #include "engine/player_engine.h"
+#include "lyrics/background_lyrics.h"
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_model.h"
@@ -231,28 +232,42 @@ struct LiveControls {
     }
 };
 
+std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o);
+
 // The playlist entry heard, its lyrics, and the entry queued to follow it without a gap.
 struct Heard {
     Playlist& playlist;
     const PlayOptions& o;
+    BackgroundLyrics& background;
     int index = -1;
     LyricsModel lyrics;
     bool haveLyrics = false;
+    bool lookingUp = false;  // the background lookup works for this entry
     std::string title;
     int queuedIndex = -1;
 
-    Heard(Playlist& list, const PlayOptions& options) : playlist(list), o(options) {}
+    Heard(Playlist& list, const PlayOptions& options, BackgroundLyrics& lookup)
+        : playlist(list), o(options), background(lookup) {}
 
-    // The entry at i is the one heard now: its lyrics and title.
-    void Take(int i) {
+    // The entry at i is the one heard now: its lyrics (looked up in the background when
+    // asked and missing) and title.
+    void Take(PlayerEngine& engine, int i) {
         index = i;
         playlist.SetCurrentIndex(i);
         playlist.MarkOpened(i);
-        const PlaylistEntry* entry = playlist.GetEntry(i);
+        PlaylistEntry& entry = *playlist.GetEntry(i);
+        background.Cancel();
+        lookingUp = false;
         lyrics.Clear();
-        haveLyrics = o.lyrics && !Playlist::IsUrl(entry->path) &&
-                     LoadLyricsFor(lyrics, entry->path, &entry->tags, LyricsFolderSetting()).kind !=
-                         LyricsSourceKind::kNone;
+        const bool local = !Playlist::IsUrl(entry.path);
+        haveLyrics = o.lyrics && local &&
+                     LoadLyricsFor(lyrics, entry.path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
+        if (o.lyrics && o.autoLyrics && !haveLyrics && local) {
+            engine.GetTrackInfo(entry.trackInfo);
+            engine.GetTagInfo(entry.tags);
+            background.Start(entry, ProvidersOf(o), LyricsFolderSetting());
+            lookingUp = background.Busy();
+        }
         std::wstring text;
         playlist.GetEntryTitle(i, text);
         title = WideToUtf8(text);
@@ -291,6 +306,22 @@ uint32_t PassWait(PlayerEngine& engine, const PlayOptions& o, const StartTiming&
 }
 
 // Plays the open source to its end; true when the run ended normally.
+// Takes the background lookup's lyrics into found once it has them; true when they came.
+bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const PlaylistEntry& entry) {
+    AutoLyricsOutcome outcome;
+    std::wstring path;
+    if (!background.TakeOutcome(outcome, path)) return false;
+    if (outcome.result != LookupResult::kFound) {
+        if (outcome.result == LookupResult::kFailed)
+            std::fprintf(stderr, "versolune-play: lyrics lookup failed: %s\n", outcome.error.c_str());
+        return false;
+    }
+    std::printf("lyrics-found %s\n", NativePath(outcome.stored).c_str());
+    return LoadLyricsFor(found, path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
+}
+
+// A background lookup started for the entry heard puts its lyrics into heard.lyrics, followed
+// from the moment they arrive.
 bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Heard& heard, LiveControls& live) {
     if (o.seekMs >= 0 && !engine.Seek(o.seekMs)) {
         std::fprintf(stderr, "versolune-play: cannot seek to %d ms in %s (length %d ms)\n", o.seekMs,
@@ -317,7 +348,14 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         if (!stopping && live.Apply(live.terminal.ReadKey(), engine)) stopping = true;
         timing.Poll(engine);
         if (o.titles && engine.GetSourceType() == kSourceStream) stream.Poll(engine);
+        if (heard.lookingUp && TakeFoundLyrics(heard.background, heard.lyrics, *heard.playlist.GetEntry(heard.index))) {
+            heard.lookingUp = false;
+            heard.haveLyrics = true;
+            follower.model = &heard.lyrics;
+            if (engine.GetState() == kPlaying) follower.Poll(engine, true);
+        }
         wait = engine.GetState() == kPlaying ? follower.Poll(engine, false) : 20;
+        if (heard.lookingUp && heard.background.Busy()) wait = std::min<uint32_t>(wait, 20);
         if (!stopping && o.stopAfterMs >= 0 && engine.GetPosition() >= o.stopAfterMs) {
             stopping = true;
             engine.Stop();
@@ -327,7 +365,7 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         if (m.message == WM_ENGINE_TITLE && o.titles) stream.Title(engine);
         if (m.message == WM_ENGINE_TRACK && heard.queuedIndex >= 0) {
             // The queued entry joined the one before: its lyrics follow from here.
-            heard.Take(heard.queuedIndex);
+            heard.Take(engine, heard.queuedIndex);
             live.title = heard.title;
             follower = LyricsFollower();
             follower.model = heard.haveLyrics ? &heard.lyrics : nullptr;
@@ -352,6 +390,21 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         }
         if (state == kPlaying) wait = follower.Poll(engine, true);
     }
+}
+
+// The lyrics providers of this run: --lyrics-provider, else --lyrics-server alone, else the
+// settings.
+std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o) {
+    std::vector<LyricsProvider> providers;
+    for (const std::string& text : o.lyricsProviders) {
+        LyricsProvider p;
+        if (ParseLyricsProvider(Utf8ToWide(text), p)) providers.push_back(p);
+    }
+    if (!providers.empty()) return providers;
+    LyricsProvider classic;
+    if (!o.lyricsServer.empty() && ParseLyricsProvider(L"classic " + WidePath(o.lyricsServer), classic))
+        return {classic};
+    return LoadLyricsProviders();
 }
 
 // Turns the arguments into a playlist; false when an argument gave nothing to play.
@@ -416,7 +469,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (o.downloadLyrics) {
-        int downloaded = DownloadLyrics(playlist, WidePath(o.lyricsServer), o.replaceLyrics);
+        int downloaded = DownloadLyrics(playlist, ProvidersOf(o), o.replaceLyrics);
         return status ? status : downloaded;
     }
     if (o.lrc) {
@@ -439,12 +492,13 @@ int main(int argc, char** argv) {
     }
 
     LiveControls live;
+    BackgroundLyrics background;
     live.repeat = o.repeat;
     live.shuffle = o.shuffle;
     if (!o.quiet && !o.info) live.terminal.Start();
     live.stdoutIsTerminal = isatty(STDOUT_FILENO);
     int index = playlist.GetEntryCount() > 0 ? (o.shuffle ? playlist.GetNextIndex(false, false) : 0) : -1;
-    Heard heard(playlist, o);
+    Heard heard(playlist, o, background);
     while (index >= 0) {
         playlist.SetCurrentIndex(index);
         playlist.MarkOpened(index);
@@ -455,10 +509,11 @@ int main(int argc, char** argv) {
         } else if (o.info) {
             PrintInfo(engine);
         } else {
-            heard.Take(index);
+            heard.Take(engine, index);
             live.ended = KeyAction::None;
             ok = PlayOne(engine, queue, o, heard, live);
             index = heard.index;  // entries that joined played in this run
+            background.Cancel();
         }
         std::fflush(stdout);
         if (!ok) status = 1;
