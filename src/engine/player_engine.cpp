@@ -651,7 +651,8 @@ void PlayerEngine::ReleasePrebuffer() {
 bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     if (drain) {
         SubmitPending();
-        while (!output.AllPlayed()) {
+        // A pause at the very end holds the run too: it ends once resumed and played out.
+        while (!output.AllPlayed() || playState == kPaused) {
             ReleasePrebuffer();
             Sleep(1);
             if (seekRequested) return false;
