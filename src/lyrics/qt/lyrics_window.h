@@ -78,6 +78,7 @@ public:
     void ShowMenu(const QPoint* point) override;
     void CmdOptions() override;
     void OnEngineState(int state, int detail) override;
+    void OnEngineTrack() override;
     void DrawBackground(QPainter& dc) override;
     void DrawTitle(QPainter& dc) override;
     void UpdateTime() override;

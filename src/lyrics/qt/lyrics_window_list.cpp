@@ -253,6 +253,18 @@ void LyricsWindow::OnEngineState(int state, int detail) {
     NotePosition(engine->GetPosition());
 }
 
+void LyricsWindow::OnEngineTrack() {
+    MainWindow::OnEngineTrack();
+    // As after opening an entry: the marks and the hold notice were the last track's.
+    KillTimer(12);
+    holdNoticeShown = 0;
+    InvalidateMarks();
+    markA = markB = -1;
+    const int current = GetCurrentIndex();
+    if (listView->item(current)) SelectRow(current);
+    NotePosition(engine->GetPosition());
+}
+
 // ---------------------------------------------------------------- list commands
 
 void LyricsWindow::CmdMoveSelectedUp() {

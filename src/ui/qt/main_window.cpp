@@ -266,6 +266,9 @@ bool MainWindow::event(QEvent* e) {
     case WM_ENGINE_TITLE:
         OnStreamInfo(static_cast<WindowMessageEvent*>(e)->wParam);
         return true;
+    case WM_ENGINE_TRACK:
+        OnEngineTrack();
+        return true;
     case kCommandEvent:
         OnCommand(static_cast<int>(static_cast<WindowMessageEvent*>(e)->wParam & 0xFFFF));
         return true;
@@ -484,6 +487,34 @@ void MainWindow::OnEnginePeaks(int left, int right) {
 }
 
 void MainWindow::OnStreamInfo(uintptr_t) { InvalidateStreamInfo(); }
+
+void MainWindow::OnEngineTrack() {
+    // The entry queued, unless the list changed under it: then the one with the engine's path.
+    int index = queuedEntry;
+    const std::wstring heard = engine->GetPath();
+    if (!GetEntry(index) || GetEntry(index)->path != heard) {
+        index = -1;
+        for (int i = 0; i < GetEntryCount() && index < 0; ++i)
+            if (GetEntry(i)->path == heard) index = i;
+    }
+    queuedEntry = -1;
+    PlaylistEntry* entry = GetEntry(index);
+    if (!entry) return;
+    engine->GetTrackInfo(entry->trackInfo);
+    engine->GetTagInfo(entry->tags);
+    LoadLyricsOf(*entry);
+    SyncPlaylistOptions();
+    playlist.MarkOpened(index);
+    playlist.SetCurrentIndex(index);
+    lastOpenSucceeded = true;
+    if (playlistDialog) playlistDialog->MarkCurrent(index);
+    UpdateTime();
+    InvalidateFormatInfo();
+    InvalidateTitle();
+    InvalidatePlayState();
+    update();
+    QueueNextEntry();
+}
 
 QRect MainWindow::GetWorkArea() {
     QScreen* s = screen();

@@ -9,7 +9,7 @@
 // Win32 carried over to Qt:
 //   WM_COMMAND          OnCommand(id); PostCommand() posts one
 //   WM_TIMER            SetTimer(id, ms) / KillTimer(id) -> OnTimer(id)
-//   WM_ENGINE_*         posted events of the message's number -> OnEngineState/Peaks/StreamInfo
+//   WM_ENGINE_*         posted events of the message's number -> OnEngineState/Peaks/StreamInfo/Track
 //   WM_PAINT            paintEvent -> OnPaint(painter, rect); Draw... paint into a QPainter
 //   WM_LBUTTON*/MOUSE   mouse events -> OnLButtonDown/OnMouseMove/OnLButtonUp (client pixels)
 //   WM_RBUTTONUP        ShowMenu(point)
@@ -145,6 +145,9 @@ public:
     virtual void OnEngineState(int state, int detail);
     virtual void OnEnginePeaks(int left, int right);
     virtual void OnStreamInfo(uintptr_t wParam);
+    // The engine went on into the queued entry without a gap and it is heard now: it becomes
+    // the current entry as if it had been opened and played.
+    virtual void OnEngineTrack();
 
     // ---- drawing (main_window_drawing.cpp) ----
     virtual void DrawBackground(QPainter& dc);      // main_window_drawing.cpp
@@ -308,6 +311,10 @@ private:
     bool closed = false;
     // The last OpenEntry opened its entry: opening the current entry again keeps it as it is.
     bool lastOpenSucceeded = false;
+    // Queues the entry the play order gives after the current one, so that the engine joins
+    // it without a gap; queuedEntry is that entry (-1 none).
+    void QueueNextEntry();
+    int queuedEntry = -1;
 };
 
 }  // namespace vl
