@@ -75,12 +75,12 @@ protected:
     std::unique_ptr<PropertySheet> sheet;
 };
 
-TEST_F(OptionSheetTest, EightPagesForTheLyricsSettingsSixForTheBase) {
+TEST_F(OptionSheetTest, NinePagesForTheLyricsSettingsSevenForTheBase) {
     struct Row {
         std::unique_ptr<PlayerSettings> settings;
         QStringList titles;
     };
-    const QStringList base = {"Preferences", "Decoder", "Streaming", "Skin", "Associations", "Plug-ins"};
+    const QStringList base = {"Preferences", "Decoder", "Streaming", "ReplayGain", "Skin", "Associations", "Plug-ins"};
     Row rows[] = {{std::make_unique<PlayerSettings>(), base},
                   {std::make_unique<LyricsSettings>(), base + QStringList{"Buttons", "Display"}}};
     for (Row& row : rows) {
