@@ -225,6 +225,7 @@ LyricsWindow::LyricsWindow() {
 }
 
 LyricsWindow::~LyricsWindow() {
+    autoLyrics.Cancel();
     qApp->removeEventFilter(this);
     frameTimer.stop();
     lineDueTimer.stop();
