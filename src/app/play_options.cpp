@@ -58,6 +58,10 @@ const char kUsage[] =
     "  --replace            --download-lyrics replaces existing .lrc files\n"
     "  --repeat MODE        none, all or one\n"
     "  --shuffle            play the playlist in random order\n"
+    "  --replaygain MODE    off, track, album or auto (album gain while an album plays in\n"
+    "                       order); default: the player's setting\n"
+    "  --scan-gain          measure each file's loudness (EBU R128) and print the ReplayGain\n"
+    "                       values a tagger would write, and the album's; do not play\n"
     "  -q                   quiet: do not print play-state changes\n"
     "  --version            the version\n"
     "  --help               this text\n"
@@ -141,6 +145,16 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             else if (mode == "all") o.repeat = 1;
             else if (mode == "one") o.repeat = 2;
             else return UsageError("--repeat needs none, all or one");
+        } else if (a == "--replaygain") {
+            const char* value = needValue(a.c_str());
+            const std::string mode = value ? value : "";
+            const char* const kModes[] = {"off", "track", "album", "auto"};
+            o.replayGainMode = -1;
+            for (int m = 0; m < 4; ++m)
+                if (mode == kModes[m]) o.replayGainMode = m;
+            if (o.replayGainMode < 0) return UsageError("--replaygain needs off, track, album or auto");
+        } else if (a == "--scan-gain") {
+            o.scanGain = true;
         } else if (a == "--titles") {
             o.titles = true;
         } else if (a == "--timing") {

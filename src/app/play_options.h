@@ -34,6 +34,8 @@ struct PlayOptions {
     bool haveEffect[4] = {};
     EffectParams effect[4];
     OutputSettings output;
+    int replayGainMode = -1;  // ReplayGainMode; -1: the player's setting
+    bool scanGain = false;
     std::vector<std::string> files;
 };
 

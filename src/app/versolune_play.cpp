@@ -9,7 +9,9 @@
 
 #include "app/download_lyrics.h"
 #include "app/play_options.h"
+#include "app/scan_gain.h"
 #include "app/terminal_controls.h"
+#include "engine/input/plugin_host.h"
 #include "engine/input/source.h"
 #include "engine/player_engine.h"
 #include "lyrics/background_lyrics.h"
@@ -22,6 +24,7 @@
 #include "platform/message_sink.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
+#include "settings/player_settings.h"
 #include "ui/playlist.h"
 
 using namespace vl;
@@ -40,9 +43,19 @@ std::string Quoted(const std::wstring& text) {
 void PrintInfo(PlayerEngine& engine) {
     TrackInfo info;
     engine.GetTrackInfo(info);
-    std::printf("source=%s version=%d layer=%d channels=%d rate=%d bitrate=%d duration_ms=%d",
-                FindSource(engine.GetSourceType()).name, info.version, info.layer, info.channels,
-                info.sampleRate, info.bitrate, info.duration);
+    std::printf("source=%s", FindSource(engine.GetSourceType()).name);
+    std::wstring plugin, codec;
+    if (DescribePluginFile(engine, plugin, codec)) {
+        std::printf(" plugin=%s", WideToUtf8(plugin).c_str());
+        if (!codec.empty()) std::printf(" codec=%s", WideToUtf8(codec).c_str());
+    }
+    std::printf(" version=%d layer=%d channels=%d rate=%d bitrate=%d duration_ms=%d", info.version, info.layer,
+                info.channels, info.sampleRate, info.bitrate, info.duration);
+    const ReplayGainTags gains = engine.GetReplayGainTags();
+    if (gains.hasTrack) std::printf(" track_gain=%.2f track_peak=%.6f", gains.trackGain, gains.trackPeak);
+    if (gains.hasAlbum) std::printf(" album_gain=%.2f album_peak=%.6f", gains.albumGain, gains.albumPeak);
+    const ReplayGainChoice gain = engine.GetReplayGainChoice();
+    std::printf(" replaygain=%s gain_db=%.2f scale=%.6f", gain.source, gain.gainDb, gain.scale);
     TagInfo tags{};
     if (engine.GetTagInfo(tags)) {
         std::printf(" title=%s artist=%s album=%s year=%d track=%d genre=%s comment=%s",
@@ -453,6 +466,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 4; ++k)
         if (o.haveEffect[k]) engine.SetEffect(k, o.effect[k]);
     engine.SetPeakMeter(true);
+    ReplayGainSettings replayGain = LoadReplayGainSettings();
+    if (o.replayGainMode >= 0) replayGain.mode = o.replayGainMode;
+    engine.SetReplayGain(replayGain);
 
     Playlist playlist(&engine);
     PlaylistOptions options;
@@ -463,6 +479,12 @@ int main(int argc, char** argv) {
     playlist.SetOptions(options);
     if (o.shuffle) playlist.SetShuffle(true);
     int status = BuildPlaylist(playlist, o) ? 0 : 1;
+    if (o.scanGain) {
+        std::vector<std::wstring> files;
+        for (int i = 0; i < playlist.GetEntryCount(); ++i)
+            if (!Playlist::IsUrl(playlist.GetEntry(i)->path)) files.push_back(playlist.GetEntry(i)->path);
+        return ScanGain(files) != 0 ? 1 : status;
+    }
 
     if (o.list) {
         for (int i = 0; i < playlist.GetEntryCount(); ++i) {
@@ -508,6 +530,7 @@ int main(int argc, char** argv) {
         playlist.MarkOpened(index);
         const std::wstring path = playlist.GetEntry(index)->path;
         bool ok = OpenPath(engine, path);
+        engine.SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!ok) {
             std::fprintf(stderr, "versolune-play: cannot open %s\n", NativePath(path).c_str());
         } else if (o.info) {

@@ -8,6 +8,7 @@
 #include "engine/input/ogg_input.h"
 #include "engine/input/ogg_stream_decoder.h"
 #include "engine/input/plugin_host.h"
+#include "engine/input/replay_gain_tags.h"
 #include "engine/input/source.h"
 #include "engine/input/stream_playback.h"
 #include "engine/input/tags.h"
@@ -70,6 +71,7 @@ bool PlayerEngine::Open(const std::wstring& newPath) {
         if ((*input)->open(*this, newPath)) {
             path = newPath;
             sourceType = (*input)->type;
+            replayGain.SetTags(ReadReplayGainTags(newPath));
             return true;
         }
     }
@@ -105,6 +107,7 @@ void PlayerEngine::CloseSource() {
     totalSamples = 0;
     path.clear();
     sourceType = kSourceNone;
+    replayGain.Clear();
 }
 
 // ---------------------------------------------------------------- play, stop, pause
@@ -629,6 +632,7 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
     }
     buffer->dwBufferLength = length;
     buffer->dwBytesRecorded = length;
+    replayGain.Apply(buffer->lpData, length, bits);
     effects.Process(bits, channels, buffer->lpData, length);
 
     PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "engine/effects/effect_chain.h"
+#include "engine/effects/replay_gain.h"
 #include "engine/input/file_reader.h"
 #include "engine/output/audio_output.h"
 #include "engine/types.h"
@@ -101,6 +102,14 @@ public:
     void SetEffect(int kind, const EffectParams& params) { effects.SetParams(kind, params); }
     void GetEffect(int kind, EffectParams& params) { effects.GetParams(kind, params); }
     void SetBassBoost(int level) { effects.SetBassBoost(level); }
+    // ReplayGain of files (streams play without): the settings, and whether the playlist plays
+    // the open file as part of an album in order (the auto mode's choice).
+    void SetReplayGain(const ReplayGainSettings& settings) { replayGain.SetSettings(settings); }
+    ReplayGainSettings GetReplayGain() const { return replayGain.Settings(); }
+    void SetReplayGainAlbumInOrder(bool inOrder) { replayGain.SetAlbumInOrder(inOrder); }
+    // The open file's gain tags and the gain applied to it.
+    ReplayGainTags GetReplayGainTags() const { return replayGain.Tags(); }
+    ReplayGainChoice GetReplayGainChoice() const { return replayGain.Choice(); }
     int GetBassBoost() const { return effects.GetBassBoost(); }
     bool SetOutputSettings(const OutputSettings& settings);
     void GetOutputSettings(OutputSettings& settings) const { settings = outputSettings; }
@@ -168,6 +177,7 @@ public:
     FileReader fileReader;
     std::unique_ptr<NetStreamReader> streamReader;
     EffectChain effects;
+    ReplayGain replayGain;
     AudioOutput output;
     std::atomic<MessageSink*> notify{nullptr};
     std::wstring path;

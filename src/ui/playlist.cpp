@@ -373,4 +373,16 @@ void Playlist::RestartShufflePass() {
 
 std::wstring Playlist::GetDefaultPlaylistPath() { return JoinPath(GetDataDir(), L"versolune.m3u"); }
 
+bool Playlist::PlaysAlbumInOrder(int index) const {
+    const PlaylistEntry* entry = GetEntry(index);
+    if (options_.shuffle || !entry) return false;
+    const std::wstring album = TagText(entry->tags.album);
+    if (album.empty()) return false;
+    for (int neighbour : {index - 1, index + 1}) {
+        const PlaylistEntry* other = neighbour >= 0 ? GetEntry(neighbour) : nullptr;
+        if (other && TagText(other->tags.album) == album) return true;
+    }
+    return false;
+}
+
 }  // namespace vl

@@ -86,6 +86,7 @@ bool MainWindow::OpenEntry(int index) {
     InvalidateStreamInfo();
     engine->SetOutputSettings(settings->output);
     engine->SetStreamSettings(settings->stream);
+    engine->SetReplayGain(settings->replayGain);
     if (index == GetCurrentIndex() && lastOpenSucceeded) return true;
 
     bool ok;
@@ -97,6 +98,7 @@ bool MainWindow::OpenEntry(int index) {
     if (ok) {
         engine->GetTrackInfo(entry->trackInfo);
         engine->GetTagInfo(entry->tags);
+        engine->SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!IsUrl(entry->path)) LoadLyricsOf(*entry);
         SyncPlaylistOptions();
         playlist.MarkOpened(index);
