@@ -46,6 +46,9 @@ const char kUsage[] =
     "  --lyrics-server URL  the service for --download-lyrics (default: the player's\n"
     "                       \"LyricsServer\" setting, else http://127.0.0.1:8731)\n"
     "  --replace            --download-lyrics replaces existing .lrc files\n"
+    "  --sync-lyrics TEXT   play the one FILE and stamp the lines of the text file TEXT as they\n"
+    "                       are sung: on a terminal Space stamps, Backspace undoes, q saves\n"
+    "                       the .lrc and ends; piped, one command a line: stamp, undo, save\n"
     "  --repeat MODE        none, all or one\n"
     "  --shuffle            play the playlist in random order\n"
     "  -q                   quiet: do not print play-state changes\n"
@@ -114,6 +117,10 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             const char* value = needValue(a.c_str());
             if (!value || !*value) return UsageError("--lyrics-server needs a URL");
             o.lyricsServer = value;
+        } else if (a == "--sync-lyrics") {
+            const char* value = needValue(a.c_str());
+            if (!value || !*value) return UsageError("--sync-lyrics needs a text file");
+            o.syncLyrics = value;
         } else if (a == "--shuffle") {
             o.shuffle = true;
         } else if (a == "--repeat") {
@@ -175,6 +182,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
         }
     }
     if (o.files.empty()) return UsageError("no file given");
+    if (!o.syncLyrics.empty() && o.files.size() != 1) return UsageError("--sync-lyrics takes one music file");
     if (o.output.bufferLenMs < 10) return UsageError("--buffer must be at least 10");
     if (o.output.prebufferPercent < 0 || o.output.prebufferPercent > 100)
         return UsageError("--prebuffer must lie in 0..100");

@@ -21,6 +21,7 @@ struct PlayOptions {
     bool downloadLyrics = false;
     std::string lyricsServer;  // empty: the "LyricsServer" setting
     bool replaceLyrics = false;
+    std::string syncLyrics;    // --sync-lyrics: the text file whose lines are stamped
     int repeat = 0;  // 0 none, 1 all, 2 one
     bool shuffle = false;
     int seekMs = -1;

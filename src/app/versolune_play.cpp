@@ -9,6 +9,7 @@
 
 #include "app/download_lyrics.h"
 #include "app/play_options.h"
+#include "app/sync_lyrics.h"
 #include "app/terminal_controls.h"
 #include "engine/input/source.h"
 #include "engine/player_engine.h"
@@ -341,6 +342,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 4; ++k)
         if (o.haveEffect[k]) engine.SetEffect(k, o.effect[k]);
     engine.SetPeakMeter(true);
+
+    if (!o.syncLyrics.empty()) return SyncLyrics(engine, o.syncLyrics, o.files[0]);
 
     Playlist playlist(&engine);
     PlaylistOptions options;

@@ -8,12 +8,14 @@
 #include <cstdlib>
 
 #include "lyrics/lyrics_model.h"
+#include "lyrics/lyrics_publish.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/query_string.h"
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
 #include "platform/files.h"
+#include "platform/json_record.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -61,28 +63,6 @@ std::wstring LineField(std::wstring text) {
     return text;
 }
 
-void AppendJsonString(std::string& out, const std::string& utf8) {
-    out += '"';
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof(esc), "\\u%04x", c);
-                    out += esc;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 // The file's text (UTF-16LE after a byte-order mark, else the code page) and its lines.
 struct LyricText {
     std::string synced, plain;
@@ -111,20 +91,7 @@ LyricText ReadLyricText(const std::string& path) {
 }
 
 std::string SongJson(const SongRecord& r, bool withLyrics) {
-    std::string out = "{\"id\":" + std::to_string(r.id) + ",\"trackName\":";
-    AppendJsonString(out, WideToUtf8(r.title));
-    out += ",\"artistName\":";
-    AppendJsonString(out, WideToUtf8(r.singer));
-    out += ",\"albumName\":";
-    AppendJsonString(out, WideToUtf8(r.album));
-    out += ",\"duration\":";
-    if (r.duration >= 0) {
-        char number[32];
-        std::snprintf(number, sizeof(number), "%.3f", r.duration);
-        out += number;
-    } else {
-        out += "null";
-    }
+    std::string out = "{\"id\":" + std::to_string(r.id) + "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
     LyricText text = withLyrics ? ReadLyricText(r.path) : LyricText{};
     out += ",\"instrumental\":";
     out += withLyrics && text.read && text.plain.empty() ? "true" : "false";
@@ -152,7 +119,8 @@ Service::Service(ServiceOptions options)
       server_(std::make_unique<httplib::Server>()) {
     int threads = options_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server_->set_payload_max_length(64 * 1024);
+    // A published record is the only body taken; a larger one gets 413 before it is read.
+    server_->set_payload_max_length(kMaxPublishBytes);
     server_->set_keep_alive_max_count(1000);
     // Head and body go out in two writes: without this, each answer waits for the client's
     // delayed acknowledgement (about 40 ms).
@@ -309,8 +277,22 @@ void Service::Routes() {
         res.set_content(SongJson(r, true), "application/json");
     });
 
+    server_->Post("/api/publish", [&o](const httplib::Request& req, httplib::Response& res) {
+        if (!o.contributions || !o.users) return Fail(req, res, 403, "publishing is not enabled here");
+        std::string user, pass;
+        if (!ParseBasicAuthorization(req.get_header_value("Authorization"), user, pass) || !o.users->Check(user, pass)) {
+            res.set_header("WWW-Authenticate", "Basic realm=\"versolune-lyricsd\"");
+            return Fail(req, res, 401, "an account of the service is needed");
+        }
+        PublishResult r = o.contributions->Publish(user, req.body);
+        if (r.status != 201) return Fail(req, res, r.status, r.message);
+        res.status = 201;
+        res.set_content("{\"id\":" + std::to_string(r.id) + "}", "application/json");
+    });
+
     server_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404 && res.body.empty()) Fail(req, res, 404, "not found");
+        else if (res.status == 413 && res.body.empty()) Fail(req, res, 413, "the request is larger than 1 MB");
         else if (res.status >= 400 && res.body.empty()) Fail(req, res, res.status, "bad request");
     });
 }
