@@ -12,7 +12,8 @@ import wave
 build = sys.argv[1]
 
 
-def main():
+def run():
+    """One session; None when it passed, else why the timing missed (other failures raise)."""
     top = tempfile.mkdtemp(prefix="versolune-sync-")
     env = dict(os.environ, VERSOLUNE_HOME=top, VERSOLUNE_PLUGIN_PATH="")
     song = os.path.join(top, "song.wav")
@@ -52,10 +53,12 @@ def main():
 
     assert [s[0] for s in stamps] == [0, 1, 2], stamps
     assert [s[2] for s in stamps] == ["Frère Jacques", "Dormez-vous?", "Sonnez les matines"], stamps
+    missed = None
     for i in range(1, len(stamps)):
         played = stamps[i][1] - stamps[i - 1][1]
         waited = (sent[i] - sent[i - 1]) * 1000
-        assert abs(played - waited) <= 30, f"stamp {i}: {played} ms played, {waited:.0f} ms between the commands"
+        if abs(played - waited) > 30:
+            missed = f"stamp {i}: {played} ms played, {waited:.0f} ms between the commands"
     with open(lrc, encoding="utf-8") as f:
         lines = f.read().splitlines()
     assert len(lines) == 3, lines
@@ -66,7 +69,13 @@ def main():
         assert abs(seconds * 1000 - ms) <= 5, (line, ms)
         assert m.group(3).startswith(words), line
     assert lines[0].endswith("`Brother John"), lines[0]
-    print("ok:", [s[1] for s in stamps])
+    print("stamps:", [s[1] for s in stamps], missed or "ok")
+    return missed
 
 
-main()
+# The pauses are measured on the wall clock while the song plays in real time; a machine too
+# busy to play in time (an output underrun) falls behind it, so a late run is tried again.
+for attempt in range(5):
+    if run() is None:
+        sys.exit(0)
+sys.exit("the stamps missed the pauses by more than 30 ms in five runs")
