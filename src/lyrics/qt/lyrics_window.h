@@ -80,6 +80,7 @@ public:
     void UpdateTime() override;
     bool LoadSkin() override;
     PlayerSettings* CreateSettings() override;
+    void SaveSettings() override;
     SkinInfo* CreateSkin() override;
     void AddFolder(const std::wstring& folder) override;
     bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring()) override;
@@ -117,6 +118,8 @@ public:
     virtual void CreateListView();
     virtual void CreateLyricsPanes();
     virtual void ComputeLayout();
+    // The menu bar's and toolbar's lengths, fonts and icons at the current dpi.
+    virtual void ScaleMenuBar();
     virtual void RegisterButtons();
     virtual void UnregisterButtons();
     virtual void ApplyShowMode();
@@ -231,6 +234,13 @@ private:
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
+    std::vector<QImage> toolImages;  // the toolbar's cells at 96 dpi
+    // On a desktop: the profile of the window's new size, and the skin at its dpi
+    // (lyrics_window_desktop.cpp).
+    void FollowWindowSize();
+    // The first size and place: the saved ones where they are still on a screen, else three
+    // quarters of the screen's height in the device's shape.
+    void PlaceOnDesktop();
     QMenuBar* menus = nullptr;
     QWidget* blackCover = nullptr;  // shown while the display is off
     std::unique_ptr<DesktopPower> desktopPower;
