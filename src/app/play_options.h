@@ -20,6 +20,9 @@ struct PlayOptions {
     bool list = false;
     bool downloadLyrics = false;
     std::string lyricsServer;  // empty: the "LyricsServer" setting
+    // --lyrics-provider KIND=URL, in order: replaces the provider list for this run.
+    std::vector<std::string> lyricsProviders;
+    bool autoLyrics = false;  // with --lyrics: look lyrics up when a file has none
     bool replaceLyrics = false;
     std::string syncLyrics;    // --sync-lyrics: the text file whose lines are stamped
     int repeat = 0;  // 0 none, 1 all, 2 one

@@ -91,7 +91,9 @@ LyricText ReadLyricText(const std::string& path) {
 }
 
 std::string SongJson(const SongRecord& r, bool withLyrics) {
-    std::string out = "{\"id\":" + std::to_string(r.id) + "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
+    std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
+    AppendJsonString(out, WideToUtf8(r.title));
+    out += "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
     LyricText text = withLyrics ? ReadLyricText(r.path) : LyricText{};
     out += ",\"instrumental\":";
     out += withLyrics && text.read && text.plain.empty() ? "true" : "false";

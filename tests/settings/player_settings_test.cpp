@@ -221,9 +221,10 @@ TEST_F(LyricsSettingsTest, FirstStartDefaultsAndBacklight) {
     EXPECT_EQ(std::vector<bool>{false}, backlight);
 
     std::vector<OptionPage> pages;
-    EXPECT_EQ(8, settings.GetOptionPages(pages));
+    EXPECT_EQ(9, settings.GetOptionPages(pages));
     EXPECT_EQ(180, pages[7].dialogId);
     EXPECT_EQ(&settings, pages[7].parameter);
+    EXPECT_EQ(181, pages[8].dialogId);
 }
 
 TEST_F(LyricsSettingsTest, BacklightIsHeldOnlyWhenAskedFor) {

@@ -227,6 +227,7 @@ LyricsWindow::LyricsWindow() {
 }
 
 LyricsWindow::~LyricsWindow() {
+    autoLyrics.Cancel();
     qApp->removeEventFilter(this);
     frameTimer.stop();
     lineDueTimer.stop();

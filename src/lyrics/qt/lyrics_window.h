@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "lyrics/background_lyrics.h"
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
@@ -94,6 +95,8 @@ public:
     bool Play(int index) override;
     bool OpenEntry(int index) override;
     void LoadLyricsOf(const PlaylistEntry& entry) override;
+    // A lookup of the current entry's lyrics is in flight (the pane says so).
+    bool IsSearchingLyrics() const { return autoLyrics.Busy(); }
     void ShowTrayIcon(bool show) override;
     void SeekTo(int ms) override;
 
@@ -207,6 +210,9 @@ private:
     void InvalidateMarks();
     void InvalidatePanes();
     void ForgetLyricsPosition();
+    // The automatic lookup of the lyrics of a song that has none (on a worker thread).
+    void StartAutoLyrics(const PlaylistEntry& entry);
+    void OnAutoLyricsDone();
     void SetListRow(int row, int index);
     // Rows = the playlist's entries (after a change the model made in bulk).
     void SyncListRows();
@@ -253,6 +259,8 @@ private:
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();
+    BackgroundLyrics autoLyrics;
+    std::wstring autoLyricsPath;  // the entry the lookup is for
 };
 
 }  // namespace vl
