@@ -5,7 +5,7 @@
 #include "lyrics/lyrics_editor.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/http_post.h"
-#include "platform/json_record.h"
+#include "platform/json_writer.h"
 #include "platform/text.h"
 
 namespace vl {

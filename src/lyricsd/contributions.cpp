@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <set>
 
 #include "lyricsd/indexer.h"
 #include "platform/files.h"
-#include "platform/json_record.h"
+#include "platform/json_reader.h"
 #include "platform/text.h"
 
 namespace vl::lyricsd {
@@ -64,10 +65,10 @@ std::wstring LengthTag(double seconds) {
 }
 
 // A field of the record: present, and a string (or null where null is allowed).
-bool TextField(const JsonRecord& r, const char* name, bool nullable, std::wstring& out, std::string& why) {
-    const JsonValue& v = r.at(name);
-    if (v.kind == JsonValue::kNull && nullable) return true;
-    if (v.kind != JsonValue::kString) {
+bool TextField(const JsonValue& r, const char* name, bool nullable, std::wstring& out, std::string& why) {
+    const JsonValue& v = *r.Find(name);
+    if (v.type == JsonValue::kNull && nullable) return true;
+    if (v.type != JsonValue::kString) {
         why = std::string(name) + " must be a string";
         return false;
     }
@@ -119,11 +120,15 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
         return result;
     };
     if (body.size() > kMaxPublishBytes) return fail(413, "the record is larger than 1 MB");
-    JsonRecord record;
+    JsonValue record;
     std::string why;
-    if (!ParseJsonRecord(body, record, &why)) return fail(400, "not a JSON record: " + why);
+    if (!ParseJson(body, record, &why)) return fail(400, "not JSON: " + why);
+    if (record.type != JsonValue::kObject) return fail(400, "the record must be a JSON object");
+    std::set<std::string> names;
+    for (const auto& member : record.members)
+        if (!names.insert(member.first).second) return fail(400, "the field " + member.first + " comes twice");
     for (const char* field : kFields)
-        if (!record.count(field)) return fail(400, std::string("missing field ") + field);
+        if (!record.Find(field)) return fail(400, std::string("missing field ") + field);
 
     std::wstring track, artist, album, plain, synced;
     if (!TextField(record, "trackName", false, track, why) || !TextField(record, "artistName", false, artist, why) ||
@@ -131,12 +136,13 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
         !TextField(record, "syncedLyrics", true, synced, why))
         return fail(400, why);
     for (const char* field : {"trackName", "artistName", "albumName"})
-        if (record.at(field).text.size() > kMaxNameBytes) return fail(400, std::string(field) + " is longer than 1 KB");
+        if (record.Find(field)->text.size() > kMaxNameBytes) return fail(400, std::string(field) + " is longer than 1 KB");
     auto blank = [](const std::wstring& s) { return s.find_first_not_of(L" \t\r\n") == std::wstring::npos; };
     if (blank(track) || blank(artist)) return fail(400, "trackName and artistName must not be empty");
     if (blank(plain) && blank(synced)) return fail(400, "plainLyrics or syncedLyrics must hold the lyrics");
-    const JsonValue& duration = record.at("duration");
-    if (duration.kind != JsonValue::kNull && (duration.kind != JsonValue::kNumber || duration.number < 0 || duration.number > 86400))
+    const JsonValue& duration = *record.Find("duration");
+    if (duration.type != JsonValue::kNull &&
+        (duration.type != JsonValue::kNumber || !(duration.number >= 0 && duration.number <= 86400)))
         return fail(400, "duration must be seconds (0 to 86400) or null");
 
     // The file: the record's tags, then the lyrics without tags of their own for these.
@@ -147,7 +153,7 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
     };
     std::wstring text = L"[ar:" + oneLine(artist) + L"]\n[ti:" + oneLine(track) + L"]\n";
     if (!blank(album)) text += L"[al:" + oneLine(album) + L"]\n";
-    if (duration.kind == JsonValue::kNumber && duration.number > 0) text += L"[length:" + LengthTag(duration.number) + L"]\n";
+    if (duration.type == JsonValue::kNumber && duration.number > 0) text += L"[length:" + LengthTag(duration.number) + L"]\n";
     const std::wstring& lyrics = blank(synced) ? plain : synced;
     for (size_t start = 0; start < lyrics.size();) {
         size_t end = lyrics.find(L'\n', start);

@@ -15,7 +15,7 @@
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
 #include "platform/files.h"
-#include "platform/json_record.h"
+#include "platform/json_writer.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
