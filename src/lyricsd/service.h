@@ -1,8 +1,10 @@
 #pragma once
 // The HTTP side of versolune-lyricsd: the player's lyrics-search protocol (bootstrap page,
 // search request with grave-accent answer lines, lyric files by opaque address) and JSON
-// endpoints for other players, and the publishing of lyrics by the accounts of --users. Requests run on the server's worker threads, which read the index
-// through a small shared pool of read-only catalogue connections.
+// endpoints for other players, and the publishing of lyrics by the accounts of --users.
+// Requests run on the server's worker threads, which read the index through a small shared
+// pool of read-only catalogue connections.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,11 +24,13 @@ struct ServiceOptions {
     Users* users = nullptr;  // null: user and pass are not asked for
     // null: nothing can be published (POST /api/publish needs this and users)
     Contributions* contributions = nullptr;
-    int threads = 96;        // workers: one per open connection, so keep-alive clients do not queue
+    int threads = 96;        // workers, each serving one connection at a time; while connections
+                             // wait for one, answers close theirs, so every client gets a turn
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
 };
 
 class ReaderPool;
+class WorkerPool;
 
 class Service {
 public:
@@ -45,6 +49,7 @@ private:
     ServiceOptions options_;
     std::unique_ptr<ReaderPool> readers_;
     std::unique_ptr<httplib::Server> server_;
+    std::atomic<WorkerPool*> workers_{nullptr};  // the server's, while it listens
 };
 
 }  // namespace vl::lyricsd
