@@ -20,6 +20,7 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/qt/desktop_power.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
@@ -93,6 +94,7 @@ constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                   SubMenu("Volume", kVolumeItems),
                                   {0, nullptr},
                                   {IDM_DISPLAY_OFF, "Display OFF"},
+                                  {IDM_DESKTOP_LYRICS, "Desktop Lyrics"},
                                   {IDM_SLEEP_TIMER, "Sleep timer..."},
                                   {IDM_OPTIONS, "Options..."}};
 
@@ -299,6 +301,7 @@ void LyricsWindow::OnCreate() {
     SetTimer(11, 500);
     listView->setFocus();
     listView->hide();
+    if (GetLyricsSettings()->desktopLyrics.enabled) ShowDesktopLyrics(true);
 }
 
 void LyricsWindow::ComputeLayout() {
@@ -527,6 +530,10 @@ void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
         }
     } else if (popupId == kToolPopupId) {
         CheckModes(menu, *s);
+        if (auto* item = menu->findChild<QAction*>(QString::number(IDM_DESKTOP_LYRICS))) {
+            item->setCheckable(true);
+            item->setChecked(desktopLyrics && desktopLyrics->isVisible());
+        }
     }
 }
 
@@ -572,6 +579,7 @@ const std::vector<Accelerator>& LyricsWindow::GetAccelerators() {
             {Qt::Key_L, true, IDM_MODIFY_PLAYLIST}, {Qt::Key_S, true, IDM_SAVE_PLAYLIST},
             {Qt::Key_E, true, IDM_EFFECTS},      {Qt::Key_Y, true, IDM_VOLUME_UP},
             {Qt::Key_T, true, IDM_VOLUME_DOWN},  {Qt::Key_Q, true, IDM_EXIT},
+            {Qt::Key_D, true, IDM_DESKTOP_LYRICS},
         };
     }
     return accelerators;
@@ -596,6 +604,7 @@ int LyricsWindow::OnCommand(int id) {
     switch (id) {
     case IDM_SHELL_OK: QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection); break;
     case IDM_DISPLAY_OFF: ToggleDisplay(); OnTimer(11); break;
+    case IDM_DESKTOP_LYRICS: ShowDesktopLyrics(!desktopLyrics || !desktopLyrics->isVisible()); break;
     case IDM_LYRICS_MODE:
         s->showMode = NextShowMode(s->showMode);
         ApplyShowMode();
@@ -655,6 +664,7 @@ void LyricsWindow::CmdOptions() {
     UnregisterButtons();
     MainWindow::CmdOptions();
     ApplyShowMode();
+    if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
     RegisterButtons();
 }
 
@@ -715,6 +725,7 @@ void LyricsWindow::OnClose() {
     lineDueTimer.stop();
     UnregisterButtons();
     MainWindow::OnClose();
+    desktopLyrics.reset();
 }
 
 void LyricsWindow::ToggleDisplay() { power->ToggleDisplay(); }
