@@ -10,6 +10,7 @@
 #include "app/download_lyrics.h"
 #include "app/play_options.h"
 #include "app/scan_gain.h"
+#include "app/sync_lyrics.h"
 #include "app/terminal_controls.h"
 #include "engine/input/plugin_host.h"
 #include "engine/input/source.h"
@@ -469,6 +470,8 @@ int main(int argc, char** argv) {
     ReplayGainSettings replayGain = LoadReplayGainSettings();
     if (o.replayGainMode >= 0) replayGain.mode = o.replayGainMode;
     engine.SetReplayGain(replayGain);
+
+    if (!o.syncLyrics.empty()) return SyncLyrics(engine, o.syncLyrics, o.files[0]);
 
     Playlist playlist(&engine);
     PlaylistOptions options;

@@ -265,3 +265,15 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
 }
 
 }  // namespace vl
+
+namespace vl {
+
+std::wstring LyricsSaveTarget(const std::wstring& musicPath, const TagInfo& tags, const std::wstring& lyricsFolder) {
+    for (const std::wstring& target : LyricsDownloadTargets(musicPath, tags, lyricsFolder)) {
+        const std::wstring dir = DirName(target);
+        if (IsWritableDirectory(dir) || (!FileExists(dir) && MakeDirectory(dir))) return target;
+    }
+    return std::wstring();
+}
+
+}  // namespace vl

@@ -93,6 +93,7 @@ constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                   SubMenu("Lyrics Adjust", kLyricsAdjustItems),
                                   {IDM_EDIT_LYRICS, "Edit Lyrics..."},
                                   {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
+                                  {IDM_SHARE_LYRICS, "Share Lyrics..."},
                                   SubMenu("Volume", kVolumeItems),
                                   {0, nullptr},
                                   {IDM_DISPLAY_OFF, "Display OFF"},
@@ -123,6 +124,7 @@ constexpr MenuItem kLyricsModePopup[] = {
 // The lyric panes' context menu.
 constexpr MenuItem kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
                                          {IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                         {IDM_SHARE_LYRICS, "Share Lyrics..."},
                                          SubMenu("Lyrics Mode", kLyricsModeItems),
                                          {0, nullptr},
                                          {IDM_LYRICS_FORWARD, "Forward 0.5s"},
@@ -649,6 +651,7 @@ int LyricsWindow::OnCommand(int id) {
         lyrics.ShiftTimes(id == IDM_LYRICS_FORWARD ? -0.5 : 0.5);
         break;
     case IDM_EDIT_LYRICS: OpenLyricsEditor(*this); break;
+    case IDM_SHARE_LYRICS: CmdShareLyrics(); break;
     case IDM_SAVE_OFFSET:
     case IDM_APPLY_OFFSET: CmdKeepOffset(id == IDM_APPLY_OFFSET); break;
     case IDM_MARK: CmdMark(); break;

@@ -144,6 +144,8 @@ public:
     // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
     // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
     virtual void CmdKeepOffset(bool applyToTimes);
+    // "Share Lyrics...": the lyrics shown now sent to the user's lyrics service.
+    virtual void CmdShareLyrics();
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
     // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
