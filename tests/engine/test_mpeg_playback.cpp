@@ -53,6 +53,8 @@ Played Play(const std::string& path, bool scan = false, int seekMs = -1, const s
     MessageQueue queue;
     {
         PlayerEngine engine;
+        // Samples are compared with the reference decode: no loudness levelling.
+        engine.SetReplayGain(ReplayGainSettings{kReplayGainOff});
         engine.SetNotifyWindow(&queue);
         OutputSettings settings;
         engine.GetOutputSettings(settings);
@@ -362,7 +364,7 @@ TEST(MpegGapless, TwoFilesCutFromOneToneJoinWithoutAGap) {
     // The terminal player queues the next file of its list the same way.
     const std::string out = e.dir + "/joined.wav";
     const std::string printed = test::CaptureCommand("VERSOLUNE_HOME=" + e.dir + " " + test::BinaryDir() +
-                                                     "/versolune-play --audio wav-fast:" + out + " " + first + " " +
+                                                     "/versolune-play --replaygain off --audio wav-fast:" + out + " " + first + " " +
                                                      second);
     EXPECT_NE(printed.find("track " + second), std::string::npos) << printed;
     test::PcmData played;
@@ -374,7 +376,7 @@ TEST(TerminalPlayer, SeeksAndStopsAtTheDecodedPositionOrSaysTheSeekIsPastTheEnd)
     const Encoded& e = Encoded::Get();
     const std::string cbr = e.Lame("cbr", e.Source("stereo", 44100, 2, 4), "-b 128");
     const std::string out = e.dir + "/stopped.wav";
-    const std::string play = "VERSOLUNE_HOME=" + e.dir + " " + test::BinaryDir() + "/versolune-play -q --audio wav-fast:" + out;
+    const std::string play = "VERSOLUNE_HOME=" + e.dir + " " + test::BinaryDir() + "/versolune-play -q --replaygain off --audio wav-fast:" + out;
     // The fast backend plays ahead of any clock: the stop is where the decoding got to.
     ASSERT_EQ(test::RunCommand(play + " --seek 1000 --stop-after 2500 " + cbr), 0);
     test::PcmData played, ref;
