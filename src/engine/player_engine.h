@@ -18,9 +18,11 @@
 #include <string>
 
 #include "engine/effects/effect_chain.h"
+#include "engine/effects/replay_gain.h"
 #include "engine/input/file_reader.h"
 #include "engine/input/input_port.h"
 #include "engine/input/plugin_host.h"
+#include "engine/input/source.h"
 #include "engine/output/audio_output.h"
 #include "engine/types.h"
 #include "platform/critical_section.h"
@@ -31,11 +33,19 @@ namespace vl {
 
 class MpegDecoder;
 class NetStreamReader;
-struct InputState;
-struct SourceOps;
 struct EngineTestAccess;
 
 struct MpegDecoderDeleter { void operator()(MpegDecoder* decoder) const; };
+
+// A track set aside from the engine's decode side: the one queued to follow, or the one still
+// heard while the decode thread has gone on into the next. Its input's state (in NextTrack) is
+// of the open source's input.
+struct SideTrack : NextTrack {
+    std::wstring path;
+    uint32_t startSample = 0;  // heard: its position when the join came
+    uint32_t playedBase = 0;
+    uint32_t boundary = 0;  // heard: the played-frame count at which the next is heard
+};
 
 class PlayerEngine final : public InputPort {
 public:
@@ -52,6 +62,16 @@ public:
     void Stop();
     void Pause();
     bool Seek(int ms);
+    // Queues the file to play after the open one, without a gap: when both are MPEG files of
+    // the same rate and channels, the decode thread goes on into it at the end of the data
+    // and WM_ENGINE_TRACK is posted when its first sample is heard; from then on the engine
+    // reports it (path, position, length, tags) as the open source. False when it cannot
+    // join (the run then ends as without it); an empty path clears the queue. Refused while
+    // a join is still to be heard (queue again on WM_ENGINE_TRACK).
+    bool QueueNext(const std::wstring& next);
+    // Ends every run of a file once the output has been handed the audio up to ms of it, at
+    // the decoded position (so also on the backends that do not keep time); -1: to the end.
+    void SetStopPosition(int ms) { stopPositionMs = ms; }
     bool SeekForward(int ms);
     bool SeekBackward(int ms);
     int GetDuration();
@@ -66,6 +86,14 @@ public:
     void SetEffect(int kind, const EffectParams& params) { effects.SetParams(kind, params); }
     void GetEffect(int kind, EffectParams& params) { effects.GetParams(kind, params); }
     void SetBassBoost(int level) { effects.SetBassBoost(level); }
+    // ReplayGain of files (streams play without): the settings, and whether the playlist plays
+    // the open file as part of an album in order (the auto mode's choice).
+    void SetReplayGain(const ReplayGainSettings& settings) { replayGain.SetSettings(settings); }
+    ReplayGainSettings GetReplayGain() const { return replayGain.Settings(); }
+    void SetReplayGainAlbumInOrder(bool inOrder) { replayGain.SetAlbumInOrder(inOrder); }
+    // The open file's gain tags and the gain applied to it.
+    ReplayGainTags GetReplayGainTags() const { return replayGain.Tags(); }
+    ReplayGainChoice GetReplayGainChoice() const { return replayGain.Choice(); }
     int GetBassBoost() const { return effects.GetBassBoost(); }
     bool SetOutputSettings(const OutputSettings& settings);
     void GetOutputSettings(OutputSettings& settings) const { settings = outputSettings; }
@@ -84,11 +112,15 @@ public:
     // The VL_CAP_* flags the plug-in announced when it loaded; 0 for an index out of range.
     uint32_t GetPluginCaps(int index) const;
     static void GetGenreName(int index, std::wstring& out);
-    std::wstring GetPath() {
-        Locked lock(engineLock);
-        return path;
-    }
+    std::wstring GetPath();
     int GetSourceType() const { return sourceType; }
+    // Why the last run failed, for the user ("404 Not Found", "not an audio stream"); empty
+    // when it did not fail or no reason is known. Set before WM_ENGINE_STATE(0, 1) is posted.
+    std::wstring GetFailure() const;
+
+    // The plug-in playing the open file (its short name) and the codec it names; false when no
+    // plug-in plays the file. codec is empty when the plug-in does not say.
+    bool DescribePluginFile(std::wstring& plugin, std::wstring& codec);
 
     // The sample frame the next run starts from (a seek's target as the input reached it).
     uint32_t GetStartSample() const { return startSample; }
@@ -97,9 +129,9 @@ public:
 private:
     friend struct EngineTestAccess;  // tests that plant a state (tests/support)
 
-private:
     // ---- the inputs' door (InputPort), for the open source's operations ----
     FormatRecord& Format() override { return format; }
+    uint32_t TotalSamples() const override { return totalSamples; }
     void SetTotalSamples(uint32_t frames) override { totalSamples = frames; }
     FileReader& Reader() override { return fileReader; }
     const OutputSettings& Settings() const override { return outputSettings; }
@@ -119,6 +151,7 @@ private:
     void EndDecodePass() override { decodeLock.Release(); }
     MpegDecoder* SlotDecoder() override { return mpegDecoder.get(); }
     bool ResetSlotDecoder() override;
+    bool JoinQueued() override;
     NetStreamReader& StreamReader() override { return *streamReader; }
     void SetStreamState(int state) override { streamState = state; }
     int PlayState() const override { return playState; }
@@ -126,6 +159,7 @@ private:
     void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     bool StartOutput() override;
     bool FinishPlayback(bool drain, bool failed) override;
+    void FailPlayback(const std::wstring& why) override;
     void ReleasePrebuffer() override;
     int QueuedBuffers() const override { return output.QueuedCount(); }
     void HoldForPrebuffer() override;
@@ -135,6 +169,16 @@ private:
     void StopLocked();
     void SubmitBuffer(WaveHeader* buffer, uint32_t length);
     void SetPlayState(int state, intptr_t failed);
+    // Swaps the decode side (path, format, length, the input's state) with a side track.
+    void SwapSide(SideTrack& side);
+    // Ends a heard join once the device has played past it (engineLock held).
+    void CommitHeard();
+    // The decode thread's way to CommitHeard: never waits for engineLock.
+    void TryCommitHeard();
+    // Puts the decode side back on the track still heard; the next waits in the queue again.
+    void UnwindJoin();
+    // The heard side track, or null when the engine's own fields are what is heard.
+    const SideTrack* Heard();
     void SetDecodePriority(int priority) { decodeThread.SetPriority(priority); }
     // The open source's row and its input's state.
     const SourceOps& Source() const;
@@ -152,6 +196,7 @@ private:
     EqualizerParams slotEq;
     std::mutex slotMutex;
     EffectChain effects;
+    ReplayGain replayGain;
     AudioOutput output;
     std::atomic<MessageSink*> notify{nullptr};
     std::wstring path;
@@ -159,6 +204,8 @@ private:
     std::atomic<uint32_t> totalSamples{0};
     std::atomic<uint32_t> startSample{0};
     std::atomic<uint32_t> sentSamples{0};
+    // The output's played-frame count at which startSample was heard (0 but after a join).
+    std::atomic<uint32_t> playedBase{0};
     std::atomic<int> endReached{0};
     FormatRecord format;
     std::atomic<int> playState{kStopped};
@@ -173,15 +220,23 @@ private:
     std::atomic<int> atTrackStart{1};
     std::atomic<int> stopRequested{0};
     std::atomic<int> runEnding{0};  // the decode thread is past its last wait and ending
+    mutable std::mutex failureLock;
+    std::wstring failure;  // guarded by failureLock
     std::atomic<int> sourceType{kSourceNone};
+    // The track queued to follow, and the track still heard while the decode thread has gone
+    // on into the next (both under engineLock).
+    std::unique_ptr<SideTrack> queued;
+    std::unique_ptr<SideTrack> heard;
+    std::atomic<int> heardPending{0};  // heard is set (read without engineLock)
+    std::atomic<int> stopPositionMs{-1};
     OutputSettings outputSettings;
     CriticalSection decodeLock;
     CriticalSection engineLock;
     // Orders the decode thread's prebuffer test-and-release against Pause: taken inside
     // engineLock by Pause, alone by the decode thread, and never held while waiting.
     CriticalSection holdLock;
-    // Each input's own state (the WAV input state, the Ogg input handle, the MPEG input's audio
-    // start, the stream's decoders and title, the plug-in in use), by the input's row in kSources.
+    // Each input's own state (the WAV input state, the Ogg input handle, the MPEG track, the
+    // stream's decoders and title, the plug-in in use), by the input's row in kSources.
     std::unique_ptr<std::unique_ptr<InputState>[]> inputs;
     PluginList plugins;
 };

@@ -3,15 +3,16 @@
 // state (its InputState) and reaches the rest of the player through these calls only.
 //
 // Threads and locks, as the engine calls an input's operations (engine/input/source.h):
-// - open, seek, close and the tag reads run on a caller's thread under the engine's lock; there
-//   an input may set the format record and the length (Format, SetTotalSamples), read the file
-//   reader, the output settings and the plug-ins, and report a seek (SeekReached).
+// - open, seek, close, prepareNext and the tag reads run on a caller's thread under the engine's
+//   lock; there an input may set the format record and the length (Format, SetTotalSamples),
+//   read the file reader, the output settings and the plug-ins, and report a seek (SeekReached).
 // - decodeStep, run and clearForSeek run on the decode thread, one at a time. The pending-buffer
 //   calls, the decode pass, the flags and the decoder slot are for that thread alone; the flags
 //   may change under it at any moment (a Stop or a Seek from another thread), so an input reads
 //   them again at every pass and never waits without watching StopRequested.
 // - The stream run (run) also drives the output's start and end and reports the stream's state.
 #include <cstdint>
+#include <string>
 
 #include "engine/types.h"
 
@@ -33,6 +34,9 @@ public:
     // ---- the open source, under the engine's lock (open, seek) or on the decode thread ----
     // The format record, zeroed before every open; the stream run sets it once it knows it.
     virtual FormatRecord& Format() = 0;
+    // The length in sample frames; an input may correct it once it knows better (a seek or a
+    // rewind after the measurement ended).
+    virtual uint32_t TotalSamples() const = 0;
     virtual void SetTotalSamples(uint32_t frames) = 0;
     // The file reader shared by the file inputs (the engine closes it with the source).
     virtual FileReader& Reader() = 0;
@@ -69,6 +73,10 @@ public:
     virtual MpegDecoder* SlotDecoder() = 0;
     // A fresh decoder in the slot (after a seek or a fatal error); false when none was made.
     virtual bool ResetSlotDecoder() = 0;
+    // At the end of the data: goes on into the track queued to follow when there is one that
+    // can join. The input's state has then been exchanged for the one its prepareNext made
+    // (engine/input/source.h), and the decoder slot holds a fresh decoder; false otherwise.
+    virtual bool JoinQueued() = 0;
 
     // ---- the stream run (run), on the decode thread ----
     virtual NetStreamReader& StreamReader() = 0;
@@ -81,6 +89,8 @@ public:
     virtual bool StartOutput() = 0;
     // Ends a run; false when a seek arrived while draining (decoding goes on).
     virtual bool FinishPlayback(bool drain, bool failed) = 0;
+    // Ends a run as failed, saying why (unless a stop ended it: that is no failure).
+    virtual void FailPlayback(const std::wstring& why) = 0;
     // Releases the held output once the prebuffer is full, unless a Pause came first.
     virtual void ReleasePrebuffer() = 0;
     // Buffers queued at the output and not yet played.

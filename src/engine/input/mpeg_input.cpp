@@ -1,14 +1,17 @@
 // The engine's MPEG audio input: open, seek, the decode step and the decoder slot.
 #include "engine/input/mpeg_input.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "engine/input/file_reader.h"
 #include "engine/input/mpeg_decoder.h"
+#include "engine/input/mpeg_frame_walk.h"
+#include "engine/input/mpeg_track.h"
 #include "engine/input/source.h"
 #include "engine/input/tags.h"
-#include "engine/input/file_reader.h"
 
 namespace vl {
 
@@ -17,94 +20,171 @@ namespace {
 constexpr uint32_t kInputBufferSize = 0x4000;
 constexpr uint32_t kSmallInputBufferSize = 2048;
 
-}  // namespace
-
-namespace {
-
-// The MPEG input's state: where the open file's audio begins (after a leading tag) and its path
-// for the tag reads.
+// The MPEG input's state: the open file's measurements and start point (null when none is
+// open) and its path for the tag reads. A track queued to follow has a state of its own, which
+// takes this one's place when the decode thread goes on into it.
 struct MpegInput : InputState {
-    int64_t audioStart = 0;
+    std::unique_ptr<MpegTrack> track;
     std::wstring path;
-
-    void Clear() {
-        audioStart = 0;
-        path.clear();
-    }
 };
 
 MpegInput& Own(InputState& state) { return static_cast<MpegInput&>(state); }
 
-using FileMeasurement = bool (*)(FileReader&, FormatRecord&, uint32_t&, AudioRange*);
+// Frames decoded before a seek target so that it plays exactly: the bit reservoir of Layer III
+// reaches back up to 511 bytes (255 in the low-rate versions), and each frame's output
+// overlaps the frame before.
+constexpr uint32_t kMaxPreroll = 16;
+
+uint64_t DecodedFrames(const MpegTrack& track) {
+    if (track.index.Complete()) return track.index.FrameCount();
+    return track.tag.frames > 0 ? track.tag.frames : track.estimatedFrames;
+}
+
+// The track's length in sample frames: what the decoder gives less what the encoder added.
+uint32_t TrackLength(const MpegTrack& track) {
+    const uint64_t decoded = DecodedFrames(track) * static_cast<uint64_t>(track.first.samplesPerFrame);
+    const uint64_t length = decoded > track.added ? decoded - track.added : 0;
+    return length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+}
+
+// The decode thread's next start: from the frame at offset, skip decoded samples, then play
+// the rest of the track from `position` on.
+void SetStart(InputPort& port, MpegTrack& track, int64_t offset, uint64_t skip, uint32_t position) {
+    track.startOffset = offset;
+    track.startSkip = skip;
+    const uint32_t length = port.TotalSamples();
+    track.startLimit = track.tag.lame ? (length > position ? length - position : 0) : UINT64_MAX;
+    track.startPending = true;
+    port.Reader().Seek(offset, FILE_BEGIN);
+}
+
+// Hands a pending start to the decoder (decode thread, under decodeLock).
+bool TakeStart(InputPort& port, MpegInput& own) {
+    MpegTrack* track = own.track.get();
+    MpegDecoder* decoder = port.SlotDecoder();
+    if (!track || !decoder) return false;
+    if (track->startPending) {
+        decoder->SetTrim(track->startSkip, track->startLimit);
+        track->startPending = false;
+    }
+    return true;
+}
+
+// Measures an MPEG file over reader: its format, its audio and metadata frame, and its frame
+// index (walking from now on). Null when it is not MPEG audio. waitForLength: without a frame
+// count in a tag only the walk knows the length; it is quick for files people play.
+std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& path, bool scan, bool waitForLength,
+                                       FormatRecord& format) {
+    if (!IsMpegFile(path) || !reader.Open(path)) return nullptr;
+    auto track = std::make_unique<MpegTrack>();
+    MpegTrack& t = *track;
+    uint32_t estimate = 0;
+    AudioRange range;
+    if (!EstimateFile(reader, format, estimate, &range)) return nullptr;
+    t.audioEnd = range.end;
+    t.firstFrame = range.firstFrame;
+    t.first = format;
+    // The metadata frame is not audio: decoding starts after it.
+    uint8_t frame[512];
+    uint32_t got = 0;
+    MpegHeader h;
+    const bool read = reader.Seek(t.firstFrame, FILE_BEGIN) == t.firstFrame && reader.Read(frame, sizeof frame, got) &&
+                      got >= 4 && ParseHeader(frame, h);
+    const uint32_t bytes = read ? std::min<uint32_t>(got, static_cast<uint32_t>(h.frameLength)) : 0;
+    if (read) t.first = h;
+    if (read && ReadVbrTag(frame, bytes, h, t.tag)) {
+        t.firstFrame += h.frameLength;
+        reader.Seek(t.firstFrame, FILE_BEGIN);
+        uint8_t b[4];
+        MpegHeader next;
+        if (reader.Read(b, 4, got) && got == 4 && ParseHeader(b, next)) t.first = next;
+    }
+    if (t.tag.lame) {
+        t.skipFront = static_cast<uint32_t>(t.tag.encoderDelay + kDecoderDelay);
+        t.added = static_cast<uint32_t>(t.tag.encoderDelay + t.tag.padding);
+    }
+    t.estimatedFrames = estimate / static_cast<uint32_t>(format.samplesPerFrame);
+    if (scan) {
+        // Averages over every frame for the bitrate and frame length shown.
+        FormatRecord scanned;
+        uint32_t frames = 0;
+        if (ScanFile(reader, scanned, frames)) {
+            format.bitrate = scanned.bitrate;
+            format.frameLength = scanned.frameLength;
+        }
+    }
+    if (!t.index.Start(path, t.firstFrame, t.audioEnd, t.first)) return nullptr;
+    // A scan measures every frame before the file plays.
+    if (scan) t.index.WaitComplete(UINT32_MAX);
+    else if (waitForLength && t.tag.frames == 0) t.index.WaitComplete(2000);
+    return track;
+}
+
+bool PrepareNextMpeg(InputPort&, const std::wstring& path, NextTrack& next) {
+    MpegInput& own = Own(*next.state);
+    FileReader reader;
+    own.track = MeasureMpeg(reader, path, false, false, next.format);
+    if (!own.track) return false;
+    own.path = path;
+    next.totalSamples = TrackLength(*own.track);
+    return true;
+}
 
 bool OpenMpeg(InputPort& port, InputState& state, const std::wstring& path) {
     MpegInput& own = Own(state);
-    own.Clear();
-    if (!IsMpegFile(path)) return false;
-    if (!port.Reader().Open(path)) return false;
-    const FileMeasurement measurement = port.Settings().scanCompletely ? ScanFile : EstimateFile;
-    uint32_t total = 0;
-    AudioRange range;
-    bool ok = measurement(port.Reader(), port.Format(), total, &range);
-    own.audioStart = range.start;
-    port.SetTotalSamples(total);
-    if (!ok) {
-        port.Reader().Close();
+    FileReader& reader = port.Reader();
+    own.track = MeasureMpeg(reader, path, port.Settings().scanCompletely != 0, true, port.Format());
+    if (!own.track) {
+        reader.Close();
         port.Format() = FormatRecord();
         port.SetTotalSamples(0);
-        own.Clear();
+        own.path.clear();
         return false;
     }
     own.path = path;
+    port.SetTotalSamples(TrackLength(*own.track));
+    SetStart(port, *own.track, own.track->firstFrame, own.track->skipFront, 0);
     return true;
 }
 
 bool SeekMpeg(InputPort& port, InputState& state, int ms) {
-    FileReader& reader = port.Reader();
-    const FormatRecord& f = port.Format();
-    const int64_t audioStart = Own(state).audioStart;
-    if (f.sampleRate <= 0 || f.samplesPerFrame <= 0 || ms < 0) return false;
-    Locked lock(reader.Lock());
-    // A refused seek leaves playback where it was.
-    const int64_t before = reader.Tell();
-    uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(f.sampleRate * static_cast<double>(ms) * 0.001));
-    uint32_t frameIndex = target / static_cast<uint32_t>(f.samplesPerFrame);
-    int64_t start = 0;
-    bool found = false;
-    if (port.Settings().scanCompletely) {
-        reader.Seek(audioStart, FILE_BEGIN);
-        int64_t pos = FindFrame(reader, f.version, f.layer);
-        uint32_t seen = 0;
-        while (pos != kNoPosition) {
-            uint8_t b[4];
-            uint32_t got = 0;
-            if (!reader.Read(b, 4, got) || got < 4) break;
-            MpegHeader h;
-            if (ParseHeader(b, h)) {
-                if (++seen >= frameIndex) {
-                    reader.Seek(-4, FILE_CURRENT);
-                    found = true;
-                    break;
-                }
-                reader.Seek(h.frameLength - 4, FILE_CURRENT);
-            } else {
-                reader.Seek(-3, FILE_CURRENT);
-                pos = FindFrame(reader, f.version, f.layer);
-            }
+    MpegTrack* track = Own(state).track.get();
+    const FormatRecord& f = track ? track->first : FormatRecord();
+    if (!track || f.sampleRate <= 0 || f.samplesPerFrame <= 0 || ms < 0) return false;
+    const uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(f.sampleRate * static_cast<double>(ms) * 0.001));
+    const uint64_t spf = static_cast<uint64_t>(f.samplesPerFrame);
+    const uint64_t decoded = uint64_t{target} + track->skipFront;  // in the decoder's samples
+    const uint64_t frame = decoded / spf;
+    const uint64_t from = frame > kMaxPreroll ? frame - kMaxPreroll : 0;
+    int64_t offsets[kMaxPreroll + 1];
+    const uint32_t count = static_cast<uint32_t>(frame - from + 1);
+    // Waits for the index to get there; a file with fewer frames refuses the seek.
+    if (!track->index.Offsets(port.Reader(), from, count, offsets)) return false;
+    if (track->index.Complete()) port.SetTotalSamples(TrackLength(*track));
+    if (target >= port.TotalSamples()) return false;
+    // Start one frame early, and for Layer III early enough that the frame before the target
+    // has its whole bit reservoir.
+    uint64_t start = frame;
+    if (frame > 0) {
+        start = frame - 1;
+        if (f.layer == 3) {
+            const int64_t reservoir = f.version == 1 ? 511 : 255;
+            const int64_t before = offsets[frame - 1 - from];
+            while (start > from && before - offsets[start - from] < reservoir) --start;
         }
-    } else {
-        start = audioStart + static_cast<int64_t>(frameIndex) * f.frameLength;
-        if (reader.Seek(start, FILE_BEGIN) == start) found = FindFrame(reader, f.version, f.layer) != kNoPosition;
     }
-    if (!found) {
-        if (before != kNoPosition) reader.Seek(before, FILE_BEGIN);
-        return false;
-    }
+    SetStart(port, *track, offsets[start - from], decoded - start * spf, target);
     port.SeekReached(target);
     return true;
 }
 
-void RewindMpeg(InputPort& port, InputState&) { port.Reader().Seek(0, FILE_BEGIN); }
+void RewindMpeg(InputPort& port, InputState& state) {
+    MpegTrack* track = Own(state).track.get();
+    if (!track) return;
+    // The length may have become known since the open (the walk ended).
+    port.SetTotalSamples(TrackLength(*track));
+    SetStart(port, *track, track->firstFrame, track->skipFront, 0);
+}
 
 }  // namespace
 
@@ -119,7 +199,7 @@ uint32_t DecodeBuffer(InputPort& port, const uint8_t* data, uint32_t length) {
             continue;
         }
         MpegDecoder* decoder = port.SlotDecoder();
-        if (!decoder) return pos;
+        if (!decoder || decoder->Finished()) return pos;
         if (!decoder->HasPending()) {
             if (length - pos < 4) return pos;
             if (!QuickSyncTest(data + pos)) {
@@ -146,10 +226,13 @@ uint32_t DecodeBuffer(InputPort& port, const uint8_t* data, uint32_t length) {
         case MpegDecoder::kRecoverable:
             ++pos;
             break;
-        default:  // fatal: start over with a fresh decoder
+        default: {  // fatal: start over with a fresh decoder that keeps the trim
+            const uint64_t skip = decoder->TrimSkip(), limit = decoder->TrimLimit();
             if (!port.ResetSlotDecoder()) return pos;
+            port.SlotDecoder()->SetTrim(skip, limit);
             ++pos;
             break;
+        }
         }
     }
     return pos;
@@ -157,7 +240,8 @@ uint32_t DecodeBuffer(InputPort& port, const uint8_t* data, uint32_t length) {
 
 namespace {
 
-int DecodeStepMpeg(InputPort& port, InputState&) {
+int DecodeStepMpeg(InputPort& port, InputState& state) {
+    MpegInput& own = Own(state);
     // Room behind the data for the zero bytes libmad needs to finish the last frame.
     uint32_t capacity = kInputBufferSize;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity + MAD_BUFFER_GUARD]);
@@ -171,7 +255,6 @@ int DecodeStepMpeg(InputPort& port, InputState&) {
     bool tailDone = false;
     for (;;) {
         if (port.StopRequested()) return kDecodeStopped;
-        if (!port.SlotDecoder()) return kDecodeError;
         const DecodePass pass = port.BeginDecodePass();
         if (pass == DecodePass::kFailed) return kDecodeError;
         if (pass == DecodePass::kSeeked) {
@@ -179,11 +262,31 @@ int DecodeStepMpeg(InputPort& port, InputState&) {
             tailDone = false;
             continue;
         }
+        if (!TakeStart(port, own)) {
+            port.EndDecodePass();
+            return kDecodeError;
+        }
+        MpegTrack& track = *own.track;
+        // Only the audio is read: not trailing tags, nor what follows the last frame the
+        // index found (a damaged or sparse file's zeros).
+        const int64_t end = track.index.Complete() ? track.index.AudioEnd() : track.audioEnd;
+        const int64_t at = port.Reader().Tell();
+        const int64_t left = at == kNoPosition || at >= end ? 0 : end - at;
+        const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(capacity - fill, left));
         uint32_t got = 0;
-        bool ok = port.Reader().Read(data + fill, capacity - fill, got);
-        const bool readError = !ok && port.Reader().LastError() != 0;
+        bool ok = want > 0 && port.Reader().Read(data + fill, want, got);
+        const bool readError = want > 0 && !ok && port.Reader().LastError() != 0;
+        const bool finished = port.SlotDecoder()->Finished();
         port.EndDecodePass();
         if (readError) return kDecodeError;
+        if (finished) {
+            if (port.JoinQueued()) {
+                fill = 0;
+                tailDone = false;
+                continue;
+            }
+            return kDecodeEnded;
+        }
         if (!ok || got == 0) {
             // End of data: decode the last frame, which libmad only takes with guard bytes
             // behind it. The decode thread then drains the output (and comes back here when
@@ -196,6 +299,11 @@ int DecodeStepMpeg(InputPort& port, InputState&) {
                 if (port.StopRequested()) return kDecodeStopped;
                 if (port.SeekRequested()) continue;
             }
+            if (port.JoinQueued()) {
+                fill = 0;
+                tailDone = false;
+                continue;
+            }
             return kDecodeEnded;
         }
         fill += got;
@@ -206,15 +314,18 @@ int DecodeStepMpeg(InputPort& port, InputState&) {
     }
 }
 
-bool ClearMpegForSeek(InputPort& port, InputState&) { return port.ResetSlotDecoder(); }
+bool ClearMpegForSeek(InputPort& port, InputState& state) { return port.ResetSlotDecoder() && TakeStart(port, Own(state)); }
+
+void CloseMpeg(InputPort&, InputState& state) {
+    Own(state).track.reset();
+    Own(state).path.clear();
+}
 
 bool GetMpegTags(InputPort&, InputState& state, TagInfo& tags) { return ReadMpegTags(Own(state).path, tags); }
 
 bool ReadMpegFileTags(InputPort&, const std::wstring& path, TagInfo& tags) {
     return IsMpegFile(path) && ReadMpegTags(path, tags);
 }
-
-void CloseMpeg(InputPort&, InputState& state) { Own(state).Clear(); }
 
 }  // namespace
 
@@ -232,6 +343,8 @@ const SourceOps kMpegSource = {
     .getTags = GetMpegTags,
     .readFileTags = ReadMpegFileTags,
     .tagOrder = 2,
+    .prepareNext = PrepareNextMpeg,
+    .swapState = SwapStates<MpegInput>,
 };
 
 }  // namespace vl

@@ -22,6 +22,7 @@ bool IsMpegData(const uint8_t* data, uint32_t count);
 struct AudioRange {
     int64_t start = 0;
     int64_t end = 0;
+    int64_t firstFrame = 0;  // the first frame the measurement found
 };
 AudioRange FindAudioRange(FileReader& reader);
 // The same over any reader: fill the format record and the length in sample frames, and

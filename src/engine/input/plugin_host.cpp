@@ -16,6 +16,7 @@ namespace vl {
 namespace {
 
 const char kExportName[] = "mapGetDecoder";
+const char kCodecExportName[] = "mapGetFileCodec";
 
 bool HasEveryFunction(const VlDecoderRecord& r) {
     return r.Init && r.Shutdown && r.GetCaps && r.GetName && r.SetEqualizer && r.Configure &&
@@ -123,7 +124,13 @@ void PluginList::LoadOne(const std::wstring& file) {
         return;
     }
     record->Init(2);
-    entries_.push_back(PluginEntry{module, record, record->GetCaps()});
+    PluginEntry entry{module, record, record->GetCaps()};
+    entry.getFileCodec = reinterpret_cast<VlGetFileCodecFunc>(dlsym(module, kCodecExportName));
+    std::wstring name = file.substr(file.find_last_of(L'/') + 1);
+    name = name.substr(0, name.size() - 3);
+    if (name.rfind(L"versolune_", 0) == 0) name = name.substr(10);
+    entry.name = name;
+    entries_.push_back(std::move(entry));
 }
 
 void PluginList::Load() {
@@ -253,6 +260,20 @@ bool GetPluginTags(InputPort& port, InputState& state, TagInfo& tags) {
 }
 
 }  // namespace
+
+bool DescribePluginFile(const PluginList& host, const InputState& state, std::wstring& plugin, std::wstring& codec) {
+    plugin.clear();
+    codec.clear();
+    const PluginEntry* e = host.At(static_cast<const PluginFileState&>(state).plugin);
+    if (!e) return false;
+    plugin = e->name;
+    wchar_t text[64] = {};
+    if (e->getFileCodec && e->getFileCodec(text, 64)) {
+        text[63] = 0;
+        codec = text;
+    }
+    return true;
+}
 
 bool OpenPluginStream(const PluginList& host, PluginStream& stream, FormatRecord& format, const uint8_t* data,
                       int32_t length) {

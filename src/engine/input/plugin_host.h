@@ -24,6 +24,8 @@ struct PluginEntry {
     void* module = nullptr;
     const VlDecoderRecord* record = nullptr;
     uint32_t caps = 0;
+    std::wstring name;  // the file name without "versolune_" and ".so", e.g. "ffmpeg"
+    VlGetFileCodecFunc getFileCodec = nullptr;  // the optional mapGetFileCodec export
 };
 
 // The loaded plug-ins, in load order; the engine holds one for its whole life.
@@ -60,6 +62,11 @@ std::vector<std::wstring> PluginFolders();
 struct PluginStream {
     int plugin = -1;  // index in the host, -1 none
 };
+
+struct InputState;
+// The plug-in playing the open file (its short name) and the codec it names, from the plug-in
+// input's state; false when no plug-in plays the file. codec is empty when the plug-in does not say.
+bool DescribePluginFile(const PluginList& host, const InputState& state, std::wstring& plugin, std::wstring& codec);
 
 // Streams: the first plug-in with the stream capability that accepts the probe bytes decodes
 // the stream; its format goes into format.

@@ -6,14 +6,17 @@
 // beside it, which the engine calls like any other.
 //
 // Each input keeps its own state (an InputState made by the row's create when the engine is
-// built, alive as long as the engine) and touches nothing else but the engine's InputPort.
-// The operations run with the engine's locks as their callers hold them: open, seek, close and
-// getTags under the engine's lock (seek also under the decode lock), decodeStep/run/clearForSeek
-// on the decode thread (engine/input/input_port.h).
+// built, alive as long as the engine) and touches nothing else but the engine's InputPort. An
+// input that joins tracks without a gap makes a second state for the next file (prepareNext);
+// the engine exchanges the two contents (swapState) when the decode thread goes on into it.
+// The operations run with the engine's locks as their callers hold them: open, seek, close,
+// prepareNext and getTags under the engine's lock (seek also under the decode lock),
+// decodeStep/run/clearForSeek on the decode thread (engine/input/input_port.h).
 //
 // To add an input: one file with its state and its row, and the row in kSources (source.cpp).
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/input/input_port.h"
 #include "engine/types.h"
@@ -30,6 +33,21 @@ std::unique_ptr<InputState> MakeState() {
     return std::make_unique<State>();
 }
 
+// Exchanges two states of one input (a join to the next track, and its undoing).
+template <class State>
+void SwapStates(InputState& a, InputState& b) {
+    std::swap(static_cast<State&>(a), static_cast<State&>(b));
+}
+
+// A file measured to follow the open one without a gap: its format record and length, and a
+// state of the input's kind (made by the row's create) that takes the open state's place when
+// the decode thread goes on into it.
+struct NextTrack {
+    FormatRecord format;
+    uint32_t totalSamples = 0;
+    std::unique_ptr<InputState> state;
+};
+
 // The defaults of the operations a row leaves out.
 namespace source_default {
 std::unique_ptr<InputState> NoState();
@@ -41,6 +59,8 @@ void NothingToDo(InputPort&, InputState&);
 bool NoTags(InputPort&, InputState&, TagInfo&);
 bool NoFileTags(InputPort&, const std::wstring&, TagInfo&);
 int SixteenBits(const InputState&);
+bool CannotJoin(InputPort&, const std::wstring&, NextTrack&);
+void NothingToSwap(InputState&, InputState&);
 }  // namespace source_default
 
 struct SourceOps {
@@ -71,6 +91,12 @@ struct SourceOps {
     int tagOrder = 0;
     // Bits per sample of the PCM handed to the output.
     int (*outputBits)(const InputState&) = source_default::SixteenBits;
+    // Measures a file to follow the open one without a gap into next (its state already made).
+    // The default: this input does not join tracks.
+    bool (*prepareNext)(InputPort&, const std::wstring& path, NextTrack& next) = source_default::CannotJoin;
+    // Exchanges the open state with a prepared one, under both engine locks; SwapStates of the
+    // input's record. Needed by every row that prepares a next track.
+    void (*swapState)(InputState& open, InputState& other) = source_default::NothingToSwap;
 };
 
 // Every row, in the order files are offered: plug-ins, MPEG, Ogg Vorbis, WAV; then the stream.

@@ -14,6 +14,7 @@
 #include "engine/input/plugin_host.h"
 #include "engine/input/source.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace vl {
 
@@ -98,7 +99,7 @@ bool SniffOgg(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32
     port.Format() = FormatRecord{};
     port.Format().channels = info.channels;
     port.Format().sampleRate = static_cast<int32_t>(info.rate);
-    port.Format().bitrate = static_cast<int32_t>(info.bitrateNominal / 1000);
+    port.Format().bitrate = std::max<int32_t>(0, static_cast<int32_t>(info.bitrateNominal) / 1000);
     stream.oggStream.reset(decoder);
     return true;
 }
@@ -114,24 +115,64 @@ bool WaitPrebuffer(InputPort& port, int blocks) {
     return false;
 }
 
+// Why the reader's last connection failed, or the fallback when it does not say.
+std::wstring ReaderFailure(InputPort& port, const char* fallback) {
+    std::string why = port.StreamReader().GetFailure();
+    return StationTextToWide(why.empty() ? fallback : why);
+}
+
+// Waits between reconnects, 1, 2, 4, then 8 s; a live stream gives up after failing for 30 s.
+constexpr uint32_t kRetryDelaysMs[] = {1000, 2000, 4000, 8000};
+constexpr uint32_t kRetryGiveUpMs = 30000;
+
+// Sleeps ms unless a stop comes first; false when stopped.
+bool RetryPause(InputPort& port, uint32_t ms) {
+    const uint32_t start = GetTickCount();
+    while (!port.StopRequested() && GetTickCount() - start < ms) port.StreamReader().WaitListed(50);
+    return !port.StopRequested();
+}
+
+// One reconnect: the connection accepted and the prebuffer filled again.
+bool ReconnectOnce(InputPort& port) {
+    NetStreamReader& reader = port.StreamReader();
+    reader.Close();
+    port.SetStreamState(kStreamConnecting);
+    if (port.StopRequested() || !reader.Open()) return false;
+    port.SetStreamState(kStreamBuffering);
+    // A connection that closes before the prebuffer is full counts as failed, so that a
+    // server that answers and closes at once does not hold the player in a loop.
+    return WaitPrebuffer(port, reader.GetPrebufferBlocks()) &&
+           (reader.HasSocket() || reader.GetFilledBlocks() >= reader.GetPrebufferBlocks());
+}
+
+// A live stream that closed, stalled or ran dry reconnects, with pauses between failed tries
+// (the output plays what it holds meanwhile); a stream with a length drains and ends.
 bool Rebuffer(InputPort& port) {
     NetStreamReader& reader = port.StreamReader();
-    if (reader.IsEndOfStream() || !reader.HasStationHeaders()) {
+    if (!reader.IsLive()) {
         port.FinishPlayback(true, false);
         return false;
     }
     int remembered = port.PlayState();
     port.SetStreamState(kStreamConnecting);
     port.AnnouncePlayState(kStarting);
-    reader.Close();
-    if (port.StopRequested() || !reader.Open()) {
-        port.FinishPlayback(false, true);
-        return false;
-    }
-    port.SetStreamState(kStreamBuffering);
-    if (!WaitPrebuffer(port, reader.GetPrebufferBlocks())) {
-        port.FinishPlayback(false, !port.StopRequested());
-        return false;
+    uint32_t firstFailure = 0;
+    for (size_t attempt = 0; !ReconnectOnce(port); ++attempt) {
+        if (port.StopRequested()) {
+            port.FinishPlayback(false, false);
+            return false;
+        }
+        uint32_t now = GetTickCount();
+        if (attempt == 0) firstFailure = now;
+        if (now - firstFailure >= kRetryGiveUpMs) {
+            port.FailPlayback(L"connection lost: " + ReaderFailure(port, "the station stopped sending"));
+            return false;
+        }
+        const size_t delays = sizeof(kRetryDelaysMs) / sizeof(kRetryDelaysMs[0]);
+        if (!RetryPause(port, kRetryDelaysMs[std::min(attempt, delays - 1)])) {
+            port.FinishPlayback(false, false);
+            return false;
+        }
     }
     port.SetStreamState(kStreamReceiving);
     if (port.PlayState() == kStarting) port.AnnouncePlayState(remembered);
@@ -153,13 +194,15 @@ UnderrunResult CheckUnderrun(InputPort& port, uint32_t need) {
             return kRunOver;
         }
         if (reader.GetFilledBytes() >= need) return kGoOn;
-        if (reader.IsEndOfStream() || !reader.HasStationHeaders()) return kGoOn;
-        // An output held for its prebuffer never empties: once the connection is gone, let
-        // what it holds play so that the reconnect comes.
-        if (!reader.HasSocket()) port.ReleasePrebuffer();
-        if (port.QueuedBuffers() == 0) {
+        if (!reader.IsLive()) return kGoOn;
+        // A connection that is gone is tried again at once, while the output plays what it
+        // holds (an output held for its prebuffer is let go for that); a connection that
+        // only runs short is tried again when the output has played everything.
+        const bool gone = !reader.HasSocket();
+        if (gone) port.ReleasePrebuffer();
+        if (gone || port.QueuedBuffers() == 0) {
             if (!Rebuffer(port)) return kRunOver;
-            port.HoldForPrebuffer();
+            if (port.QueuedBuffers() == 0) port.HoldForPrebuffer();
             return kRebuffered;
         }
         Sleep(1);
@@ -206,10 +249,6 @@ void MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint32_
     }
     port.FinishPlayback(true, false);
 }
-
-// port.streamTitle is written by the decode thread and read by the engine's callers. Rare and
-// short, so one lock serves every port.
-std::mutex g_streamTitleLock;
 
 // "Artist - Title" (or the title alone) of the current logical stream, announced when it changes.
 void UpdateOggTitle(InputPort& port, StreamInput& stream) {
@@ -299,7 +338,7 @@ void OggLoop(InputPort& port, StreamInput& stream) {
             return;
         }
         if (result < 0) {
-            port.FinishPlayback(false, true);
+            port.FailPlayback(L"the stream cannot be decoded");
             return;
         }
         if (ended) {
@@ -324,7 +363,7 @@ void PluginLoop(InputPort& port, StreamInput& stream) {
         int result = DecodePluginStream(port.Plugins(), stream.plugin, input.data(), static_cast<int32_t>(filled), consumed,
                                         port.PendingSpace(), port.PendingRoom(), recorded);
         if (result < 0) {
-            port.FinishPlayback(false, true);
+            port.FailPlayback(L"the stream cannot be decoded");
             return;
         }
         if (recorded > 0) {
@@ -365,14 +404,14 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
     port.AnnouncePlayState(kStarting);
     // A Stop may have come before this thread got here: connecting would only delay it.
     if (port.StopRequested() || !reader.Open()) {
-        port.FinishPlayback(false, true);
+        port.FailPlayback(ReaderFailure(port, "cannot connect"));
         return;
     }
     port.SetStreamState(kStreamBuffering);
     std::vector<uint8_t> probe(kProbeBytes);
     uint32_t got = 0;
     if (!reader.Read(probe.data(), kProbeBytes, got)) {
-        port.FinishPlayback(false, true);
+        port.FailPlayback(ReaderFailure(port, got > 0 ? "not an audio stream" : "the stream is empty"));
         return;
     }
     port.Format() = FormatRecord{};
@@ -384,12 +423,16 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
         }
     }
     if (!chosen) {
-        port.FinishPlayback(false, true);
+        port.FailPlayback(L"not an audio stream");
         return;
     }
     stream.format = chosen->format;
-    if (!port.StartOutput() || !WaitPrebuffer(port, reader.GetPrebufferBlocks())) {
-        port.FinishPlayback(false, true);
+    if (!port.StartOutput()) {
+        port.FailPlayback(L"cannot open the audio output");
+        return;
+    }
+    if (!WaitPrebuffer(port, reader.GetPrebufferBlocks())) {
+        port.FailPlayback(ReaderFailure(port, "the stream ended while buffering"));
         return;
     }
     port.SetStreamState(kStreamReceiving);

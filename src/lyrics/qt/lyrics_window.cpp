@@ -3,10 +3,12 @@
 #include "lyrics/qt/lyrics_window.h"
 
 #include <QAbstractSpinBox>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +22,7 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/qt/desktop_power.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
@@ -89,9 +92,12 @@ constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                   SubMenu("Lyrics Mode", kLyricsModeItems),
                                   SubMenu("Lyrics Adjust", kLyricsAdjustItems),
                                   {IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                  {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
+                                  {IDM_SHARE_LYRICS, "Share Lyrics..."},
                                   SubMenu("Volume", kVolumeItems),
                                   {0, nullptr},
                                   {IDM_DISPLAY_OFF, "Display OFF"},
+                                  {IDM_DESKTOP_LYRICS, "Desktop Lyrics"},
                                   {IDM_SLEEP_TIMER, "Sleep timer..."},
                                   {IDM_OPTIONS, "Options..."}};
 
@@ -116,7 +122,10 @@ constexpr MenuItem kLyricsModePopup[] = {
     {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
 };
 // The lyric panes' context menu.
-constexpr MenuItem kLyricsPanePopup[] = {{IDM_EDIT_LYRICS, "Edit Lyrics..."},
+constexpr MenuItem kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
+                                         {IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                         {IDM_SHARE_LYRICS, "Share Lyrics..."},
+                                         SubMenu("Lyrics Mode", kLyricsModeItems),
                                          {0, nullptr},
                                          {IDM_LYRICS_FORWARD, "Forward 0.5s"},
                                          {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
@@ -149,10 +158,16 @@ void FillMenu(QMenu* menu, const MenuItem (&items)[N]) {
     FillMenu(menu, items, static_cast<int>(N));
 }
 
-// Exactly the given ids carry a check mark among the checkable ones.
+// Exactly the given ids carry a mark among the checkable ones; one choice of several, so the
+// marks are radio marks.
 void CheckOne(QMenu* menu, const int* ids, int count, int chosen) {
+    QActionGroup* group = nullptr;
     for (int i = 0; i < count; ++i) {
         if (auto* action = menu->findChild<QAction*>(QString::number(ids[i]))) {
+            if (!action->actionGroup()) {
+                if (!group) group = new QActionGroup(action->parent());
+                group->addAction(action);
+            }
             action->setCheckable(true);
             action->setChecked(i == chosen);
         }
@@ -265,6 +280,7 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
         UsePower(std::make_unique<Power>(desktopPower.get()));
     }
     OnCreate();
+    setAcceptDrops(true);
     created = true;
     if (GetScreenProfile().followsWindow) {
         const WindowSize smallest = DeviceWindowAt(96);
@@ -297,6 +313,7 @@ void LyricsWindow::OnCreate() {
     SetTimer(11, 500);
     listView->setFocus();
     listView->hide();
+    if (GetLyricsSettings()->desktopLyrics.enabled) ShowDesktopLyrics(true);
 }
 
 void LyricsWindow::ComputeLayout() {
@@ -381,7 +398,10 @@ void LyricsWindow::OnSize(int type, int, int) {
 
 void LyricsWindow::resizeEvent(QResizeEvent* e) {
     MainWindow::resizeEvent(e);
-    if (created && e->size() != e->oldSize()) OnSize(0, width(), height());
+    // Also when the size changed without a resize of its own (a window manager maximising the
+    // window as it is mapped): the layout always follows the size the window has now.
+    const bool laidOut = width() == screenW && height() == screenH - ScaleY(26);
+    if (created && (e->size() != e->oldSize() || !laidOut)) OnSize(0, width(), height());
 }
 
 void LyricsWindow::ApplyShowMode() {
@@ -435,6 +455,7 @@ void LyricsWindow::CreateMenuBar() {
         QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
         menu->setObjectName(QString::fromLatin1(top.title));
         FillMenu(menu, top.items, top.count);
+        ShowKeys(menu);
         const int popupId = top.popupId;
         connect(menu, &QMenu::aboutToShow, this, [this, menu, popupId] { OnInitMenuPopup(menu, popupId); });
         connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -453,6 +474,8 @@ void LyricsWindow::CreateMenuBar() {
     QImage strip = LoadResourceBitmap(kToolbarImages);
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
+    static const char* const kToolNames[5] = {"Add File... (Ctrl+A)", "Move Up", "Move Down", "Delete",
+                                              "Lyrics Mode (Ctrl+F steps through it)"};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton(menuBar);
         button->setObjectName(QString::number(kToolCommands[i]));
@@ -468,6 +491,7 @@ void LyricsWindow::CreateMenuBar() {
                     if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
         }
         toolImages.push_back(cell);
+        button->setToolTip(QString::fromLatin1(kToolNames[i]));
         const int id = kToolCommands[i];
         connect(button, &QToolButton::clicked, this, [this, id] { PostCommand(this, id); });
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -509,7 +533,23 @@ QMenu* LyricsWindow::BuildPopup(int popup) {
     default: FillMenu(menu, kLyricsModePopup); break;
     }
     SetMenuFont(menu);
+    ShowKeys(menu);
     return menu;
+}
+
+void LyricsWindow::ShowKeys(QMenu* menu) {
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        const int id = action->data().toInt();
+        if (!id || action->text().contains(QLatin1Char('\t'))) continue;
+        for (const Accelerator& a : GetAccelerators()) {
+            if (a.command != id) continue;
+            // After a tab the menu draws it in its column of keys.
+            action->setText(action->text() + QLatin1Char('\t') +
+                            QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0))
+                                .toString(QKeySequence::NativeText));
+            break;
+        }
+    }
 }
 
 void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
@@ -525,6 +565,10 @@ void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
         }
     } else if (popupId == kToolPopupId) {
         CheckModes(menu, *s);
+        if (auto* item = menu->findChild<QAction*>(QString::number(IDM_DESKTOP_LYRICS))) {
+            item->setCheckable(true);
+            item->setChecked(desktopLyrics && desktopLyrics->isVisible());
+        }
     }
 }
 
@@ -570,6 +614,7 @@ const std::vector<Accelerator>& LyricsWindow::GetAccelerators() {
             {Qt::Key_L, true, IDM_MODIFY_PLAYLIST}, {Qt::Key_S, true, IDM_SAVE_PLAYLIST},
             {Qt::Key_E, true, IDM_EFFECTS},      {Qt::Key_Y, true, IDM_VOLUME_UP},
             {Qt::Key_T, true, IDM_VOLUME_DOWN},  {Qt::Key_Q, true, IDM_EXIT},
+            {Qt::Key_D, true, IDM_DESKTOP_LYRICS},
         };
     }
     return accelerators;
@@ -594,9 +639,11 @@ int LyricsWindow::OnCommand(int id) {
     switch (id) {
     case IDM_SHELL_OK: QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection); break;
     case IDM_DISPLAY_OFF: ToggleDisplay(); OnTimer(11); break;
+    case IDM_DESKTOP_LYRICS: ShowDesktopLyrics(!desktopLyrics || !desktopLyrics->isVisible()); break;
     case IDM_LYRICS_MODE:
         s->showMode = NextShowMode(s->showMode);
         ApplyShowMode();
+        ShowModeNotice();
         break;
     case IDM_LYRICS_MODE_MENU: ShowLyricsModeMenu(); break;
     case IDM_LYRICS_FORWARD:
@@ -604,6 +651,7 @@ int LyricsWindow::OnCommand(int id) {
         lyrics.ShiftTimes(id == IDM_LYRICS_FORWARD ? -0.5 : 0.5);
         break;
     case IDM_EDIT_LYRICS: OpenLyricsEditor(*this); break;
+    case IDM_SHARE_LYRICS: CmdShareLyrics(); break;
     case IDM_SAVE_OFFSET:
     case IDM_APPLY_OFFSET: CmdKeepOffset(id == IDM_APPLY_OFFSET); break;
     case IDM_MARK: CmdMark(); break;
@@ -652,6 +700,7 @@ void LyricsWindow::CmdOptions() {
     UnregisterButtons();
     MainWindow::CmdOptions();
     ApplyShowMode();
+    if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
     RegisterButtons();
 }
 
@@ -712,6 +761,7 @@ void LyricsWindow::OnClose() {
     lineDueTimer.stop();
     UnregisterButtons();
     MainWindow::OnClose();
+    desktopLyrics.reset();
 }
 
 void LyricsWindow::ToggleDisplay() { power->ToggleDisplay(); }
@@ -791,11 +841,12 @@ void LyricsWindow::DrawBackground(QPainter& dc) {
 }
 
 void LyricsWindow::DrawTitle(QPainter& dc) {
+    const QRect r(ScaleX(10) + ScaleX(9) + ScaleX(5), titleTop, titleWidth, titleHeight);
     if (!holdNoticeShown) {
+        if (!volumeDisplay && DrawNotice(dc, r)) return;
         MainWindow::DrawTitle(dc);
         return;
     }
-    const QRect r(ScaleX(10) + ScaleX(9) + ScaleX(5), titleTop, titleWidth, titleHeight);
     dc.save();
     dc.setClipRect(r, Qt::IntersectClip);
     dc.setFont(textFont);
@@ -861,7 +912,33 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
             return true;
         }
     }
-    return TranslateAccelerator(key->key(), key->modifiers());
+    if (TranslateAccelerator(key->key(), key->modifiers())) return true;
+    return !holdOn && TranslateDesktopKey(key->key(), key->modifiers());
+}
+
+bool LyricsWindow::TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
+    int id = 0;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause: id = IDM_PLAY_PAUSE; break;
+    case Qt::Key_MediaPlay:
+        if (engine->GetState() == kPlaying) return true;
+        id = IDM_PLAY_PAUSE;
+        break;
+    case Qt::Key_MediaPause:
+        if (engine->GetState() != kPlaying) return true;
+        id = IDM_PLAY_PAUSE;
+        break;
+    case Qt::Key_Left: id = IDM_REWIND; break;
+    case Qt::Key_Right: id = IDM_FORWARD; break;
+    case Qt::Key_MediaStop: id = IDM_STOP; break;
+    case Qt::Key_MediaNext: id = IDM_NEXT; break;
+    case Qt::Key_MediaPrevious: id = IDM_PREVIOUS; break;
+    default: return false;
+    }
+    OnCommand(id);
+    return true;
 }
 
 }  // namespace vl
