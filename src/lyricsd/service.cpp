@@ -14,6 +14,7 @@
 #include "lyricsd/query_string.h"
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
+#include "lyricsd/word_index.h"
 #include "lyricsd/worker_pool.h"
 #include "platform/files.h"
 #include "platform/json_writer.h"
@@ -36,6 +37,16 @@ bool Read(ReaderPool& readers, Lookup lookup) {
     if (!reader) return false;
     lookup(*reader);
     return true;
+}
+
+// The first hits of a search, from the word index when there is one. False when the index
+// cannot be read.
+bool Find(ReaderPool& readers, const WordIndex* words, const SearchQuery& query, int limit, std::vector<SongRecord>& hits) {
+    if (words) {
+        hits = words->Search(query, limit);
+        return true;
+    }
+    return Read(readers, [&](Catalogue& c) { hits = c.Search(query, limit); });
 }
 
 void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
@@ -186,7 +197,7 @@ void Service::Routes() {
         res.set_content(url + "/search", "text/plain");
     });
 
-    server_->Get("/search", [&readers, base, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/search", [&o, &readers, base, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -203,7 +214,7 @@ void Service::Routes() {
         if (!base(req, url)) return Fail(req, res, 400, "bad Host header");
         SearchQuery query{title, AnsiToWide(q.Get("singer")), false};
         std::vector<SongRecord> hits;
-        if (!Read(readers, [&](Catalogue& c) { hits = c.Search(query, count); }))
+        if (!Find(readers, o.words, query, count, hits))
             return Fail(req, res, 503, "index not readable");
         std::string body;
         for (const SongRecord& r : hits) {
@@ -227,7 +238,7 @@ void Service::Routes() {
         res.set_content(bytes, "text/plain");
     });
 
-    server_->Get("/api/search", [&readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/api/search", [&o, &readers, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -241,7 +252,7 @@ void Service::Routes() {
         }
         if (FoldedWords(query.title).empty()) return Fail(req, res, 400, "q or track_name needs a letter or digit");
         std::vector<SongRecord> hits;
-        if (!Read(readers, [&](Catalogue& c) { hits = c.Search(query, kJsonSearchLimit); }))
+        if (!Find(readers, o.words, query, kJsonSearchLimit, hits))
             return Fail(req, res, 503, "index not readable");
         std::string body = "[";
         for (const SongRecord& r : hits) {
@@ -252,7 +263,7 @@ void Service::Routes() {
         res.set_content(body, "application/json");
     });
 
-    server_->Get("/api/get", [&readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/api/get", [&o, &readers, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -268,7 +279,7 @@ void Service::Routes() {
         }
         std::wstring album = FoldedKey(Utf8ToWide(q.Get("album_name")));
         std::vector<SongRecord> hits;
-        if (!Read(readers, [&](Catalogue& c) { hits = c.Search(SearchQuery{track, artist, false}, 50); }))
+        if (!Find(readers, o.words, SearchQuery{track, artist, false}, 50, hits))
             return Fail(req, res, 503, "index not readable");
         std::wstring wantTitle = FoldedKey(track), wantSinger = FoldedKey(artist);
         for (const SongRecord& r : hits) {
