@@ -11,6 +11,7 @@
 #include "lyrics/lyrics_publish.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
+#include "lyricsd/lyric_texts.h"
 #include "lyricsd/query_string.h"
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
@@ -75,45 +76,19 @@ std::wstring LineField(std::wstring text) {
     return text;
 }
 
-// The file's text (UTF-16LE after a byte-order mark, else the code page) and its lines.
-struct LyricText {
-    std::string synced, plain;
-    bool read = false;
-};
-
-LyricText ReadLyricText(const std::string& path) {
-    LyricText t;
-    std::string bytes;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !ReadFileBytes(WidePath(path), bytes, kMaxIndexedLyricBytes))
-        return t;
-    bool utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                 static_cast<unsigned char>(bytes[1]) == 0xFE;
-    t.synced = WideToUtf8(utf16 ? FromRegSz(bytes.substr(2)) : AnsiToWide(bytes));
-    LyricsModel model;
-    model.LoadBytes(bytes);
-    for (int i = 0; i < model.GetLineCount(); ++i) {
-        if (i) t.plain += '\n';
-        std::wstring line = model.GetLine(i).text;
-        t.plain += WideToUtf8(line == L" " ? std::wstring() : line);
-    }
-    t.read = true;
-    return t;
-}
-
-std::string SongJson(const SongRecord& r, bool withLyrics) {
+// An LRCLIB record of the song with its lyrics (null when its file cannot be read).
+std::string SongJson(const SongRecord& r, LyricTexts& texts) {
     std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
     AppendJsonString(out, WideToUtf8(r.title));
     out += "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
-    LyricText text = withLyrics ? ReadLyricText(r.path) : LyricText{};
+    std::shared_ptr<const LyricText> text = texts.Get(r.path);
     out += ",\"instrumental\":";
-    out += withLyrics && text.read && text.plain.empty() ? "true" : "false";
+    out += text && text->plain.empty() ? "true" : "false";
     out += ",\"plainLyrics\":";
-    if (withLyrics && text.read) AppendJsonString(out, text.plain);
+    if (text) AppendJsonString(out, text->plain);
     else out += "null";
     out += ",\"syncedLyrics\":";
-    if (withLyrics && text.read) AppendJsonString(out, text.synced);
+    if (text) AppendJsonString(out, text->synced);
     else out += "null";
     out += '}';
     return out;
@@ -130,6 +105,7 @@ void NotFoundJson(httplib::Response& res) {
 Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
+      texts_(std::make_unique<LyricTexts>()),
       server_(std::make_unique<httplib::Server>()) {
     int threads = options_.threads;
     // The server owns its workers; the answers only ask whether connections wait for them.
@@ -171,6 +147,7 @@ bool Service::IsRunning() const { return server_->is_running(); }
 void Service::Routes() {
     const ServiceOptions& o = options_;
     ReaderPool& readers = *readers_;
+    LyricTexts& texts = *texts_;
     // The address the answers point at: --public-url, else what the client called us by.
     auto base = [&o](const httplib::Request& req, std::string& out) {
         if (!o.publicUrl.empty()) {
@@ -238,7 +215,7 @@ void Service::Routes() {
         res.set_content(bytes, "text/plain");
     });
 
-    server_->Get("/api/search", [&o, &readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/api/search", [&o, &readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -257,13 +234,13 @@ void Service::Routes() {
         std::string body = "[";
         for (const SongRecord& r : hits) {
             if (body.size() > 1) body += ',';
-            body += SongJson(r, true);
+            body += SongJson(r, texts);
         }
         body += ']';
         res.set_content(body, "application/json");
     });
 
-    server_->Get("/api/get", [&o, &readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/api/get", [&o, &readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -286,13 +263,13 @@ void Service::Routes() {
             if (FoldedKey(r.title) != wantTitle || FoldedKey(r.singer) != wantSinger) continue;
             if (!album.empty() && !r.album.empty() && FoldedKey(r.album) != album) continue;
             if (duration >= 0 && r.duration >= 0 && std::fabs(duration - r.duration) > 2.0) continue;
-            res.set_content(SongJson(r, true), "application/json");
+            res.set_content(SongJson(r, texts), "application/json");
             return;
         }
         NotFoundJson(res);
     });
 
-    server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -301,7 +278,7 @@ void Service::Routes() {
         if (!Read(readers, [&](Catalogue& c) { found = c.GetById(std::atoll(req.matches[1].str().c_str()), r); }))
             return Fail(req, res, 503, "index not readable");
         if (!found) return NotFoundJson(res);
-        res.set_content(SongJson(r, true), "application/json");
+        res.set_content(SongJson(r, texts), "application/json");
     });
 
     server_->Post("/api/publish", [&o](const httplib::Request& req, httplib::Response& res) {

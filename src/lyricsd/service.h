@@ -33,6 +33,7 @@ struct ServiceOptions {
     const WordIndex* words = nullptr;
 };
 
+class LyricTexts;
 class ReaderPool;
 class WorkerPool;
 
@@ -54,6 +55,7 @@ private:
     void Routes();
     ServiceOptions options_;
     std::unique_ptr<ReaderPool> readers_;
+    std::unique_ptr<LyricTexts> texts_;
     std::unique_ptr<httplib::Server> server_;
     std::atomic<WorkerPool*> workers_{nullptr};  // the server's, while it listens
 };

@@ -17,6 +17,7 @@
 
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
+#include "lyricsd/lyric_texts.h"
 #include "lyricsd/text_fold.h"
 #include "lyricsd/word_index.h"
 #include "platform/text.h"
@@ -142,6 +143,28 @@ TEST(LyricsdIndexing, FoldingDropsCaseAndAccents) {
                     Row{L"Łódź – Ångström", L"lodz angstrom"}, Row{L"e\u0301te\u0301", L"ete"},
                     Row{L"日本 の歌", L"日本 の歌"}, Row{L"...", L""}})
         EXPECT_EQ(FoldedKey(row.in), row.key) << WideToUtf8(row.in);
+}
+
+// The texts kept for the JSON answers follow the file: a rewrite shows at once, a removed file
+// has none (the budget of 40 bytes makes every entry push out the one before).
+TEST(LyricsdTexts, KeptTextsFollowTheFile) {
+    const std::string dir = test::TempDir();
+    const std::string a = dir + "/a.lrc", b = dir + "/b.lrc";
+    ASSERT_TRUE(test::WriteFile(a, "[00:01.00]first\n"));
+    ASSERT_TRUE(test::WriteFile(b, "[00:01.00]other\n"));
+    lyricsd::LyricTexts texts(40);
+    auto plain = [&](const std::string& path) {
+        std::shared_ptr<const lyricsd::LyricText> t = texts.Get(path);
+        return t ? t->plain : std::string("(none)");
+    };
+    EXPECT_EQ(plain(a), "first");
+    EXPECT_EQ(texts.Get(a)->synced, "[00:01.00]first\n");
+    ASSERT_TRUE(test::WriteFile(a, "[00:01.00]second\n[00:02.00]line\n"));
+    EXPECT_EQ(plain(a), "second\nline");
+    EXPECT_EQ(plain(b), "other");
+    ASSERT_EQ(unlink(a.c_str()), 0);
+    EXPECT_EQ(plain(a), "(none)");
+    EXPECT_EQ(plain(dir), "(none)") << "a folder is not a lyric file";
 }
 
 // A catalogue large enough that the count cuts every tier: the answer must be the first hits of
