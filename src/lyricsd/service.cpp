@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_publish.h"
@@ -120,7 +121,9 @@ Service::Service(ServiceOptions options)
     });
     // A published record is the only body taken; a larger one gets 413 before it is read.
     server_->set_payload_max_length(kMaxPublishBytes);
-    server_->set_keep_alive_max_count(1000);
+    // A connection is not ended after a number of answers: many clients ending theirs at once
+    // overflow the listen queue, and their new connections wait for the retransmission.
+    server_->set_keep_alive_max_count(std::numeric_limits<int>::max());
     // An idle keep-alive connection gives its worker back soon.
     server_->set_keep_alive_timeout(2);
     // Head and body go out in two writes: without this, each answer waits for the client's
