@@ -659,6 +659,39 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
     }
 }
 
+bool PlayerEngine::ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) {
+    SubmitPending();
+    // The audio of the old format is heard to its end first (a pause holds it here).
+    while (!output.AllPlayed()) {
+        ReleasePrebuffer();
+        if (seekRequested || stopRequested) return false;
+        Sleep(1);
+        PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
+    }
+    // Stop holds engineLock while it waits for this thread: never wait for the lock blindly.
+    while (!engineLock.TryAcquire()) {
+        if (seekRequested || stopRequested) return false;
+        Sleep(1);
+    }
+    Locked engine(engineLock, std::adopt_lock);
+    if (seekRequested || stopRequested) return false;
+    format = next;
+    totalSamples = totalFrames;
+    startSample = startFrame;
+    playedBase = 0;
+    sentSamples = 0;
+    if (!output.OpenDevice(format.channels, format.sampleRate, OutputBits())) return false;
+    outputBufferSize = output.BufferSize();
+    output.CancelFade();  // the audio goes on: no fade-in
+    {
+        Locked hold(holdLock);
+        output.Start(true);
+        prebufferWait = 1;
+    }
+    effects.Prepare(format.channels, format.sampleRate);
+    return true;
+}
+
 void PlayerEngine::ReleasePrebuffer() {
     Locked hold(holdLock);
     if (!prebufferWait || playState != kPlaying) return;
