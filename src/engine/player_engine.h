@@ -132,6 +132,7 @@ private:
     // ---- the inputs' door (InputPort), for the open source's operations ----
     FormatRecord& Format() override { return format; }
     uint32_t TotalSamples() const override { return totalSamples; }
+    int PositionMs() override { return GetPosition(); }
     void SetTotalSamples(uint32_t frames) override { totalSamples = frames; }
     FileReader& Reader() override { return fileReader; }
     const OutputSettings& Settings() const override { return outputSettings; }
@@ -152,6 +153,7 @@ private:
     MpegDecoder* SlotDecoder() override { return mpegDecoder.get(); }
     bool ResetSlotDecoder() override;
     bool JoinQueued() override;
+    bool ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) override;
     NetStreamReader& StreamReader() override { return *streamReader; }
     void SetStreamState(int state) override { streamState = state; }
     int PlayState() const override { return playState; }

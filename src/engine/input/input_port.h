@@ -38,6 +38,8 @@ public:
     // rewind after the measurement ended).
     virtual uint32_t TotalSamples() const = 0;
     virtual void SetTotalSamples(uint32_t frames) = 0;
+    // The position heard, in ms (the open source's, also while a run plays).
+    virtual int PositionMs() = 0;
     // The file reader shared by the file inputs (the engine closes it with the source).
     virtual FileReader& Reader() = 0;
     virtual const OutputSettings& Settings() const = 0;
@@ -77,6 +79,12 @@ public:
     // can join. The input's state has then been exchanged for the one its prepareNext made
     // (engine/input/source.h), and the decoder slot holds a fresh decoder; false otherwise.
     virtual bool JoinQueued() = 0;
+    // The source's audio changes format within the run (a chained Ogg link of another rate or
+    // channel count): plays out what is queued, then reopens the output for `next` as a run's
+    // start does. Position and length go on in the new rate: the new format's first frame
+    // stands at startFrame of totalFrames. False when a stop or a seek came first (the flags
+    // say which) or the output does not open for the new format.
+    virtual bool ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) = 0;
 
     // ---- the stream run (run), on the decode thread ----
     virtual NetStreamReader& StreamReader() = 0;
