@@ -16,10 +16,10 @@
 #include "gui/window_fixture.h"
 #include "gui_dialogs/dialog_driver.h"
 #include "platform/files.h"
-#include "settings/qt/effects_sheet.h"
+#include "platform/qt/small_slider.h"
 #include "settings/qt/dialog_conventions.h"
+#include "settings/qt/effects_sheet.h"
 #include "ui/commands.h"
-#include "ui/qt/small_slider.h"
 
 namespace vl::test {
 namespace {

@@ -24,13 +24,13 @@
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
+#include "platform/qt/image_list.h"
+#include "platform/qt/wait_cursor.h"
 #include "platform/screen_profile.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
-#include "ui/qt/image_list.h"
 #include "ui/qt/player_app.h"
 #include "ui/qt/skin_info.h"
-#include "ui/qt/wait_cursor.h"
+#include "ui/string_table.h"
 
 namespace vl {
 

@@ -18,10 +18,9 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/qt/image_list.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
-#include "ui/qt/image_list.h"
-#include "ui/qt/main_window.h"
 #include "ui/commands.h"
 #include "ui/string_table.h"
 
@@ -157,7 +156,7 @@ private:
 
 }  // namespace
 
-PlaylistDialog::PlaylistDialog(MainWindow& window) : owner(window) {
+PlaylistDialog::PlaylistDialog(PlaylistOwner& window) : owner(window) {
     icons[0] = ResourceIcon(130);
     icons[1] = ResourceIcon(132);
 }

@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QPoint>
 
+#include "settings/qt/playlist_owner.h"
+
 class QDialog;
 class QEvent;
 class QListWidget;
@@ -16,11 +18,9 @@ class QToolButton;
 
 namespace vl {
 
-class MainWindow;
-
 class PlaylistDialog {
 public:
-    explicit PlaylistDialog(MainWindow& owner);
+    explicit PlaylistDialog(PlaylistOwner& owner);
     virtual ~PlaylistDialog();
     PlaylistDialog(const PlaylistDialog&) = delete;
     PlaylistDialog& operator=(const PlaylistDialog&) = delete;
@@ -54,7 +54,7 @@ public:
 
     void ShowContextMenu(const QPoint& listPoint);
 
-    MainWindow& owner;
+    PlaylistOwner& owner;
     QIcon icons[2];  // 0 an ordinary entry, 1 the current entry
     QDialog* dialog = nullptr;
     QListWidget* list = nullptr;

@@ -14,6 +14,8 @@
 
 #include "engine/player_engine.h"
 #include "platform/clock.h"
+#include "platform/qt/app_icon.h"
+#include "platform/qt/wait_cursor.h"
 #include "platform/registry.h"
 #include "platform/screen_profile.h"
 #include "platform/wave_out.h"
@@ -22,10 +24,8 @@
 #include "settings/registry_keys.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
-#include "ui/qt/app_icon.h"
 #include "ui/qt/skin_info.h"
-#include "ui/qt/wait_cursor.h"
+#include "ui/string_table.h"
 
 namespace vl {
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "lyrics/lyrics_model.h"
+#include "settings/qt/playlist_owner.h"
 #include "ui/playlist.h"
 #include "ui/qt/window_message.h"
 
@@ -55,7 +56,7 @@ struct Accelerator {
 // Which popup menu ShowMenu builds.
 enum MenuKind { kWindowMenu = 0, kTrayMenu = 1 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public PlaylistOwner {
     Q_OBJECT
 
 public:

@@ -9,6 +9,7 @@
 
 #include "engine/player_engine.h"
 #include "platform/clock.h"
+#include "platform/qt/app_icon.h"
 #include "platform/screen_profile.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
@@ -16,9 +17,8 @@
 #include "settings/qt/effects_sheet.h"
 #include "settings/qt/playlist_dialog.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
-#include "ui/qt/app_icon.h"
 #include "ui/qt/main_window.h"
+#include "ui/string_table.h"
 
 namespace vl {
 

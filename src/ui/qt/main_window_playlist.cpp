@@ -7,14 +7,14 @@
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
+#include "platform/qt/wait_cursor.h"
 #include "settings/player_settings.h"
 #include "settings/qt/file_browser.h"
 #include "settings/qt/playlist_dialog.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
 #include "ui/qt/main_window.h"
-#include "ui/qt/wait_cursor.h"
+#include "ui/string_table.h"
 
 namespace vl {
 
