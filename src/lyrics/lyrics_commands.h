@@ -26,6 +26,10 @@ enum LyricsCommandId : int {
     IDM_MARK = 40112,
     IDM_LYRICS_FORWARD = 40126,
     IDM_LYRICS_BACKWARD = 40127,
+    IDM_EDIT_LYRICS = 40128,        // the sync editor
+    IDM_SAVE_OFFSET = 40129,        // the shown offset written as [offset:] into the lyric file
+    IDM_APPLY_OFFSET = 40130,       // the shown offset moved into the file's time tags
+    IDM_SHARE_LYRICS = 40131,       // the lyrics sent to the user's lyrics service
     // The shell's OK button.
     IDM_SHELL_OK = 1,
 };

@@ -75,6 +75,7 @@ void LyricsModel::Clear() {
     lines.clear();
     idTags.clear();
     offset = 0.0;
+    shifted = 0.0;
     loaded = 0;
     unsynced = 0;
     window.fill(VisibleLine{});
@@ -117,6 +118,11 @@ void LyricsModel::LoadBytes(const std::string& bytes) {
             }
         }
         if (!piece.empty()) HandleLine(CutAtNul(piece));
+    } else if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        // UTF-8 after its byte-order mark, whatever the code page (the sync editor writes
+        // such files when the code page cannot hold the text).
+        LoadWide(Utf8ToWide(bytes.substr(3, size - 3)));
+        return;
     } else {
         // ANSI: pieces of bytes, converted a batch at a time (NUL-separated) rather than
         // one conversion per line.
@@ -162,6 +168,10 @@ void LyricsModel::LoadBytes(const std::string& bytes) {
 
 void LyricsModel::LoadText(const std::wstring& text) {
     Clear();
+    LoadWide(text);
+}
+
+void LyricsModel::LoadWide(const std::wstring& text) {
     const size_t size = std::min(text.size(), kMaxLyricFileBytes);
     std::wstring piece;
     for (size_t i = 0; i < size; ++i) {
@@ -209,14 +219,12 @@ void LyricsModel::LoadUnsynced(const std::wstring& text) {
     unsynced = 1;
 }
 
-void LyricsModel::HandleLine(const std::wstring& piece) {
-    if (piece.empty()) return;
+std::vector<LrcToken> LrcLineTokens(const std::wstring& piece) {
     // Tokens split at the delimiters; the delimiter that ends a token is overwritten in the
     // working copy, so a '[' that closed the previous token does not open a tag.
+    std::vector<LrcToken> tokens;
     std::wstring work = piece;
     const size_t n = work.size();
-    std::wstring text;
-    bool hasTime = false;
     size_t pos = 0;
     for (;;) {
         while (pos < n && IsDelimiter(work[pos])) ++pos;
@@ -225,19 +233,33 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
         while (pos < n && !IsDelimiter(work[pos])) ++pos;
         const size_t end = pos;
         const bool isTag = start > 0 && work[start - 1] == L'[' && end < n && piece[end] == L']';
-        std::wstring token = work.substr(start, end - start);
         if (end < n) {
             work[end] = L'\0';
             pos = end + 1;
         }
-        if (!isTag) {
+        tokens.push_back(LrcToken{start, end - start, isTag});
+    }
+    return tokens;
+}
+
+bool IsOffsetTag(const std::wstring& lowerTag) { return lowerTag.find(L"offset:") != std::wstring::npos; }
+
+double ReadOffsetTag(const std::wstring& lowerTag) { return ReadDecimal(lowerTag.c_str() + 7) * 0.001; }
+
+void LyricsModel::HandleLine(const std::wstring& piece) {
+    if (piece.empty()) return;
+    std::wstring text;
+    bool hasTime = false;
+    for (const LrcToken& span : LrcLineTokens(piece)) {
+        std::wstring token = piece.substr(span.start, span.length);
+        if (!span.isTag) {
             text += token;
             continue;
         }
         KeepIdTag(token);
         for (auto& c : token) c = static_cast<wchar_t>(std::towlower(c));
-        if (token.find(L"offset:") != std::wstring::npos) {
-            offset = ReadDecimal(token.c_str() + 7) * 0.001;
+        if (IsOffsetTag(token)) {
+            offset = ReadOffsetTag(token);
             continue;
         }
         double t = ParseLyricTime(token);
@@ -343,6 +365,7 @@ void LyricsModel::FillWindow(size_t current, bool wholeWindow) {
 }
 
 void LyricsModel::ShiftTimes(double delta) {
+    shifted += delta;
     for (auto& tag : tags) tag.time += delta;
     for (auto& line : lines)
         for (auto& word : line->words) word.time += delta;

@@ -80,6 +80,8 @@ public:
     bool Locate(double p, bool incremental, bool wholeWindow);
     // Moves every tag (the end marker too) by delta seconds, in memory only.
     void ShiftTimes(double delta);
+    // The sum of the shifts since the last load (seconds; negative = lines come earlier).
+    double GetShift() const { return shifted; }
     // Window slot 0..10 (5 = current); an empty slot for any other index.
     const VisibleLine& GetVisibleLine(int slot) const;
 
@@ -105,15 +107,29 @@ private:
     void KeepIdTag(const std::wstring& token);
     void FillWindow(size_t current, bool wholeWindow);
     void FinishLoad();
+    void LoadWide(const std::wstring& text);  // after Clear
 
     std::vector<LyricTag> tags;
     std::vector<std::unique_ptr<LyricLine>> lines;
     std::map<std::wstring, std::wstring> idTags;
     double offset = 0.0;
+    double shifted = 0.0;
     int loaded = 0;
     int unsynced = 0;
     std::array<VisibleLine, kLyricWindowSlots> window{};
 };
+
+// One token of an LRC line: a tag (between '[' and ']') or a run of text, as a span of the line.
+struct LrcToken {
+    size_t start = 0;
+    size_t length = 0;
+    bool isTag = false;
+};
+// The tokens of one line, split exactly as the model reads it.
+std::vector<LrcToken> LrcLineTokens(const std::wstring& line);
+// An "offset:" tag (lower case) and its value in seconds.
+bool IsOffsetTag(const std::wstring& lowerTag);
+double ReadOffsetTag(const std::wstring& lowerTag);
 
 // Time of a tag's text in seconds; -1.0 when the tag is not a time ("01:23.45" gives 83.45).
 double ParseLyricTime(const std::wstring& tag);

@@ -22,6 +22,7 @@
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/desktop_power.h"
 #include "lyrics/qt/device_keys.h"
+#include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
 #include "platform/qt/image_list.h"
@@ -69,7 +70,10 @@ constexpr MenuItem kLyricsModeItems[] = {
     {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
 };
 constexpr MenuItem kLyricsAdjustItems[] = {{IDM_LYRICS_FORWARD, "Forward 0.5s"},
-                                           {IDM_LYRICS_BACKWARD, "Backward 0.5s"}};
+                                           {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
+                                           {0, nullptr},
+                                           {IDM_SAVE_OFFSET, "Save Offset"},
+                                           {IDM_APPLY_OFFSET, "Apply Offset to Times"}};
 constexpr MenuItem kVolumeItems[] = {{IDM_VOLUME_UP, "Up"}, {IDM_VOLUME_DOWN, "Down"}};
 
 constexpr MenuItem kFileMenu[] = {{IDM_OPEN_FILE, "Open File..."}, {IDM_OPEN_URL, "Open URL..."},
@@ -84,6 +88,7 @@ constexpr MenuItem kPlayMenu[] = {{IDM_PLAY_PAUSE, "Play/Pause"}, {IDM_MARK, "Ma
 constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                   SubMenu("Lyrics Mode", kLyricsModeItems),
                                   SubMenu("Lyrics Adjust", kLyricsAdjustItems),
+                                  {IDM_EDIT_LYRICS, "Edit Lyrics..."},
                                   SubMenu("Volume", kVolumeItems),
                                   {0, nullptr},
                                   {IDM_DISPLAY_OFF, "Display OFF"},
@@ -110,9 +115,17 @@ constexpr MenuItem kLyricsModePopup[] = {
     {IDM_MULTI_SENTENCE, "Multi-Sentence"},
     {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
 };
+// The lyric panes' context menu.
+constexpr MenuItem kLyricsPanePopup[] = {{IDM_EDIT_LYRICS, "Edit Lyrics..."},
+                                         {0, nullptr},
+                                         {IDM_LYRICS_FORWARD, "Forward 0.5s"},
+                                         {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
+                                         {IDM_SAVE_OFFSET, "Save Offset"},
+                                         {IDM_APPLY_OFFSET, "Apply Offset to Times"}};
 constexpr int kListOneRowPopupIndex = 2;
 constexpr int kListRowsPopupIndex = 3;
 constexpr int kLyricsModePopupIndex = 4;
+constexpr int kLyricsPanePopupIndex = 5;
 
 void FillMenu(QMenu* menu, const MenuItem* items, int count) {
     for (int i = 0; i < count; ++i) {
@@ -473,6 +486,7 @@ QMenu* LyricsWindow::BuildPopup(int popup) {
     switch (popup) {
     case kListOneRowPopupIndex: FillMenu(menu, kListOneRowPopup); break;
     case kListRowsPopupIndex: FillMenu(menu, kListRowsPopup); break;
+    case kLyricsPanePopupIndex: FillMenu(menu, kLyricsPanePopup); break;
     default: FillMenu(menu, kLyricsModePopup); break;
     }
     SetMenuFont(menu);
@@ -504,6 +518,13 @@ void LyricsWindow::ShowLyricsModeMenu() {
     // Bottom-right corner of the window, above the bar.
     const QPoint corner(screenW - ScaleX(9), clientHeight);
     TrackPopup(mapToGlobal(corner - QPoint(size.width(), size.height())));
+}
+
+void LyricsWindow::ShowLyricsPaneMenu(const QPoint& globalPoint) {
+    if (popupMenu || holdOn) return;
+    popupMenu = BuildPopup(kLyricsPanePopupIndex);
+    OnInitMenuPopup(popupMenu, 0);
+    TrackPopup(globalPoint);
 }
 
 void LyricsWindow::TrackPopup(const QPoint& globalPoint) {
@@ -563,6 +584,9 @@ int LyricsWindow::OnCommand(int id) {
     case IDM_LYRICS_BACKWARD:
         lyrics.ShiftTimes(id == IDM_LYRICS_FORWARD ? -0.5 : 0.5);
         break;
+    case IDM_EDIT_LYRICS: OpenLyricsEditor(*this); break;
+    case IDM_SAVE_OFFSET:
+    case IDM_APPLY_OFFSET: CmdKeepOffset(id == IDM_APPLY_OFFSET); break;
     case IDM_MARK: CmdMark(); break;
     case IDM_DOWNLOAD_LYRICS: CmdDownloadLyrics(); break;
     case IDM_HOLD: CmdHold(); break;

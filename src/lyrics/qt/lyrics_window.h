@@ -124,6 +124,13 @@ public:
     // Draws pane 0 (lyrics) or 1 (comparison) of size into dc.
     virtual void DrawLyricsPane(int pane, QPainter& dc, const QSize& size);
     virtual void CmdMark();
+    // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
+    // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
+    virtual void CmdKeepOffset(bool applyToTimes);
+    // The lyric panes' context menu at a point (screen coordinates).
+    void ShowLyricsPaneMenu(const QPoint& globalPoint);
+    // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
+    void OnLyricsEdited();
     virtual void DrawMarks(QPainter& dc, const QRect& paintRect);
     // "Download Lyrics...": the lyrics search for the focused list entry.
     void CmdDownloadLyrics() override;

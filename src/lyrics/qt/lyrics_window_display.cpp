@@ -98,6 +98,11 @@ void DrawSung(QPainter& dc, const LyricLine& line, double p, int y, int width, i
 void LyricsWindow::CreateLyricsPanes() {
     lyricsPane = new LyricsPane(this, 0);
     comparisonPane = new LyricsPane(this, 1);
+    for (LyricsPane* pane : {lyricsPane, comparisonPane}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this,
+                [this, pane](const QPoint& at) { ShowLyricsPaneMenu(pane->mapToGlobal(at)); });
+    }
     const ContentArea a = GetContentArea();
     lyricsPane->setGeometry(a.left, a.top, a.width, a.height / 2 - 1);
     comparisonPane->setGeometry(a.left, a.top + a.height / 2 + 1, a.width, a.height / 2 - 1);

@@ -178,7 +178,10 @@ bool LyricsWindow::OpenEntry(int index) {
     PlaylistEntry* entry = GetEntry(index);
     // Another song's words must never stay on screen: a stream, or a file that did not open,
     // has no lyrics.
-    if (!ok || !entry || IsUrl(entry->path)) lyrics.Clear();
+    if (!ok || !entry || IsUrl(entry->path)) {
+        lyrics.Clear();
+        lyricsSource = LyricsSource{};
+    }
     ForgetLyricsPosition();
     if (ok) {
         if (listView->item(index)) SelectRow(index);

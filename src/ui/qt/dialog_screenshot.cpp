@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "lyrics/lyrics_commands.h"
 #include "ui/commands.h"
 #include "ui/qt/main_window.h"
 
@@ -40,6 +41,7 @@ const DialogShot kDialogShots[] = {
     {"browser", Run<IDM_OPEN_FILE>},
     {"playlist", Run<IDM_MODIFY_PLAYLIST>},
     {"search", OpenSearch},
+    {"editor", Run<IDM_EDIT_LYRICS>},
     {"openurl", Run<IDM_OPEN_URL>},
     {"about", Run<IDM_ABOUT>},
     {"sleep", Run<IDM_SLEEP_TIMER>},

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "lyrics/lyrics_model.h"
+#include "lyrics/lyrics_sources.h"
 #include "settings/qt/playlist_owner.h"
 #include "ui/playlist.h"
 #include "ui/qt/window_message.h"
@@ -288,6 +289,7 @@ public:
     std::unique_ptr<PlayerSettings> settings;
     uint32_t cachedVolume = 0;
     LyricsModel lyrics;
+    LyricsSource lyricsSource;  // where the loaded lyrics came from
     QSystemTrayIcon* trayIcon = nullptr;  // set while the tray icon is shown
     // Opens the lyrics search dialog for the entry of that index; installed by the program.
     std::function<void(int index)> openLyricsSearch;

@@ -111,7 +111,7 @@ bool MainWindow::OpenEntry(int index) {
 }
 
 void MainWindow::LoadLyricsOf(const PlaylistEntry& entry) {
-    LoadLyricsFor(lyrics, entry.path, &entry.tags, LyricsFolderSetting());
+    lyricsSource = LoadLyricsFor(lyrics, entry.path, &entry.tags, LyricsFolderSetting());
 }
 
 bool MainWindow::Play(int index) {

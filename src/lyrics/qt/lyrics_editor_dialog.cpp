@@ -1,0 +1,263 @@
+#include "lyrics/qt/lyrics_editor_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "engine/player_engine.h"
+#include "lyrics/lyric_file_writer.h"
+#include "lyrics/lyrics_sources.h"
+#include "lyrics/qt/lyrics_window.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int kEditorDialogId = 180;
+constexpr int kTextDialogId = 181;
+constexpr double kNudge = 0.1, kFineNudge = 0.01;
+
+QString RowText(const EditorLine& line, int wordCursor) {
+    QString time = line.Stamped() ? QString::fromStdWString(FormatLrcTime(line.time)) : QStringLiteral("[--:--.--]");
+    QString text;
+    if (line.words.empty()) {
+        text = QString::fromStdWString(line.text);
+    } else {
+        // In word mode the word the next stamp times is marked.
+        for (size_t i = 0; i < line.words.size(); ++i) {
+            QString word = QString::fromStdWString(line.words[i].text);
+            if (static_cast<int>(i) == wordCursor) word = QStringLiteral("\u25B8") + word;
+            text += word;
+        }
+    }
+    if (line.secondText) text += QStringLiteral("\n            ") + QString::fromStdWString(*line.secondText);
+    return time + QLatin1Char(' ') + text;
+}
+
+}  // namespace
+
+LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
+    : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, &window),
+      window_(window),
+      entryIndex_(entryIndex) {
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    DoneButton()->setDefault(false);
+    DoneButton()->setAutoDefault(false);
+    if (const PlaylistEntry* entry = window.GetEntry(entryIndex)) musicPath_ = entry->path;
+    positionMs = [this] { return window_.engine->GetPosition(); };
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("lines"));
+    list_->setWordWrap(true);
+    list_->setUniformItemSizes(false);
+    list_->installEventFilter(this);
+    Body()->addWidget(list_, 1);
+
+    auto* row = new QHBoxLayout();
+    auto* stamp = new QPushButton(QStringLiteral("Stamp"), this);
+    stamp->setObjectName(QStringLiteral("stamp"));
+    auto* undo = new QPushButton(QStringLiteral("Undo"), this);
+    undo->setObjectName(QStringLiteral("undo"));
+    auto* text = new QPushButton(QStringLiteral("Text..."), this);
+    text->setObjectName(QStringLiteral("text"));
+    words_ = new QCheckBox(QStringLiteral("Words"), this);
+    words_->setObjectName(QStringLiteral("words"));
+    for (QPushButton* b : {stamp, undo, text}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+    }
+    words_->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(words_);
+    Body()->addLayout(row);
+
+    auto* byRow = new QHBoxLayout();
+    byRow->addWidget(new QLabel(QStringLiteral("By:"), this));
+    by_ = new QLineEdit(this);
+    by_->setObjectName(QStringLiteral("by"));
+    byRow->addWidget(by_, 1);
+    Body()->addLayout(byRow);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    Body()->addWidget(status_);
+
+    connect(stamp, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Space, Qt::NoModifier); });
+    connect(undo, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Backspace, Qt::NoModifier); });
+    connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
+    connect(words_, &QCheckBox::toggled, this, [this](bool on) {
+        editor_.SetWordMode(on);
+        Refresh();
+    });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (refreshing_ || row < 0) return;
+        editor_.SetHighlight(row);
+        Refresh();
+    });
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        int row = list_->row(item);
+        if (row < 0 || row >= editor_.LineCount() || !editor_.Line(row).Stamped()) return;
+        window_.SeekTo(static_cast<int>(editor_.Line(row).time * 1000.0 + 0.5));
+    });
+
+    if (window.lyrics.IsLoaded()) editor_.LoadModel(window.lyrics);
+    by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
+    Refresh();
+    list_->setFocus();
+}
+
+std::wstring LyricsEditorDialog::SavePath() const {
+    const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
+    if (!entry) return std::wstring();
+    for (const std::wstring& target : LyricsDownloadTargets(entry->path, entry->tags, LyricsFolderSetting())) {
+        std::wstring dir = DirName(target);
+        if (IsWritableDirectory(dir) || (!FileExists(dir) && MakeDirectory(dir))) return target;
+    }
+    return std::wstring();
+}
+
+bool LyricsEditorDialog::Save() {
+    editor_.SetIdTag(L"by", by_->text().trimmed().toStdWString());
+    const std::wstring path = SavePath();
+    std::string error = "no folder to write the lyric file in";
+    if (path.empty() || !SaveLyricText(path, editor_.ToLrc(), &error)) {
+        status_->setText(QStringLiteral("Not saved: ") + QString::fromStdString(error));
+        return false;
+    }
+    editor_.SetModified(false);
+    if (const PlaylistEntry* entry = window_.GetEntry(entryIndex_)) window_.LoadLyricsOf(*entry);
+    status_->setText(QStringLiteral("Saved as ") + QString::fromStdWString(path));
+    return true;
+}
+
+void LyricsEditorDialog::UseText(const std::wstring& text) {
+    editor_.LoadText(text);
+    editor_.SetWordMode(words_->isChecked());
+    by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
+    Refresh();
+}
+
+QString LyricsEditorDialog::Status() const { return status_->text(); }
+
+void LyricsEditorDialog::accept() {
+    const bool byChanged = by_->text().trimmed().toStdWString() != editor_.IdTag(L"by");
+    if ((editor_.Modified() || byChanged) && editor_.LineCount() > 0 && !Save()) return;
+    DeviceDialog::accept();
+}
+
+void LyricsEditorDialog::reject() {
+    // What was not saved leaves the panes with the dialog.
+    if (editor_.Modified())
+        if (const PlaylistEntry* entry = window_.GetEntry(entryIndex_)) window_.LoadLyricsOf(*entry);
+    DeviceDialog::reject();
+}
+
+bool LyricsEditorDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (HandleKey(key->key(), key->modifiers())) return true;
+    }
+    return DeviceDialog::eventFilter(watched, event);
+}
+
+bool LyricsEditorDialog::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl) return false;
+        editor_.Stamp(positionMs() * 0.001);
+        break;
+    case Qt::Key_Backspace: editor_.Undo(); break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (modifiers != Qt::NoModifier) return false;
+        editor_.MoveHighlight(key == Qt::Key_Up ? -1 : 1);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        if (!ctrl) return false;
+        double delta = (modifiers & Qt::ShiftModifier ? kFineNudge : kNudge) * (key == Qt::Key_Left ? -1 : 1);
+        if (modifiers & Qt::AltModifier) editor_.ShiftAll(delta);
+        else editor_.NudgeLine(delta);
+        break;
+    }
+    default: return false;
+    }
+    Refresh();
+    return true;
+}
+
+void LyricsEditorDialog::Refresh() {
+    refreshing_ = true;
+    while (list_->count() > editor_.LineCount()) delete list_->takeItem(list_->count() - 1);
+    for (int i = 0; i < editor_.LineCount(); ++i) {
+        QString text = RowText(editor_.Line(i), i == editor_.Highlight() ? editor_.WordCursor() : -1);
+        if (i < list_->count()) {
+            if (list_->item(i)->text() != text) list_->item(i)->setText(text);
+        } else {
+            list_->addItem(text);
+        }
+    }
+    if (editor_.Highlight() < list_->count()) {
+        list_->setCurrentRow(editor_.Highlight());
+        list_->scrollToItem(list_->currentItem());
+    } else {
+        list_->setCurrentRow(-1);
+    }
+    refreshing_ = false;
+    if (editor_.LineCount() == 0)
+        status_->setText(QStringLiteral("No lyrics yet: Text... takes pasted or typed lines."));
+    else if (editor_.Highlight() >= editor_.LineCount())
+        status_->setText(QStringLiteral("Every line has its time. Done saves."));
+    else
+        status_->setText(QStringLiteral("Space: stamp, Backspace: undo, Ctrl+\u2190/\u2192: nudge"));
+    ShowInWindow();
+}
+
+void LyricsEditorDialog::ShowInWindow() {
+    if (!editor_.Modified()) return;
+    editor_.ShowIn(window_.lyrics);
+    window_.OnLyricsEdited();
+}
+
+void LyricsEditorDialog::AskForText() {
+    DeviceDialog dialog(kTextDialogId, QStringLiteral("Lyrics Text"), kDoneAndCancel, this);
+    auto* edit = new QPlainTextEdit(&dialog);
+    edit->setObjectName(QStringLiteral("lyricsText"));
+    QString current;
+    for (int i = 0; i < editor_.LineCount(); ++i) {
+        const EditorLine& line = editor_.Line(i);
+        current += QString::fromStdWString(line.text + (line.secondText ? L"`" + *line.secondText : L"")) + QLatin1Char('\n');
+    }
+    edit->setPlainText(current);
+    dialog.Body()->addWidget(edit);
+    if (dialog.exec() == QDialog::Accepted) UseText(edit->toPlainText().toStdWString());
+}
+
+void OpenLyricsEditor(LyricsWindow& window) {
+    int index = window.GetCurrentIndex();
+    if (!window.GetEntry(index)) return;
+    for (auto* open : window.findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!open->isVisible()) continue;
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new LyricsEditorDialog(window, index);
+    dialog->show();
+}
+
+}  // namespace vl

@@ -1,0 +1,69 @@
+#pragma once
+// "Edit Lyrics...": the sync editor over the lyrics window, for the current entry. It lists the
+// lyric lines with their times; while the song plays, Space or Enter gives the highlighted line
+// (in word mode its next word) the play position and moves on, Backspace takes the last stamp
+// back, Ctrl+Left/Right move the line by 100 ms (with Shift 10 ms; with Alt every line), a click
+// on a timed line seeks there. The window's lyric panes show the result as it is stamped.
+// Done saves (when anything changed) and closes; Cancel closes and puts the saved lyrics back.
+//
+// The editing itself is LyricsEditor; this dialog only maps keys and clicks to it, and saves
+// through SaveLyricText. Modeless, user-interface thread only.
+#include <functional>
+#include <string>
+
+#include "lyrics/lyrics_editor.h"
+#include "settings/qt/dialog_conventions.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace vl {
+
+class LyricsWindow;
+
+class LyricsEditorDialog : public DeviceDialog {
+    Q_OBJECT
+public:
+    LyricsEditorDialog(LyricsWindow& window, int entryIndex);
+
+    LyricsEditor& Editor() { return editor_; }
+    // The play position a stamp takes (ms); the engine's by default, a test's clock otherwise.
+    std::function<int()> positionMs;
+    // Where Done saves: the .lrc beside the music file, else the lyrics folder.
+    std::wstring SavePath() const;
+    // Saves now; false (and a message in the status line) when the file could not be written.
+    bool Save();
+    // Replaces the lines by text (LRC, or plain lines).
+    void UseText(const std::wstring& text);
+    QString Status() const;
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Carries out one key; false when it is not the editor's.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    void Refresh();          // list rows, status and the window's panes
+    void ShowInWindow();
+    void AskForText();
+
+    LyricsWindow& window_;
+    int entryIndex_;
+    std::wstring musicPath_;
+    LyricsEditor editor_;
+    QListWidget* list_ = nullptr;
+    QCheckBox* words_ = nullptr;
+    QLineEdit* by_ = nullptr;
+    QLabel* status_ = nullptr;
+    bool refreshing_ = false;
+};
+
+// Opens the editor for the window's current entry (the focused one when none is current).
+void OpenLyricsEditor(LyricsWindow& window);
+
+}  // namespace vl

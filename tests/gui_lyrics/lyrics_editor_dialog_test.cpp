@@ -1,0 +1,130 @@
+// The sync editor over the window (stamping by keys against a test clock, nudging, saving, the
+// panes following at once) and the offsets that Lyrics Adjust keeps in the lyric file.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "lyrics/lyrics_commands.h"
+#include "lyrics/qt/lyrics_editor_dialog.h"
+#include "lyrics_fixture.h"
+
+namespace vl::test {
+namespace {
+
+class LyricsEditing : public LyricsWindowTest {
+protected:
+    void SetUp() override {
+        LyricsWindowTest::SetUp();
+        SetAnsiCodePage("UTF-8");
+        ASSERT_TRUE(window->AddEntry(Tone("song.wav", 0.5)));
+        ASSERT_TRUE(window->AddEntry(Tone("other.wav", 0.5)));
+        ASSERT_TRUE(window->OpenEntry(0));
+    }
+    LyricsEditorDialog* OpenEditor() {
+        Command(IDM_EDIT_LYRICS);
+        for (auto* dialog : window->findChildren<LyricsEditorDialog*>()) {
+            if (!dialog->isVisible()) continue;
+            dialog->positionMs = [this] { return clockMs; };
+            return dialog;
+        }
+        return nullptr;
+    }
+    void Key(LyricsEditorDialog* dialog, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(dialog->findChild<QListWidget*>(QStringLiteral("lines")), static_cast<Qt::Key>(key), modifiers);
+    }
+    std::string Lrc() { return ReadFile(home + "/song.lrc"); }
+    int clockMs = 0;
+};
+
+TEST_F(LyricsEditing, TapToSyncNudgeAndSaveShowAtOnce) {
+    EXPECT_FALSE(window->lyrics.IsLoaded());
+    LyricsEditorDialog* dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UseText(L"One\nTwo`Zwei\n\nThree\n");
+    for (auto [ms, key] : {std::pair{1000, Qt::Key_Space}, {2500, Qt::Key_Return}, {2550, Qt::Key_Backspace},
+                           {2600, Qt::Key_Space}, {4000, Qt::Key_Enter}}) {
+        clockMs = ms;
+        Key(dialog, key);
+    }
+    // The panes already show the stamped lines.
+    ASSERT_TRUE(window->lyrics.IsLoaded());
+    ASSERT_EQ(window->lyrics.GetTagCount(), 4);
+    EXPECT_NEAR(window->lyrics.GetTag(1).time, 2.6, 1e-9);
+    EXPECT_EQ(window->lyrics.GetLine(1).secondText, std::wstring(L"Zwei"));
+
+    Key(dialog, Qt::Key_Up);                       // back to "Three"
+    Key(dialog, Qt::Key_Right, Qt::ControlModifier);  // 100 ms later
+    Key(dialog, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);  // 10 ms earlier
+    EXPECT_NEAR(dialog->Editor().Line(2).time, 4.09, 1e-9);
+    Key(dialog, Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);  // all 100 ms earlier
+    EXPECT_NEAR(dialog->Editor().Line(0).time, 0.9, 1e-9);
+    EXPECT_NEAR(window->lyrics.GetTag(2).time, 3.99, 1e-9);
+
+    dialog->accept();  // Done saves
+    EXPECT_EQ(Lrc(), "[00:00.90]One\n[00:02.50]Two`Zwei\n[00:03.99]Three\n");
+    EXPECT_EQ(window->lyricsSource.kind, LyricsSourceKind::kFile) << "reloaded from the saved file";
+    EXPECT_FALSE(FileExists(WidePath(home + "/song.lrc.bak")));
+
+    // Edited again: the old file becomes the backup.
+    dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Editor().LineCount(), 3);
+    dialog->findChild<QLineEdit*>(QStringLiteral("by"))->setText(QStringLiteral("Tester"));
+    clockMs = 500;
+    Key(dialog, Qt::Key_Space);
+    ASSERT_TRUE(dialog->Save());
+    EXPECT_EQ(Lrc(), "[by:Tester]\n[00:00.50]One\n[00:02.50]Two`Zwei\n[00:03.99]Three\n");
+    EXPECT_EQ(ReadFile(home + "/song.lrc.bak"), "[00:00.90]One\n[00:02.50]Two`Zwei\n[00:03.99]Three\n");
+    // Cancel after an unsaved stamp puts the saved lyrics back in the panes.
+    clockMs = 2000;
+    Key(dialog, Qt::Key_Space);
+    EXPECT_NEAR(window->lyrics.GetTag(1).time, 2.0, 1e-9);
+    dialog->reject();
+    EXPECT_NEAR(window->lyrics.GetTag(1).time, 2.5, 1e-9);
+}
+
+TEST_F(LyricsEditing, WordModeByKeys) {
+    LyricsEditorDialog* dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UseText(L"Frère Jacques\n");
+    dialog->findChild<QCheckBox*>(QStringLiteral("words"))->setChecked(true);
+    clockMs = 1000;
+    Key(dialog, Qt::Key_Space);
+    clockMs = 1400;
+    Key(dialog, Qt::Key_Space);
+    ASSERT_EQ(window->lyrics.GetLineCount(), 1);
+    ASSERT_EQ(window->lyrics.GetLine(0).words.size(), 2u);
+    EXPECT_NEAR(window->lyrics.GetLine(0).words[1].time, 1.4, 1e-9);
+}
+
+TEST_F(LyricsEditing, OffsetsStayInTheFile) {
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ti:Song]\r\n[00:02.00]a\r\n[00:04.00]b\r\n"));
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    ASSERT_TRUE(window->lyrics.IsLoaded());
+    Command(IDM_LYRICS_FORWARD);
+    Command(IDM_LYRICS_FORWARD);  // a second earlier, in memory
+    Command(IDM_SAVE_OFFSET);
+    EXPECT_EQ(Lrc(), "[offset:1000]\r\n[ti:Song]\r\n[00:02.00]a\r\n[00:04.00]b\r\n");
+    // The next track and back: still a second earlier.
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    EXPECT_NEAR(window->lyrics.GetTag(0).time, 1.0, 1e-9);
+
+    Command(IDM_LYRICS_BACKWARD);  // half a second back
+    Command(IDM_APPLY_OFFSET);
+    EXPECT_EQ(Lrc(), "[ti:Song]\r\n[00:01.50]a\r\n[00:03.50]b\r\n");
+    EXPECT_EQ(ReadFile(home + "/song.lrc.bak"), "[offset:1000]\r\n[ti:Song]\r\n[00:02.00]a\r\n[00:04.00]b\r\n");
+    EXPECT_NEAR(window->lyrics.GetTag(0).time, 1.5, 1e-9);
+    EXPECT_EQ(window->lyrics.GetShift(), 0.0);
+
+    // Lyrics that do not come from a lyric file: nothing is written, a note says why.
+    ASSERT_TRUE(window->OpenEntry(1));
+    Command(IDM_SAVE_OFFSET);
+    EXPECT_FALSE(FileExists(WidePath(home + "/other.lrc")));
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("lyricsNote")), nullptr);
+}
+
+}  // namespace
+}  // namespace vl::test
