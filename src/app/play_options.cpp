@@ -119,9 +119,9 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
         } else if (a == "--repeat") {
             const char* value = needValue(a.c_str());
             std::string mode = value ? value : "";
-            if (mode == "none") o.repeat = 0;
-            else if (mode == "all") o.repeat = 1;
-            else if (mode == "one") o.repeat = 2;
+            if (mode == "none") o.repeat = RepeatMode::kNone;
+            else if (mode == "all") o.repeat = RepeatMode::kAll;
+            else if (mode == "one") o.repeat = RepeatMode::kOne;
             else return UsageError("--repeat needs none, all or one");
         } else if (a == "--titles") {
             o.titles = true;

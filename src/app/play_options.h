@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/types.h"
+#include "ui/play_order.h"
 
 namespace vl {
 
@@ -21,7 +22,7 @@ struct PlayOptions {
     bool downloadLyrics = false;
     std::string lyricsServer;  // empty: the "LyricsServer" setting
     bool replaceLyrics = false;
-    int repeat = 0;  // 0 none, 1 all, 2 one
+    RepeatMode repeat = RepeatMode::kNone;
     bool shuffle = false;
     int seekMs = -1;
     int stopAfterMs = -1;

@@ -19,6 +19,7 @@
 #include "platform/qt/small_slider.h"
 #include "settings/qt/dialog_conventions.h"
 #include "settings/qt/effects_sheet.h"
+#include "support/gui_fixture.h"
 #include "ui/commands.h"
 
 namespace vl::test {
@@ -26,12 +27,10 @@ namespace {
 
 enum Page { kEqualizer, kSurround, kReverb, kBassBoost, kPresets };
 
-class EffectsSheetTest : public ::testing::Test {
+class EffectsSheetTest : public GuiTest {
 protected:
     void SetUp() override {
-        EnsureApplication();
-        home = TempDir();
-        setenv("VERSOLUNE_HOME", home.c_str(), 1);
+        GuiTest::SetUp();
         context.engine = &engine;
     }
     void Open() {
@@ -61,7 +60,6 @@ protected:
     }
     std::wstring PresetPath(const std::string& name) { return WidePath(home + "/Presets/" + name + ".EQF"); }
 
-    std::string home;
     PlayerEngine engine;
     EffectsSheetContext context;
     std::unique_ptr<PropertySheet> sheet;

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPoint>
 
+#include "platform/qt/command_table.h"
 #include "settings/qt/playlist_owner.h"
 
 class QDialog;
@@ -41,6 +42,9 @@ public:
     // A command of the buttons, menus or keys (ids as above and 40069 play, 40051 delete,
     // 40052 down, 40053 up, 40002 add, 40072 / 40111 sort, 40109 lyrics of the row).
     void OnCommand(int id);
+    // What each command and button of the dialog does, and the text its menu item shows.
+    static const CommandTable<PlaylistDialog>& Commands();
+    static const char* CommandText(int id);
     void MoveSelectionUp(bool makeVisible);
     void MoveSelectionDown(bool makeVisible);
     void DeleteSelection();
@@ -66,6 +70,8 @@ public:
 private:
     void SetRowImage(int row, int image);
     void SetMultiSelect(bool on);
+    void AddFiles();
+    void Sort(int key);
 };
 
 }  // namespace vl
