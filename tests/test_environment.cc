@@ -7,6 +7,8 @@ struct TestEnvironment {
     TestEnvironment() {
         setenv("VERSOLUNE_AUDIO", "null-fast", 0);  // no sound card needed
         setenv("QT_QPA_PLATFORM", "offscreen", 0);  // windows without a display
+        // No lyrics provider unless a test names one: nothing may reach a public service.
+        setenv("VERSOLUNE_LYRICS_PROVIDERS", "", 0);
     }
 } g_testEnvironment;
 }  // namespace

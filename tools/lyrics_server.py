@@ -9,6 +9,13 @@ Paths:
     /search           the bytes of --answer, each "{base}" replaced by http://127.0.0.1:PORT
                       (an empty body without --answer)
     /files/NAME       the bytes of the file NAME in --files (404 when there is none)
+    /api/get          the JSON lyrics API over the records of --records (a JSON list of objects
+                      with id, trackName, artistName, albumName, duration, instrumental,
+                      plainLyrics, syncedLyrics): the first record whose title and artist equal
+                      track_name and artist_name ignoring case and accents, and whose duration is within 2 s
+                      of duration when that is given; 404 with a JSON error when none is
+    /api/search       the records whose title contains track_name (or whose title or artist
+                      contains q) and whose artist contains artist_name, ignoring case and accents
     other             404
 
 Misbehaviour, for one request by keys in its query, or for every request to a path by
@@ -26,11 +33,13 @@ the client sent and how often.
 """
 import argparse
 import http.server
+import json
 import os
 import socketserver
 import sys
 import threading
 import time
+import unicodedata
 import urllib.parse
 
 RECORD_LOCK = threading.Lock()
@@ -43,6 +52,7 @@ def parse_arguments(argv):
     parser.add_argument("--port", type=int, default=0, help="port to listen on; 0 picks a free one")
     parser.add_argument("--answer", default="", help="file whose bytes answer /search")
     parser.add_argument("--files", default="", help="folder served under /files/")
+    parser.add_argument("--records", default="", help="JSON file of the records /api/ answers with")
     parser.add_argument("--rule", action="append", default=[],
                         help="PATH?KEY=VALUE&...: misbehaviour for every request to PATH")
     parser.add_argument("--record", default="", help="append every request line to this file")
@@ -60,9 +70,50 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def base(self):
         return "http://127.0.0.1:%d" % self.server.server_address[1]
 
-    def own_answer(self, path):
+    def records(self):
+        if not self.server.options.records:
+            return []
+        with open(self.server.options.records, encoding="utf-8") as f:
+            return json.load(f)
+
+    def api_answer(self, path, query):
+        """Status and JSON body of the lyrics API."""
+        def key(text):
+            # Case and accents aside, as the public service matches.
+            text = unicodedata.normalize("NFD", text or "")
+            return "".join(c for c in text if not unicodedata.combining(c)).casefold()
+        records = self.records()
+        if path == "/api/get":
+            track, artist = key(query.get("track_name")), key(query.get("artist_name"))
+            duration = query.get("duration")
+            if not track or not artist:
+                return 400, {"code": 400, "name": "BadRequest", "message": "track_name and artist_name"}
+            for r in records:
+                if key(r.get("trackName")) != track or key(r.get("artistName")) != artist:
+                    continue
+                if duration and r.get("duration") is not None and abs(float(duration) - r["duration"]) > 2:
+                    continue
+                return 200, r
+            return 404, {"code": 404, "name": "TrackNotFound", "message": "Failed to find specified track"}
+        q, track, artist = key(query.get("q")), key(query.get("track_name")), key(query.get("artist_name"))
+        found = []
+        for r in records:
+            title, singer = key(r.get("trackName")), key(r.get("artistName"))
+            if q and q not in title and q not in singer:
+                continue
+            if track and track not in title:
+                continue
+            if artist and artist not in singer:
+                continue
+            found.append(r)
+        return 200, found
+
+    def own_answer(self, path, query=None):
         """Status and body of the path when nothing misbehaves."""
         options = self.server.options
+        if path in ("/api/get", "/api/search"):
+            status, answer = self.api_answer(path, query or {})
+            return status, json.dumps(answer, ensure_ascii=False).encode("utf-8")
         if path == "/songsearch.htm":
             return 200, (self.base() + "/search").encode()
         if path == "/search":
@@ -90,7 +141,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if keys.get("silent") == "1":
             time.sleep(3600)
             return
-        status, body = self.own_answer(target.path)
+        status, body = self.own_answer(target.path, dict(urllib.parse.parse_qsl(target.query)))
         if "status" in keys:
             status, body = int(keys["status"]), ("status %s\n" % keys["status"]).encode()
         if "body" in keys:
@@ -101,7 +152,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = (line * (size // len(line) + 1))[:size]
 
         self.send_response(status)
-        self.send_header("Content-Type", "text/plain")
+        json_answer = target.path.startswith("/api/")
+        self.send_header("Content-Type", "application/json" if json_answer else "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "lyrics/lyrics_search.h"
+#include "engine/input/tags.h"
+#include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -19,17 +20,12 @@ void PrintLine(const char* what, const std::wstring& path) {
 
 }  // namespace
 
-int DownloadLyrics(Playlist& playlist, const std::wstring& server, bool replace) {
-    // The account only: the search address is fetched once for this run and never stored.
+int DownloadLyrics(Playlist& playlist, const std::vector<LyricsProvider>& providers, bool replace) {
+    // The account only: a classic search address is fetched once for this run, never stored.
     LyricsAccount account;
     LoadLyricsAccount(account);
-    if (!server.empty()) account.server = server;
+    LyricsLookup lookup(providers, account);
     const std::wstring lyricsFolder = LyricsFolderSetting();
-    LyricsSearchClient client;
-    std::wstring searchAddress;
-    bool fetched = false;
-    int fetchResult = 0;
-    std::string fetchError;
 
     int status = 0;
     for (int i = 0; i < playlist.GetEntryCount(); ++i) {
@@ -39,7 +35,13 @@ int DownloadLyrics(Playlist& playlist, const std::wstring& server, bool replace)
             status = 1;
             continue;
         }
-        std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, entry.tags, lyricsFolder);
+        LyricsTrack track = TrackForEntry(entry);
+        // Without a title tag: the playlist's title (the file name unless a playlist named it).
+        if (TagText(entry.tags.title).empty() && !entry.title.empty()) track.title = entry.title;
+        TagInfo tags = entry.tags;
+        CopyText(tags.artist, std::size(tags.artist), track.artist);
+        CopyText(tags.title, std::size(tags.title), track.title);
+        std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, tags, lyricsFolder);
         // The lyrics folder holds the lyrics of music whose own folder cannot be written.
         bool besideUsable = FileExists(targets[0]) || IsWritableDirectory(DirName(targets[0]));
         const std::wstring& existing = besideUsable || targets.size() < 2 ? targets[0] : targets[1];
@@ -47,26 +49,19 @@ int DownloadLyrics(Playlist& playlist, const std::wstring& server, bool replace)
             PrintLine("kept", existing);
             continue;
         }
-        if (!fetched) {
-            fetched = true;
-            fetchResult = client.FetchSearchAddress(account.server, searchAddress);
-            fetchError = client.LastError();
-        }
         std::wstring stored;
-        int result = fetchResult;
-        std::string error = fetchError;
-        if (result == 0) {
-            // Without a title tag: the playlist's title, which is the file name without its
-            // extension unless a playlist file named it.
-            std::wstring name;
-            playlist.GetEntryTitle(i, name);
-            LyricsQuery query = QueryForEntry(entry, name);
-            std::vector<LyricsHit> hits;
-            result = client.SearchAt(searchAddress, query.singer, query.title, account, hits);
-            if (result == 0) result = client.Download(hits[0].address, targets, &stored);
-            error = client.LastError();
+        std::string error;
+        LyricsHit hit;
+        std::string bytes;
+        LookupResult result = CanStoreLyricFile(targets) ? lookup.Find(track, hit, bytes) : LookupResult::kFailed;
+        if (result == LookupResult::kFound) {
+            if (StoreLyricFile(bytes, targets, &stored, &error) != 0) result = LookupResult::kFailed;
+        } else if (result == LookupResult::kMiss) {
+            error = "no provider knows it";
+        } else {
+            error = CanStoreLyricFile(targets) ? lookup.LastError() : "cannot write in the folder of " + NativePath(targets[0]);
         }
-        if (result != 0) {
+        if (result != LookupResult::kFound) {
             std::fprintf(stderr, "versolune-play: no lyrics for %s: %s\n", NativePath(entry.path).c_str(), error.c_str());
             PrintLine("no-lyrics", entry.path);
             status = 1;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lyrics/lyrics_providers.h"
+#include "platform/text.h"
+
 namespace vl {
 
 namespace {
@@ -33,18 +36,25 @@ const char kUsage[] =
     "                       playing MS) and to the first audio buffer queued (timing buffer MS)\n"
     "  --lyrics             print each lyric line as it becomes current (lyric MS TEXT)\n"
     "  --words              with --lyrics: each word of enhanced lyrics as it starts (word MS TEXT)\n"
+    "  --auto-lyrics        with --lyrics: a file without lyrics has them looked up by its tags\n"
+    "                       from the lyrics providers while it plays, stored as its .lrc and\n"
+    "                       printed from then on (lyrics-found LRC_PATH); a song none of them\n"
+    "                       knows is not asked about again for 7 days\n"
     "  --lrc                print the lyrics of each file (time, text, second text), do not play;\n"
     "                       time -1 for lyrics without times\n"
     "  --lrc-source         with --lrc: first a line source KIND PATH (file, sylt, uslt, comment,\n"
     "                       folder, none)\n"
     "  --list               print the playlist the arguments make (path, title), do not play\n"
-    "  --download-lyrics    fetch each local file's lyrics from the lyrics service by its tags\n"
+    "  --download-lyrics    fetch each local file's lyrics from the lyrics providers by its tags\n"
     "                       (the file name without a title tag) into the .lrc file beside it\n"
     "                       (into the lyrics folder when its folder cannot be written), do not\n"
     "                       play; prints 'lyrics LRC_PATH' when stored, 'kept LRC_PATH'\n"
     "                       when one exists already, 'no-lyrics AUDIO_PATH' when none came\n"
-    "  --lyrics-server URL  the service for --download-lyrics (default: the player's\n"
-    "                       \"LyricsServer\" setting, else http://127.0.0.1:8731)\n"
+    "  --lyrics-server URL  only the classic lyrics service at URL, for this run\n"
+    "  --lyrics-provider KIND=URL\n"
+    "                       the providers for this run, in the order given (repeatable; KIND\n"
+    "                       classic or lrclib); default: the player's \"LyricsProviders\"\n"
+    "                       setting, else classic at \"LyricsServer\" then lrclib https://lrclib.net\n"
     "  --replace            --download-lyrics replaces existing .lrc files\n"
     "  --repeat MODE        none, all or one\n"
     "  --shuffle            play the playlist in random order\n"
@@ -114,6 +124,14 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             const char* value = needValue(a.c_str());
             if (!value || !*value) return UsageError("--lyrics-server needs a URL");
             o.lyricsServer = value;
+        } else if (a == "--lyrics-provider") {
+            const char* value = needValue(a.c_str());
+            LyricsProvider provider;
+            if (!value || !ParseLyricsProvider(Utf8ToWide(value), provider))
+                return UsageError("--lyrics-provider needs KIND=URL (classic or lrclib, an http or https URL)");
+            o.lyricsProviders.push_back(value);
+        } else if (a == "--auto-lyrics") {
+            o.autoLyrics = true;
         } else if (a == "--shuffle") {
             o.shuffle = true;
         } else if (a == "--repeat") {

@@ -21,6 +21,9 @@ struct PlayOptions {
     bool list = false;
     bool downloadLyrics = false;
     std::string lyricsServer;  // empty: the "LyricsServer" setting
+    // --lyrics-provider KIND=URL, in order: replaces the provider list for this run.
+    std::vector<std::string> lyricsProviders;
+    bool autoLyrics = false;  // with --lyrics: look lyrics up when a file has none
     bool replaceLyrics = false;
     RepeatMode repeat = RepeatMode::kNone;
     bool shuffle = false;

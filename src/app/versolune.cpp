@@ -30,7 +30,8 @@ const char kUsage[] =
     "URLs replace the playlist and start playing; while a player runs, a new start hands them\n"
     "to it and ends.\n"
     "  --audio BACKEND      alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
-    "  --screen WxH@DPI     the device screen (default 240x320@96); the dpi scales the window\n"
+    "  --screen WxH@DPI     a fixed device screen (e.g. 480x640@192); the dpi scales the window.\n"
+    "                       Without it the window is resizable and its size picks the dpi\n"
     "  --screenshot PATH    save the window as a PNG image after --after MS, then close\n"
     "  --after MS           milliseconds of running before the screenshot (default 1000)\n"
     "  --screenshot-dialog NAME  with --screenshot: open the dialog NAME over the window as the\n"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     long afterMs = 1000;
     bool printLyrics = false;
     bool options = true;
+    bool screenGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (options && a == "--") {
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
                 vl::ScreenProfile profile;
                 if (!vl::ParseScreenProfile(value, profile)) return UsageError("--screen needs WxH@DPI, e.g. 480x640@192");
                 vl::SetScreenProfile(profile);
+                screenGiven = true;
             } else if (a == "--screenshot") {
                 screenshot = value;
             } else if (a == "--screenshot-dialog") {
@@ -122,6 +125,13 @@ int main(int argc, char** argv) {
         } else {
             files.push_back(ArgumentPath(a));
         }
+    }
+
+    if (!screenGiven) {
+        // On a desktop the window's size picks the layout's dpi.
+        vl::ScreenProfile desktop;
+        desktop.followsWindow = true;
+        vl::SetScreenProfile(desktop);
     }
 
     vl::LyricsSettingsDialogsQt dialogs;

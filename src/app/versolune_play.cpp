@@ -12,6 +12,7 @@
 #include "app/terminal_controls.h"
 #include "engine/input/source.h"
 #include "engine/player_engine.h"
+#include "lyrics/background_lyrics.h"
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_model.h"
@@ -254,8 +255,24 @@ uint32_t PassWait(PlayerEngine& engine, const PlayOptions& o, const StartTiming&
 }
 
 // Plays the open source to its end; true when the run ended normally.
+// Takes the background lookup's lyrics into found once it has them; true when they came.
+bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const PlaylistEntry& entry) {
+    AutoLyricsOutcome outcome;
+    std::wstring path;
+    if (!background.TakeOutcome(outcome, path)) return false;
+    if (outcome.result != LookupResult::kFound) {
+        if (outcome.result == LookupResult::kFailed)
+            std::fprintf(stderr, "versolune-play: lyrics lookup failed: %s\n", outcome.error.c_str());
+        return false;
+    }
+    std::printf("lyrics-found %s\n", NativePath(outcome.stored).c_str());
+    return LoadLyricsFor(found, path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
+}
+
+// background: a lookup in flight for this entry, whose lyrics go into found and are followed
+// from the moment they arrive.
 bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, LyricsModel* lyrics,
-             LiveControls& live) {
+             LiveControls& live, BackgroundLyrics* background, LyricsModel* found, const PlaylistEntry* entry) {
     if (o.seekMs >= 0) engine.Seek(o.seekMs);
     StartTiming timing;
     timing.on = o.timing;
@@ -275,7 +292,13 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
         if (!stopping && live.Apply(live.terminal.ReadKey(), engine)) stopping = true;
         timing.Poll(engine);
         if (o.titles && engine.GetSourceType() == kSourceStream) stream.Poll(engine);
+        if (background && TakeFoundLyrics(*background, *found, *entry)) {
+            background = nullptr;
+            follower.model = found;
+            if (engine.GetState() == kPlaying) follower.Poll(engine, true);
+        }
         wait = engine.GetState() == kPlaying ? follower.Poll(engine, false) : 20;
+        if (background && background->Busy()) wait = std::min<uint32_t>(wait, 20);
         if (!stopping && o.stopAfterMs >= 0 && engine.GetPosition() >= o.stopAfterMs) {
             stopping = true;
             engine.Stop();
@@ -298,6 +321,21 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
         }
         if (state == kPlaying) wait = follower.Poll(engine, true);
     }
+}
+
+// The lyrics providers of this run: --lyrics-provider, else --lyrics-server alone, else the
+// settings.
+std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o) {
+    std::vector<LyricsProvider> providers;
+    for (const std::string& text : o.lyricsProviders) {
+        LyricsProvider p;
+        if (ParseLyricsProvider(Utf8ToWide(text), p)) providers.push_back(p);
+    }
+    if (!providers.empty()) return providers;
+    LyricsProvider classic;
+    if (!o.lyricsServer.empty() && ParseLyricsProvider(L"classic " + WidePath(o.lyricsServer), classic))
+        return {classic};
+    return LoadLyricsProviders();
 }
 
 // Turns the arguments into a playlist; false when an argument gave nothing to play.
@@ -361,7 +399,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (o.downloadLyrics) {
-        int downloaded = DownloadLyrics(playlist, WidePath(o.lyricsServer), o.replaceLyrics);
+        int downloaded = DownloadLyrics(playlist, ProvidersOf(o), o.replaceLyrics);
         return status ? status : downloaded;
     }
     if (o.lrc) {
@@ -384,6 +422,7 @@ int main(int argc, char** argv) {
     }
 
     LiveControls live;
+    BackgroundLyrics background;
     live.repeat = o.repeat;
     live.shuffle = o.shuffle;
     if (!o.quiet && !o.info) live.terminal.Start();
@@ -400,14 +439,22 @@ int main(int argc, char** argv) {
             PrintInfo(engine);
         } else {
             LyricsModel lyrics;
+            PlaylistEntry& entry = *playlist.GetEntry(index);
             bool haveLyrics = o.lyrics && !Playlist::IsUrl(path) &&
-                              LoadLyricsFor(lyrics, path, &playlist.GetEntry(index)->tags, LyricsFolderSetting()).kind !=
+                              LoadLyricsFor(lyrics, path, &entry.tags, LyricsFolderSetting()).kind !=
                                   LyricsSourceKind::kNone;
+            if (o.lyrics && o.autoLyrics && !haveLyrics && !Playlist::IsUrl(path)) {
+                engine.GetTrackInfo(entry.trackInfo);
+                engine.GetTagInfo(entry.tags);
+                background.Start(entry, ProvidersOf(o), LyricsFolderSetting());
+            }
             std::wstring title;
             playlist.GetEntryTitle(index, title);
             live.title = WideToUtf8(title);
             live.ended = KeyAction::None;
-            ok = PlayOne(engine, queue, o, haveLyrics ? &lyrics : nullptr, live);
+            ok = PlayOne(engine, queue, o, haveLyrics ? &lyrics : nullptr, live,
+                         background.Busy() ? &background : nullptr, &lyrics, &entry);
+            background.Cancel();
         }
         std::fflush(stdout);
         if (!ok) status = 1;

@@ -80,4 +80,25 @@ PanelLayout ComputePanelLayout(int screenW, int screenH, int dpiX, int dpiY) {
     return p;
 }
 
+WindowSize DeviceWindowAt(int dpi) {
+    return WindowSize{S(240, dpi), S(320, dpi) - S(26, dpi)};
+}
+
+int DpiForWindow(int width, int height) {
+    // The window grows with the dpi, so the largest one that fits is found by halving.
+    int low = 24, high = 960;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        const WindowSize w = DeviceWindowAt(mid);
+        if (w.width <= width && w.height <= height) low = mid;
+        else high = mid - 1;
+    }
+    return low;
+}
+
+WindowScreen ScreenForWindow(int width, int height) {
+    const int dpi = DpiForWindow(width, height);
+    return WindowScreen{width, height + S(26, dpi), dpi};
+}
+
 }  // namespace vl

@@ -43,6 +43,26 @@ struct PanelLayout {
 
 PanelLayout ComputePanelLayout(int screenW, int screenH, int dpiX, int dpiY);
 
+// A desktop window takes the layout of the device start that would give its size: the
+// window of a `--screen WxH@DPI` start is W x (H - the emulated task bar of 26 pixels at DPI),
+// and the device's 3 : 4 screen at DPI is 240 x 320 scaled.
+struct WindowSize {
+    int width = 0, height = 0;
+};
+
+// The window a 3 : 4 device start at dpi gives (240 x 294 at 96 dpi, 480 x 588 at 192).
+WindowSize DeviceWindowAt(int dpi);
+
+// The dpi whose 3 : 4 device window fits in width x height: a wider window follows its
+// height, a taller one its width (at least 24 and at most 960 dpi).
+int DpiForWindow(int width, int height);
+
+// The screen (width, height + task bar) and dpi a window of width x height is laid out with.
+struct WindowScreen {
+    int screenW = 0, screenH = 0, dpi = 96;
+};
+WindowScreen ScreenForWindow(int width, int height);
+
 // Whole seconds of a millisecond time, as the A-B range compares them.
 inline int WholeSeconds(int ms) { return ms / 1000; }
 

@@ -32,6 +32,8 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
+std::string LyricsUserAgent() { return "Versolune " VERSOLUNE_VERSION " (+https://github.com/versolune/versolune)"; }
+
 void LoadLyricsAccount(LyricsAccount& account) {
     RegKey key;
     if (!key.Open(HKEY_CURRENT_USER, kSettingsKey)) return;
@@ -102,8 +104,11 @@ std::vector<LyricsHit> ParseSearchAnswer(const std::string& body) {
         if (first == std::wstring::npos) continue;
         size_t second = line.find(L'`', first + 1);
         if (second == std::wstring::npos) continue;
-        hits.push_back(LyricsHit{line.substr(0, first), line.substr(first + 1, second - first - 1),
-                                 line.substr(second + 1)});
+        LyricsHit hit;
+        hit.singer = line.substr(0, first);
+        hit.song = line.substr(first + 1, second - first - 1);
+        hit.address = line.substr(second + 1);
+        hits.push_back(std::move(hit));
     }
     return hits;
 }
@@ -117,7 +122,7 @@ int LyricsSearchClient::Fail(const std::string& error) {
 
 std::unique_ptr<HttpRequest> LyricsSearchClient::OpenUrl(const std::wstring& url) {
     http_.SetTimeouts(timeouts_);
-    if (!http_.IsOpen() && !http_.Open(kLyricsAgent)) {
+    if (!http_.IsOpen() && !http_.Open(LyricsUserAgent())) {
         error_ = http_.LastError();
         return nullptr;
     }
@@ -192,39 +197,72 @@ int LyricsSearchClient::Search(const LyricsAccount& account, std::wstring& searc
     return result;
 }
 
-int LyricsSearchClient::Download(const std::wstring& address, const std::vector<std::wstring>& targets,
-                                 std::wstring* stored) {
-    // The folder of a later target (a fallback place) is made when it is missing.
-    auto usable = [&targets](size_t i) {
-        std::wstring dir = DirName(targets[i]);
-        return IsWritableDirectory(dir) || (i > 0 && !IsDirectory(dir) && IsWritableDirectory(DirName(dir)));
-    };
-    // Nothing is fetched that could not be stored.
-    bool canWrite = false;
-    for (size_t i = 0; i < targets.size() && !canWrite; ++i) canWrite = usable(i);
-    if (!canWrite) {
-        error_ = "cannot write in the folder of " + (targets.empty() ? std::string("the lyrics") : NativePath(targets[0]));
-        return IDS_LYRICS_CREATE_ERROR;
-    }
-    if (address.empty()) return Fail("the hit has no lyric file address");
-    std::unique_ptr<HttpRequest> request = OpenUrl(address);
-    if (!request) return IDS_LYRICS_NO_CONNECTION;
-    std::string body;
+bool LyricsSearchClient::FetchBody(const std::wstring& url, size_t limit, std::string& body, long* status) {
+    body.clear();
+    std::unique_ptr<HttpRequest> request = OpenUrl(url);
+    if (status) *status = http_.LastStatus();
+    if (!request) return false;
     bool tooLong = false;
-    if (!ReadBody(*request, kMaxLyricFileBytes, kDownloadPieceBytes, body, &tooLong))
+    if (!ReadBody(*request, limit, kDownloadPieceBytes, body, &tooLong)) return false;
+    if (tooLong) {
+        body.clear();
+        error_ = "the answer is larger than " + std::to_string(limit >> 10) + " KB";
+        return false;
+    }
+    return true;
+}
+
+int LyricsSearchClient::FetchLyricFile(const std::wstring& address, std::string& bytes) {
+    bytes.clear();
+    if (address.empty()) return Fail("the hit has no lyric file address");
+    if (!FetchBody(address, kMaxLyricFileBytes, bytes, nullptr)) {
+        if (error_.rfind("the answer is larger", 0) == 0) error_ = "the lyric file is larger than 8 MB";
         return IDS_LYRICS_NO_CONNECTION;
-    if (tooLong) return Fail("the lyric file is larger than 8 MB");
-    request.reset();
+    }
+    return 0;
+}
+
+namespace {
+
+// The folder of a later target (a fallback place) is made when it is missing.
+bool TargetUsable(const std::vector<std::wstring>& targets, size_t i) {
+    std::wstring dir = DirName(targets[i]);
+    return IsWritableDirectory(dir) || (i > 0 && !IsDirectory(dir) && IsWritableDirectory(DirName(dir)));
+}
+
+}  // namespace
+
+bool CanStoreLyricFile(const std::vector<std::wstring>& targets) {
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (TargetUsable(targets, i)) return true;
+    return false;
+}
+
+int StoreLyricFile(const std::string& bytes, const std::vector<std::wstring>& targets, std::wstring* stored,
+                   std::string* error) {
     for (size_t i = 0; i < targets.size(); ++i) {
-        if (!usable(i)) continue;
+        if (!TargetUsable(targets, i)) continue;
         if (i > 0) MakeDirectory(DirName(targets[i]));
-        if (WriteFileAtomic(targets[i], body)) {
+        if (WriteFileAtomic(targets[i], bytes)) {
             if (stored) *stored = targets[i];
             return 0;
         }
     }
-    error_ = "cannot write " + NativePath(targets[0]);
+    if (error)
+        *error = targets.empty() ? std::string("no place for the lyric file") : "cannot write " + NativePath(targets[0]);
     return IDS_LYRICS_CREATE_ERROR;
+}
+
+int LyricsSearchClient::Download(const std::wstring& address, const std::vector<std::wstring>& targets,
+                                 std::wstring* stored) {
+    if (!CanStoreLyricFile(targets)) {
+        error_ = "cannot write in the folder of " + (targets.empty() ? std::string("the lyrics") : NativePath(targets[0]));
+        return IDS_LYRICS_CREATE_ERROR;
+    }
+    std::string body;
+    int result = FetchLyricFile(address, body);
+    if (result != 0) return result;
+    return StoreLyricFile(body, targets, stored, &error_);
 }
 
 }  // namespace vl

@@ -29,7 +29,9 @@ enum LyricsMessage : int {
     IDS_LYRICS_NO_TITLE = 40121,
 };
 
-constexpr const char* kLyricsAgent = "Versolune (WindowsCE)";
+// The User-Agent of every request to a lyrics provider: "Versolune VERSION (+address)", so
+// that a public service can tell who asks.
+std::string LyricsUserAgent();
 constexpr const wchar_t* kBootstrapPath = L"/songsearch.htm";
 constexpr const wchar_t* kDefaultLyricsServer = L"http://127.0.0.1:8731";
 constexpr size_t kMaxEscapedBytes = 259;        // an escaped value, whole characters only
@@ -55,6 +57,13 @@ struct LyricsHit {
     std::wstring singer;
     std::wstring song;
     std::wstring address;  // of the lyric file; may be empty
+    // What a JSON provider says beside: the record carries its lyrics (UTF-8).
+    std::wstring album;
+    double seconds = -1.0;  // the song's length; < 0 when unknown
+    bool instrumental = false;
+    std::string synced, plain;
+    bool record = false;    // from a JSON provider: the lyrics are above, not at address
+    int provider = -1;      // index in the provider list that gave it
 };
 
 // What a search for an entry starts from: its title tag (else fallbackTitle) and artist tag.
@@ -93,6 +102,11 @@ public:
     // IDS_LYRICS_NO_CONNECTION (empty address, failed request, larger than a lyric file may be).
     int Download(const std::wstring& address, const std::vector<std::wstring>& targets,
                  std::wstring* stored = nullptr);
+    // The bytes of the lyric file at address: 0 or IDS_LYRICS_NO_CONNECTION.
+    int FetchLyricFile(const std::wstring& address, std::string& bytes);
+    // Whole bytes of an answer of at most limit bytes (a longer one fails); *status is the
+    // answer's HTTP status also when it failed (0 when none came).
+    bool FetchBody(const std::wstring& url, size_t limit, std::string& body, long* status);
     int Download(const std::wstring& address, const std::wstring& lrcPath) {
         return Download(address, std::vector<std::wstring>{lrcPath});
     }
@@ -113,5 +127,12 @@ private:
     HttpTimeouts timeouts_;
     std::string error_;
 };
+
+// Writes bytes as the first of targets that can be written (see Download): 0 or
+// IDS_LYRICS_CREATE_ERROR, why in *error.
+int StoreLyricFile(const std::string& bytes, const std::vector<std::wstring>& targets, std::wstring* stored,
+                   std::string* error);
+// True when some target could take a file (nothing is fetched that could not be stored).
+bool CanStoreLyricFile(const std::vector<std::wstring>& targets);
 
 }  // namespace vl

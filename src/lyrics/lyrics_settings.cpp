@@ -116,6 +116,7 @@ int LyricsSettings::GetOptionPages(std::vector<OptionPage>& pages) {
     PlayerSettings::GetOptionPages(pages);
     pages.push_back(OptionPage{179, L"Buttons", this});
     pages.push_back(OptionPage{180, L"Display", this});
+    pages.push_back(OptionPage{181, L"Lyrics", this});
     return static_cast<int>(pages.size());
 }
 

@@ -214,6 +214,13 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
     if (model.Load(musicPath)) {
         source.kind = LyricsSourceKind::kFile;
         source.path = LyricsModel::LyricFileName(musicPath);
+        // A file of plain lines (lyrics a provider had without times) shows them untimed.
+        std::string bytes;
+        if (model.GetTagCount() <= 1 && ReadFileBytes(source.path, bytes, kMaxLyricFileBytes)) {
+            bool utf16 = bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0;
+            model.LoadUnsynced(utf16 ? Utf16LeToWide(bytes.substr(2, (bytes.size() - 2) & ~size_t{1})) : AnsiToWide(bytes));
+            if (model.GetLineCount() == 0) model.LoadBytes(bytes);
+        }
         return source;
     }
     Embedded embedded = ReadEmbedded(musicPath);

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/fileref.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -50,6 +53,29 @@ bool SiblingAudioTags(const std::string& lrcPath, TagInfo& tags) {
     return false;
 }
 
+// The length in seconds of the audio file of the same name beside the lyric file, in any format
+// TagLib reads; < 0 when there is none.
+double SiblingAudioSeconds(const std::string& lrcPath) {
+    static const char* const kAudio[] = {".mp3", ".ogg", ".flac", ".opus", ".m4a", ".mp4", ".aac", ".wav",
+                                         ".wma", ".ape", ".wv", ".mpc", ".oga", ".mp2", ".aiff"};
+    std::string stem = lrcPath.substr(0, lrcPath.size() - 4);
+    SilenceTagLib();
+    for (const char* ext : kAudio) {
+        for (bool upper : {false, true}) {
+            std::string path = stem + ext;
+            if (upper)
+                for (size_t i = stem.size(); i < path.size(); ++i) path[i] = static_cast<char>(std::toupper(path[i]));
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+            if (file.isNull() || !file.audioProperties()) continue;
+            int ms = file.audioProperties()->lengthInMilliseconds();
+            if (ms > 0) return ms / 1000.0;
+        }
+    }
+    return -1.0;
+}
+
 int64_t ModificationTime(const struct stat& st) {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -71,6 +97,7 @@ bool DescribeLyricFile(const std::string& path, SongRecord& out) {
     out.album = Trim(model.GetIdTag(L"al"));
     std::wstring length = model.GetIdTag(L"length");
     out.duration = length.empty() ? -1.0 : ParseLyricTime(length);
+    if (out.duration <= 0) out.duration = SiblingAudioSeconds(path);
     if (out.singer.empty() || out.title.empty()) {
         TagInfo tags{};
         if (SiblingAudioTags(path, tags)) {

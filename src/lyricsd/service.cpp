@@ -111,7 +111,9 @@ LyricText ReadLyricText(const std::string& path) {
 }
 
 std::string SongJson(const SongRecord& r, bool withLyrics) {
-    std::string out = "{\"id\":" + std::to_string(r.id) + ",\"trackName\":";
+    std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
+    AppendJsonString(out, WideToUtf8(r.title));
+    out += ",\"trackName\":";
     AppendJsonString(out, WideToUtf8(r.title));
     out += ",\"artistName\":";
     AppendJsonString(out, WideToUtf8(r.singer));

@@ -62,6 +62,7 @@ std::unique_ptr<HttpRequest> HttpClient::OpenUrl(const std::wstring& url) {
         SetError("not open");
         return nullptr;
     }
+    lastStatus_ = 0;
     std::unique_ptr<HttpRequest> request(new HttpRequest(*this));
     if (!request->Start(WideToAnsi(url))) return nullptr;
     return request;
@@ -106,6 +107,7 @@ bool HttpRequest::Start(const std::string& url) {
     while (!headDone_ && !done_ && !failed_) Pump();
     if (failed_) return false;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status_);
+    client_.lastStatus_ = status_;
     if (status_ < 200 || status_ > 299) {
         client_.SetError("HTTP " + std::to_string(status_));
         failed_ = true;

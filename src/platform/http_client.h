@@ -46,6 +46,9 @@ public:
 
     // Why the last open or read failed, for people ("HTTP 404", "Timeout was reached", ...).
     std::string LastError() const;
+    // The status of the last answer that arrived (0 when none did), so that a caller can tell
+    // "not there" (404) from a failure.
+    long LastStatus() const { return lastStatus_; }
 
 private:
     friend class HttpRequest;
@@ -56,6 +59,7 @@ private:
     HttpTimeouts timeouts_;
     std::atomic<bool> cancelled_{false};
     std::string lastError_;
+    long lastStatus_ = 0;
 };
 
 // One request: the body is read after the head arrived. Closing (destroying) it before the

@@ -10,6 +10,9 @@ struct ScreenProfile {
     int height = 320;  // SM_CYSCREEN
     int dpiX = 96;     // LOGPIXELSX
     int dpiY = 96;     // LOGPIXELSY
+    // A desktop start (no --screen): the window is resizable and every size picks the profile
+    // of the device start that would give it.
+    bool followsWindow = false;
 };
 
 // "WxH@DPI" (for example "480x640@192"); "WxH" keeps 96 dpi. False, and out unchanged, for

@@ -51,6 +51,9 @@ const RecordNumber kNumbers[] = {
     {L"ScrollTitle", &PlayerSettings::scrollTitle},
     {L"SleepMinutes", &PlayerSettings::sleepMinutes},
     {L"SleepPowerOff", &PlayerSettings::sleepPowerOff},
+    {L"Window Width", &PlayerSettings::windowWidth},
+    {L"Window Height", &PlayerSettings::windowHeight},
+    {L"Window Maximized", &PlayerSettings::windowMaximized},
 };
 const size_t kNumbersBeforePaths = 16;
 

@@ -68,6 +68,10 @@ public:
     int32_t windowTopMost = 0;
     int32_t windowLeft;
     int32_t windowTop;
+    // A resizable window's size (0: never saved) and whether it was closed maximised.
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    int32_t windowMaximized = 0;
     wchar_t lastDir[260] = {};
     wchar_t skinFile[260] = {};
     int32_t drawPeek = 1;

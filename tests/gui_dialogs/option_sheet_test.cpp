@@ -17,7 +17,9 @@
 
 #include "gui/window_fixture.h"
 #include "gui_dialogs/dialog_driver.h"
+#include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_option_pages.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -73,14 +75,14 @@ protected:
     std::unique_ptr<PropertySheet> sheet;
 };
 
-TEST_F(OptionSheetTest, EightPagesForTheLyricsSettingsSixForTheBase) {
+TEST_F(OptionSheetTest, NinePagesForTheLyricsSettingsSixForTheBase) {
     struct Row {
         std::unique_ptr<PlayerSettings> settings;
         QStringList titles;
     };
     const QStringList base = {"Preferences", "Decoder", "Streaming", "Skin", "Associations", "Plug-ins"};
     Row rows[] = {{std::make_unique<PlayerSettings>(), base},
-                  {std::make_unique<LyricsSettings>(), base + QStringList{"Buttons", "Display"}}};
+                  {std::make_unique<LyricsSettings>(), base + QStringList{"Buttons", "Display", "Lyrics"}}};
     for (Row& row : rows) {
         SCOPED_TRACE(row.titles.size());
         Open(*row.settings);
@@ -337,6 +339,48 @@ TEST_F(OptionSheetTest, DisplayDelayComboAndApplyRule) {
     EXPECT_EQ(settings.dispAutoOff, 7);
     EXPECT_EQ(settings.dispAutoOn, 1);
     EXPECT_EQ(backlight.size(), 1u);
+}
+
+// ---------------------------------------------------------------- Lyrics
+
+TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
+    LyricsSettings settings;
+    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, L"https://lrclib.net"}}));
+    Open(settings);
+    PropertyPage* page = Show(181);
+    auto* list = page->findChild<QTreeWidget*>("LyricsProviders");
+    auto* kind = page->findChild<QComboBox*>("Kind");
+    auto* address = page->findChild<QLineEdit*>("Address");
+    auto* box = page->findChild<QCheckBox*>("AutoLyrics");
+    ASSERT_TRUE(list && kind && address && box);
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_EQ(1, list->topLevelItemCount());
+    EXPECT_EQ("https://lrclib.net", list->topLevelItem(0)->text(1).toStdString());
+
+    auto click = [page](const char* name) { QTest::mouseClick(page->findChild<QPushButton*>(name), Qt::LeftButton); };
+    kind->setCurrentText("classic");
+    address->setText("ftp://127.0.0.1:1");
+    click("Add");  // not a web address: nothing added
+    EXPECT_EQ(1, list->topLevelItemCount());
+    address->setText("http://127.0.0.1:8731/");
+    click("Add");
+    kind->setCurrentText("lrclib");
+    address->setText("http://127.0.0.1:9");
+    click("Add");
+    list->setCurrentItem(list->topLevelItem(1));
+    click("Up");
+    list->setCurrentItem(list->topLevelItem(2));
+    click("Remove");
+    Tick(box);
+    page->findChild<QLineEdit*>("LyricsFolder")->setText("/tmp/my lyrics");
+    Done();
+
+    Registry::Get(HKEY_CURRENT_USER).Discard();
+    std::vector<LyricsProvider> expected = {{LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
+                                            {LyricsProviderKind::kLrclib, L"https://lrclib.net"}};
+    EXPECT_EQ(expected, LoadLyricsProviders());
+    EXPECT_FALSE(LoadAutoLyrics());
+    EXPECT_EQ(L"/tmp/my lyrics", LyricsFolderSetting());
 }
 
 // ---------------------------------------------------------------- Buttons

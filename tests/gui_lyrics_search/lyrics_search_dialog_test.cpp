@@ -17,6 +17,7 @@
 
 #include "engine/input/tags.h"
 #include "gui/window_fixture.h"
+#include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
 #include "lyrics/qt/lyrics_search_dialog.h"
 #include "platform/registry.h"
@@ -73,6 +74,7 @@ protected:
             LyricsAccount account;
             account.server = server->WideUrl("");
             EXPECT_TRUE(SaveLyricsAccount(account));
+            EXPECT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, account.server}}));
         }
         window->OpenEntry(index);
         window->OnCommand(IDM_DOWNLOAD_LYRICS);
@@ -119,7 +121,12 @@ TEST_F(LyricsSearchDialogTest, OpensForTheEntryWithTheSpecifiedLayout) {
     int w = client->width(), h = client->height();
     QRect list = dialog->list->geometry();
     EXPECT_EQ(w - 2 * list.left(), list.width());
-    EXPECT_EQ(h - list.top() - list.left(), list.height());
+    // Below the list, the preview of the chosen hit.
+    QRect preview = Find<QLabel>(dialog, "Preview")->geometry();
+    EXPECT_EQ(list.left(), preview.left());
+    EXPECT_EQ(list.width(), preview.width());
+    EXPECT_GT(preview.top(), list.bottom());
+    EXPECT_EQ(h - list.left(), preview.bottom() + 1);
     EXPECT_EQ(w - 67, dialog->list->columnWidth(1));
     EXPECT_EQ(58, dialog->list->columnWidth(0));
     for (const char* button : {"1046", "1062"})
@@ -172,6 +179,46 @@ TEST_F(LyricsSearchDialogTest, SearchesDownloadsAndReloadsOnlyTheCurrentEntry) {
     EXPECT_EQ(L"first line", window->lyrics.GetLine(0).text);
 }
 
+TEST_F(LyricsSearchDialogTest, ListsTheHitsOfEveryProviderAndPreviewsTheChosenOne) {
+    LyricsScriptServer server("Someone`Tone 1`{base}/files/new.lrc\n", served, {},
+                              R"json([{"id":9,"trackName":"Tone 1","artistName":"Band","albumName":"First","duration":65.4,
+                              "instrumental":false,"plainLyrics":"json line","syncedLyrics":"[00:00.05]json line\n"},
+                              {"id":10,"trackName":"Tone 1 (Live)","artistName":"Band","albumName":"","duration":3,
+                              "instrumental":false,"plainLyrics":"plain only","syncedLyrics":null}])json");
+    ASSERT_TRUE(server.Started());
+    MessageCatcher messages;
+    LyricsSearchDialog* dialog = Open(1, &server);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, server.WideUrl("")},
+                                     {LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    Find<QLineEdit>(dialog, "1061")->setText("Tone 1");
+    Find<QLineEdit>(dialog, "1060")->setText("Band");
+    ClickAndWait(dialog, "1046");
+    std::vector<std::string> rows;
+    for (int i = 0; i < dialog->list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = dialog->list->topLevelItem(i);
+        std::string text;
+        for (int c = 0; c < 5; ++c) text += (c ? "|" : "") + row->text(c).toStdString();
+        rows.push_back(text);
+    }
+    std::vector<std::string> expected = {"Someone|Tone 1|||LRC", "Band|Tone 1|First|1:05|Synced",
+                                         "Band|Tone 1 (Live)||0:03|Plain"};
+    ASSERT_EQ(expected, rows);
+    EXPECT_EQ("Album", dialog->list->headerItem()->text(2).toStdString());
+
+    dialog->list->setCurrentItem(dialog->list->topLevelItem(1));
+    EXPECT_EQ("[00:00.05]json line", Find<QLabel>(dialog, "Preview")->text().toStdString());
+    dialog->list->clearSelection();
+    dialog->list->topLevelItem(1)->setSelected(true);
+    size_t asked = server.Requests().size();
+    ClickAndWait(dialog, "1062");
+    EXPECT_EQ(std::vector<std::string>{"Lyrics downloaded successfully!"}, messages.texts);
+    EXPECT_EQ(asked, server.Requests().size());  // the record carried its lyrics
+    EXPECT_EQ("\xFF\xFE" + WideToUtf16Le(L"[00:00.05]json line\n"), ReadFile(home + "/t1.lrc"));
+    dialog->close();
+    EXPECT_EQ(L"json line", window->lyrics.GetLine(0).text);
+}
+
 // The real service over a small library: the entry's tags find the hit, the file lands beside
 // the music, or in the lyrics folder when it cannot be written there, and the window shows it.
 TEST_F(LyricsSearchDialogTest, RealServiceFindsDownloadsAndTheWindowShowsIt) {
@@ -184,6 +231,7 @@ TEST_F(LyricsSearchDialogTest, RealServiceFindsDownloadsAndTheWindowShowsIt) {
     LyricsAccount account;
     account.server = WidePath(service.Url());
     ASSERT_TRUE(SaveLyricsAccount(account));
+    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, account.server}}));
     MessageCatcher messages;
     // The .lrc beside the second entry cannot be written: a folder holds its name.
     ASSERT_EQ(0, RunCommand("mkdir " + ShellQuote(home + "/t1.lrc")));
@@ -236,6 +284,7 @@ TEST_F(LyricsSearchDialogTest, TellsWhatWentWrong) {
     LyricsAccount account;
     account.server = other.WideUrl("");
     SaveLyricsAccount(account);
+    SaveLyricsProviders({{LyricsProviderKind::kClassic, account.server}});
     ClickAndWait(dialog, "1046");
     ClickAndWait(dialog, "1062");
     EXPECT_EQ("Can't connect to Internet", messages.texts.back());

@@ -1,6 +1,8 @@
 // Where the lyrics window puts its parts, at the default screen and at double resolution.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/lyrics_layout.h"
 
@@ -85,6 +87,34 @@ TEST(LyricsLayout, PlayerPanelAcrossTheScreen) {
 TEST(LyricsLayout, LyricsModeSteps) {
     const int steps[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {7, 1}, {-1, 1}};
     for (const auto& s : steps) EXPECT_EQ(s[1], NextShowMode(s[0])) << "from " << s[0];
+}
+
+TEST(LyricsLayout, WindowSizePicksTheDpiOfTheDeviceStartThatGivesIt) {
+    struct Case {
+        int width, height, dpi, screenH;
+    } const cases[] = {
+        {240, 294, 96, 320},     // --screen 240x320@96
+        {480, 588, 192, 640},    // --screen 480x640@192
+        {479, 588, 191, 0},      // a pixel short of 192 dpi
+        {1920, 1080, 352, 0},    // wider than 3 : 4 follows the height
+        {480, 2000, 192, 0},     // taller follows the width
+        {10, 10, 24, 0},         // never below the smallest dpi
+        {20000, 20000, 960, 0},  // nor above the largest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const WindowScreen s = ScreenForWindow(c.width, c.height);
+        EXPECT_EQ(c.dpi, s.dpi);
+        EXPECT_EQ(c.width, s.screenW);
+        if (c.screenH) {
+            EXPECT_EQ(c.screenH, s.screenH);
+        }
+    }
+    // Every device window comes back to its own dpi, so a start and a resize agree.
+    for (int dpi = 24; dpi <= 960; ++dpi) {
+        const WindowSize w = DeviceWindowAt(dpi);
+        ASSERT_EQ(dpi, DpiForWindow(w.width, w.height)) << w.width << "x" << w.height;
+    }
 }
 
 }  // namespace

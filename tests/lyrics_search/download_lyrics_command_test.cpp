@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -56,12 +57,14 @@ protected:
     std::string home, served, music;
 };
 
-TEST_F(DownloadLyricsCommandTest, FillsAFolderFromTheServiceOfTheSettings) {
-    LyricsScriptServer server("Someone`Some song`{base}/files/new.lrc\n", served);
+TEST_F(DownloadLyricsCommandTest, FillsAFolderFromTheProvidersOfTheSettings) {
+    // The classic service knows one song, the JSON one the other.
+    LyricsScriptServer server("Someone`Plain Song 2`{base}/files/new.lrc\n", served, {},
+                              R"([{"id":1,"trackName":"Tagged Title","artistName":"Tagged Artist","duration":3,)"
+                              R"("instrumental":false,"plainLyrics":"new line","syncedLyrics":"[00:01.00]new line\n"}])");
     ASSERT_TRUE(server.Started());
-    LyricsAccount account;
-    account.server = server.WideUrl("");
-    ASSERT_TRUE(SaveLyricsAccount(account));
+    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, server.WideUrl("")},
+                                     {LyricsProviderKind::kLrclib, server.WideUrl("")}}));
     std::string settings = ReadFile(home + "/HKEY_CURRENT_USER.reg");
 
     CommandRun run = Download("", {music});
@@ -69,18 +72,27 @@ TEST_F(DownloadLyricsCommandTest, FillsAFolderFromTheServiceOfTheSettings) {
     EXPECT_EQ("kept " + music + "/kept.lrc\nlyrics " + music + "/Plain Song 2.lrc\nlyrics " + music + "/tagged.lrc\n",
               run.out);
     EXPECT_EQ(kNewLyrics, ReadFile(music + "/Plain Song 2.lrc"));
-    EXPECT_EQ(kNewLyrics, ReadFile(music + "/tagged.lrc"));
+    EXPECT_EQ("\xFF\xFE" + WideToUtf16Le(Utf8ToWide(kNewLyrics)), ReadFile(music + "/tagged.lrc"));
     EXPECT_EQ(kOldLyrics, ReadFile(music + "/kept.lrc"));
-    // One bootstrap for the run; titles from the tags, else from the file name.
+    // One bootstrap for the run; titles from the tags, else from the file name; a provider
+    // that has not got the song hands over to the next.
     std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(5u, requests.size());
     EXPECT_EQ(0u, requests[0].find("GET /songsearch.htm "));
     EXPECT_EQ(0u, requests[1].find("GET /search?singer=&title=Plain%20Song%20%32&lang=ENG&user=&pass=&count=15 "));
     EXPECT_EQ(0u, requests[2].find("GET /files/new.lrc "));
     EXPECT_EQ(0u, requests[3].find("GET /search?singer=Tagged%20Artist&title=Tagged%20Title&lang=ENG&"));
-    EXPECT_EQ(0u, requests[4].find("GET /files/new.lrc "));
+    EXPECT_EQ(0u, requests[4].find("GET /api/search?track_name=Tagged%20Title&artist_name=Tagged%20Artist "));
     // The search address is not kept.
     EXPECT_EQ(settings, ReadFile(home + "/HKEY_CURRENT_USER.reg"));
+
+    // --lyrics-provider replaces the list for the run.
+    run = Download("--replace --lyrics-provider lrclib=" + server.Url(""), {music + "/tagged.mp3"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(6u, server.Requests().size());
+    EXPECT_EQ(0u, server.Requests()[5].find("GET /api/search?"));
+    run = Download("--lyrics-provider bogus=http://127.0.0.1:1", {music});
+    EXPECT_EQ(2, run.status);
 }
 
 TEST_F(DownloadLyricsCommandTest, FilesWithoutLyricsAreNamedAndFailTheRun) {
@@ -96,7 +108,7 @@ TEST_F(DownloadLyricsCommandTest, FilesWithoutLyricsAreNamedAndFailTheRun) {
         std::string options;
         std::string file;
     } cases[] = {
-        {"cut download", "A`B`{base}/files/new.lrc?cut=5\n", true, "--replace", "kept.wav"},
+        {"cut download", "A`kept`{base}/files/new.lrc?cut=5\n", true, "--replace", "kept.wav"},
         {"no hit", "\n", true, "--replace", "kept.wav"},
         {"no service", "", false, "", "tagged.mp3"},
     };

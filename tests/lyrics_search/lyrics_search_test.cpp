@@ -20,7 +20,7 @@
 namespace vl::test {
 namespace {
 
-constexpr char kAgent[] = "\tVersolune (WindowsCE)";
+const std::string kAgent = "\t" + vl::LyricsUserAgent();
 const std::string kOldLyrics = "[00:01.00]old line\n";
 
 std::wstring W(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }

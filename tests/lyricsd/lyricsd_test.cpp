@@ -98,6 +98,7 @@ TEST(LyricsdIndexing, NamesComeFromTagsThenAudioThenFileName) {
     std::string dir = test::TempDir();
     std::string id3 = test::ReadFile(test::SourceDir() + "/tests/fixtures/id3v1.mp3");
     ASSERT_FALSE(id3.empty());
+    const double kAudioSeconds = 2.052;  // the fixture's length as TagLib measures it
     struct Row {
         const char* name;
         std::string lrc;
@@ -107,8 +108,9 @@ TEST(LyricsdIndexing, NamesComeFromTagsThenAudioThenFileName) {
     };
     const Row rows[] = {
         {"tags.lrc", "[ar: Singer ]\n[ti:Song]\n[al:Album]\n[length:03:25]\n[00:01]x", true, L"Singer", L"Song", L"Album", 205},
-        {"audio.lrc", "[00:01]x", true, L"Tagged Artist", L"Tagged Title", L"An Album", -1},
-        {"title only.lrc", "[ti:Own Title]\n[00:01]x", true, L"Tagged Artist", L"Own Title", L"An Album", -1},
+        // Without [length:], the length of the audio file beside it.
+        {"audio.lrc", "[00:01]x", true, L"Tagged Artist", L"Tagged Title", L"An Album", kAudioSeconds},
+        {"title only.lrc", "[ti:Own Title]\n[00:01]x", true, L"Tagged Artist", L"Own Title", L"An Album", kAudioSeconds},
         {"Name Singer - Name Song.lrc", "[00:01]x", false, L"Name Singer", L"Name Song", L"", -1},
         {"A - B - C.lrc", "[ar:Tag Singer]", false, L"Tag Singer", L"B - C", L"", -1},
         {"Plain Name.lrc", "", false, L"", L"Plain Name", L"", -1},
@@ -124,7 +126,7 @@ TEST(LyricsdIndexing, NamesComeFromTagsThenAudioThenFileName) {
         EXPECT_EQ(r.singer, row.singer) << row.name;
         EXPECT_EQ(r.title, row.title) << row.name;
         EXPECT_EQ(r.album, row.album) << row.name;
-        EXPECT_DOUBLE_EQ(r.duration, row.duration) << row.name;
+        EXPECT_NEAR(r.duration, row.duration, 0.01) << row.name;
     }
     lyricsd::SongRecord r;
     EXPECT_FALSE(lyricsd::DescribeLyricFile(dir + "/missing.lrc", r));

@@ -99,6 +99,8 @@ TEST_F(PlayerSettingsTest, EverySettingIsStoredUnderItsNameAndReadBack) {
         {L"AlwaysOpenDev", &settings.output.alwaysOpenDev},
         {L"StreamingBuffer", &settings.stream.bufferBlocks}, {L"StreamingPreBuffer", &settings.stream.prebufferBlocks},
         {L"StreamingUseProxy", &settings.stream.useProxy},
+        {L"Window Width", &settings.windowWidth},         {L"Window Height", &settings.windowHeight},
+        {L"Window Maximized", &settings.windowMaximized},
     };
     std::vector<int32_t> expect;
     for (const auto& f : fields) expect.push_back(*f.field = pick() * 10);
@@ -154,6 +156,7 @@ TEST_F(PlayerSettingsTest, EverySettingIsStoredUnderItsNameAndReadBack) {
         &loaded.output.bufferLenMs, &loaded.output.prebufferPercent, &loaded.output.scanCompletely,
         &loaded.output.fade, &loaded.output.suppressZeroSamples, &loaded.output.alwaysOpenDev,
         &loaded.stream.bufferBlocks, &loaded.stream.prebufferBlocks, &loaded.stream.useProxy,
+        &loaded.windowWidth, &loaded.windowHeight, &loaded.windowMaximized,
     };
     ASSERT_EQ(fields.size(), loadedFields.size());
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(expect[i], *loadedFields[i]) << WideToUtf8(fields[i].name);
@@ -218,9 +221,10 @@ TEST_F(LyricsSettingsTest, FirstStartDefaultsAndBacklight) {
     EXPECT_EQ(std::vector<bool>{false}, backlight);
 
     std::vector<OptionPage> pages;
-    EXPECT_EQ(8, settings.GetOptionPages(pages));
+    EXPECT_EQ(9, settings.GetOptionPages(pages));
     EXPECT_EQ(180, pages[7].dialogId);
     EXPECT_EQ(&settings, pages[7].parameter);
+    EXPECT_EQ(181, pages[8].dialogId);
 }
 
 TEST_F(LyricsSettingsTest, BacklightIsHeldOnlyWhenAskedFor) {

@@ -9,10 +9,16 @@ namespace vl::test {
 namespace {
 
 std::vector<std::string> ServerOptions(const std::string& folder, const std::string& answer,
-                                       const std::string& filesDir, const std::vector<std::string>& rules) {
+                                       const std::string& filesDir, const std::vector<std::string>& rules,
+                                       const std::string& records) {
     WriteFile(folder + "/answer.txt", answer);
     std::vector<std::string> args = {"--quiet", "--record", folder + "/requests.txt", "--answer",
                                      folder + "/answer.txt", "--files", filesDir};
+    if (!records.empty()) {
+        WriteFile(folder + "/records.json", records);
+        args.push_back("--records");
+        args.push_back(folder + "/records.json");
+    }
     for (const std::string& rule : rules) {
         args.push_back("--rule");
         args.push_back(rule);
@@ -23,12 +29,13 @@ std::vector<std::string> ServerOptions(const std::string& folder, const std::str
 }  // namespace
 
 LyricsScriptServer::LyricsScriptServer(const std::string& answer, const std::string& filesDir,
-                                       const std::vector<std::string>& rules)
-    : LyricsScriptServer(TempDir(), answer, filesDir, rules) {}
+                                       const std::vector<std::string>& rules, const std::string& records)
+    : LyricsScriptServer(TempDir(), answer, filesDir, rules, records) {}
 
 LyricsScriptServer::LyricsScriptServer(const std::string& folder, const std::string& answer,
-                                       const std::string& filesDir, const std::vector<std::string>& rules)
-    : ScriptServer("tools/lyrics_server.py", ServerOptions(folder, answer, filesDir, rules)),
+                                       const std::string& filesDir, const std::vector<std::string>& rules,
+                                       const std::string& records)
+    : ScriptServer("tools/lyrics_server.py", ServerOptions(folder, answer, filesDir, rules, records)),
       recordPath_(folder + "/requests.txt") {}
 
 std::vector<std::string> LyricsScriptServer::Requests() const {

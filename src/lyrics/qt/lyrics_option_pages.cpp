@@ -15,6 +15,7 @@
 
 #include "lyrics/hardware_buttons.h"
 #include "lyrics/qt/device_keys.h"
+#include "lyrics/qt/lyrics_provider_page.h"
 #include "settings/qt/option_pages.h"
 #include "ui/string_table.h"
 
@@ -87,6 +88,7 @@ PropertyPage* Create(PlayerSettings& settings) {
 LyricsSettingsDialogsQt::LyricsSettingsDialogsQt() {
     AddPageKind(179, Create<ButtonsPage>);
     AddPageKind(180, Create<DisplayPage>);
+    AddPageKind(181, [](PlayerSettings&) -> PropertyPage* { return new LyricsProviderPage(); });
 }
 
 // ---------------------------------------------------------------- Buttons

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/lyrics_settings.h"
 #include "platform/screen_profile.h"
@@ -56,19 +57,38 @@ constexpr int kLabelWidth = 48;
 constexpr int kButtonWidth = 64;
 constexpr int kSingerColumn = 58;
 constexpr int kSongColumnLess = 67;
+constexpr int kAlbumColumn = 56;
+constexpr int kLengthColumn = 40;
+constexpr int kKindColumn = 44;
+constexpr int kPreviewLines = 4;
+
+QString LengthText(double seconds) {
+    if (seconds <= 0) return QString();
+    int s = static_cast<int>(seconds + 0.5);
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString KindText(const LyricsHit& hit) {
+    if (!hit.record) return QStringLiteral("LRC");
+    if (!hit.synced.empty()) return QStringLiteral("Synced");
+    if (!hit.plain.empty()) return QStringLiteral("Plain");
+    return hit.instrumental ? QStringLiteral("Instrumental") : QStringLiteral("None");
+}
 
 }  // namespace
 
 struct LyricsSearchDialog::Job {
+    Job(std::vector<LyricsProvider> providers, LyricsAccount account)
+        : lookup(std::move(providers), std::move(account)) {}
     bool download = false;
-    LyricsSearchClient client;
-    LyricsAccount account;
+    LyricsLookup lookup;
     std::wstring searchUrl;  // in and out
     std::wstring singer, title;
-    std::wstring address;
+    LyricsHit hit;
     std::vector<std::wstring> targets;
     std::wstring stored;
     std::vector<LyricsHit> hits;
+    std::string error;
     int result = 0;
 };
 
@@ -101,9 +121,19 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     list->setObjectName(Id(1004));
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setHeaderLabels({Text(IDS_LYRICS_SINGER), Text(IDS_LYRICS_SONG_NAME)});
+    list->setHeaderLabels({Text(IDS_LYRICS_SINGER), Text(IDS_LYRICS_SONG_NAME), QStringLiteral("Album"),
+                           QStringLiteral("Length"), QStringLiteral("Lyrics")});
     list->header()->setStretchLastSection(false);
     list->setColumnWidth(0, ScaleX(kSingerColumn));
+    list->setColumnWidth(2, ScaleX(kAlbumColumn));
+    list->setColumnWidth(3, ScaleX(kLengthColumn));
+    list->setColumnWidth(4, ScaleX(kKindColumn));
+    preview_ = new QLabel(client_);
+    preview_->setObjectName(QStringLiteral("Preview"));
+    preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    preview_->setTextFormat(Qt::PlainText);
+    preview_->setFrameShape(QFrame::StyledPanel);
+    connect(list, &QTreeWidget::currentItemChanged, this, [this] { ShowPreview(); });
 
     // Below the list: the account, the busy state with Cancel, and Done.
     auto* row = new QHBoxLayout();
@@ -152,7 +182,11 @@ void LyricsSearchDialog::LayOut(int w, int h) {
     singer_->setGeometry(editLeft, top, editWidth, rowHeight);
     title_->setGeometry(editLeft, top + step, editWidth, rowHeight);
     int listTop = top + 2 * step;
-    list->setGeometry(left, listTop, w - 2 * left, h - listTop - left);
+    // The preview of the chosen hit takes the lines below the list.
+    int previewHeight = preview_->fontMetrics().lineSpacing() * kPreviewLines + ScaleY(6);
+    int listHeight = h - listTop - left - previewHeight - ScaleY(2);
+    list->setGeometry(left, listTop, w - 2 * left, listHeight);
+    preview_->setGeometry(left, listTop + listHeight + ScaleY(2), w - 2 * left, previewHeight);
     list->setColumnWidth(1, w - ScaleX(kSongColumnLess));
 }
 
@@ -173,7 +207,24 @@ void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar
     activateWindow();
 }
 
-void LyricsSearchDialog::ClearList() { list->clear(); }
+void LyricsSearchDialog::ClearList() {
+    list->clear();
+    hits_.clear();
+    preview_->clear();
+}
+
+void LyricsSearchDialog::ShowPreview() {
+    QTreeWidgetItem* row = list->currentItem();
+    int index = row ? row->data(0, Qt::UserRole + 1).toInt() : -1;
+    if (index < 0 || index >= static_cast<int>(hits_.size())) return preview_->clear();
+    const LyricsHit& hit = hits_[index];
+    QString text;
+    if (!hit.record) text = QString::fromStdWString(hit.address);
+    else if (!hit.synced.empty() || !hit.plain.empty())
+        text = QString::fromStdString(!hit.synced.empty() ? hit.synced : hit.plain).trimmed();
+    else text = QString::fromStdWString(kInstrumentalLine);
+    preview_->setText(text.section(QLatin1Char('\n'), 0, kPreviewLines - 1));
+}
 
 void LyricsSearchDialog::Search() {
     if (IsBusy() || !searchUrl) return;
@@ -183,8 +234,9 @@ void LyricsSearchDialog::Search() {
         return;
     }
     ClearList();
-    auto job = std::make_shared<Job>();
-    LoadLyricsAccount(job->account);
+    LyricsAccount account;
+    LoadLyricsAccount(account);
+    auto job = std::make_shared<Job>(LoadLyricsProviders(), account);
     job->searchUrl = searchUrl;
     job->title = title;
     job->singer = singer_->text().left(kMaxEditChars).toStdWString();
@@ -197,20 +249,33 @@ void LyricsSearchDialog::Download() {
     for (int i = 0; i < list->topLevelItemCount() && !row; ++i)
         if (list->topLevelItem(i)->isSelected()) row = list->topLevelItem(i);
     if (!row) return;
-    auto job = std::make_shared<Job>();
+    int index = row->data(0, Qt::UserRole + 1).toInt();
+    if (index < 0 || index >= static_cast<int>(hits_.size())) return;
+    LyricsAccount account;
+    LoadLyricsAccount(account);
+    auto job = std::make_shared<Job>(LoadLyricsProviders(), account);
     job->download = true;
-    job->address = row->data(0, Qt::UserRole).toString().toStdWString();
+    job->hit = hits_[index];
     job->targets = LyricsDownloadTargets(entry->path, entry->tags, LyricsFolderSetting());
     StartJob(job, QStringLiteral("Downloading..."));
 }
 
 void LyricsSearchDialog::StartJob(std::shared_ptr<Job> job, const QString& busyText) {
-    job->client.SetTimeouts(timeouts_);
+    job->lookup.SetTimeouts(timeouts_);
     job_ = job;
     SetBusy(true, busyText);
     bool started = worker_.Start([this, job] {
-        if (job->download) job->result = job->client.Download(job->address, job->targets, &job->stored);
-        else job->result = job->client.Search(job->account, job->searchUrl, job->singer, job->title, job->hits);
+        if (job->download) {
+            // Nothing is fetched that could not be stored.
+            std::string bytes;
+            if (!CanStoreLyricFile(job->targets)) job->result = IDS_LYRICS_CREATE_ERROR;
+            else job->result = job->lookup.Fetch(job->hit, bytes);
+            if (job->result == 0) job->result = StoreLyricFile(bytes, job->targets, &job->stored, &job->error);
+        } else {
+            job->lookup.SetClassicSearchUrl(job->searchUrl);
+            job->result = job->lookup.Search(job->singer, job->title, job->hits);
+            job->searchUrl = job->lookup.ClassicSearchUrl();
+        }
         QMetaObject::invokeMethod(this, [this, job] { FinishJob(job); }, Qt::QueuedConnection);
     });
     if (!started) {
@@ -225,7 +290,7 @@ void LyricsSearchDialog::FinishJob(const std::shared_ptr<Job>& job) {
     worker_.Join();
     job_.reset();
     SetBusy(false, QString());
-    if (job->client.IsCancelled()) return;
+    if (job->lookup.IsCancelled()) return;
     if (job->download) {
         if (job->result != 0) return ShowMessage(job->result);
         downloaded = 1;
@@ -238,9 +303,14 @@ void LyricsSearchDialog::FinishJob(const std::shared_ptr<Job>& job) {
     }
     std::wcsncpy(searchUrl, job->searchUrl.c_str(), kSearchUrlChars - 1);
     searchUrl[kSearchUrlChars - 1] = 0;
-    for (const LyricsHit& hit : job->hits) {
-        auto* row = new QTreeWidgetItem(list, {QString::fromStdWString(hit.singer), QString::fromStdWString(hit.song)});
+    hits_ = job->hits;
+    for (size_t i = 0; i < hits_.size(); ++i) {
+        const LyricsHit& hit = hits_[i];
+        auto* row = new QTreeWidgetItem(list, {QString::fromStdWString(hit.singer), QString::fromStdWString(hit.song),
+                                               QString::fromStdWString(hit.album), LengthText(hit.seconds),
+                                               KindText(hit)});
         row->setData(0, Qt::UserRole, QString::fromStdWString(hit.address));
+        row->setData(0, Qt::UserRole + 1, static_cast<int>(i));
     }
     if (list->topLevelItemCount() > 0) {
         list->setCurrentItem(list->topLevelItem(0));
@@ -253,7 +323,7 @@ void LyricsSearchDialog::FinishJob(const std::shared_ptr<Job>& job) {
 
 void LyricsSearchDialog::CancelRequest() {
     if (!job_) return;
-    job_->client.Cancel();
+    job_->lookup.Cancel();
     worker_.Join();
     job_.reset();
     SetBusy(false, QString());

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lyrics/lyrics_search.h"
 #include "platform/thread.h"
@@ -60,6 +61,7 @@ private:
     struct Job;
     void LayOut(int width, int height);  // the client area below the title
     void ClearList();
+    void ShowPreview();
     void StartJob(std::shared_ptr<Job> job, const QString& busyText);
     void FinishJob(const std::shared_ptr<Job>& job);
     void SetBusy(bool busy, const QString& text);
@@ -77,6 +79,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* done_ = nullptr;
     QLabel* busy_ = nullptr;
+    QLabel* preview_ = nullptr;  // the first lines of the chosen hit
+    std::vector<LyricsHit> hits_;  // of the rows, by their index
     wchar_t ownSearchUrl_[1024] = {};
     HttpTimeouts timeouts_;
     Thread worker_;

@@ -162,6 +162,7 @@ LyricsWindow::LyricsWindow() {
 }
 
 LyricsWindow::~LyricsWindow() {
+    autoLyrics.Cancel();
     qApp->removeEventFilter(this);
     frameTimer.stop();
     lineDueTimer.stop();
@@ -201,11 +202,16 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
         UsePower(std::make_unique<Power>(desktopPower.get()));
     }
     OnCreate();
-    const int bar = ScaleY(26);
-    setMinimumSize(ScaleX(240), ScaleY(240));
-    resize(screenW, screenH - bar);
     created = true;
-    show();
+    if (GetScreenProfile().followsWindow) {
+        const WindowSize smallest = DeviceWindowAt(96);
+        setMinimumSize(smallest.width, smallest.height);
+        PlaceOnDesktop();
+    } else {
+        setMinimumSize(ScaleX(240), ScaleY(240));
+        resize(screenW, screenH - ScaleY(26));
+        show();
+    }
     OnSize(0, width(), height());
     StartPlaylist(commandLine);
     return true;
@@ -303,6 +309,7 @@ void LyricsWindow::OnSize(int type, int, int) {
         MainWindow::OnSize(type, width(), height());
         return;
     }
+    FollowWindowSize();
     UnloadSkin();
     LoadSkin();
     ApplyShowMode();
@@ -347,18 +354,10 @@ void LyricsWindow::CreateMenuBar() {
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuBar->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(menuBar);
-    row->setContentsMargins(0, 0, ScaleX(2), 0);
     row->setSpacing(0);
     menus = new QMenuBar(menuBar);
     menus->setNativeMenuBar(false);
     menus->setObjectName(QStringLiteral("133"));
-    // The bar's texts follow the device screen's resolution, not the desktop's.
-    QFont barFont = QApplication::font();
-    barFont.setPixelSize(ScaleY(12));
-    menus->setFont(barFont);
-    menus->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; spacing: 0px; padding: 0px; } QMenuBar::item { padding: %1px %2px; }")
-                             .arg(ScaleY(2))
-                             .arg(ScaleX(3)));
     struct Top {
         const char* title;
         const MenuEntry* items;
@@ -373,7 +372,6 @@ void LyricsWindow::CreateMenuBar() {
         QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
         menu->setObjectName(QString::fromLatin1(top.title));
         FillMenu(menu, top.items, top.count, CommandText);
-        SetMenuFont(menu);
         const int popupId = top.popupId;
         connect(menu, &QMenu::aboutToShow, this, [this, menu, popupId] { OnInitMenuPopup(menu, popupId); });
         connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -388,33 +386,54 @@ void LyricsWindow::CreateMenuBar() {
     }
     row->addWidget(menus, 1, Qt::AlignVCenter);
 
-    // The toolbar: five cells of the generated strip, each scaled to the screen.
+    // The toolbar: five cells of the generated strip.
     QImage strip = LoadResourceBitmap(kToolbarImages);
-    const int icon = ScaleX(kToolbarImageSize);
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton(menuBar);
         button->setObjectName(QString::number(kToolCommands[i]));
         button->setAutoRaise(true);
-        button->setFixedSize(ScaleX(20), ScaleY(22));
         button->setFocusPolicy(Qt::NoFocus);
+        QImage cell;
         if (!strip.isNull()) {
-            QImage cell = strip.copy(i * kToolbarImageSize, 0, kToolbarImageSize, kToolbarImageSize)
-                              .convertToFormat(QImage::Format_ARGB32);
+            cell = strip.copy(i * kToolbarImageSize, 0, kToolbarImageSize, kToolbarImageSize)
+                       .convertToFormat(QImage::Format_ARGB32);
             // Magenta is transparent in every strip of the program.
             for (int y = 0; y < cell.height(); ++y)
                 for (int x = 0; x < cell.width(); ++x)
                     if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
-            button->setIcon(QIcon(QPixmap::fromImage(cell.scaled(icon, icon, Qt::IgnoreAspectRatio))));
-            button->setIconSize(QSize(icon, icon));
         }
+        toolImages.push_back(cell);
         const int id = kToolCommands[i];
         connect(button, &QToolButton::clicked, this, [this, id] { PostCommand(this, id); });
         row->addWidget(button, 0, Qt::AlignVCenter);
         toolButtons.push_back(button);
     }
+    ScaleMenuBar();
     ComputeLayout();
+}
+
+void LyricsWindow::ScaleMenuBar() {
+    if (!menuBar) return;
+    menuBar->layout()->setContentsMargins(0, 0, ScaleX(2), 0);
+    // The bar's texts follow the device screen's resolution, not the desktop's.
+    QFont barFont = QApplication::font();
+    barFont.setPixelSize(ScaleY(12));
+    menus->setFont(barFont);
+    menus->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; spacing: 0px; padding: 0px; } QMenuBar::item { padding: %1px %2px; }")
+                             .arg(ScaleY(2))
+                             .arg(ScaleX(3)));
+    for (QAction* top : menus->actions())
+        if (QMenu* menu = top->menu()) SetMenuFont(menu);
+    const int icon = ScaleX(kToolbarImageSize);
+    for (size_t i = 0; i < toolButtons.size(); ++i) {
+        QToolButton* button = toolButtons[i];
+        button->setFixedSize(ScaleX(20), ScaleY(22));
+        if (toolImages[i].isNull()) continue;
+        button->setIcon(QIcon(QPixmap::fromImage(toolImages[i].scaled(icon, icon, Qt::IgnoreAspectRatio))));
+        button->setIconSize(QSize(icon, icon));
+    }
 }
 
 QMenu* LyricsWindow::BuildPopup(int popup) {
@@ -698,9 +717,24 @@ void LyricsWindow::DrawBackground(QPainter& dc) {
     // undrawn strip.
     dc.fillRect(0, 0, clientWidth, clientHeight, QColor(192, 192, 192));
     const QImage* background = skin ? skin->GetBackground() : nullptr;
-    if (background)
-        dc.drawImage(QRect(0, 0, ScaleWith(background->width(), dpiX), ScaleWith(background->height(), dpiY)),
-                     *background);
+    if (background) {
+        const int width = ScaleWith(background->width(), dpiX);
+        const int height = ScaleWith(background->height(), dpiY);
+        if (width >= clientWidth || background->width() < 3) {
+            dc.drawImage(QRect(0, 0, width, height), *background);
+        } else {
+            // A window wider than the picture: its outer thirds keep their shape at the edges
+            // and the middle third stretches between them, so the panel spans the window.
+            const int side = background->width() / 3;
+            const int sideWidth = ScaleWith(side, dpiX);
+            const int middle = background->width() - 2 * side;
+            dc.drawImage(QRect(0, 0, sideWidth, height), *background, QRect(0, 0, side, background->height()));
+            dc.drawImage(QRect(sideWidth, 0, clientWidth - 2 * sideWidth, height), *background,
+                         QRect(side, 0, middle, background->height()));
+            dc.drawImage(QRect(clientWidth - sideWidth, 0, sideWidth, height), *background,
+                         QRect(side + middle, 0, side, background->height()));
+        }
+    }
     if (skin && skin->GetDisplayFlag()) DrawDisplayPanel(dc);
 }
 

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "lyrics/background_lyrics.h"
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
@@ -84,6 +85,7 @@ public:
     void UpdateTime() override;
     bool LoadSkin() override;
     PlayerSettings* CreateSettings() override;
+    void SaveSettings() override;
     SkinInfo* CreateSkin() override;
     void AddFolder(const std::wstring& folder) override;
     bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring()) override;
@@ -97,6 +99,8 @@ public:
     bool Play(int index) override;
     bool OpenEntry(int index) override;
     void LoadLyricsOf(const PlaylistEntry& entry) override;
+    // A lookup of the current entry's lyrics is in flight (the pane says so).
+    bool IsSearchingLyrics() const { return autoLyrics.Busy(); }
     void ShowTrayIcon(bool show) override;
     void SeekTo(int ms) override;
 
@@ -121,6 +125,8 @@ public:
     virtual void CreateListView();
     virtual void CreateLyricsPanes();
     virtual void ComputeLayout();
+    // The menu bar's and toolbar's lengths, fonts and icons at the current dpi.
+    virtual void ScaleMenuBar();
     virtual void RegisterButtons();
     virtual void UnregisterButtons();
     virtual void ApplyShowMode();
@@ -211,6 +217,9 @@ private:
     void InvalidateMarks();
     void InvalidatePanes();
     void ForgetLyricsPosition();
+    // The automatic lookup of the lyrics of a song that has none (on a worker thread).
+    void StartAutoLyrics(const PlaylistEntry& entry);
+    void OnAutoLyricsDone();
     void SetListRow(int row, int index);
     // Rows = the playlist's entries (after a change the model made in bulk).
     void SyncListRows();
@@ -237,6 +246,13 @@ private:
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
+    std::vector<QImage> toolImages;  // the toolbar's cells at 96 dpi
+    // On a desktop: the profile of the window's new size, and the skin at its dpi
+    // (lyrics_window_desktop.cpp).
+    void FollowWindowSize();
+    // The first size and place: the saved ones where they are still on a screen, else three
+    // quarters of the screen's height in the device's shape.
+    void PlaceOnDesktop();
     QMenuBar* menus = nullptr;
     QWidget* blackCover = nullptr;  // shown while the display is off
     std::unique_ptr<DesktopPower> desktopPower;
@@ -249,6 +265,8 @@ private:
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();
+    BackgroundLyrics autoLyrics;
+    std::wstring autoLyricsPath;  // the entry the lookup is for
 };
 
 }  // namespace vl

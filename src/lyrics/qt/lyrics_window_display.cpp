@@ -119,7 +119,9 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     const int height = std::max(paneHeight, size.height());
     if (!lyrics.IsLoaded()) {
         const int id = engine->GetState() == kPlaying ? kNoLyricsPlaying : kNoLyricsWelcome;
-        DrawWrapped(dc, QString::fromWCharArray(GetString(id)), 0, width, height, text);
+        const QString message = IsSearchingLyrics() ? QStringLiteral("Searching lyrics\u2026")
+                                                    : QString::fromWCharArray(GetString(id));
+        DrawWrapped(dc, message, 0, width, height, text);
         return;
     }
     // The pane's text of a slot; null for an empty slot or a line without a second text.

@@ -13,6 +13,8 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/lyrics_providers.h"
+#include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "ui/commands.h"
@@ -174,6 +176,9 @@ void LyricsWindow::SortPlaylist(int key) {
 bool LyricsWindow::OpenEntry(int index) {
     KillTimer(12);
     holdNoticeShown = 0;
+    // A track change ends the lookup of the song before.
+    PlaylistEntry* next = GetEntry(index);
+    if (!next || next->path != autoLyricsPath) autoLyrics.Cancel();
     const bool ok = MainWindow::OpenEntry(index);
     PlaylistEntry* entry = GetEntry(index);
     // Another song's words must never stay on screen: a stream, or a file that did not open,
@@ -193,6 +198,31 @@ bool LyricsWindow::OpenEntry(int index) {
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     MainWindow::LoadLyricsOf(entry);
     ForgetLyricsPosition();
+    if (!lyrics.IsLoaded() && !IsUrl(entry.path)) StartAutoLyrics(entry);
+}
+
+void LyricsWindow::StartAutoLyrics(const PlaylistEntry& entry) {
+    if (autoLyrics.Busy() && autoLyricsPath == entry.path) return;  // already asking
+    autoLyrics.Cancel();
+    autoLyricsPath.clear();
+    if (!LoadAutoLyrics()) return;
+    autoLyricsPath = entry.path;
+    autoLyrics.Start(entry, LoadLyricsProviders(), LyricsFolderSetting(), [this] {
+        QMetaObject::invokeMethod(this, [this] { OnAutoLyricsDone(); }, Qt::QueuedConnection);
+    });
+}
+
+void LyricsWindow::OnAutoLyricsDone() {
+    AutoLyricsOutcome outcome;
+    std::wstring path;
+    if (!autoLyrics.TakeOutcome(outcome, path)) return;
+    autoLyricsPath.clear();
+    InvalidatePanes();
+    PlaylistEntry* current = GetEntry(GetCurrentIndex());
+    if (outcome.result != LookupResult::kFound || !current || current->path != path) return;
+    // Read through the same sources as at the start, in step with the position from now on.
+    LoadLyricsOf(*current);
+    AimLineTimer();
 }
 
 // New lyrics are located afresh at the next position check, also while paused.

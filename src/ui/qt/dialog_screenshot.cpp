@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ QDialog* ShownDialog() {
 
 const DialogShot kDialogShots[] = {
     {"options", Run<IDM_OPTIONS>},
+    {"options-lyrics", Run<IDM_OPTIONS>, "Lyrics"},
     {"effects", Run<IDM_EFFECTS>},
     {"browser", Run<IDM_OPEN_FILE>},
     {"playlist", Run<IDM_MODIFY_PLAYLIST>},
@@ -74,6 +76,10 @@ int TakeDialogShot(MainWindow& window, const DialogShot& shot, const QString& pa
         if (taken || !dialog) return;
         taken = true;
         poll.stop();
+        if (shot.tab)
+            if (auto* tabs = dialog->findChild<QTabWidget*>())
+                for (int i = 0; i < tabs->count(); ++i)
+                    if (tabs->tabText(i) == QLatin1String(shot.tab)) tabs->setCurrentIndex(i);
         // One more turn of the loop so that every layout has run.
         QTimer::singleShot(50, dialog, [&, dialog] {
             if (dialog->grab().save(path, "PNG")) code = 0;

@@ -12,6 +12,7 @@ class MainWindow;
 struct DialogShot {
     const char* name;
     void (*open)(MainWindow& window);
+    const char* tab = nullptr;  // the page of a sheet to show, by its title
 };
 
 // The row of that name, or null.

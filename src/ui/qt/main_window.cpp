@@ -190,7 +190,9 @@ void MainWindow::OnClose() {
 }
 
 QPoint MainWindow::GetWindowPosition() const {
-    // The frame's top-left corner; it stays while the window is minimised or in the tray.
+    // The frame's top-left corner; it stays while the window is minimised or in the tray. A
+    // maximised window keeps the place it comes back to.
+    if (isMaximized()) return normalGeometry().topLeft() - (geometry().topLeft() - pos());
     return pos();
 }
 

@@ -1,0 +1,108 @@
+#include "lyrics/lrclib_client.h"
+
+#include <cmath>
+
+#include "platform/json_reader.h"
+#include "platform/text.h"
+
+namespace vl {
+
+namespace {
+
+bool Unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+bool ReadRecord(const JsonValue& v, LyricsHit& hit) {
+    if (v.type != JsonValue::kObject) return false;
+    hit = LyricsHit();
+    hit.record = true;
+    hit.song = Utf8ToWide(v.TextOf("trackName"));
+    if (hit.song.empty()) hit.song = Utf8ToWide(v.TextOf("name"));
+    hit.singer = Utf8ToWide(v.TextOf("artistName"));
+    hit.album = Utf8ToWide(v.TextOf("albumName"));
+    double seconds = v.NumberOf("duration", -1.0);
+    hit.seconds = std::isfinite(seconds) && seconds > 0 ? seconds : -1.0;
+    hit.instrumental = v.FlagOf("instrumental");
+    hit.synced = v.TextOf("syncedLyrics");
+    hit.plain = v.TextOf("plainLyrics");
+    double id = v.NumberOf("id", -1.0);
+    if (id >= 0 && id < 1e15) hit.address = L"/api/get/" + std::to_wstring(static_cast<long long>(id));
+    return !hit.song.empty();
+}
+
+}  // namespace
+
+std::string EscapeJsonQuery(const std::wstring& value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : WideToUtf8(value)) {
+        if (Unreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool ParseLrclibAnswer(const std::string& body, std::vector<LyricsHit>& hits) {
+    hits.clear();
+    JsonValue root;
+    if (!ParseJson(body, root)) return false;
+    LyricsHit hit;
+    if (root.type == JsonValue::kObject) {
+        if (ReadRecord(root, hit)) hits.push_back(hit);
+        return true;
+    }
+    if (root.type != JsonValue::kArray) return false;
+    for (const JsonValue& item : root.items)
+        if (ReadRecord(item, hit)) hits.push_back(hit);
+    return true;
+}
+
+LrclibClient::LrclibClient(std::wstring base) : base_(std::move(base)) {
+    while (!base_.empty() && base_.back() == L'/') base_.pop_back();
+}
+
+int LrclibClient::Ask(const std::string& pathAndQuery, std::vector<LyricsHit>& hits) {
+    error_.clear();
+    hits.clear();
+    std::string body;
+    long status = 0;
+    if (!http_.FetchBody(base_ + Utf8ToWide(pathAndQuery), kMaxJsonAnswerBytes, body, &status)) {
+        // Not there, or a question it cannot take (a title without letters): not known.
+        if (status == 404 || status == 400) return IDS_LYRICS_NO_HITS;
+        return IDS_LYRICS_NO_CONNECTION;
+    }
+    if (!ParseLrclibAnswer(body, hits)) {
+        error_ = "the answer is no lyrics record";
+        return IDS_LYRICS_NO_CONNECTION;
+    }
+    for (LyricsHit& h : hits)
+        if (!h.address.empty()) h.address = base_ + h.address;
+    return hits.empty() ? IDS_LYRICS_NO_HITS : 0;
+}
+
+int LrclibClient::Get(const LyricsTrack& track, LyricsHit& hit) {
+    std::string query = "/api/get?track_name=" + EscapeJsonQuery(track.title) +
+                        "&artist_name=" + EscapeJsonQuery(track.artist) +
+                        "&album_name=" + EscapeJsonQuery(track.album);
+    if (track.seconds > 0) query += "&duration=" + std::to_string(std::lround(track.seconds));
+    std::vector<LyricsHit> hits;
+    int result = Ask(query, hits);
+    if (result == 0) hit = hits[0];
+    return result;
+}
+
+int LrclibClient::Search(const std::wstring& artist, const std::wstring& title, std::vector<LyricsHit>& hits) {
+    std::string query = artist.empty() ? "/api/search?q=" + EscapeJsonQuery(title)
+                                       : "/api/search?track_name=" + EscapeJsonQuery(title) +
+                                             "&artist_name=" + EscapeJsonQuery(artist);
+    return Ask(query, hits);
+}
+
+}  // namespace vl

@@ -1,0 +1,130 @@
+#include "lyrics/qt/lyrics_provider_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "lyrics/lyrics_sources.h"
+#include "platform/registry.h"
+#include "settings/registry_keys.h"
+
+namespace vl {
+
+namespace {
+
+QPushButton* AddButton(QHBoxLayout& row, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(text);
+    button->setAutoDefault(false);
+    row.addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyrics")) {
+    auto_ = new QCheckBox(QStringLiteral("Look up missing lyrics"), this);
+    auto_->setObjectName(QStringLiteral("AutoLyrics"));
+    Body()->addWidget(auto_);
+
+    Body()->addWidget(new QLabel(QStringLiteral("Providers, asked in this order:"), this));
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("LyricsProviders"));
+    list_->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Address")});
+    list_->setRootIsDecorated(false);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    list_->header()->setStretchLastSection(true);
+    Body()->addWidget(list_, 1);
+
+    auto* fields = new QHBoxLayout();
+    kind_ = new QComboBox(this);
+    kind_->setObjectName(QStringLiteral("Kind"));
+    for (LyricsProviderKind k : {LyricsProviderKind::kLrclib, LyricsProviderKind::kClassic})
+        kind_->addItem(QString::fromWCharArray(LyricsProviderKindName(k)), static_cast<int>(k));
+    address_ = new QLineEdit(this);
+    address_->setObjectName(QStringLiteral("Address"));
+    address_->setPlaceholderText(QStringLiteral("https://..."));
+    fields->addWidget(kind_);
+    fields->addWidget(address_, 1);
+    Body()->addLayout(fields);
+
+    auto* buttons = new QHBoxLayout();
+    connect(AddButton(*buttons, QStringLiteral("Add"), this), &QPushButton::clicked, this, [this] { AddFromFields(); });
+    connect(AddButton(*buttons, QStringLiteral("Remove"), this), &QPushButton::clicked, this, [this] { RemoveCurrent(); });
+    connect(AddButton(*buttons, QStringLiteral("Up"), this), &QPushButton::clicked, this, [this] { MoveCurrent(-1); });
+    connect(AddButton(*buttons, QStringLiteral("Down"), this), &QPushButton::clicked, this, [this] { MoveCurrent(1); });
+    Body()->addLayout(buttons);
+
+    Body()->addWidget(new QLabel(QStringLiteral("Found lyrics go beside the music, else to:"), this));
+    folder_ = new QLineEdit(this);
+    folder_->setObjectName(QStringLiteral("LyricsFolder"));
+    folder_->setPlaceholderText(QString::fromStdWString(DefaultLyricsFolder()));
+    Body()->addWidget(folder_);
+}
+
+void LyricsProviderPage::OnInitDialog() {
+    auto_->setChecked(LoadAutoLyrics());
+    list_->clear();
+    for (const LyricsProvider& p : LoadLyricsProviders()) AddRow(p);
+    folder_->setText(QString::fromStdWString(LyricsFolderSetting()));
+}
+
+void LyricsProviderPage::OnApply() {
+    SaveAutoLyrics(auto_->isChecked());
+    SaveLyricsProviders(Providers());
+    RegKey key;
+    if (key.Create(HKEY_CURRENT_USER, kSettingsKey)) {
+        key.SetString(L"LyricsFolder", folder_->text().trimmed().toStdWString());
+        key.Close();
+    }
+}
+
+void LyricsProviderPage::AddRow(const LyricsProvider& provider) {
+    auto* row = new QTreeWidgetItem(list_, {QString::fromWCharArray(LyricsProviderKindName(provider.kind)),
+                                            QString::fromStdWString(provider.url)});
+    list_->setCurrentItem(row);
+}
+
+std::vector<LyricsProvider> LyricsProviderPage::Providers() const {
+    std::vector<LyricsProvider> out;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list_->topLevelItem(i);
+        LyricsProvider p;
+        if (ParseLyricsProvider((row->text(0) + QLatin1Char(' ') + row->text(1)).toStdWString(), p)) out.push_back(p);
+    }
+    return out;
+}
+
+bool LyricsProviderPage::AddFromFields() {
+    LyricsProvider p;
+    if (!ParseLyricsProvider((kind_->currentText() + QLatin1Char(' ') + address_->text()).toStdWString(), p)) {
+        address_->setFocus();
+        address_->selectAll();
+        return false;
+    }
+    AddRow(p);
+    address_->clear();
+    return true;
+}
+
+void LyricsProviderPage::RemoveCurrent() {
+    int row = list_->indexOfTopLevelItem(list_->currentItem());
+    if (row >= 0) delete list_->takeTopLevelItem(row);
+}
+
+void LyricsProviderPage::MoveCurrent(int by) {
+    int row = list_->indexOfTopLevelItem(list_->currentItem());
+    int to = row + by;
+    if (row < 0 || to < 0 || to >= list_->topLevelItemCount()) return;
+    QTreeWidgetItem* item = list_->takeTopLevelItem(row);
+    list_->insertTopLevelItem(to, item);
+    list_->setCurrentItem(item);
+}
+
+}  // namespace vl

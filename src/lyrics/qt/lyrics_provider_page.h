@@ -1,0 +1,44 @@
+#pragma once
+// Option page 181 "Lyrics": the automatic lookup (box "AutoLyrics"), the ordered list of lyrics
+// providers (kind and address; Add, Remove, Up, Down) and the folder found lyrics go to when
+// the music's own folder cannot take them. Done writes "AutoLyrics", "LyricsProviders" and
+// "LyricsFolder" at once.
+#include <vector>
+
+#include "lyrics/lyrics_providers.h"
+#include "settings/qt/dialog_conventions.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace vl {
+
+class LyricsProviderPage : public PropertyPage {
+    Q_OBJECT
+public:
+    LyricsProviderPage();
+
+    void OnInitDialog() override;
+    void OnApply() override;
+
+    // The list as it stands on the page.
+    std::vector<LyricsProvider> Providers() const;
+    // Adds the provider of the kind combo and address field; false when the address is no
+    // http or https address.
+    bool AddFromFields();
+    void RemoveCurrent();
+    void MoveCurrent(int by);
+
+private:
+    void AddRow(const LyricsProvider& provider);
+
+    QCheckBox* auto_;
+    QTreeWidget* list_;
+    QComboBox* kind_;
+    QLineEdit* address_;
+    QLineEdit* folder_;
+};
+
+}  // namespace vl
