@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/usage_error.h"
+
 #include "lyrics/lyrics_providers.h"
 #include "platform/text.h"
 
@@ -83,10 +85,7 @@ bool ParseInts(const char* text, std::vector<int>& out, size_t count) {
 
 }  // namespace
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "versolune-play: %s\n%s", message.c_str(), "Try 'versolune-play --help'.\n");
-    return 2;
-}
+int UsageError(const std::string& message) { return UsageError("versolune-play", message); }
 
 // Returns 0 to go on, or the exit status.
 int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {

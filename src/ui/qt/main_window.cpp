@@ -319,7 +319,8 @@ void MainWindow::OnTimer(int id) {
         UpdateTime();
         break;
     case 2:
-        // Playback keeps the device awake; the desktop has its own idle rules.
+        // Every 10 s: the lyrics window tells the display rules whether music plays; the
+        // player window has nothing to do.
         break;
     case 3:
         KillTimer(3);
