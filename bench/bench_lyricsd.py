@@ -6,6 +6,10 @@ then the latency (p50, p99) and requests per second of the player's search reque
 page in the same run (the cost of HTTP alone, so the ratio is the cost of the search), and the
 service's peak resident memory.
 
+The JSON search (/api/search with random two-word queries) is measured too, and 512
+connections beside 1 and 64. VERSOLUNE_BENCH_FILES sets the library size (default 100 000);
+VERSOLUNE_BENCH_LYRICSD runs another versolune-lyricsd binary (an older build, to compare).
+
 usage: bench/bench_lyricsd.py [BUILD_DIR] [SECONDS_PER_WRK_RUN]   (defaults: build, 10)
 """
 import os
@@ -20,7 +24,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
 SECONDS = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-FILES = 100000
+FILES = int(os.environ.get("VERSOLUNE_BENCH_FILES", "100000"))
 QUERIES = 10000
 WORDS = ("love night heart fire rain dream river moon song light road home blue summer child "
          "golden dance wind sky sea time heaven stone city angel shadow winter morning lonely "
@@ -50,7 +54,8 @@ def make_library(root, rng):
 
 def start(library, db):
     t0 = time.monotonic()
-    p = subprocess.Popen([os.path.join(BUILD, "versolune-lyricsd"), "--library", library, "--db", db,
+    binary = os.environ.get("VERSOLUNE_BENCH_LYRICSD") or os.path.join(BUILD, "versolune-lyricsd")
+    p = subprocess.Popen([binary, "--library", library, "--db", db,
                           "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = p.stdout.readline().strip()
     elapsed = time.monotonic() - t0
@@ -80,7 +85,9 @@ def wrk(url, connections, script):
         return float(m.group(1)) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[m.group(2)]
     rps = re.search(r"Requests/sec:\s+([\d.]+)", out)
     errors = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
-    return ms("50%"), ms("99%"), float(rps.group(1)) if rps else float("nan"), int(errors.group(1)) if errors else 0
+    timeouts = re.search(r"Socket errors:.*timeout (\d+)", out)
+    bad = (int(errors.group(1)) if errors else 0) + (int(timeouts.group(1)) if timeouts else 0)
+    return ms("50%"), ms("99%"), float(rps.group(1)) if rps else float("nan"), bad
 
 
 def main():
@@ -116,17 +123,24 @@ def main():
         with open(script, "w") as f:
             f.write("local q = {\n%s}\nlocal i = 0\nrequest = function()\n  i = i %% #q + 1\n"
                     "  return wrk.format(\"GET\", q[i])\nend\n" % "".join('"%s",\n' % x for x in queries))
+        # /api/search: two random words of the vocabulary, as other players ask.
+        api = os.path.join(work, "api.lua")
+        with open(api, "w") as f:
+            pairs = ["/api/search?q=%s%%20%s" % (escape(rng.choice(WORDS)), escape(rng.choice(WORDS))) for _ in range(2000)]
+            f.write("local q = {\n%s}\nlocal i = 0\nrequest = function()\n  i = i %% #q + 1\n"
+                    "  return wrk.format(\"GET\", q[i])\nend\n" % "".join('"%s",\n' % x for x in pairs))
         static = os.path.join(work, "static.lua")
         with open(static, "w") as f:
             f.write('request = function() return wrk.format("GET", "/songsearch.htm") end\n')
 
-        print("%-24s %12s %12s %12s %10s" % ("run", "p50 ms", "p99 ms", "req/s", "non-2xx"))
-        for connections in (1, 64):
+        print("%-24s %12s %12s %12s %10s" % ("run", "p50 ms", "p99 ms", "req/s", "failed"))
+        for connections in (1, 64, 512):
             rows = {}
-            for name, s in (("search", script), ("bootstrap page", static)):
+            for name, s in (("search", script), ("api search", api), ("bootstrap page", static)):
                 rows[name] = wrk(base, connections, s)
                 p50, p99, rps, errors = rows[name]
-                print("%-24s %12.2f %12.2f %12.0f %10d" % ("%s, %d conn" % (name, connections), p50, p99, rps, errors))
+                print("%-24s %12.2f %12.2f %12.0f %10d" % ("%s, %d conn" % (name, connections), p50, p99, rps, errors),
+                      flush=True)
             print("%-24s %12.2f %12.2f %12.2f" % ("ratio search/bootstrap", rows["search"][0] / rows["bootstrap page"][0],
                                                    rows["search"][1] / rows["bootstrap page"][1],
                                                    rows["search"][2] / rows["bootstrap page"][2]))

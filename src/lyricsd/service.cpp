@@ -13,6 +13,7 @@
 #include "lyricsd/query_string.h"
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
+#include "lyricsd/worker_pool.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -153,9 +154,20 @@ Service::Service(ServiceOptions options)
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
       server_(std::make_unique<httplib::Server>()) {
     int threads = options_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // The server owns its workers; the answers only ask whether connections wait for them.
+    server_->new_task_queue = [this, threads] {
+        auto* pool = new WorkerPool(static_cast<size_t>(threads));
+        workers_ = pool;
+        return pool;
+    };
+    server_->set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+        WorkerPool* pool = workers_;
+        if (pool && pool->Crowded()) res.set_header("Connection", "close");
+    });
     server_->set_payload_max_length(64 * 1024);
     server_->set_keep_alive_max_count(1000);
+    // An idle keep-alive connection gives its worker back soon.
+    server_->set_keep_alive_timeout(2);
     // Head and body go out in two writes: without this, each answer waits for the client's
     // delayed acknowledgement (about 40 ms).
     server_->set_tcp_nodelay(true);

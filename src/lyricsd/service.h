@@ -3,6 +3,7 @@
 // search request with grave-accent answer lines, lyric files by opaque address) and JSON
 // endpoints for other players. Requests run on the server's worker threads, which read the index
 // through a small shared pool of read-only catalogue connections.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,11 +20,13 @@ struct ServiceOptions {
     std::string publicUrl;   // base of the addresses handed out; empty = from the Host header
     std::string listenUrl;   // the base when a request has no Host header (HTTP/1.0)
     Users* users = nullptr;  // null: user and pass are not asked for
-    int threads = 96;        // workers: one per open connection, so keep-alive clients do not queue
+    int threads = 96;        // workers, each serving one connection at a time; while connections
+                             // wait for one, answers close theirs, so every client gets a turn
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
 };
 
 class ReaderPool;
+class WorkerPool;
 
 class Service {
 public:
@@ -42,6 +45,7 @@ private:
     ServiceOptions options_;
     std::unique_ptr<ReaderPool> readers_;
     std::unique_ptr<httplib::Server> server_;
+    std::atomic<WorkerPool*> workers_{nullptr};  // the server's, while it listens
 };
 
 }  // namespace vl::lyricsd

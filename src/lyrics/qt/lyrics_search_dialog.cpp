@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -57,9 +58,10 @@ constexpr int kLabelWidth = 48;
 constexpr int kButtonWidth = 64;
 constexpr int kSingerColumn = 58;
 constexpr int kSongColumnLess = 67;
-constexpr int kAlbumColumn = 56;
-constexpr int kLengthColumn = 40;
+constexpr int kAlbumColumn = 48;
+constexpr int kLengthColumn = 32;
 constexpr int kKindColumn = 44;
+constexpr int kMinSongColumn = 40;
 constexpr int kPreviewLines = 4;
 
 QString LengthText(double seconds) {
@@ -187,7 +189,9 @@ void LyricsSearchDialog::LayOut(int w, int h) {
     int listHeight = h - listTop - left - previewHeight - ScaleY(2);
     list->setGeometry(left, listTop, w - 2 * left, listHeight);
     preview_->setGeometry(left, listTop + listHeight + ScaleY(2), w - 2 * left, previewHeight);
-    list->setColumnWidth(1, w - ScaleX(kSongColumnLess));
+    // The song name takes what the other columns leave, so that all five show.
+    int others = ScaleX(kAlbumColumn) + ScaleX(kLengthColumn) + ScaleX(kKindColumn);
+    list->setColumnWidth(1, std::max(ScaleX(kMinSongColumn), w - ScaleX(kSongColumnLess) - others));
 }
 
 void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar_t* url) {
