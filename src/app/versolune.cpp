@@ -39,6 +39,7 @@ const char kUsage[] =
     "                       user would, save it, close it without applying anything and exit\n"
     "  --print-lyrics       print 'lyric POS_MS TEXT' (and 'second TEXT') on standard output\n"
     "                       each time the current lyric line changes\n"
+    "  --desktop-lyrics     float the current lyric line over the desktop (Ctrl+D toggles it)\n"
     "  --version            the version\n"
     "  --help               this text\n"
     "A start with --screenshot or --print-lyrics runs on its own: it never hands over to a\n"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     const vl::DialogShot* dialogShot = nullptr;
     long afterMs = 1000;
     bool printLyrics = false;
+    bool desktopLyrics = false;
     bool options = true;
     bool screenGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
             options = false;
         } else if (options && a == "--print-lyrics") {
             printLyrics = true;
+        } else if (options && a == "--desktop-lyrics") {
+            desktopLyrics = true;
         } else if (options && (a == "--audio" || a == "--screen" || a == "--screenshot" || a == "--after" ||
                                 a == "--screenshot-dialog")) {
             if (i + 1 >= argc) return UsageError(a + " needs a value");
@@ -138,8 +142,10 @@ int main(int argc, char** argv) {
     vl::LyricsApp player;
     player.standalone = !screenshot.empty() || printLyrics;
     int shotCode = 0;
-    player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, &shotCode](vl::MainWindow& window) {
+    player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, desktopLyrics, &shotCode](vl::MainWindow& window) {
         window.openLyricsSearch = [&window](int index) { vl::OpenLyricsSearch(window, index); };
+        if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && desktopLyrics)
+            lyricsWindow->ShowDesktopLyrics(true);
         if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && printLyrics) {
             lyricsWindow->onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
                 vl::PrintLyricLine(stdout, positionMs, *line.line);

@@ -16,7 +16,7 @@ const HardwareButton kHardwareButtons[kHardwareButtonCount] = {
 
 const int kButtonFunctions[kButtonFunctionCount] = {
     40027, 40098, 40036, 40037, 40074, 40075, 40038, 40016, 40018, 40011, 40002, 40015, 40001,
-    40009, 122,   124,   40019, 40112, 40126, 40127, 100,   40092, 40096, 40004, 40025,
+    40009, 122,   124,   40019, 40112, 40126, 40127, 100,   40092, 40096, 40004, 40140, 40025,
 };
 
 bool IsStandardButton(int keyCode) {

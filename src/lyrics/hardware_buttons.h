@@ -36,7 +36,7 @@ int ModifiersFromVirtFlags(uint16_t virtFlags);
 
 // The functions of the Buttons page's combo in order, after its first item "Select" (40082);
 // each item's text is the string of its command. The last one, 40025, removes a mapping.
-constexpr int kButtonFunctionCount = 25;
+constexpr int kButtonFunctionCount = 26;
 extern const int kButtonFunctions[kButtonFunctionCount];
 constexpr int kUnmapCommand = 40025;
 constexpr int kSelectFunctionText = 40082;

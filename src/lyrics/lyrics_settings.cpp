@@ -68,6 +68,7 @@ void LyricsSettings::LoadSettings(PlayerEngine* engine) {
         std::wstring url;
         if (!key.QueryString(L"SearchURL", url, 2048)) url.clear();
         SetText(searchUrl, url);
+        desktopLyrics.Load(key);
         key.Close();
     }
     trayIcon = 0;  // the lyrics window has no tray icon
@@ -107,6 +108,7 @@ bool LyricsSettings::SaveSettings(PlayerEngine* engine) {
     key.SetDword(L"AlwaysTurnOnBackLight", alwaysTurnOnBacklight);
     key.SetDword(L"SentenceMode", sentenceMode);
     key.SetString(L"SearchURL", GetText(searchUrl));
+    desktopLyrics.Save(key);
     saved = key.Close() && saved;
     SetBacklight(false);
     return saved;
@@ -117,6 +119,7 @@ int LyricsSettings::GetOptionPages(std::vector<OptionPage>& pages) {
     pages.push_back(OptionPage{179, L"Buttons", this});
     pages.push_back(OptionPage{180, L"Display", this});
     pages.push_back(OptionPage{181, L"Lyrics", this});
+    pages.push_back(OptionPage{190, L"Desktop Lyrics", this});
     return static_cast<int>(pages.size());
 }
 

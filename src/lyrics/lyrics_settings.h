@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "lyrics/desktop_lyrics_settings.h"
 #include "settings/player_settings.h"
 #include "platform/ptr_array.h"
 
@@ -43,6 +44,7 @@ public:
     int32_t dispEnableBattery = 0;
     int32_t alwaysTurnOnBacklight = 0;
     wchar_t searchUrl[1024] = {};
+    DesktopLyricsSettings desktopLyrics;
 
     // Takes (true) or releases (false) the backlight requirement; set by the window.
     std::function<void(bool)> setBacklightRequirement;

@@ -87,6 +87,7 @@ constexpr StringEntry kStrings[] = {
     {40121, L"Please input title!"},
     {40126, L"Lyrics Forward 0.5s"},
     {40127, L"Lyrics Backward 0.5s"},
+    {40140, L"Desktop Lyrics"},
 };
 
 }  // namespace

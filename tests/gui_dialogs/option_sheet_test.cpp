@@ -75,14 +75,14 @@ protected:
     std::unique_ptr<PropertySheet> sheet;
 };
 
-TEST_F(OptionSheetTest, NinePagesForTheLyricsSettingsSixForTheBase) {
+TEST_F(OptionSheetTest, TenPagesForTheLyricsSettingsSixForTheBase) {
     struct Row {
         std::unique_ptr<PlayerSettings> settings;
         QStringList titles;
     };
     const QStringList base = {"Preferences", "Decoder", "Streaming", "Skin", "Associations", "Plug-ins"};
     Row rows[] = {{std::make_unique<PlayerSettings>(), base},
-                  {std::make_unique<LyricsSettings>(), base + QStringList{"Buttons", "Display", "Lyrics"}}};
+                  {std::make_unique<LyricsSettings>(), base + QStringList{"Buttons", "Display", "Lyrics", "Desktop Lyrics"}}};
     for (Row& row : rows) {
         SCOPED_TRACE(row.titles.size());
         Open(*row.settings);

@@ -106,9 +106,13 @@ TEST_F(AutoLyricsProgramTest, TheTerminalPlayerPrintsLyricsThatArriveWhilePlayin
     EXPECT_NE(std::string::npos, out.find("lyrics-found " + music + "/Band - Known Song.lrc\n")) << out;
     std::vector<Printed> lines = LyricLines(out);
     ASSERT_EQ(2u, lines.size()) << out;
+    // The first line from the moment the lyrics arrive (as from the start for lyrics it had),
+    // the next one on its tag.
     EXPECT_EQ("first line", lines[0].text);
-    EXPECT_GE(lines[0].ms, 450);
+    EXPECT_GE(lines[0].ms, 250);
     EXPECT_LT(lines[0].ms, 1000);
+    EXPECT_GE(lines[1].ms, 1150);
+    EXPECT_LT(lines[1].ms, 1700);
     // Without --auto-lyrics nothing is asked.
     size_t asked = server.Requests().size();
     CaptureCommand(Environment(server) + ShellQuote(BinaryDir() + "/versolune-play") + " --audio null-fast -q --lyrics " +

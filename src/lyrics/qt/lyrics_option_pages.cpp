@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "lyrics/hardware_buttons.h"
+#include "lyrics/qt/desktop_lyrics_page.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_provider_page.h"
 #include "settings/qt/option_pages.h"
@@ -89,6 +90,7 @@ LyricsSettingsDialogsQt::LyricsSettingsDialogsQt() {
     AddPageKind(179, Create<ButtonsPage>);
     AddPageKind(180, Create<DisplayPage>);
     AddPageKind(181, [](PlayerSettings&) -> PropertyPage* { return new LyricsProviderPage(); });
+    AddPageKind(kDesktopLyricsPageId, Create<DesktopLyricsPage>);
 }
 
 // ---------------------------------------------------------------- Buttons

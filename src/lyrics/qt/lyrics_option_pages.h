@@ -1,8 +1,9 @@
 #pragma once
-// The two option pages the lyrics settings add to the sheet: Buttons (179), which assigns player
+// The option pages the lyrics settings add to the sheet: Buttons (179), which assigns player
 // functions to the hardware buttons by pressing them, and Display (180), the display's automatic
 // turn-off and turn-on and the backlight. LyricsSettingsDialogsQt is the dialogs object of a
-// program whose settings are LyricsSettings: it knows all eight pages.
+// program whose settings are LyricsSettings: it knows all ten pages (Lyrics, 181, is in
+// lyrics_provider_page.h and Desktop Lyrics, 190, in desktop_lyrics_page.h).
 #include <QObject>
 
 #include <vector>

@@ -20,6 +20,7 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/qt/desktop_power.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
@@ -74,6 +75,7 @@ constexpr MenuEntry kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                    SubMenu("Volume", kVolumeItems),
                                    {0},
                                    {IDM_DISPLAY_OFF},
+                                   {IDM_DESKTOP_LYRICS},
                                    {IDM_SLEEP_TIMER},
                                    {IDM_OPTIONS}};
 
@@ -234,6 +236,7 @@ void LyricsWindow::OnCreate() {
     SetTimer(11, 500);
     listView->setFocus();
     listView->hide();
+    if (GetLyricsSettings()->desktopLyrics.enabled) ShowDesktopLyrics(true);
 }
 
 void LyricsWindow::ComputeLayout() {
@@ -516,6 +519,9 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
         {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
         {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w); }},
         {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
+        {IDM_DESKTOP_LYRICS, "Desktop Lyrics",
+         [](W& w) { w.ShowDesktopLyrics(!w.desktopLyrics || !w.desktopLyrics->isVisible()); },
+         [](const W& w) { return Checked(w.desktopLyrics && w.desktopLyrics->isVisible()); }, {}, K{Qt::Key_D, true}},
         {IDM_DISPLAY_OFF, "Display OFF",
          [](W& w) {
              w.ToggleDisplay();
@@ -600,6 +606,7 @@ void LyricsWindow::CmdOptions() {
     UnregisterButtons();
     MainWindow::CmdOptions();
     ApplyShowMode();
+    if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
     RegisterButtons();
 }
 
@@ -660,6 +667,7 @@ void LyricsWindow::OnClose() {
     lineDueTimer.stop();
     UnregisterButtons();
     MainWindow::OnClose();
+    desktopLyrics.reset();
 }
 
 void LyricsWindow::ToggleDisplay() { power->ToggleDisplay(); }

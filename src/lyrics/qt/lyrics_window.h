@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "lyrics/background_lyrics.h"
+#include "lyrics/desktop_lyrics_text.h"
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
@@ -47,6 +48,7 @@ namespace vl {
 constexpr int kHotKeyEvent = QEvent::User + 0x312;
 
 class LyricsPane;
+class DesktopLyricsOverlay;
 
 class LyricsWindow : public MainWindow {
     Q_OBJECT
@@ -157,6 +159,10 @@ public:
     virtual uint32_t Now();
     // User input: keys, pointer, wheel, commands.
     void NoteActivity();
+    // The desktop lyrics (Tool > "Desktop Lyrics", Ctrl+D): shows or hides the floating line;
+    // the choice and its place are kept with the settings.
+    void ShowDesktopLyrics(bool show);
+    DesktopLyricsOverlay* GetDesktopLyrics() const { return desktopLyrics.get(); }
     // Power of the emulated screen and the desktop services; replacing it (a test with a fake
     // desktop and battery folder) keeps the window following it.
     void UsePower(std::unique_ptr<Power> replacement);
@@ -257,6 +263,11 @@ private:
     QWidget* blackCover = nullptr;  // shown while the display is off
     std::unique_ptr<DesktopPower> desktopPower;
     std::unique_ptr<Power> power;
+    std::unique_ptr<DesktopLyricsOverlay> desktopLyrics;
+    DesktopLyricsSource DesktopLyricsOf();
+    void RefreshDesktopLyrics();
+    // The overlay's place and lock as the user left it, into the settings.
+    void KeepDesktopLyricsPlace();
     LineTimer lineTimer;
     QTimer lineDueTimer;
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn

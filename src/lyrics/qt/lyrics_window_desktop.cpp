@@ -70,6 +70,7 @@ void LyricsWindow::SaveSettings() {
         settings->windowHeight = normal.height();
         settings->windowMaximized = maximized ? 1 : 0;
     }
+    KeepDesktopLyricsPlace();
     MainWindow::SaveSettings();
 }
 

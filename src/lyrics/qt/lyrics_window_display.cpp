@@ -265,6 +265,7 @@ void LyricsWindow::NotePosition(int ms) {
     lineTimer.Anchor(ms, GetTickCount(), engine->GetState() == kPlaying);
     AimLineTimer();
     StartSmoothScroll();
+    RefreshDesktopLyrics();
 }
 
 double LyricsWindow::DisplayPosition() const {

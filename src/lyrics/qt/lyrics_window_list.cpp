@@ -198,6 +198,7 @@ bool LyricsWindow::OpenEntry(int index) {
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     MainWindow::LoadLyricsOf(entry);
     ForgetLyricsPosition();
+    RefreshDesktopLyrics();
     if (!lyrics.IsLoaded() && !IsUrl(entry.path)) StartAutoLyrics(entry);
 }
 
