@@ -6,14 +6,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Versolune developers <developers@versolune.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio player that shows the lyrics in time with the song")
 # The summary above is the synopsis; CPack indents these lines.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Versolune plays MP3, Ogg Vorbis, WAV and FLAC files and MP3 or Ogg Vorbis
-internet radio, and shows the LRC lyrics of the playing song, the current
-line highlighted and scrolling with the music. It keeps playlists, shapes
-the sound with a 10-band equalizer and effects, and wears skins. This
-package holds the player window (versolune), the terminal player
-(versolune-play), the lyrics service over your own LRC files that the
-player's lyrics search asks (versolune-lyricsd), the FLAC plug-in, a
-sample skin and a demo song.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Versolune plays MP3, Ogg Vorbis, WAV, FLAC, AAC/M4A, ALAC, Opus, WMA,
+Monkey's Audio, WavPack, Musepack, TTA and AIFF files and MP3 or Ogg Vorbis
+internet radio at one loudness (ReplayGain), and shows the LRC lyrics of the
+playing song, the current line highlighted and scrolling with the music. It
+keeps playlists, shapes the sound with a 10-band equalizer and effects, and
+wears skins. This package holds the player window (versolune), the terminal
+player (versolune-play), the lyrics service over your own LRC files that the
+player's lyrics search asks (versolune-lyricsd), the FLAC and FFmpeg
+plug-ins, a sample skin and a demo song.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -179,6 +179,14 @@ typedef struct VlDecoderRecord {
 
 typedef const VlDecoderRecord* (*VlGetDecoderFunc)(void);
 
+/* Optional second export, for the programs' track information: the short name of the codec of
+ * the open file ("aac", "opus", ...) into out (capacity characters with the terminator); zero
+ * when no file is open. Called on the user-interface thread. Plug-ins without it work as before.
+ *
+ *     int32_t mapGetFileCodec(wchar_t* out, int32_t capacity);
+ */
+typedef int32_t (*VlGetFileCodecFunc)(wchar_t* out, int32_t capacity);
+
 #ifdef __cplusplus
 }
 #endif

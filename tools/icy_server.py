@@ -21,6 +21,9 @@ from it the same way, so the server doubles as a proxy target. With --record eve
 head received (request line and header lines, as received) is appended to a file, so tests can
 check what the client sent.
 
+With --tls-cert and --tls-key the server speaks https instead (for tests: a certificate made at
+test time and trusted through SSL_CERT_FILE).
+
 Audio bytes of a connection are the file's bytes from offset 0, repeated; metadata blocks
 (length byte L, then L x 16 bytes of "StreamTitle='...';StreamUrl='';" padded with zero bytes)
 follow every --metaint audio bytes.
@@ -29,6 +32,7 @@ import argparse
 import os
 import socket
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -60,6 +64,9 @@ OPTIONS = [
     ("split-status", int, 0, False, "1: the first piece is 'IC' (ends inside the status word), the rest 300 ms later"),
     ("silent", int, 0, False, "1: read the request and never answer"),
     ("header", str, None, True, "an extra raw header line, repeatable"),
+    ("length", int, 0, False, "1: a Content-Length header with the body's size up to --close-after (a file, not a live stream)"),
+    ("content-type", str, "", False, "the Content-Type of the answer instead of the one the file's name gives"),
+    ("body", str, None, False, "answer 200 with this text as the whole body (a playlist, say) instead of the stream"),
 ]
 
 RECORD_LOCK = threading.Lock()
@@ -78,6 +85,8 @@ def parse_arguments(argv):
     parser.add_argument("--port-file", default="", help="also write the port to this file")
     parser.add_argument("--record", default="", help="append every request head received to this file")
     parser.add_argument("--quiet", action="store_true", help="no log lines on stderr")
+    parser.add_argument("--tls-cert", default="", help="serve https with this certificate (PEM) ...")
+    parser.add_argument("--tls-key", default="", help="... and this key (PEM)")
     for name, kind, default, repeat, text in OPTIONS:
         if repeat:
             parser.add_argument("--" + name, type=kind, action="append", default=None, help=text)
@@ -190,8 +199,11 @@ class Handler(socketserver.BaseRequestHandler):
 
     def handle(self):
         try:
+            if self.server.tls:
+                self.request.settimeout(10)
+                self.request.do_handshake()
             self.serve()
-        except (BrokenPipeError, ConnectionResetError, socket.timeout, OSError) as error:
+        except (BrokenPipeError, ConnectionResetError, socket.timeout, OSError, ssl.SSLError) as error:
             self.log("connection ended: %s" % error)
 
     def serve(self):
@@ -229,9 +241,18 @@ class Handler(socketserver.BaseRequestHandler):
         text = "%s %d %s\r\n" % (word, status, reason)
         if status == 302 and not options["no_location"]:
             text += "Location: %s\r\n" % location
+        body = options["body"]
         if status == 200:
             content = "application/ogg" if self.server.file_path.lower().endswith(".ogg") else "audio/mpeg"
-            text += "Content-Type: %s\r\n" % content
+            if body is not None:
+                content = "text/plain"
+            text += "Content-Type: %s\r\n" % (options["content_type"] or content)
+            if body is not None:
+                text += "Content-Length: %d\r\n" % len(body.encode("utf-8"))
+            elif options["length"] and options["close_after"] >= 0:
+                counter = Counter()
+                self.stream(options, counter)
+                text += "Content-Length: %d\r\n" % counter.sent
             station = options["station"]
             if station in ("icy", "both"):
                 text += "icy-name:%s\r\nicy-genre:%s\r\nicy-url:%s\r\n" % (
@@ -269,13 +290,21 @@ class Handler(socketserver.BaseRequestHandler):
                 time.sleep(options["trickle_ms"] / 1000.0)
         else:
             sock.sendall(data)
+        if body is not None and status == 200:
+            sock.sendall(body.encode("utf-8"))
+            status = 0
         if status != 200:
             self.finish_connection()
             return
-        self.stream(options)
+        self.stream(options, sock)
 
-    def stream(self, options):
-        sock = self.request
+    def stream(self, options, sock):
+        """Sends the stream to sock; a Counter only counts what would be sent, without pauses."""
+        dry = isinstance(sock, Counter)
+
+        def pause(seconds):
+            if not dry:
+                time.sleep(seconds)
         audio = self.server.audio
         size = len(audio)
         metaint = options["metaint"]
@@ -299,21 +328,22 @@ class Handler(socketserver.BaseRequestHandler):
                 sock.sendall(pending)
                 pending.clear()
                 if gap:
-                    time.sleep(gap)
-            if options["pace"]:
+                    pause(gap)
+            if options["pace"] and not dry:
                 due = start + sent * 8.0 / rate
                 now = time.monotonic()
                 if due > now:
-                    time.sleep(due - now)
+                    pause(due - now)
 
         while True:
             if 0 <= close_after <= sent:
                 flush()
-                self.finish_connection()
+                if not dry:
+                    self.finish_connection()
                 return
             if 0 <= stall_after <= sent and not stalled:
                 flush()
-                time.sleep(options["stall"])
+                pause(options["stall"])
                 stalled = True
             if metaint > 0 and since_meta == metaint:
                 kind = kinds[blocks % len(kinds)]
@@ -326,7 +356,7 @@ class Handler(socketserver.BaseRequestHandler):
                     half = len(block) // 2
                     pending.extend(block[:half])
                     flush()
-                    time.sleep(0.02)
+                    pause(0.02)
                     pending.extend(block[half:])
                 else:
                     pending.extend(block)
@@ -334,7 +364,8 @@ class Handler(socketserver.BaseRequestHandler):
                 continue
             if size == 0:
                 flush()
-                self.finish_connection()
+                if not dry:
+                    self.finish_connection()
                 return
             n = chunk - len(pending) if len(pending) < chunk else 1
             if metaint > 0:
@@ -354,9 +385,26 @@ class Handler(socketserver.BaseRequestHandler):
                 flush()
 
 
+class Counter:
+    """Stands in for a socket to count the bytes of a stream."""
+    def __init__(self):
+        self.sent = 0
+
+    def sendall(self, data):
+        self.sent += len(data)
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    tls = None
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        if self.tls:
+            # The handshake runs on the connection's own thread (Handler.handle).
+            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
+        return sock, address
 
 
 def main(argv):
@@ -370,6 +418,9 @@ def main(argv):
     server.bitrate = file_bitrate(audio, args.file)
     server.quiet = args.quiet
     server.record_path = args.record
+    if args.tls_cert:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(args.tls_cert, args.tls_key or None)
     port = server.server_address[1]
     if args.port_file:
         temporary = args.port_file + ".tmp"

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Pictures for docs/: the lyrics window in show modes 1, 3 and 4 (with the scroll, one-line and
 # multi-line sentence modes), each in the built-in look at 96 and 192 dpi and with the Nocturne
-# skin, some seconds into the demo song (no sound: the null audio backend), and the dialogs at
-# 240 x 320.
+# skin, some seconds into the demo song (no sound: the null audio backend), the dialogs at
+# 240 x 320, and the window as a desktop start gives it on a 1920 x 1080 screen (Xvfb with the
+# openbox window manager): the first start, and maximised.
 # Usage: tools/make_screenshots.sh [BUILD_DIR]
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,3 +87,32 @@ dialog playlist.png playlist
 dialog search.png search
 dialog editor.png editor
 dialog editor-192dpi.png editor 480x640@192
+
+desktop() {  # name [maximised]: a start without --screen on a 1920 x 1080 desktop
+    home=$(mktemp -d)
+    {
+        echo '[Software\Talvessa\Versolune\MP3]'
+        echo '"SaveDefPlayList"=dword:00000000'
+        echo '"ShowMode"=dword:00000001'
+        echo '"SentenceMode"=dword:00000001'
+        if [ -n "$2" ]; then
+            echo '"Window Left"=dword:00000064'
+            echo '"Window Top"=dword:00000064'
+            echo '"Window Width"=dword:00000294'
+            echo '"Window Height"=dword:00000328'
+            echo '"Window Maximized"=dword:00000001'
+        fi
+    } > "$home/HKEY_CURRENT_USER.reg"
+    VERSOLUNE_HOME=$home VERSOLUNE_AUDIO=null xvfb-run -a -s "-screen 0 1920x1080x24" sh -c '
+        openbox >/dev/null 2>&1 & wm=$!
+        sleep 1
+        "$0" --screenshot "$1" --after 9800 "$2"
+        code=$?
+        kill $wm
+        exit $code' "$build/versolune" "$out/$1" "$root/demo/demo.mp3"
+    rm -rf "$home"
+    echo "$out/$1"
+}
+
+desktop window-desktop.png
+desktop window-maximised.png maximised

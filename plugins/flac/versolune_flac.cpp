@@ -23,34 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "plugin_common.h"
 #include "versolune_plugin.h"
 
 namespace {
 
 // ---------------------------------------------------------------- text
-
-std::string PathToUtf8(const wchar_t* path) {
-    std::string out;
-    for (const wchar_t* p = path; p && *p; ++p) {
-        uint32_t c = static_cast<uint32_t>(*p);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 const size_t kSlotChars = 63;
 
@@ -386,18 +364,11 @@ int32_t ReadFileTags(const wchar_t* path, VlTagInfo* tags) {
     return 1;
 }
 
-int32_t OpenStream(const uint8_t*, int32_t, VlStreamInfo*) { return 0; }
-int32_t DecodeStream(const uint8_t*, int32_t, int32_t* consumed, VlWaveHeader*) {
-    if (consumed) *consumed = 0;
-    return -1;
-}
-void CloseStream() {}
-
 const VlDecoderRecord kRecord = {
     VL_PLUGIN_VERSION, VL_PLUGIN_KIND_DECODER, 0,
     Init, Shutdown, GetCaps, GetName, SetEqualizer, Configure, GetExtensionCount, GetExtension,
     IsOurFile, Open, Seek, Start, Decode, Rewind, Close, GetTags, ReadFileTags,
-    OpenStream, DecodeStream, CloseStream,
+    NoOpenStream, NoDecodeStream, NoCloseStream,
 };
 
 }  // namespace

@@ -58,8 +58,15 @@ const char kUsage[] =
     "                       classic or lrclib); default: the player's \"LyricsProviders\"\n"
     "                       setting, else classic at \"LyricsServer\" then lrclib https://lrclib.net\n"
     "  --replace            --download-lyrics replaces existing .lrc files\n"
+    "  --sync-lyrics TEXT   play the one FILE and stamp the lines of the text file TEXT as they\n"
+    "                       are sung: on a terminal Space stamps, Backspace undoes, q saves\n"
+    "                       the .lrc and ends; piped, one command a line: stamp, undo, save\n"
     "  --repeat MODE        none, all or one\n"
     "  --shuffle            play the playlist in random order\n"
+    "  --replaygain MODE    off, track, album or auto (album gain while an album plays in\n"
+    "                       order); default: the player's setting\n"
+    "  --scan-gain          measure each file's loudness (EBU R128) and print the ReplayGain\n"
+    "                       values a tagger would write, and the album's; do not play\n"
     "  -q                   quiet: do not print play-state changes\n"
     "  --version            the version\n"
     "  --help               this text\n"
@@ -123,6 +130,10 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             const char* value = needValue(a.c_str());
             if (!value || !*value) return UsageError("--lyrics-server needs a URL");
             o.lyricsServer = value;
+        } else if (a == "--sync-lyrics") {
+            const char* value = needValue(a.c_str());
+            if (!value || !*value) return UsageError("--sync-lyrics needs a text file");
+            o.syncLyrics = value;
         } else if (a == "--lyrics-provider") {
             const char* value = needValue(a.c_str());
             LyricsProvider provider;
@@ -140,6 +151,16 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             else if (mode == "all") o.repeat = RepeatMode::kAll;
             else if (mode == "one") o.repeat = RepeatMode::kOne;
             else return UsageError("--repeat needs none, all or one");
+        } else if (a == "--replaygain") {
+            const char* value = needValue(a.c_str());
+            const std::string mode = value ? value : "";
+            const char* const kModes[] = {"off", "track", "album", "auto"};
+            o.replayGainMode = -1;
+            for (int m = 0; m < 4; ++m)
+                if (mode == kModes[m]) o.replayGainMode = m;
+            if (o.replayGainMode < 0) return UsageError("--replaygain needs off, track, album or auto");
+        } else if (a == "--scan-gain") {
+            o.scanGain = true;
         } else if (a == "--titles") {
             o.titles = true;
         } else if (a == "--timing") {
@@ -192,6 +213,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
         }
     }
     if (o.files.empty()) return UsageError("no file given");
+    if (!o.syncLyrics.empty() && o.files.size() != 1) return UsageError("--sync-lyrics takes one music file");
     if (o.output.bufferLenMs < 10) return UsageError("--buffer must be at least 10");
     if (o.output.prebufferPercent < 0 || o.output.prebufferPercent > 100)
         return UsageError("--prebuffer must lie in 0..100");

@@ -25,6 +25,7 @@ struct PlayOptions {
     std::vector<std::string> lyricsProviders;
     bool autoLyrics = false;  // with --lyrics: look lyrics up when a file has none
     bool replaceLyrics = false;
+    std::string syncLyrics;    // --sync-lyrics: the text file whose lines are stamped
     RepeatMode repeat = RepeatMode::kNone;
     bool shuffle = false;
     int seekMs = -1;
@@ -35,6 +36,8 @@ struct PlayOptions {
     bool haveEffect[4] = {};
     EffectParams effect[4];
     OutputSettings output;
+    int replayGainMode = -1;  // ReplayGainMode; -1: the player's setting
+    bool scanGain = false;
     std::vector<std::string> files;
 };
 

@@ -79,14 +79,23 @@ void TerminalControls::End() {
 }
 
 KeyAction TerminalControls::ReadKey() {
-    if (!active_) return KeyAction::None;
+    bool gone = false;
+    const std::string keys = ReadKeys(&gone);
+    return gone ? KeyAction::Quit : ActionForKeys(keys);
+}
+
+std::string TerminalControls::ReadKeys(bool* gone) {
+    if (!active_) return std::string();
     struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0) return KeyAction::None;
-    if (fd.revents & (POLLHUP | POLLERR)) return KeyAction::Quit;
+    if (poll(&fd, 1, 0) <= 0) return std::string();
+    if (fd.revents & (POLLHUP | POLLERR)) {
+        if (gone) *gone = true;
+        return std::string();
+    }
     char buf[8];
     ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
-    if (n <= 0) return KeyAction::None;
-    return ActionForKeys(std::string(buf, static_cast<size_t>(n)));
+    if (n <= 0) return std::string();
+    return std::string(buf, static_cast<size_t>(n));
 }
 
 void TerminalControls::ShowStatus(const std::string& status) {

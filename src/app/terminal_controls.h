@@ -26,6 +26,8 @@ public:
 
     // The next key waiting, or None.
     KeyAction ReadKey();
+    // The bytes of the next key waiting, or empty; *gone set when the terminal went away.
+    std::string ReadKeys(bool* gone = nullptr);
     // Redraws the status line.
     void ShowStatus(const std::string& status);
     // A line printed above the status line (through stdout when that is the terminal too).

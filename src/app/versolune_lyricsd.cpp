@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,8 @@ const char kUsage[] =
     "  --users FILE       lines \"user:hash\" (crypt(3), e.g. mkpasswd -m yescrypt); then the\n"
     "                     search needs user and pass\n"
     "  --public-url URL   base of the addresses handed out (default: from the Host header)\n"
+    "  --contributions DIR  take lyrics published by the accounts of --users (POST\n"
+    "                     /api/publish) into DIR, which is indexed as a library too\n"
     "  --codepage NAME    code page of queries, answers and lyric files without a byte-order\n"
     "                     mark (default UTF-8)\n"
     "  --version          the version\n"
@@ -65,7 +70,7 @@ bool SplitListen(const std::string& value, std::string& host, int& port) {
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::vector<std::string> libraries;
-    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage = "UTF-8";
+    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage = "UTF-8", contributionsDir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -77,7 +82,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::string* target = a == "--listen" ? &listen : a == "--db" ? &db : a == "--users" ? &usersFile
-                            : a == "--public-url" ? &publicUrl : a == "--codepage" ? &codepage : nullptr;
+                            : a == "--public-url" ? &publicUrl : a == "--codepage" ? &codepage
+                            : a == "--contributions" ? &contributionsDir : nullptr;
         if (a == "--library" || target) {
             if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " needs a value");
             if (target) *target = argv[++i];
@@ -85,6 +91,12 @@ int main(int argc, char** argv) {
         } else {
             return UsageError("unknown argument " + a);
         }
+    }
+    if (!contributionsDir.empty()) {
+        if (usersFile.empty()) return UsageError("--contributions needs --users (publishing takes an account)");
+        contributionsDir = LibraryPath(contributionsDir);
+        if (std::find(libraries.begin(), libraries.end(), contributionsDir) == libraries.end())
+            libraries.push_back(contributionsDir);
     }
     if (libraries.empty()) return UsageError("no --library given");
     std::string host;
@@ -111,25 +123,58 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    vl::lyricsd::Contributions contributions(contributionsDir, db);
+    if (!contributionsDir.empty() && !contributions.Prepare(&error)) {
+        std::fprintf(stderr, "versolune-lyricsd: %s\n", error.c_str());
+        return 1;
+    }
+
     vl::lyricsd::Catalogue writer;
     if (!writer.Open(db, true, &error)) {
         std::fprintf(stderr, "versolune-lyricsd: %s\n", error.c_str());
         return 1;
     }
     vl::lyricsd::Indexer indexer(writer, libraries);
-    // Watches are set while the first pass walks, so nothing changed meanwhile is missed.
-    if (!indexer.StartWatching(&error)) std::fprintf(stderr, "versolune-lyricsd: %s; changes are seen at the next start\n", error.c_str());
-    indexer.Scan();
-
     vl::lyricsd::ServiceOptions options;
     options.dbPath = db;
     options.publicUrl = publicUrl;
     options.users = usersFile.empty() ? nullptr : &users;
+    options.contributions = contributionsDir.empty() ? nullptr : &contributions;
     vl::lyricsd::Service service(options);
+
+    // A signal may come at any moment, also during the first pass or before the server runs
+    // (when its stop does nothing): the stop waits until the server runs or has ended.
+    std::atomic<bool> stopping{false}, ended{false};
+    std::thread stopper([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        stopping = true;
+        indexer.Stop();
+        while (!ended) {
+            if (service.IsRunning()) {
+                service.Stop();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    auto finish = [&](int status) {
+        ended = true;
+        // The signal thread may still wait: wake it the ordinary way.
+        if (!stopping) kill(getpid(), SIGTERM);
+        stopper.join();
+        return status;
+    };
+
+    // Watches are set while the first pass walks, so nothing changed meanwhile is missed.
+    if (!indexer.StartWatching(&error)) std::fprintf(stderr, "versolune-lyricsd: %s; changes are seen at the next start\n", error.c_str());
+    indexer.Scan();
+    if (stopping) return finish(0);
+
     int bound = service.Bind(host, port);
     if (bound <= 0) {
         std::fprintf(stderr, "versolune-lyricsd: cannot listen on %s\n", listen.c_str());
-        return 1;
+        return finish(1);
     }
     bool v6 = host.find(':') != std::string::npos;
     std::string url = "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(bound);
@@ -138,17 +183,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::thread watcher([&indexer] { indexer.WatchLoop(); });
-    std::thread stopper([&] {
-        int sig = 0;
-        sigwait(&signals, &sig);
-        indexer.Stop();
-        service.Stop();
-    });
-    bool ok = service.Run();
-    // Run also returns on a failure of its own: wake the signal thread the ordinary way.
-    kill(getpid(), SIGTERM);
-    stopper.join();
+    bool ok = stopping || service.Run();
     indexer.Stop();
     watcher.join();
-    return ok ? 0 : 1;
+    return finish(ok ? 0 : 1);
 }

@@ -9,7 +9,10 @@
 
 #include "app/download_lyrics.h"
 #include "app/play_options.h"
+#include "app/scan_gain.h"
+#include "app/sync_lyrics.h"
 #include "app/terminal_controls.h"
+#include "engine/input/plugin_host.h"
 #include "engine/input/source.h"
 #include "engine/player_engine.h"
 #include "lyrics/background_lyrics.h"
@@ -22,6 +25,7 @@
 #include "platform/message_sink.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
+#include "settings/player_settings.h"
 #include "ui/playlist.h"
 
 using namespace vl;
@@ -40,9 +44,19 @@ std::string Quoted(const std::wstring& text) {
 void PrintInfo(PlayerEngine& engine) {
     TrackInfo info;
     engine.GetTrackInfo(info);
-    std::printf("source=%s version=%d layer=%d channels=%d rate=%d bitrate=%d duration_ms=%d",
-                FindSource(engine.GetSourceType()).name, info.version, info.layer, info.channels,
-                info.sampleRate, info.bitrate, info.duration);
+    std::printf("source=%s", FindSource(engine.GetSourceType()).name);
+    std::wstring plugin, codec;
+    if (DescribePluginFile(engine, plugin, codec)) {
+        std::printf(" plugin=%s", WideToUtf8(plugin).c_str());
+        if (!codec.empty()) std::printf(" codec=%s", WideToUtf8(codec).c_str());
+    }
+    std::printf(" version=%d layer=%d channels=%d rate=%d bitrate=%d duration_ms=%d", info.version, info.layer,
+                info.channels, info.sampleRate, info.bitrate, info.duration);
+    const ReplayGainTags gains = engine.GetReplayGainTags();
+    if (gains.hasTrack) std::printf(" track_gain=%.2f track_peak=%.6f", gains.trackGain, gains.trackPeak);
+    if (gains.hasAlbum) std::printf(" album_gain=%.2f album_peak=%.6f", gains.albumGain, gains.albumPeak);
+    const ReplayGainChoice gain = engine.GetReplayGainChoice();
+    std::printf(" replaygain=%s gain_db=%.2f scale=%.6f", gain.source, gain.gainDb, gain.scale);
     TagInfo tags{};
     if (engine.GetTagInfo(tags)) {
         std::printf(" title=%s artist=%s album=%s year=%d track=%d genre=%s comment=%s",
@@ -232,6 +246,57 @@ struct LiveControls {
     }
 };
 
+std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o);
+
+// The playlist entry heard, its lyrics, and the entry queued to follow it without a gap.
+struct Heard {
+    Playlist& playlist;
+    const PlayOptions& o;
+    BackgroundLyrics& background;
+    int index = -1;
+    LyricsModel lyrics;
+    bool haveLyrics = false;
+    bool lookingUp = false;  // the background lookup works for this entry
+    std::string title;
+    int queuedIndex = -1;
+
+    Heard(Playlist& list, const PlayOptions& options, BackgroundLyrics& lookup)
+        : playlist(list), o(options), background(lookup) {}
+
+    // The entry at i is the one heard now: its lyrics (looked up in the background when
+    // asked and missing) and title.
+    void Take(PlayerEngine& engine, int i) {
+        index = i;
+        playlist.SetCurrentIndex(i);
+        playlist.MarkOpened(i);
+        PlaylistEntry& entry = *playlist.GetEntry(i);
+        background.Cancel();
+        lookingUp = false;
+        lyrics.Clear();
+        const bool local = !Playlist::IsUrl(entry.path);
+        haveLyrics = o.lyrics && local &&
+                     LoadLyricsFor(lyrics, entry.path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
+        if (o.lyrics && o.autoLyrics && !haveLyrics && local) {
+            engine.GetTrackInfo(entry.trackInfo);
+            engine.GetTagInfo(entry.tags);
+            background.Start(entry, ProvidersOf(o), LyricsFolderSetting());
+            lookingUp = background.Busy();
+        }
+        std::wstring text;
+        playlist.GetEntryTitle(i, text);
+        title = WideToUtf8(text);
+    }
+    // Queues the entry the play order gives after the one heard. Each file starts at --seek
+    // and stops at --stop-after, so those runs end one by one.
+    void QueueFollowing(PlayerEngine& engine, RepeatMode repeat) {
+        queuedIndex = -1;
+        if (o.seekMs >= 0 || o.stopAfterMs >= 0) return;
+        const int next = JoinedNext(playlist, repeat);
+        if (next < 0 || Playlist::IsUrl(playlist.GetEntry(next)->path)) return;
+        if (engine.QueueNext(playlist.GetEntry(next)->path)) queuedIndex = next;
+    }
+};
+
 // The loop's messages without the peak levels: the terminal shows no meter, and a level
 // arrives with every output buffer, which would wake the loop hundreds of times a second.
 class PlayMessages : public MessageQueue {
@@ -269,20 +334,25 @@ bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const Pla
     return LoadLyricsFor(found, path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
 }
 
-// background: a lookup in flight for this entry, whose lyrics go into found and are followed
+// A background lookup started for the entry heard puts its lyrics into heard.lyrics, followed
 // from the moment they arrive.
-bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, LyricsModel* lyrics,
-             LiveControls& live, BackgroundLyrics* background, LyricsModel* found, const PlaylistEntry* entry) {
-    if (o.seekMs >= 0) engine.Seek(o.seekMs);
+bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Heard& heard, LiveControls& live) {
+    if (o.seekMs >= 0 && !engine.Seek(o.seekMs)) {
+        std::fprintf(stderr, "versolune-play: cannot seek to %d ms in %s (length %d ms)\n", o.seekMs,
+                     NativePath(engine.GetPath()).c_str(), engine.GetDuration());
+        return false;
+    }
     StartTiming timing;
     timing.on = o.timing;
     timing.start = GetTickCount();
     if (!engine.Play()) return false;
+    heard.QueueFollowing(engine, live.repeat);
     bool stopping = false;
     StreamPrinter stream;
     LyricsFollower follower;
-    follower.model = lyrics;
+    follower.model = heard.haveLyrics ? &heard.lyrics : nullptr;
     follower.words = o.words;
+    live.title = heard.title;
     uint32_t wait = 20;
     for (;;) {
         Message m;
@@ -292,13 +362,14 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
         if (!stopping && live.Apply(live.terminal.ReadKey(), engine)) stopping = true;
         timing.Poll(engine);
         if (o.titles && engine.GetSourceType() == kSourceStream) stream.Poll(engine);
-        if (background && TakeFoundLyrics(*background, *found, *entry)) {
-            background = nullptr;
-            follower.model = found;
+        if (heard.lookingUp && TakeFoundLyrics(heard.background, heard.lyrics, *heard.playlist.GetEntry(heard.index))) {
+            heard.lookingUp = false;
+            heard.haveLyrics = true;
+            follower.model = &heard.lyrics;
             if (engine.GetState() == kPlaying) follower.Poll(engine, true);
         }
         wait = engine.GetState() == kPlaying ? follower.Poll(engine, false) : 20;
-        if (background && background->Busy()) wait = std::min<uint32_t>(wait, 20);
+        if (heard.lookingUp && heard.background.Busy()) wait = std::min<uint32_t>(wait, 20);
         if (!stopping && o.stopAfterMs >= 0 && engine.GetPosition() >= o.stopAfterMs) {
             stopping = true;
             engine.Stop();
@@ -306,12 +377,28 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Ly
         if (live.terminal.Active()) live.Status(engine);
         if (!got) continue;
         if (m.message == WM_ENGINE_TITLE && o.titles) stream.Title(engine);
+        if (m.message == WM_ENGINE_TRACK && heard.queuedIndex >= 0) {
+            // The queued entry joined the one before: its lyrics follow from here.
+            heard.Take(engine, heard.queuedIndex);
+            live.title = heard.title;
+            follower = LyricsFollower();
+            follower.model = heard.haveLyrics ? &heard.lyrics : nullptr;
+            follower.words = o.words;
+            if (!o.quiet) std::printf("track %s\n", NativePath(engine.GetPath()).c_str());
+            std::fflush(stdout);
+            heard.QueueFollowing(engine, live.repeat);
+            wait = follower.Poll(engine, true);
+        }
         if (m.message != WM_ENGINE_STATE) continue;
         int state = static_cast<int>(m.wParam);
         timing.State(state);
         if (state == kStopped) {
             if (live.terminal.Active()) live.terminal.ShowStatus("");
-            if (!o.quiet) std::printf("state 0 %s\n", m.lParam ? "failed" : "ok");
+            if (!o.quiet) {
+                std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
+                std::printf("state 0 %s%s%s\n", m.lParam ? "failed" : "ok", why.empty() ? "" : ": ",
+                            WideToUtf8(why).c_str());
+            }
             std::fflush(stdout);
             return m.lParam == 0;
         }
@@ -376,9 +463,15 @@ int main(int argc, char** argv) {
     if (!engine.SetOutputSettings(o.output)) return UsageError("the output settings were refused");
     if (o.haveEq) engine.SetEqualizer(o.eq);
     if (o.bass >= 0) engine.SetBassBoost(o.bass);
+    engine.SetStopPosition(o.stopAfterMs);
     for (int k = 0; k < 4; ++k)
         if (o.haveEffect[k]) engine.SetEffect(k, o.effect[k]);
     engine.SetPeakMeter(true);
+    ReplayGainSettings replayGain = LoadReplayGainSettings();
+    if (o.replayGainMode >= 0) replayGain.mode = o.replayGainMode;
+    engine.SetReplayGain(replayGain);
+
+    if (!o.syncLyrics.empty()) return SyncLyrics(engine, o.syncLyrics, o.files[0]);
 
     Playlist playlist(&engine);
     PlaylistOptions options;
@@ -389,6 +482,12 @@ int main(int argc, char** argv) {
     playlist.SetOptions(options);
     if (o.shuffle) playlist.SetShuffle(true);
     int status = BuildPlaylist(playlist, o) ? 0 : 1;
+    if (o.scanGain) {
+        std::vector<std::wstring> files;
+        for (int i = 0; i < playlist.GetEntryCount(); ++i)
+            if (!Playlist::IsUrl(playlist.GetEntry(i)->path)) files.push_back(playlist.GetEntry(i)->path);
+        return ScanGain(files) != 0 ? 1 : status;
+    }
 
     if (o.list) {
         for (int i = 0; i < playlist.GetEntryCount(); ++i) {
@@ -428,32 +527,22 @@ int main(int argc, char** argv) {
     if (!o.quiet && !o.info) live.terminal.Start();
     live.stdoutIsTerminal = isatty(STDOUT_FILENO);
     int index = playlist.GetEntryCount() > 0 ? (o.shuffle ? playlist.GetNextIndex(false, false) : 0) : -1;
+    Heard heard(playlist, o, background);
     while (index >= 0) {
         playlist.SetCurrentIndex(index);
         playlist.MarkOpened(index);
         const std::wstring path = playlist.GetEntry(index)->path;
         bool ok = OpenPath(engine, path);
+        engine.SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!ok) {
             std::fprintf(stderr, "versolune-play: cannot open %s\n", NativePath(path).c_str());
         } else if (o.info) {
             PrintInfo(engine);
         } else {
-            LyricsModel lyrics;
-            PlaylistEntry& entry = *playlist.GetEntry(index);
-            bool haveLyrics = o.lyrics && !Playlist::IsUrl(path) &&
-                              LoadLyricsFor(lyrics, path, &entry.tags, LyricsFolderSetting()).kind !=
-                                  LyricsSourceKind::kNone;
-            if (o.lyrics && o.autoLyrics && !haveLyrics && !Playlist::IsUrl(path)) {
-                engine.GetTrackInfo(entry.trackInfo);
-                engine.GetTagInfo(entry.tags);
-                background.Start(entry, ProvidersOf(o), LyricsFolderSetting());
-            }
-            std::wstring title;
-            playlist.GetEntryTitle(index, title);
-            live.title = WideToUtf8(title);
+            heard.Take(engine, index);
             live.ended = KeyAction::None;
-            ok = PlayOne(engine, queue, o, haveLyrics ? &lyrics : nullptr, live,
-                         background.Busy() ? &background : nullptr, &lyrics, &entry);
+            ok = PlayOne(engine, queue, o, heard, live);
+            index = heard.index;  // entries that joined played in this run
             background.Cancel();
         }
         std::fflush(stdout);

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "engine/input/mpeg_decoder.h"
+#include "engine/input/mpeg_track.h"
 #include "engine/input/net_stream_reader.h"
 #include "engine/input/ogg_input.h"
 #include "engine/input/ogg_stream_decoder.h"
 #include "engine/input/plugin_host.h"
+#include "engine/input/replay_gain_tags.h"
 #include "engine/input/source.h"
 #include "engine/input/stream_playback.h"
 #include "engine/input/tags.h"
@@ -37,6 +39,9 @@ PlayerEngine::~PlayerEngine() {
     UnloadPlugins(*this);
 }
 
+SideTrack::SideTrack() = default;
+SideTrack::~SideTrack() = default;
+
 PlayerEngine* CreateEngine() { return new PlayerEngine(); }
 void DestroyEngine(PlayerEngine* engine) { delete engine; }
 
@@ -66,6 +71,7 @@ bool PlayerEngine::Open(const std::wstring& newPath) {
         if ((*input)->open(*this, newPath)) {
             path = newPath;
             sourceType = (*input)->type;
+            replayGain.SetTags(ReadReplayGainTags(newPath));
             return true;
         }
     }
@@ -90,6 +96,8 @@ void PlayerEngine::Close() {
 }
 
 void PlayerEngine::CloseSource() {
+    queued.reset();
+    heard.reset();
     fileReader.Close();
     for (const SourceOps* const* source = kSources; *source; ++source)
         if ((*source)->close) (*source)->close(*this);
@@ -97,9 +105,9 @@ void PlayerEngine::CloseSource() {
     streamState = kStreamNone;
     format = FormatRecord{};
     totalSamples = 0;
-    audioStart = 0;
     path.clear();
     sourceType = kSourceNone;
+    replayGain.Clear();
 }
 
 // ---------------------------------------------------------------- play, stop, pause
@@ -120,6 +128,10 @@ bool PlayerEngine::Play() {
         decodeThread.Join();  // the run has posted its end and only returns
     }
     runEnding = 0;
+    {
+        std::lock_guard<std::mutex> guard(failureLock);
+        failure.clear();
+    }
     return decodeThread.Start([this] { DecodeThread(); });
 }
 
@@ -129,6 +141,7 @@ void PlayerEngine::Stop() {
 }
 
 void PlayerEngine::StopLocked() {
+    CommitHeard();  // before the output forgets what it played
     if (decodeThread.Joinable()) {
         stopRequested = 1;
         streamReader->RequestStop();
@@ -136,8 +149,11 @@ void PlayerEngine::StopLocked() {
         decodeThread.Join();
         streamReader->ClearStopRequest();
     }
+    // Stopped before the join was heard: the track heard is the open one.
+    UnwindJoin();
     stopRequested = 0;
     sentSamples = 0;
+    playedBase = 0;
     endReached = 0;
     prebufferWait = 0;
     seekRequested = 0;
@@ -168,18 +184,38 @@ void PlayerEngine::ReleaseOutput() {
 
 // ---------------------------------------------------------------- position
 
+const SideTrack* PlayerEngine::Heard() {
+    CommitHeard();
+    return heard.get();
+}
+
 int PlayerEngine::GetDuration() {
     Locked lock(engineLock);
-    if (sourceType == kSourceNone || format.sampleRate <= 0) return 0;
-    return static_cast<int>(static_cast<double>(totalSamples) / format.sampleRate * 1000.0);
+    const SideTrack* h = Heard();
+    const uint32_t total = h ? h->totalSamples : totalSamples.load();
+    const int rate = h ? h->format.sampleRate : format.sampleRate;
+    if (sourceType == kSourceNone || rate <= 0) return 0;
+    return static_cast<int>(static_cast<double>(total) / rate * 1000.0);
 }
 
 int PlayerEngine::GetPosition() {
     Locked lock(engineLock);
-    if (sourceType == kSourceNone || format.sampleRate <= 0) return 0;
-    double frames = startSample;
-    if (playState != kStopped) frames += output.GetPlayedFrames();
-    return static_cast<int>(frames * 1000.0 / format.sampleRate);
+    const SideTrack* h = Heard();
+    const int rate = h ? h->format.sampleRate : format.sampleRate;
+    if (sourceType == kSourceNone || rate <= 0) return 0;
+    double frames = h ? h->startSample : startSample.load();
+    if (playState != kStopped) {
+        const uint32_t base = h ? h->playedBase : playedBase.load();
+        const uint32_t played = output.GetPlayedFrames();
+        if (played > base) frames += played - base;
+    }
+    return static_cast<int>(frames * 1000.0 / rate);
+}
+
+std::wstring PlayerEngine::GetPath() {
+    Locked lock(engineLock);
+    const SideTrack* h = Heard();
+    return h ? h->path : path;
 }
 
 bool PlayerEngine::Seek(int ms) {
@@ -188,8 +224,13 @@ bool PlayerEngine::Seek(int ms) {
     if (sourceType == kSourceNone) return false;
     if (ms < 0) ms = 0;
     if (ms >= GetDuration()) return false;
+    // A seek is in the track heard: the decode side goes back to it.
+    const bool unwound = heard != nullptr;
+    UnwindJoin();
     const SourceOps& source = Source();
     bool ok = source.seek && source.seek(*this, ms);
+    // The decode side must not stay where the join left it.
+    if (!ok && unwound && source.seek) source.seek(*this, 0);
     atTrackStart = startSample == 0 ? 1 : 0;
     if (ok) {
         sentSamples = 0;
@@ -202,7 +243,87 @@ bool PlayerEngine::Seek(int ms) {
 void PlayerEngine::SeekReached(uint32_t frame) {
     seekRequested = 1;
     startSample = frame;
+    playedBase = 0;
     output.Reset();
+}
+
+// ---------------------------------------------------------------- joining the next track
+
+bool PlayerEngine::QueueNext(const std::wstring& next) {
+    Locked lock(engineLock);
+    if (heard) return false;
+    queued.reset();
+    const SourceOps& source = Source();
+    if (next.empty() || !source.prepareNext || !IsRegularFile(next)) return false;
+    auto side = std::make_unique<SideTrack>();
+    if (!source.prepareNext(*this, next, *side)) return false;
+    if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels) return false;
+    queued = std::move(side);
+    return true;
+}
+
+void PlayerEngine::SwapSide(SideTrack& side) {
+    std::swap(path, side.path);
+    std::swap(format, side.format);
+    const uint32_t total = totalSamples;
+    totalSamples = side.totalSamples;
+    side.totalSamples = total;
+    std::swap(mpeg, side.mpeg);
+}
+
+bool PlayerEngine::JoinQueued() {
+    // Stop holds engineLock while it waits for this thread: never wait for the lock blindly.
+    while (!engineLock.TryAcquire()) {
+        if (stopRequested || seekRequested) return false;
+        Sleep(1);
+    }
+    Locked engine(engineLock, std::adopt_lock);
+    Locked decode(decodeLock);
+    if (!queued || heard || stopRequested || seekRequested || endReached) return false;
+    std::unique_ptr<SideTrack> side = std::move(queued);
+    if (!fileReader.Open(side->path)) return false;
+    SwapSide(*side);
+    // The next track's first sample follows the last one queued or still pending.
+    const uint32_t frameBytes = static_cast<uint32_t>(OutputBits() / 8 * (format.channels > 0 ? format.channels : 1));
+    const uint32_t pendingFrames = pendingBuffer ? (outputBufferSize - pendingFree) / frameBytes : 0;
+    side->startSample = startSample;
+    side->playedBase = playedBase;
+    side->boundary = output.QueuedTotal() + pendingFrames;
+    startSample = 0;
+    playedBase = side->boundary;
+    sentSamples = 0;
+    endReached = 0;
+    heard = std::move(side);
+    heardPending = 1;
+    const SourceOps& source = Source();
+    if (source.rewind) source.rewind(*this);
+    // A fresh decoder: the track decodes as it would alone.
+    if (!ResetSlotDecoder()) return false;
+    return true;
+}
+
+void PlayerEngine::CommitHeard() {
+    if (!heard || output.GetPlayedFrames() < heard->boundary) return;
+    heard.reset();
+    heardPending = 0;
+    PostMessage(WM_ENGINE_TRACK, 0, 0);
+}
+
+void PlayerEngine::TryCommitHeard() {
+    if (!heardPending || !engineLock.TryAcquire()) return;
+    CommitHeard();
+    engineLock.Release();
+}
+
+void PlayerEngine::UnwindJoin() {
+    if (!heard) return;
+    std::unique_ptr<SideTrack> side = std::move(heard);
+    heardPending = 0;
+    fileReader.Open(side->path);
+    SwapSide(*side);
+    startSample = side->startSample;
+    playedBase = side->playedBase;
+    queued = std::move(side);
 }
 
 bool PlayerEngine::SeekForward(int ms) {
@@ -222,17 +343,20 @@ bool PlayerEngine::SeekBackward(int ms) {
 void PlayerEngine::GetTrackInfo(TrackInfo& info) {
     Locked lock(engineLock);
     if (sourceType == kSourceNone) return;
-    info.version = format.version;
-    info.layer = format.layer;
-    info.channels = format.channels;
-    info.sampleRate = format.sampleRate;
-    info.bitrate = format.bitrate;
+    const SideTrack* h = Heard();
+    const FormatRecord& f = h ? h->format : format;
+    info.version = f.version;
+    info.layer = f.layer;
+    info.channels = f.channels;
+    info.sampleRate = f.sampleRate;
+    info.bitrate = f.bitrate;
     info.duration = GetDuration();
 }
 
 bool PlayerEngine::GetTagInfo(TagInfo& tags) {
     Locked lock(engineLock);
     const SourceOps& source = Source();
+    if (const SideTrack* h = Heard()) return source.readFileTags && source.readFileTags(*this, h->path, tags);
     return source.getTags && source.getTags(*this, tags);
 }
 
@@ -497,12 +621,23 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
         }
     }
 
+    const int stopMs = stopPositionMs;
+    if (stopMs >= 0 && sourceType != kSourceStream && frameBytes) {
+        const int64_t stopAt = static_cast<int64_t>(stopMs) * rate / 1000;
+        const int64_t at = static_cast<int64_t>(startSample) + sentSamples;
+        if (at + length / frameBytes >= stopAt) {
+            length = stopAt > at ? static_cast<uint32_t>(stopAt - at) * frameBytes : 0;
+            endReached = 1;
+        }
+    }
     buffer->dwBufferLength = length;
     buffer->dwBytesRecorded = length;
+    replayGain.Apply(buffer->lpData, length, bits);
     effects.Process(bits, channels, buffer->lpData, length);
 
     PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
     output.QueueBuffer(buffer);
+    TryCommitHeard();
     if (frameBytes) sentSamples += length / frameBytes;
 
     if (prebufferWait && playState == kPlaying) {
@@ -521,15 +656,40 @@ void PlayerEngine::ReleasePrebuffer() {
     prebufferWait = 0;
 }
 
+std::wstring PlayerEngine::GetFailure() const {
+    std::lock_guard<std::mutex> guard(failureLock);
+    return failure;
+}
+
+void PlayerEngine::FailPlayback(const std::wstring& why) {
+    if (stopRequested) {
+        FinishPlayback(false, false);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(failureLock);
+        failure = why;
+    }
+    FinishPlayback(false, true);
+}
+
 bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     if (drain) {
         SubmitPending();
-        while (!output.AllPlayed()) {
+        // A pause at the very end holds the run too: it ends once resumed and played out.
+        while (!output.AllPlayed() || playState == kPaused) {
             ReleasePrebuffer();
             Sleep(1);
             if (seekRequested) return false;
             if (stopRequested) break;
+            TryCommitHeard();
             PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
+        }
+        // Everything played: a join still to be heard is heard now.
+        while (heardPending && !stopRequested && !engineLock.TryAcquire()) Sleep(1);
+        if (heardPending && !stopRequested) {
+            CommitHeard();
+            engineLock.Release();
         }
     }
     runEnding = 1;
@@ -544,6 +704,7 @@ bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     pendingBuffer = nullptr;
     pendingFree = 0;
     startSample = 0;
+    playedBase = 0;
     prebufferWait = 0;
     stopRequested = 0;
     seekRequested = 0;

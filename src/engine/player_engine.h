@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "engine/effects/effect_chain.h"
+#include "engine/effects/replay_gain.h"
 #include "engine/input/file_reader.h"
 #include "engine/output/audio_output.h"
 #include "engine/types.h"
@@ -30,6 +31,7 @@
 namespace vl {
 
 class MpegDecoder;
+struct MpegTrack;
 class NetStreamReader;
 struct WavState;
 struct OggFile;
@@ -47,6 +49,20 @@ struct MpegDecoderDeleter { void operator()(MpegDecoder* decoder) const; };
 struct OggFileDeleter { void operator()(OggFile* file) const; };
 struct OggStreamDeleter { void operator()(OggStreamDecoder* decoder) const; };
 
+// A track set aside from the engine's decode side: the one queued to follow, or the one still
+// heard while the decode thread has gone on into the next.
+struct SideTrack {
+    std::wstring path;
+    FormatRecord format;
+    uint32_t totalSamples = 0;
+    std::unique_ptr<MpegTrack> mpeg;
+    uint32_t startSample = 0;  // heard: its position when the join came
+    uint32_t playedBase = 0;
+    uint32_t boundary = 0;  // heard: the played-frame count at which the next is heard
+    SideTrack();
+    ~SideTrack();
+};
+
 class PlayerEngine {
 public:
     PlayerEngine();
@@ -62,6 +78,16 @@ public:
     void Stop();
     void Pause();
     bool Seek(int ms);
+    // Queues the file to play after the open one, without a gap: when both are MPEG files of
+    // the same rate and channels, the decode thread goes on into it at the end of the data
+    // and WM_ENGINE_TRACK is posted when its first sample is heard; from then on the engine
+    // reports it (path, position, length, tags) as the open source. False when it cannot
+    // join (the run then ends as without it); an empty path clears the queue. Refused while
+    // a join is still to be heard (queue again on WM_ENGINE_TRACK).
+    bool QueueNext(const std::wstring& next);
+    // Ends every run of a file once the output has been handed the audio up to ms of it, at
+    // the decoded position (so also on the backends that do not keep time); -1: to the end.
+    void SetStopPosition(int ms) { stopPositionMs = ms; }
     bool SeekForward(int ms);
     bool SeekBackward(int ms);
     int GetDuration();
@@ -76,6 +102,14 @@ public:
     void SetEffect(int kind, const EffectParams& params) { effects.SetParams(kind, params); }
     void GetEffect(int kind, EffectParams& params) { effects.GetParams(kind, params); }
     void SetBassBoost(int level) { effects.SetBassBoost(level); }
+    // ReplayGain of files (streams play without): the settings, and whether the playlist plays
+    // the open file as part of an album in order (the auto mode's choice).
+    void SetReplayGain(const ReplayGainSettings& settings) { replayGain.SetSettings(settings); }
+    ReplayGainSettings GetReplayGain() const { return replayGain.Settings(); }
+    void SetReplayGainAlbumInOrder(bool inOrder) { replayGain.SetAlbumInOrder(inOrder); }
+    // The open file's gain tags and the gain applied to it.
+    ReplayGainTags GetReplayGainTags() const { return replayGain.Tags(); }
+    ReplayGainChoice GetReplayGainChoice() const { return replayGain.Choice(); }
     int GetBassBoost() const { return effects.GetBassBoost(); }
     bool SetOutputSettings(const OutputSettings& settings);
     void GetOutputSettings(OutputSettings& settings) const { settings = outputSettings; }
@@ -94,11 +128,11 @@ public:
     // The VL_CAP_* flags the plug-in announced when it loaded; 0 for an index out of range.
     uint32_t GetPluginCaps(int index) const;
     static void GetGenreName(int index, std::wstring& out);
-    std::wstring GetPath() {
-        Locked lock(engineLock);
-        return path;
-    }
+    std::wstring GetPath();
     int GetSourceType() const { return sourceType; }
+    // Why the last run failed, for the user ("404 Not Found", "not an audio stream"); empty
+    // when it did not fail or no reason is known. Set before WM_ENGINE_STATE(0, 1) is posted.
+    std::wstring GetFailure() const;
 
     // ---- the inputs' door to the engine, on the decode thread ----
     // A pending output buffer to fill: takes a free ring buffer when there is none (waits while
@@ -120,8 +154,13 @@ public:
     void EndDecodePass() { decodeLock.Release(); }
     // An input's seek reached this sample frame: the decode thread restarts from there.
     void SeekReached(uint32_t frame);
+    // At the end of the data: goes on into the queued track when there is one that can
+    // join (the input's decoder restarts on it); false otherwise.
+    bool JoinQueued();
     // Ends a run; false when a seek arrived while draining (decoding goes on).
     bool FinishPlayback(bool drain, bool failed);
+    // Ends a run as failed, saying why (unless a stop ended it: that is no failure).
+    void FailPlayback(const std::wstring& why);
     int OutputBits() const;
     void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
     // Opens the output for the source's format and prepares the effects (the run's start).
@@ -138,6 +177,7 @@ public:
     FileReader fileReader;
     std::unique_ptr<NetStreamReader> streamReader;
     EffectChain effects;
+    ReplayGain replayGain;
     AudioOutput output;
     std::atomic<MessageSink*> notify{nullptr};
     std::wstring path;
@@ -145,9 +185,10 @@ public:
     std::atomic<uint32_t> totalSamples{0};
     std::atomic<uint32_t> startSample{0};
     std::atomic<uint32_t> sentSamples{0};
+    // The output's played-frame count at which startSample was heard (0 but after a join).
+    std::atomic<uint32_t> playedBase{0};
     std::atomic<int> endReached{0};
     FormatRecord format;
-    int64_t audioStart = 0;  // MPEG files: where the audio begins (after a leading tag)
     std::atomic<int> playState{kStopped};
     std::atomic<int> streamState{kStreamNone};
     EqualizerParams eq;
@@ -157,14 +198,23 @@ public:
     std::atomic<int> atTrackStart{1};
     std::atomic<int> stopRequested{0};
     std::atomic<int> runEnding{0};  // the decode thread is past its last wait and ending
+    mutable std::mutex failureLock;
+    std::wstring failure;  // guarded by failureLock
     std::atomic<int> sourceType{kSourceNone};
+    // The track queued to follow, and the track still heard while the decode thread has gone
+    // on into the next (both under engineLock).
+    std::unique_ptr<SideTrack> queued;
+    std::unique_ptr<SideTrack> heard;
+    std::atomic<int> heardPending{0};  // heard is set (read without engineLock)
+    std::atomic<int> stopPositionMs{-1};
     OutputSettings outputSettings;
     CriticalSection decodeLock;
     CriticalSection engineLock;
     // Orders the decode thread's prebuffer test-and-release against Pause: taken inside
     // engineLock by Pause, alone by the decode thread, and never held while waiting.
     CriticalSection holdLock;
-    // WAV and Ogg inputs
+    // MPEG, WAV and Ogg inputs
+    std::unique_ptr<MpegTrack> mpeg;
     std::unique_ptr<WavState> wav;
     std::unique_ptr<OggFile, OggFileDeleter> oggFile;
     // streams
@@ -184,6 +234,16 @@ private:
     void StopLocked();
     void SubmitBuffer(WaveHeader* buffer, uint32_t length);
     void SetPlayState(int state, intptr_t failed);
+    // Swaps the decode side (path, format, length, MPEG state) with a side track.
+    void SwapSide(SideTrack& side);
+    // Ends a heard join once the device has played past it (engineLock held).
+    void CommitHeard();
+    // The decode thread's way to CommitHeard: never waits for engineLock.
+    void TryCommitHeard();
+    // Puts the decode side back on the track still heard; the next waits in the queue again.
+    void UnwindJoin();
+    // The heard side track, or null when the engine's own fields are what is heard.
+    const SideTrack* Heard();
     void SetDecodePriority(int priority) { decodeThread.SetPriority(priority); }
     const SourceOps& Source() const;
 

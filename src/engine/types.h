@@ -36,6 +36,25 @@ struct OutputSettings {
     int32_t alwaysOpenDev = 0;
 };
 
+// ReplayGain: which gain of the tags is applied, and the gains around it.
+enum ReplayGainMode { kReplayGainOff = 0, kReplayGainTrack = 1, kReplayGainAlbum = 2, kReplayGainAuto = 3 };
+struct ReplayGainSettings {
+    int32_t mode = kReplayGainAuto;  // auto: album gain while the playlist plays an album in order
+    int32_t preampDb = 0;            // -15..15, added to the tags' gain
+    int32_t untaggedDb = 0;          // -15..15, the gain of files without ReplayGain tags
+    int32_t preventClipping = 1;     // the gain is held so that the tag's peak stays below full scale
+};
+
+// The gains a file's tags carry (engine/input/replay_gain_tags.h reads them).
+struct ReplayGainTags {
+    bool hasTrack = false;
+    bool hasAlbum = false;
+    double trackGain = 0;  // dB
+    double trackPeak = 0;  // linear, 1.0 = full scale; 0 when unknown
+    double albumGain = 0;
+    double albumPeak = 0;
+};
+
 struct TrackInfo {
     int32_t version = 0;
     int32_t layer = 0;

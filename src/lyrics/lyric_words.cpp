@@ -38,8 +38,16 @@ std::wstring ParseWordTimes(const std::wstring& text, std::vector<LyricWord>* wo
         if (close != std::wstring::npos && inner.size() <= kWordTagChars && inner.find(L':') != std::wstring::npos)
             t = ParseLyricTime(inner);
         if (t < 0.0 || !std::isfinite(t)) continue;  // broken: cut out
-        if (!words || words->size() >= kMaxLyricWords) continue;
-        if (open) words->back().length = out.size() - words->back().start;
+        if (!words) continue;
+        if (open) {
+            words->back().length = out.size() - words->back().start;
+            // Two times with no text between: the first times nothing.
+            if (words->back().length == 0) words->pop_back();
+        }
+        if (words->size() >= kMaxLyricWords) {
+            open = false;
+            continue;
+        }
         words->push_back(LyricWord{t, out.size(), 0});
         open = true;
     }

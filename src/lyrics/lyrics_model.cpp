@@ -63,7 +63,12 @@ double ParseLyricTime(const std::wstring& tag) {
     if (buf[i] != L':') return -1.0;
     double base = ReadDecimal(buf.substr(0, i).c_str()) * 60.0;
     if (i + 1 >= buf.size()) return base;
-    return base + ReadDecimal(buf.c_str() + i + 1);
+    // "mm:ss:xx", written by some tools: a colon before the hundredths.
+    size_t seconds = i + 1, colon = seconds;
+    while (colon < buf.size() && IsDigit(buf[colon])) ++colon;
+    if (colon > seconds && colon + 1 < buf.size() && buf[colon] == L':' && IsDigit(buf[colon + 1]))
+        buf[colon] = L'.';
+    return base + ReadDecimal(buf.c_str() + seconds);
 }
 
 LyricsModel::LyricsModel() = default;
@@ -253,7 +258,17 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
     for (const LrcToken& span : LrcLineTokens(piece)) {
         std::wstring token = piece.substr(span.start, span.length);
         if (!span.isTag) {
-            text += token;
+            // A time in brackets after text, "[00:05.00] hello [00:06.00] world" as several
+            // players write it, is a word time, as "<00:06.00>" is.
+            const size_t end = span.start + span.length;
+            const bool bracketed =
+                span.start > 0 && piece[span.start - 1] == L'[' && end < piece.size() && piece[end] == L']';
+            if (bracketed && hasTime && !token.empty() && IsDigit(token[0]) &&
+                token.find(L':') != std::wstring::npos && ParseLyricTime(token) >= 0.0 &&
+                text.find_first_not_of(L" \t") != std::wstring::npos)
+                text += L"<" + token + L">";
+            else
+                text += token;
             continue;
         }
         KeepIdTag(token);

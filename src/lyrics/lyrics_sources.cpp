@@ -1,8 +1,10 @@
 #include "lyrics/lyrics_sources.h"
 
+#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/synchronizedlyricsframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/vorbisfile.h>
@@ -120,9 +122,10 @@ void ReadMpeg(const std::string& path, Embedded& out) {
     }
 }
 
-void ReadXiph(TagLib::Ogg::XiphComment* comment, Embedded& out) {
-    if (!comment) return;
-    const TagLib::Ogg::FieldListMap& fields = comment->fieldListMap();
+// The lyrics text of a tag's fields by their common names (Vorbis comments, and what TagLib
+// calls the MP4, APE and ASF lyrics).
+template <typename FieldMap>
+void ReadLyricsField(const FieldMap& fields, Embedded& out) {
     for (const char* key : {"LYRICS", "UNSYNCEDLYRICS"}) {
         auto it = fields.find(key);
         if (it == fields.end() || it->second.isEmpty()) continue;
@@ -130,6 +133,16 @@ void ReadXiph(TagLib::Ogg::XiphComment* comment, Embedded& out) {
         out.textKind = LyricsSourceKind::kComment;
         return;
     }
+}
+
+void ReadXiph(TagLib::Ogg::XiphComment* comment, Embedded& out) {
+    if (comment) ReadLyricsField(comment->fieldListMap(), out);
+}
+
+// The other tag kinds: MP4 "\xa9lyr", Opus comments, APE "Lyrics", ASF "WM/Lyrics".
+void ReadOtherTag(const std::string& path, Embedded& out) {
+    TagLib::FileRef file(path.c_str(), false);
+    if (!file.isNull() && file.file()) ReadLyricsField(file.file()->properties(), out);
 }
 
 std::wstring LyricsFolderOrDefault(const std::wstring& lyricsFolder) {
@@ -149,6 +162,8 @@ Embedded ReadEmbedded(const std::wstring& musicPath) {
     } else if (ext == L"flac") {
         TagLib::FLAC::File file(path.c_str(), false);
         if (file.isValid() && file.hasXiphComment()) ReadXiph(file.xiphComment(), out);
+    } else if (!ext.empty() && ext != L"wav") {
+        ReadOtherTag(path, out);
     }
     if (out.text.size() > kMaxEmbeddedChars) out.text.clear();
     return out;
@@ -247,6 +262,18 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
     }
     model.Clear();
     return source;
+}
+
+}  // namespace vl
+
+namespace vl {
+
+std::wstring LyricsSaveTarget(const std::wstring& musicPath, const TagInfo& tags, const std::wstring& lyricsFolder) {
+    for (const std::wstring& target : LyricsDownloadTargets(musicPath, tags, lyricsFolder)) {
+        const std::wstring dir = DirName(target);
+        if (IsWritableDirectory(dir) || (!FileExists(dir) && MakeDirectory(dir))) return target;
+    }
+    return std::wstring();
 }
 
 }  // namespace vl

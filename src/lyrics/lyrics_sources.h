@@ -42,6 +42,10 @@ std::wstring FindInLyricsFolder(const std::wstring& folder, const std::wstring& 
 std::vector<std::wstring> LyricsDownloadTargets(const std::wstring& musicPath, const TagInfo& tags,
                                                 const std::wstring& lyricsFolder);
 
+// The first of LyricsDownloadTargets whose folder can be written (a missing folder is made);
+// empty when none can.
+std::wstring LyricsSaveTarget(const std::wstring& musicPath, const TagInfo& tags, const std::wstring& lyricsFolder);
+
 // Loads the first source that has lyrics into model (unloaded when none has). tags: the
 // track's tags for the lyrics folder (null = none); lyricsFolder empty = the default.
 LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, const TagInfo* tags,

@@ -127,12 +127,21 @@ Indexer::~Indexer() {
         if (fd >= 0) close(fd);
 }
 
+// Changes of a pass between two commits: few enough that a pass cut short loses little, many
+// enough that the commits cost little.
+constexpr int64_t kChangesPerCommit = 500;
+
 void Indexer::Scan() {
     const int64_t before = changes_;
     seenFolders_.clear();
     folders_.clear();
+    committedChanges_ = changes_;
     catalogue_.Begin();
     for (const std::string& root : roots_) Walk(root);
+    if (stop_) {
+        catalogue_.Commit();
+        return;
+    }
     // Rows of folders that are no longer reached.
     for (const std::string& path : catalogue_.AllPaths()) {
         size_t slash = path.find_last_of('/');
@@ -150,7 +159,7 @@ void Indexer::Scan() {
 void Indexer::Walk(const std::string& root) {
     // Depth first with our own stack; every folder (also through a link) is entered once.
     std::vector<std::string> pending{root};
-    while (!pending.empty()) {
+    while (!pending.empty() && !stop_) {
         std::string dir = std::move(pending.back());
         pending.pop_back();
         struct stat st;
@@ -158,6 +167,11 @@ void Indexer::Walk(const std::string& root) {
         if (!seenFolders_.insert({st.st_dev, st.st_ino}).second) continue;
         folders_.insert(dir);
         ScanFolder(dir);
+        if (changes_ - committedChanges_ >= kChangesPerCommit) {
+            catalogue_.Commit();
+            catalogue_.Begin();
+            committedChanges_ = changes_;
+        }
         if (inotify_ >= 0) Watch(dir);
         DIR* d = opendir(dir.c_str());
         if (!d) continue;

@@ -27,7 +27,9 @@ class Indexer {
 public:
     Indexer(Catalogue& catalogue, std::vector<std::string> roots);
     ~Indexer();
-    // A whole pass over the roots; files and folders that are gone leave the index.
+    // A whole pass over the roots; files and folders that are gone leave the index. It commits
+    // every few hundred changes, so that a pass cut short (Stop, or a kill) keeps what it did
+    // and the next one goes on from there; a pass cut short removes nothing.
     void Scan();
     // Starts inotify on every folder the last Scan entered and those later scans enter. False
     // (error set) when inotify cannot be used; the index then stays as Scan leaves it.
@@ -51,6 +53,7 @@ private:
     std::map<int, std::string> watches_;
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> changes_{0};
+    int64_t committedChanges_ = 0;  // changes_ at the last commit of the pass
 };
 
 }  // namespace vl::lyricsd

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "lyrics/lyrics_model.h"
+#include "lyrics/lrclib_record.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/query_string.h"
@@ -15,6 +16,7 @@
 #include "lyricsd/text_fold.h"
 #include "lyricsd/worker_pool.h"
 #include "platform/files.h"
+#include "platform/json_writer.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -62,28 +64,6 @@ std::wstring LineField(std::wstring text) {
     return text;
 }
 
-void AppendJsonString(std::string& out, const std::string& utf8) {
-    out += '"';
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof(esc), "\\u%04x", c);
-                    out += esc;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 // The file's text (UTF-16LE after a byte-order mark, else the code page) and its lines.
 struct LyricText {
     std::string synced, plain;
@@ -114,20 +94,7 @@ LyricText ReadLyricText(const std::string& path) {
 std::string SongJson(const SongRecord& r, bool withLyrics) {
     std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
     AppendJsonString(out, WideToUtf8(r.title));
-    out += ",\"trackName\":";
-    AppendJsonString(out, WideToUtf8(r.title));
-    out += ",\"artistName\":";
-    AppendJsonString(out, WideToUtf8(r.singer));
-    out += ",\"albumName\":";
-    AppendJsonString(out, WideToUtf8(r.album));
-    out += ",\"duration\":";
-    if (r.duration >= 0) {
-        char number[32];
-        std::snprintf(number, sizeof(number), "%.3f", r.duration);
-        out += number;
-    } else {
-        out += "null";
-    }
+    out += "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
     LyricText text = withLyrics ? ReadLyricText(r.path) : LyricText{};
     out += ",\"instrumental\":";
     out += withLyrics && text.read && text.plain.empty() ? "true" : "false";
@@ -164,7 +131,8 @@ Service::Service(ServiceOptions options)
         WorkerPool* pool = workers_;
         if (pool && pool->Crowded()) res.set_header("Connection", "close");
     });
-    server_->set_payload_max_length(64 * 1024);
+    // A published record is the only body taken; a larger one gets 413 before it is read.
+    server_->set_payload_max_length(kMaxPublishBytes);
     server_->set_keep_alive_max_count(1000);
     // An idle keep-alive connection gives its worker back soon.
     server_->set_keep_alive_timeout(2);
@@ -186,6 +154,8 @@ int Service::Bind(const std::string& host, int port) {
 bool Service::Run() { return server_->listen_after_bind(); }
 
 void Service::Stop() { server_->stop(); }
+
+bool Service::IsRunning() const { return server_->is_running(); }
 
 void Service::Routes() {
     const ServiceOptions& o = options_;
@@ -323,8 +293,22 @@ void Service::Routes() {
         res.set_content(SongJson(r, true), "application/json");
     });
 
+    server_->Post("/api/publish", [&o](const httplib::Request& req, httplib::Response& res) {
+        if (!o.contributions || !o.users) return Fail(req, res, 403, "publishing is not enabled here");
+        std::string user, pass;
+        if (!ParseBasicAuthorization(req.get_header_value("Authorization"), user, pass) || !o.users->Check(user, pass)) {
+            res.set_header("WWW-Authenticate", "Basic realm=\"versolune-lyricsd\"");
+            return Fail(req, res, 401, "an account of the service is needed");
+        }
+        PublishResult r = o.contributions->Publish(user, req.body);
+        if (r.status != 201) return Fail(req, res, r.status, r.message);
+        res.status = 201;
+        res.set_content("{\"id\":" + std::to_string(r.id) + "}", "application/json");
+    });
+
     server_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (res.status == 404 && res.body.empty()) Fail(req, res, 404, "not found");
+        else if (res.status == 413 && res.body.empty()) Fail(req, res, 413, "the request is larger than 1 MB");
         else if (res.status >= 400 && res.body.empty()) Fail(req, res, res.status, "bad request");
     });
 }

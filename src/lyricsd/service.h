@@ -1,12 +1,14 @@
 #pragma once
 // The HTTP side of versolune-lyricsd: the player's lyrics-search protocol (bootstrap page,
 // search request with grave-accent answer lines, lyric files by opaque address) and JSON
-// endpoints for other players. Requests run on the server's worker threads, which read the index
-// through a small shared pool of read-only catalogue connections.
+// endpoints for other players, and the publishing of lyrics by the accounts of --users.
+// Requests run on the server's worker threads, which read the index through a small shared
+// pool of read-only catalogue connections.
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "lyricsd/contributions.h"
 #include "lyricsd/users.h"
 
 namespace httplib {
@@ -20,6 +22,8 @@ struct ServiceOptions {
     std::string publicUrl;   // base of the addresses handed out; empty = from the Host header
     std::string listenUrl;   // the base when a request has no Host header (HTTP/1.0)
     Users* users = nullptr;  // null: user and pass are not asked for
+    // null: nothing can be published (POST /api/publish needs this and users)
+    Contributions* contributions = nullptr;
     int threads = 96;        // workers, each serving one connection at a time; while connections
                              // wait for one, answers close theirs, so every client gets a turn
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
@@ -39,6 +43,8 @@ public:
     // Serves until Stop (from any thread).
     bool Run();
     void Stop();
+    // True from the moment Run listens until it ends: a Stop before that does nothing.
+    bool IsRunning() const;
 
 private:
     void Routes();

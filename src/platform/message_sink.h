@@ -9,6 +9,8 @@ namespace vl {
 
 constexpr unsigned WM_ENGINE_STATE = 0x2B11;
 constexpr unsigned WM_ENGINE_PEAKS = 0x2B12;
+// The track queued with QueueNext is now heard: it joined the one before without a gap.
+constexpr unsigned WM_ENGINE_TRACK = 0x2B13;
 constexpr unsigned WM_ENGINE_TITLE = 0x5221;
 
 struct Message {

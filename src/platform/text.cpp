@@ -123,6 +123,19 @@ std::wstring AnsiOrUtf8ToWide(const char* text, size_t length) {
     return AnsiToWide(text, length);
 }
 
+std::wstring StationTextToWide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    {
+        std::lock_guard<std::mutex> lock(g_codePageMutex);
+        if (!g_codePageOverride.empty()) return ToWide(g_codePageOverride.c_str(), text.data(), text.size());
+    }
+    const char* env = std::getenv("VERSOLUNE_CODEPAGE");
+    if (env && *env) return ToWide(env, text.data(), text.size());
+    bool replaced = false;
+    Convert("WCHAR_T", "UTF-8", text.data(), text.size(), std::string(), 1, &replaced);
+    return ToWide(replaced ? "WINDOWS-1252" : "UTF-8", text.data(), text.size());
+}
+
 std::wstring Utf8ToWide(const std::string& text) {
     if (text.empty()) return std::wstring();
     return ToWide("UTF-8", text.data(), text.size());
@@ -131,6 +144,12 @@ std::wstring Utf8ToWide(const std::string& text) {
 std::string WideToUtf8(const std::wstring& text) {
     if (text.empty()) return std::string();
     return FromWide("UTF-8", text, "?");
+}
+
+bool StripUtf8Bom(std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") != 0) return false;
+    text.erase(0, 3);
+    return true;
 }
 
 std::string NativePath(const std::wstring& path) { return WideToUtf8(path); }

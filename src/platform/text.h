@@ -18,6 +18,10 @@ std::string WideToAnsi(const std::wstring& text);
 // anything else in the code page.
 std::string WideToAnsiOrUtf8(const std::wstring& text);
 std::wstring AnsiOrUtf8ToWide(const char* text, size_t length);
+// Texts of internet radio stations (station headers, stream titles): UTF-8 when they are valid
+// UTF-8, else Windows-1252 (what such stations send in practice); a code page that is set (the
+// override or VERSOLUNE_CODEPAGE) is used as it is.
+std::wstring StationTextToWide(const std::string& text);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 // UTF-16LE bytes (LRC files with a byte-order mark, REG_SZ values, the command-line record) to
@@ -32,6 +36,9 @@ std::string WideToUtf16Le(const std::wstring& text);
 void AppendUtf8(std::string& out, uint32_t c);
 inline bool IsUnicodeScalar(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 bool StrictUtf8ToWide(const char* text, size_t length, std::wstring& out);
+// Removes a UTF-8 byte-order mark from the start of text (Notepad and other tools write one
+// before the first line of a text file); true when there was one.
+bool StripUtf8Bom(std::string& text);
 // File-system paths are UTF-8 bytes on this system.
 std::string NativePath(const std::wstring& path);
 std::wstring WidePath(const std::string& path);

@@ -133,6 +133,8 @@ public:
 
     uint64_t GetPosition() override { return closed_ ? 0 : driver_->Position(); }
 
+    bool RealTime() const override { return driver_->RealTime(); }
+
     int Close() override {
         // The driver thread cannot wait for itself: a callback must not close its device.
         if (thread_.IsCurrent()) return MMSYSERR_ERROR;

@@ -74,6 +74,9 @@ public:
     virtual int Reset() = 0;
     // Frames actually played since open or the last Reset.
     virtual uint64_t GetPosition() = 0;
+    // False for devices that play as fast as they are fed (the fast backends): nothing is
+    // gained by feeding them silence.
+    virtual bool RealTime() const { return true; }
     // Resets, then releases the device; no callback runs after Close returns. Must not be
     // called from the callback (MMSYSERR_ERROR). Later calls return MMSYSERR_INVALHANDLE.
     virtual int Close() = 0;

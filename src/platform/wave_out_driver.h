@@ -32,6 +32,8 @@ public:
     virtual uint64_t Position() = 0;
     // After the driver thread has stopped.
     virtual void Close() = 0;
+    // False when Play never waits for the clock.
+    virtual bool RealTime() const { return true; }
 };
 
 // ALSA device by name ("default", "hw:0", "null", ...).

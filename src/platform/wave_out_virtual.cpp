@@ -214,6 +214,8 @@ public:
 
     void Close() override { wav_.reset(); }
 
+    bool RealTime() const override { return !fast_; }
+
 private:
     // Frames heard: everything taken when fast; else base_ plus the time run since start_.
     uint64_t PlayedLocked(Clock::time_point now) const {

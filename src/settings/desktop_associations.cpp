@@ -21,9 +21,24 @@ struct MimeType {
     const char* name;
     const wchar_t* extensions[3];
 };
+// The built-in types, then those of the shipped plug-ins' extensions.
 const MimeType kMimeTypes[] = {
-    {"audio/mpeg", {L"mp3", L"mp2", L"mpa"}}, {"audio/ogg", {L"ogg"}},       {"audio/x-wav", {L"wav"}},
-    {"audio/x-mpegurl", {L"m3u"}},            {"audio/x-scpls", {L"pls"}},
+    {"audio/mpeg", {L"mp3", L"mp2", L"mpa"}},
+    {"audio/ogg", {L"ogg", L"oga"}},
+    {"audio/x-wav", {L"wav"}},
+    {"audio/x-mpegurl", {L"m3u"}},
+    {"audio/x-scpls", {L"pls"}},
+    {"audio/flac", {L"flac"}},
+    {"audio/mp4", {L"m4a", L"m4b"}},
+    {"audio/aac", {L"aac"}},
+    {"audio/x-opus+ogg", {L"opus"}},
+    {"audio/x-ms-wma", {L"wma"}},
+    {"audio/x-ape", {L"ape"}},
+    {"audio/x-wavpack", {L"wv"}},
+    {"audio/x-musepack", {L"mpc"}},
+    {"audio/x-tta", {L"tta"}},
+    {"audio/x-aiff", {L"aif", L"aiff", L"aifc"}},
+    {"audio/x-matroska", {L"mka"}},
 };
 
 const char kSection[] = "[Default Applications]";
@@ -79,9 +94,14 @@ bool IsOurs(const std::string& value) {
     return Trim(first) == kDesktopId;
 }
 
+// Every extension but the playlists' is registered as an audio file, the plug-ins' too.
+bool IsPlaylistExtension(const std::wstring& extension) {
+    return IsKnownExtension(extension, true) && !IsKnownExtension(extension, false);
+}
+
 bool HasRegisteredExtension(const MimeType& type) {
     for (const wchar_t* extension : type.extensions)
-        if (extension && IsFileTypeRegistered(extension, IsKnownExtension(extension, false) ? kAudioFileClass : kPlaylistClass))
+        if (extension && IsFileTypeRegistered(extension, IsPlaylistExtension(extension) ? kPlaylistClass : kAudioFileClass))
             return true;
     return false;
 }

@@ -12,8 +12,8 @@ namespace vl {
 
 inline constexpr const char* kDesktopId = "versolune.desktop";
 
-// The MIME type of an extension (without the dot, any case), or null: "rmp" and the plug-ins'
-// extensions have none.
+// The MIME type of an extension (without the dot, any case), or null: "rmp" and extensions of
+// plug-ins that do not ship with the player have none.
 const char* MimeTypeOfExtension(const std::wstring& extension);
 
 // Brings mimeapps.list and the backups in line with the registered extensions; when the player

@@ -40,7 +40,10 @@ bool ReadIniValue(FILE* file, const std::wstring& section, const std::wstring& k
     std::string line;
     bool atStart = true, nextAtStart = true;
     bool inSection = false;
+    bool first = true;
     while (ReadPiece(file, line, atStart, nextAtStart)) {
+        if (first) StripUtf8Bom(line);
+        first = false;
         // Only the first piece of a physical line is a line; the rest of an over-long one is not.
         if (!atStart) continue;
         if (!inSection) {

@@ -71,6 +71,16 @@ const struct {
 
 const struct {
     const wchar_t* name;
+    int32_t ReplayGainSettings::*field;
+} kReplayGainNumbers[] = {
+    {L"ReplayGainMode", &ReplayGainSettings::mode},
+    {L"ReplayGainPreamp", &ReplayGainSettings::preampDb},
+    {L"ReplayGainUntagged", &ReplayGainSettings::untaggedDb},
+    {L"ReplayGainPreventClipping", &ReplayGainSettings::preventClipping},
+};
+
+const struct {
+    const wchar_t* name;
     int32_t StreamSettings::*field;
 } kStreamNumbers[] = {
     {L"StreamingBuffer", &StreamSettings::bufferBlocks},
@@ -97,11 +107,20 @@ PlayerSettings::PlayerSettings(int screenWidth, int screenHeight)
 
 PlayerSettings::~PlayerSettings() = default;
 
+ReplayGainSettings LoadReplayGainSettings() {
+    ReplayGainSettings settings;
+    RegKey key;
+    if (key.Open(HKEY_CURRENT_USER, kSettingsKey))
+        for (const auto& n : kReplayGainNumbers) key.QueryDword(n.name, settings.*n.field);
+    return settings;
+}
+
 void PlayerSettings::LoadSettings(PlayerEngine* engine) {
     // The engine's current output and stream options are the defaults.
     if (engine) {
         engine->GetOutputSettings(output);
         engine->GetStreamSettings(stream);
+        replayGain = engine->GetReplayGain();
     }
     RegKey key;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
@@ -132,6 +151,7 @@ void PlayerSettings::LoadSettings(PlayerEngine* engine) {
         ReadPath(key, L"SkinFile", skinFile);
         for (const auto& n : kStreamNumbers) key.QueryDword(n.name, stream.*n.field);
         ReadPath(key, L"StreamingProxy", stream.proxy);
+        for (const auto& n : kReplayGainNumbers) key.QueryDword(n.name, replayGain.*n.field);
         key.Close();
     }
     if (engine) {
@@ -139,6 +159,7 @@ void PlayerSettings::LoadSettings(PlayerEngine* engine) {
         engine->SetPeakMeter(drawPeek != 0);
         engine->SetOutputSettings(output);
         engine->SetStreamSettings(stream);
+        engine->SetReplayGain(replayGain);
     }
 }
 
@@ -170,6 +191,7 @@ bool PlayerSettings::SaveSettings(PlayerEngine* engine) {
     for (const auto& n : kOutputNumbers) key.SetDword(n.name, output.*n.field);
     for (const auto& n : kStreamNumbers) key.SetDword(n.name, stream.*n.field);
     key.SetString(L"StreamingProxy", GetText(stream.proxy));
+    for (const auto& n : kReplayGainNumbers) key.SetDword(n.name, replayGain.*n.field);
     return key.Close();
 }
 
@@ -193,7 +215,7 @@ int PlayerSettings::GetOptionPages(std::vector<OptionPage>& pages) {
     static const struct {
         int id;
         const wchar_t* title;
-    } kPages[] = {{115, L"Preferences"}, {176, L"Decoder"}, {175, L"Streaming"},
+    } kPages[] = {{115, L"Preferences"}, {176, L"Decoder"},      {175, L"Streaming"}, {185, L"ReplayGain"},
                   {178, L"Skin"},        {177, L"Associations"}, {171, L"Plug-ins"}};
     for (const auto& p : kPages) pages.push_back(OptionPage{p.id, p.title, this});
     return static_cast<int>(pages.size());

@@ -46,6 +46,9 @@ std::wstring GetText(const wchar_t (&field)[N]) {
     return std::wstring(field, wcsnlen(field, N));
 }
 
+// The ReplayGain values of the settings key alone (for programs that keep no other setting).
+ReplayGainSettings LoadReplayGainSettings();
+
 class PlayerSettings {
 public:
     // The window starts centred on a screen of this size.
@@ -91,6 +94,7 @@ public:
     int32_t resumeTime = 0;  // ms
     OutputSettings output;
     StreamSettings stream;
+    ReplayGainSettings replayGain;
 
     // ---- runtime only, never stored ----
     PlayerEngine* optionsEngine = nullptr;  // while the option sheet is open

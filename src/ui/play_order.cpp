@@ -29,4 +29,8 @@ TrackEnd AfterTrack(Playlist& playlist, bool error) {
     return {error ? TrackEnd::kNextAfterError : TrackEnd::kNext, next};
 }
 
+int JoinedNext(Playlist& playlist, RepeatMode repeat) {
+    return repeat == RepeatMode::kOne ? playlist.GetCurrentIndex() : playlist.GetNextIndex(true, false);
+}
+
 }  // namespace vl

@@ -30,5 +30,8 @@ struct TrackEnd {
 };
 // error: the track ended by an error rather than at its end. Follows the playlist's options.
 TrackEnd AfterTrack(Playlist& playlist, bool error);
+// The entry queued to join the current one without a gap: what a normal end of the current
+// track plays next under repeat, or -1 when nothing follows.
+int JoinedNext(Playlist& playlist, RepeatMode repeat);
 
 }  // namespace vl

@@ -95,7 +95,9 @@ void Playlist::IndexRemove(const std::wstring& path) {
     if (it != pathIndex_.end() && --it->second <= 0) pathIndex_.erase(it);
 }
 
-bool Playlist::IsUrl(const std::wstring& path) { return path.compare(0, 7, L"http://") == 0; }
+bool Playlist::IsUrl(const std::wstring& path) {
+    return path.compare(0, 7, L"http://") == 0 || path.compare(0, 8, L"https://") == 0;
+}
 
 bool Playlist::IsPlayable(const std::wstring& path) const { return IsUrl(path) || IsRegularFile(path); }
 
@@ -370,5 +372,17 @@ void Playlist::RestartShufflePass() {
 }
 
 std::wstring Playlist::GetDefaultPlaylistPath() { return JoinPath(GetDataDir(), L"versolune.m3u"); }
+
+bool Playlist::PlaysAlbumInOrder(int index) const {
+    const PlaylistEntry* entry = GetEntry(index);
+    if (options_.shuffle || !entry) return false;
+    const std::wstring album = TagText(entry->tags.album);
+    if (album.empty()) return false;
+    for (int neighbour : {index - 1, index + 1}) {
+        const PlaylistEntry* other = neighbour >= 0 ? GetEntry(neighbour) : nullptr;
+        if (other && TagText(other->tags.album) == album) return true;
+    }
+    return false;
+}
 
 }  // namespace vl

@@ -98,6 +98,9 @@ public:
     virtual void ResetPlayed();
     // The entry was opened: in shuffle mode it counts as played.
     void MarkOpened(int index);
+    // The entry is played as part of an album in order: no shuffle, and the entry before or
+    // after it names the same (non-empty) album. ReplayGain's auto mode then takes album gain.
+    bool PlaysAlbumInOrder(int index) const;
     // Switches shuffle with its bookkeeping (new random sequence, or all flags cleared).
     void SetShuffle(bool on);
     // A new shuffle pass that starts from the current entry (Stop in shuffle mode).

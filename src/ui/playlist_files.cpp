@@ -23,7 +23,7 @@ std::wstring TrimLine(std::wstring line) {
 std::vector<PlaylistFileItem> ParseM3u(const std::string& bytes) {
     std::vector<PlaylistFileItem> items;
     std::wstring title;
-    size_t pos = 0;
+    size_t pos = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark
     while (pos < bytes.size()) {
         size_t end = bytes.find('\n', pos);
         if (end == std::string::npos) end = bytes.size();

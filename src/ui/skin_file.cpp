@@ -1,5 +1,7 @@
 #include "ui/skin_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 #include "platform/text.h"
@@ -23,6 +25,31 @@ int32_t ParseSkinColor(const std::wstring& text) {
     uint32_t green = static_cast<uint32_t>(ParseSkinInt(text.substr(first + 1))) & 0xFF;
     uint32_t blue = static_cast<uint32_t>(ParseSkinInt(text.substr(second + 1))) & 0xFF;
     return static_cast<int32_t>(red | green << 8 | blue << 16);
+}
+
+namespace {
+
+// The relative luminance of a colour, from 0 (black) to 1 (white).
+double Luminance(uint32_t color) {
+    auto channel = [](uint32_t value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color & 0xFF) + 0.7152 * channel((color >> 8) & 0xFF) +
+           0.0722 * channel((color >> 16) & 0xFF);
+}
+
+double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+uint32_t ReadableTextColor(uint32_t back, uint32_t preferred) {
+    if (Contrast(back, preferred) >= 4.5) return preferred;
+    const uint32_t white = 0xFFFFFF, black = 0;
+    return Contrast(back, white) > Contrast(back, black) ? white : black;
 }
 
 std::wstring SkinFolder(const std::wstring& path) {

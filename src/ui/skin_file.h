@@ -14,6 +14,11 @@ constexpr wchar_t kPocketSkinSection[] = L"Versolune Skin PocketPC";
 // text has fewer than two commas.
 int32_t ParseSkinColor(const std::wstring& text);
 
+// A text colour that can be read on back (both red | green << 8 | blue << 16): preferred when
+// it stands out from back enough (a contrast ratio of 4.5 : 1), else white or black, whichever
+// stands out more.
+uint32_t ReadableTextColor(uint32_t back, uint32_t preferred);
+
 // A base-10 integer the way wcstol reads it; text that is not a number counts as 0.
 int32_t ParseSkinInt(const std::wstring& text);
 

@@ -145,17 +145,18 @@ TEST_F(AudioOutputTest, TheFeederKeepsADeviceRunningWithSilenceWhileHeld) {
 }
 
 TEST_F(AudioOutputTest, TheFeederCountsFramesWhenTheDeviceHasPlayedThem) {
-    // The feeder keeps eight blocks of 2048 frames in the device: audio handed over now is
-    // heard only after the seven ahead of it, about 325 ms at 44.1 kHz (real time).
+    // The feeder keeps the held device running on one block of silence at a time: audio handed
+    // over now waits behind at most that block, and counts once its own block of 2048 frames
+    // (46 ms at 44.1 kHz, real time) has played.
     ASSERT_TRUE(out.Configure(200, 1, 0));
     ASSERT_TRUE(out.OpenDevice(2, 44100, 16));
     out.Start(true);
-    Sleep(100);  // the device runs on silence: every block is queued
+    Sleep(100);
     QueueFilled(out.BufferSize(), 0x22);
     const uint32_t start = GetTickCount();
     out.Start(false);
     while (out.GetPlayedFrames() == 0 && GetTickCount() - start < 10000) Sleep(1);
-    EXPECT_GE(GetTickCount() - start, 200u) << "counted before the device played it";
+    EXPECT_GE(GetTickCount() - start, 40u) << "counted before the device played it";
     for (int i = 0; i < 1000 && !out.AllPlayed(); ++i) Sleep(10);
     EXPECT_EQ(out.GetPlayedFrames(), out.BufferSize() / 4);
 }

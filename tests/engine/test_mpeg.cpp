@@ -128,6 +128,8 @@ TEST(MpegContentTest, TakesMpegAndLeavesOtherFilesAlone) {
         {"one frame", "junk" + Frames(1) + "xxxxxxxx", false},
         {"frames of two rates", Frames(1) + Frames(1, (const uint8_t*)"\xFF\xFB\x94\x00") + "x", false},
         {"three bytes", "\xFF\xFB\x90", false},
+        {"frames after 20 KB of junk", test::Noise(20000, 1) + Frames(3), true},
+        {"64 KB of random bytes", test::Noise(65536, 2), false},
         {"text", std::string(3000, 'a'), false},
     };
     for (const Row& row : rows) {

@@ -10,11 +10,8 @@
 #include "ui/skin_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path;
-    FILE* out = vl::fuzz::OpenTempFile(path);
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    const std::string path = vl::fuzz::WriteTempFile(data, size);
+    if (path.empty()) return 0;
     vl::SkinFile skin(vl::WidePath(path));
     static const wchar_t* const kKeys[] = {L"Version",   L"Background", L"Background240x320", L"Number",
                                            L"DispColor", L"Disp",       L"Playlist",          L"ButtonNormal"};

@@ -22,4 +22,13 @@ inline FILE* OpenTempFile(std::string& path) {
     return std::fopen(file.c_str(), "wb");
 }
 
+// Writes the input to the process's temporary file; its path, empty when it cannot be written.
+inline std::string WriteTempFile(const uint8_t* data, size_t size) {
+    std::string path;
+    FILE* f = OpenTempFile(path);
+    if (!f) return std::string();
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written ? path : std::string();
+}
+
 }  // namespace vl::fuzz

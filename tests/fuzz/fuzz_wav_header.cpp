@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/player_engine.h"
-#include "platform/message_sink.h"
-#include "platform/text.h"
-#include "platform/wave_out.h"
+#include "fuzz_play_file.h"
 
 namespace {
 
@@ -65,8 +62,6 @@ std::string TempPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = (vl::SetAudioBackend("null-fast"), true);
-    (void)once;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (bytes.compare(0, 4, "RIFF") != 0 && size > 0 && data[0] % 4 != 0) bytes = Wrap(data, size);
     const std::string path = TempPath();
@@ -74,18 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-
-    vl::MessageQueue queue;
-    vl::PlayerEngine engine;
-    engine.SetNotifyWindow(&queue);
-    if (engine.Open(vl::WidePath(path)) && engine.Play()) {
-        // The run must end on its own: a hang here is a fault.
-        vl::Message m;
-        for (;;) {
-            if (!queue.Get(m, 20000)) std::abort();
-            if (m.message == vl::WM_ENGINE_STATE && m.wParam == vl::kStopped) break;
-        }
-    }
-    engine.Close();
+    vl::fuzz::PlayWholeFile(path);
     return 0;
 }

@@ -4,6 +4,10 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <sys/wait.h>
+
+#include <csignal>
+
 #include "ui/command_line.h"
 #include "ui/commands.h"
 #include "ui/qt/single_instance.h"
@@ -136,6 +140,30 @@ TEST(Program, ScreenshotThenCloseLikeAnyClose) {
     EXPECT_NE(std::string::npos, ReadFile(home + "/HKEY_CURRENT_USER.reg").find("\"Window Left\""));
     // A bad option is a usage error.
     EXPECT_EQ(2, RunCommand("'" VERSOLUNE_BINARY_DIR "/versolune' --screen 240 2>/dev/null"));
+}
+
+TEST(Program, SignalsCloseLikeAnyClose) {
+    // A logout, systemctl or kill: the playlist built and the settings are saved all the same.
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        std::string home = TempDir();
+        std::string music = home + "/song.wav";
+        ASSERT_TRUE(WriteWav(music, MakeTone(8000, 1, 30.0)));
+        ASSERT_TRUE(WriteFile(home + "/song.lrc", "[00:00.00]first line\n"));
+        setenv("VERSOLUNE_HOME", home.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::string line;
+        // The first lyric line printed: the window runs and plays.
+        int pid = StartChild({VERSOLUNE_BINARY_DIR "/versolune", "--audio", "null", "--print-lyrics", music}, line);
+        ASSERT_GT(pid, 0);
+        EXPECT_NE(line.find("first line"), std::string::npos) << line;
+        kill(pid, number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(std::string::npos, ReadFile(home + "/versolune.m3u").find("song.wav"));
+        EXPECT_NE(std::string::npos, ReadFile(home + "/HKEY_CURRENT_USER.reg").find("\"Window Left\""));
+    }
 }
 
 }  // namespace

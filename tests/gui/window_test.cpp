@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "ui/commands.h"
+#include "support/icy_server.h"
 #include "window_fixture.h"
 
 namespace vl::test {
@@ -111,6 +112,20 @@ TEST_F(WindowTest, PreviousAndNextWrap) {
     // Stopped, they only select.
     EXPECT_TRUE(window->played.empty());
     EXPECT_EQ(kStopped, engine->GetState());
+}
+
+TEST_F(WindowTest, AStreamThatFailsSaysWhyInTheTitleLine) {
+    IcyServer server({"--status", "404", "--status-line", "http"});
+    ASSERT_TRUE(server.Started());
+    SetAudioBackend("null");
+    ASSERT_TRUE(window->AddEntry(server.WideUrl("/gone")));
+    window->freezeAtEnd = true;
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return window->ends > 0; }));
+    EXPECT_EQ(window->failureText, L"404 Not Found");
+    EXPECT_TRUE(window->IsTimerActive(3));
+    window->OnTimer(3);  // the few seconds are over
+    EXPECT_EQ(window->failureText, L"");
 }
 
 TEST_F(WindowTest, VolumeStepsClamp) {

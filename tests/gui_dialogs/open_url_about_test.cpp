@@ -50,7 +50,8 @@ TEST_F(OpenUrlTest, TypedAddressGetsItsSchemeAndGoesToTheHistory) {
     };
     const Row rows[] = {
         {"127.0.0.1:9/live", L"http://127.0.0.1:9/live", L"http://127.0.0.1:9/live"},
-        {"https://127.0.0.1:9/x", L"https://127.0.0.1:9/x", L"http://127.0.0.1:9/live"},
+        {"https://127.0.0.1:9/x", L"https://127.0.0.1:9/x", L"https://127.0.0.1:9/x"},
+        {"ftp://127.0.0.1:9/y", L"ftp://127.0.0.1:9/y", L"https://127.0.0.1:9/x"},
     };
     std::vector<std::wstring> expected;
     for (const Row& row : rows) {

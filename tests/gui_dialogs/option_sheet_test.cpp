@@ -75,12 +75,12 @@ protected:
     std::unique_ptr<PropertySheet> sheet;
 };
 
-TEST_F(OptionSheetTest, TenPagesForTheLyricsSettingsSixForTheBase) {
+TEST_F(OptionSheetTest, ElevenPagesForTheLyricsSettingsSevenForTheBase) {
     struct Row {
         std::unique_ptr<PlayerSettings> settings;
         QStringList titles;
     };
-    const QStringList base = {"Preferences", "Decoder", "Streaming", "Skin", "Associations", "Plug-ins"};
+    const QStringList base = {"Preferences", "Decoder", "Streaming", "ReplayGain", "Skin", "Associations", "Plug-ins"};
     Row rows[] = {{std::make_unique<PlayerSettings>(), base},
                   {std::make_unique<LyricsSettings>(), base + QStringList{"Buttons", "Display", "Lyrics", "Desktop Lyrics"}}};
     for (Row& row : rows) {
@@ -211,6 +211,30 @@ TEST_F(OptionSheetTest, StreamingStoresKilobytesAsBlocks) {
         EXPECT_EQ(GetText(settings.stream.proxy), L"proxy.example:3128");
         EXPECT_EQ(settings.stream.useProxy, 1);
     }
+}
+
+TEST_F(OptionSheetTest, ReplayGainShowsAndClampsItsValues) {
+    PlayerSettings settings;
+    settings.replayGain = {kReplayGainTrack, -2, 4, 0};
+    Open(settings);
+    PropertyPage* page = Show(185);
+    auto* mode = Control<QComboBox>(page, 1110);
+    EXPECT_EQ(mode->currentIndex(), kReplayGainTrack);
+    EXPECT_EQ(mode->count(), 4);
+    EXPECT_EQ(Control<QLineEdit>(page, 1111)->text(), "-2");
+    EXPECT_EQ(Control<QLineEdit>(page, 1113)->text(), "4");
+    EXPECT_FALSE(Control<QCheckBox>(page, 1115)->isChecked());
+    EXPECT_EQ(Spin(page, 1111, 1112, "15", "up"), "15");
+    EXPECT_EQ(Spin(page, 1113, 1114, "-15", "down"), "-15");
+    mode->setCurrentIndex(kReplayGainAuto);
+    Type(page, 1111, "40");
+    Type(page, 1113, "-7");
+    Tick(Control<QCheckBox>(page, 1115));
+    Done();
+    EXPECT_EQ(settings.replayGain.mode, kReplayGainAuto);
+    EXPECT_EQ(settings.replayGain.preampDb, 15);
+    EXPECT_EQ(settings.replayGain.untaggedDb, -7);
+    EXPECT_EQ(settings.replayGain.preventClipping, 1);
 }
 
 TEST_F(OptionSheetTest, SkinFileAndPluginList) {

@@ -1,13 +1,23 @@
 // The lyrics window on a desktop: its size picks the dpi, every resize lays it out again as a
-// start at that size would, and its size and place are kept between runs.
+// start at that size would, its size and place are kept between runs; and the desktop's habits
+// (drops, the wheel on the sliders, the shared keys, keys shown in the menus).
+#include <QActionGroup>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <filesystem>
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/lyrics_layout.h"
 #include "lyrics_fixture.h"
+#include "platform/wave_out.h"
 #include "settings/player_settings.h"
+#include "ui/commands.h"
 
 namespace vl::test {
 namespace {
@@ -138,6 +148,114 @@ TEST_F(DesktopWindow, SizePlaceAndMaximisedStateComeBackWhereTheyAreOnAScreen) {
     const WindowSize first = DeviceWindowAt(DpiForWindow(area.width(), area.height() * 3 / 4));
     EXPECT_EQ(QSize(first.width, first.height), window->size());
     EXPECT_TRUE(area.contains(window->geometry()));
+}
+
+using DesktopHabits = LyricsWindowTest;
+
+// A drop of data on the window at its centre, through Qt's drop events.
+void Drop(QWidget& window, QMimeData& data) {
+    const QPointF at(window.width() / 2.0, window.height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(DesktopHabits, DroppedFilesFoldersAndAddressesJoinTheListAndPlay) {
+    SetAudioBackend("null");
+    const std::wstring song = Tone("dropped.wav", 2.0);
+    const std::string folder = home + "/album";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WriteWav(folder + "/a.wav", MakeTone(8000, 1, 0.2)));
+    ASSERT_TRUE(WriteWav(folder + "/b.wav", MakeTone(8000, 1, 0.2)));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdWString(song)), QUrl::fromLocalFile(QString::fromStdString(folder))});
+    Drop(*window, files);
+    EXPECT_EQ(3, window->GetEntryCount());
+    EXPECT_EQ(3, window->listView->count());
+    EXPECT_EQ(0, window->GetCurrentIndex()) << "nothing played, so the first dropped entry plays";
+    ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
+    engine->Pause();
+
+    // A link from a browser joins the end; what plays keeps playing.
+    QMimeData link;
+    link.setText(QStringLiteral("http://127.0.0.1:9/stream\n"));
+    Drop(*window, link);
+    ASSERT_EQ(4, window->GetEntryCount());
+    EXPECT_EQ(L"http://127.0.0.1:9/stream", window->GetEntry(3)->path);
+    EXPECT_EQ(0, window->GetCurrentIndex());
+
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("just words"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(DesktopHabits, TheWheelMovesTheVolumeAndTheSeekBar) {
+    SetAudioBackend("null");
+    AddTones(1, 30.0);
+    ASSERT_TRUE(window->Play(0));
+    // Paused, so that only the wheel moves the position.
+    ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
+    engine->Pause();
+    ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPaused; }));
+    auto wheel = [this](int x, int y, int notches) {
+        QWheelEvent e(QPointF(x, y), window->mapToGlobal(QPointF(x, y)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.get(), &e);
+        QCoreApplication::processEvents();
+    };
+    SetWaveVolume(0x80008000u);
+    const uint32_t before = GetWaveVolume();
+    wheel(window->volumeLeft + window->volumeWidth / 2, window->volumeTop + window->volumeHeight / 2, 1);
+    EXPECT_GT(GetWaveVolume() & 0xFFFF, before & 0xFFFF);
+    wheel(window->volumeLeft + window->volumeWidth / 2, window->volumeTop + window->volumeHeight / 2, -2);
+    EXPECT_LT(GetWaveVolume() & 0xFFFF, before & 0xFFFF);
+
+    window->SeekTo(10000);
+    wheel(window->clientWidth / 2, window->seekTop, 2);
+    EXPECT_NEAR(20000, engine->GetPosition(), 1500);
+    wheel(window->clientWidth / 2, window->seekTop, -1);
+    EXPECT_NEAR(15000, engine->GetPosition(), 1500);
+}
+
+TEST_F(DesktopHabits, DesktopKeysAndKeysShownInTheMenus) {
+    window->runCommands = false;
+    window->activateWindow();
+    window->listView->setFocus();
+    QCoreApplication::processEvents();
+    const std::pair<int, int> keys[] = {{Qt::Key_Space, IDM_PLAY_PAUSE},      {Qt::Key_Left, IDM_REWIND},
+                                        {Qt::Key_Right, IDM_FORWARD},         {Qt::Key_MediaNext, IDM_NEXT},
+                                        {Qt::Key_MediaPrevious, IDM_PREVIOUS}, {Qt::Key_MediaStop, IDM_STOP},
+                                        {Qt::Key_MediaTogglePlayPause, IDM_PLAY_PAUSE}};
+    for (const auto& [key, command] : keys) {
+        window->commands.clear();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(window->listView, &press);
+        QApplication::sendEvent(window->listView, &release);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(std::vector<int>{command}, window->commands) << "key " << std::hex << key;
+    }
+    auto* play = window->findChild<QMenu*>(QStringLiteral("Play"));
+    ASSERT_NE(play, nullptr);
+    auto* item = play->findChild<QAction*>(QString::number(IDM_PLAY_PAUSE));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(QStringLiteral("Play/Pause\tCtrl+Z"), item->text());
+    auto* tool = window->findChild<QMenu*>(QStringLiteral("Tool"));
+    EXPECT_NE(tool->findChild<QAction*>(QString::number(IDM_DOWNLOAD_LYRICS)), nullptr);
+    // One choice of several: radio marks.
+    window->OnInitMenuPopup(play, kPlayPopupId);
+    auto* none = play->findChild<QAction*>(QString::number(IDM_REPEAT_NONE));
+    ASSERT_NE(none->actionGroup(), nullptr);
+    EXPECT_TRUE(none->actionGroup()->isExclusive());
+    // The panel's buttons say what they do and their key.
+    EXPECT_EQ(QStringLiteral("Play/Pause (Ctrl+Z)"),
+              window->ButtonToolTip(ScaleX(5) + ScaleX(25) + 2, window->buttonTop + 2));
 }
 
 }  // namespace

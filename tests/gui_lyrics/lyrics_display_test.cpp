@@ -226,7 +226,9 @@ TEST_F(MarkTest, RangesAreOrderedAndLoop) {
         EXPECT_EQ(53, window->markARect.y());
         // Past the end (in whole seconds of the end mark) the check jumps back to the start.
         window->SeekTo(10500);
-        ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 10500; }));
+        // Waits on the engine alone: with the window's events running, its own timer would
+        // make the jump back before the wait saw the position.
+        ASSERT_TRUE(WaitUntil([&] { return engine->GetPosition() >= 10500; }));
         window->UpdateTime();
         EXPECT_TRUE(PumpUntil([&] { return Seconds() < 5; }));
     }

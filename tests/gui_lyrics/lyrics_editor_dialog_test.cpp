@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
+#include "lyrics/lyrics_search.h"
 #include "lyrics_fixture.h"
+#include "support/lyrics_service.h"
 
 namespace vl::test {
 namespace {
@@ -124,6 +127,30 @@ TEST_F(LyricsEditing, OffsetsStayInTheFile) {
     Command(IDM_SAVE_OFFSET);
     EXPECT_FALSE(FileExists(WidePath(home + "/other.lrc")));
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("lyricsNote")), nullptr);
+}
+
+TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
+    // "open sesame" in crypt(3)'s SHA-512 form.
+    const std::string users = home + "/users";
+    ASSERT_TRUE(WriteFile(users, "ali:$6$sv6o1ThMLdXEldLF$cLfxjxBkT7axdyGJFZ/NSBQEQEiz7jkZkMh.G3OtA7CnD2Bg6wo9XEBcOh4O3Yd2G2ZHqpVdGdjWHCtGX6CEa0\n"));
+    const std::string library = TempDir();
+    LyricsService service(library, {"--users", users, "--contributions", home + "/shared"});
+    ASSERT_TRUE(service.Started()) << service.FirstLine();
+    LyricsAccount account;
+    account.server = Utf8ToWide(service.Url());
+    account.user = L"ali";
+    account.pass = L"open sesame";
+    ASSERT_TRUE(SaveLyricsAccount(account));
+
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    Command(IDM_LYRICS_FORWARD);
+    Command(IDM_SHARE_LYRICS);
+    auto* note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("The lyrics were shared."));
+    EXPECT_EQ(ReadFile(home + "/shared/ali/Singer - Song.lrc"), "[ar:Singer]\n[ti:Song]\n[length:00:01]\n[00:01.50]a\n");
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(LyricsSearchDialogTest, OpensForTheEntryWithTheSpecifiedLayout) {
     EXPECT_EQ(list.width(), preview.width());
     EXPECT_GT(preview.top(), list.bottom());
     EXPECT_EQ(h - list.left(), preview.bottom() + 1);
-    // The song name takes what Album, Length and Lyrics leave of the spec's w - 67.
+    // The song name takes what Album, Length and Lyrics leave of the first two columns' w - 67.
     int others = dialog->list->columnWidth(2) + dialog->list->columnWidth(3) + dialog->list->columnWidth(4);
     EXPECT_EQ(std::max(40, w - 67 - others), dialog->list->columnWidth(1));
     EXPECT_EQ(58, dialog->list->columnWidth(0));

@@ -148,7 +148,8 @@ TEST_F(WindowDrawingTest, BuiltInSkinRegionsHoldTheirValues) {
         const TrackInfo& info = w.GetEntry(0)->trackInfo;
         ASSERT_EQ(info.sampleRate, 8000);
         ASSERT_EQ(info.channels, 1);
-        const QRect format(s(96) + s(5), s(5) + s(12), s(120), s(9));
+        // Its place starts under the peak meter, so the tops of its glyphs are never cut.
+        const QRect format(s(96) + s(5), 3 * s(5), s(120), s(5) + s(12) + s(9) - 3 * s(5));
         QImage text = w.backgroundImage.copy();
         {
             QPainter painter(&text);

@@ -177,7 +177,8 @@ TEST_F(SkinInfoTest, PocketSkinPrefersTheBackgroundMadeForTheScreen) {
         EXPECT_EQ(skin.GetColor(kDispColor), 0x0004DFA9u);  // the other section is not read
         EXPECT_EQ(skin.GetPocketColor(kPlaylistBackColor), 0x00FF0000u);
         EXPECT_EQ(skin.GetPocketColor(kLyricsHighLightColor), 0x00FF0000u);
-        EXPECT_EQ(skin.GetPocketColor(kPlaylistTextColor), 0u);
+        // No text colour of its own: black cannot be read on that blue, white can.
+        EXPECT_EQ(skin.GetPocketColor(kPlaylistTextColor), 0x00FFFFFFu);
         EXPECT_EQ(skin.GetPocketColor(3), 0u);
         ASSERT_NE(skin.GetImageList(kSkinMark), nullptr);
         EXPECT_EQ(skin.GetImageList(kSkinMark)->CellWidth(), 3);
@@ -225,6 +226,26 @@ TEST(SkinFile, ScaledLengthsAndParsedValues) {
     EXPECT_EQ(SkinFolder(L"/a/b/skin.gps"), L"/a/b/");
     EXPECT_EQ(SkinFolder(L"skin.gps"), L"");
     EXPECT_EQ(SizedBackgroundKey(240, 320), L"Background240x320");
+}
+
+TEST(SkinFile, TextColoursLeftOpenStayReadableOnTheirBackground) {
+    struct Case {
+        uint32_t back, preferred, readable;
+    } const cases[] = {
+        {0x0004DFA9, 0x000000, 0x000000},  // black on the built-in green panel
+        {0x00301410, 0x000000, 0xFFFFFF},  // black on a night-blue panel: white
+        {0x00301410, 0x00FFF0E6, 0x00FFF0E6},  // a light colour stays
+        {0x00F0F0F0, 0x00E0E0E0, 0x000000},  // light grey on near white: black
+        {0x00FF0000, 0x000000, 0xFFFFFF},  // black on pure blue: white
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.readable, ReadableTextColor(c.back, c.preferred)) << std::hex << c.back;
+}
+
+TEST_F(SkinInfoTest, ADarkPanelWithoutTextColoursGetsLightText) {
+    SkinInfo skin;
+    skin.Load(WriteSkin("[Versolune Skin]\nDispColor=16,20,48\nInfoColor=0,0,0\n", "dark.gps"));
+    EXPECT_EQ(skin.GetColor(kTitleColor), 0x00FFFFFFu);
+    EXPECT_EQ(skin.GetColor(kInfoColor), 0u) << "a colour the skin gives is kept";
 }
 
 }  // namespace

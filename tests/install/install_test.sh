@@ -10,6 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 for f in bin/versolune bin/versolune-play bin/versolune-lyricsd lib/versolune/plugins/versolune_flac.so \
+         lib/versolune/plugins/versolune_ffmpeg.so \
          share/applications/versolune.desktop share/metainfo/io.github.versolune.Versolune.metainfo.xml \
          share/icons/hicolor/48x48/apps/versolune.png share/icons/hicolor/256x256/apps/versolune.png \
          share/man/man1/versolune.1.gz share/man/man1/versolune-play.1.gz share/man/man1/versolune-lyricsd.1.gz \
@@ -43,6 +44,9 @@ printf '%s\n' "$out" | grep -q "^state 0 ok" || fail "demo did not end well: $ou
 sox -q -n -r 44100 -c 2 -b 16 "$PREFIX/tone.flac" synth 0.5 sine 440
 info=$(env -u VERSOLUNE_PLUGIN_PATH "$PREFIX/bin/versolune-play" --info "$PREFIX/tone.flac")
 printf '%s\n' "$info" | grep -q "rate=44100" || fail "FLAC not played from the installed plug-in: $info"
+ffmpeg -v error -i "$PREFIX/tone.flac" -c:a aac "$PREFIX/tone.m4a"
+info=$(env -u VERSOLUNE_PLUGIN_PATH "$PREFIX/bin/versolune-play" --info "$PREFIX/tone.m4a")
+printf '%s\n' "$info" | grep -q "plugin=ffmpeg codec=aac" || fail "M4A not played from the installed plug-in: $info"
 
 desktop-file-validate "$PREFIX/share/applications/versolune.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$PREFIX/share/metainfo/io.github.versolune.Versolune.metainfo.xml" >/dev/null ||

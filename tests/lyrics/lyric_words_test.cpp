@@ -38,6 +38,11 @@ TEST(LyricWords, ParseTable) {
         {L"<00:01.00>end<00:02.00>", L"end", L"1000:end"},                   // a last tag times nothing
         {L"<00:02.00>b<00:01.00>a", L"ba", L"2000:b|1000:a"},                // kept in text order
         {L"<00:01.00>  spaced  <00:02.00>x", L"  spaced  x", L"1000:spaced|2000:x"},
+        // Two times with nothing between: the first times an empty word, which is dropped.
+        {L"<00:01.00><00:01.50>Frere <00:02.00>Jacques", L"Frere Jacques", L"1500:Frere|2000:Jacques"},
+        {L"<00:01.00>a<00:02.00><00:03.00>b", L"ab", L"1000:a|3000:b"},
+        {L"<1:><2:>", L"", L""},
+        {L"<00:00:50>half", L"half", L"500:half"},  // a colon before the hundredths
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << static_cast<const void*>(r.text));
@@ -62,6 +67,29 @@ TEST(LyricWords, ModelKeepsWordTimesApartFromTheText) {
     EXPECT_TRUE(m.GetLine(1).words.empty());
     m.ShiftTimes(1.0);
     EXPECT_EQ(L"10500:Hi|11100:there", Describe(line.text, m.GetLine(0).words));
+}
+
+TEST(LyricWords, TimesInBracketsAfterTextAreWordTimes) {
+    const struct {
+        const char* lrc;
+        const wchar_t* words;
+        int lineTimes;
+    } rows[] = {
+        {"[00:05.00] hello [00:06.00] world\n", L"6000:world", 1},
+        {"[00:05.00]hello[00:06.00]big[00:06.50]world\n", L"6000:big|6500:world", 1},
+        {"[00:05.00][00:07.00]twice\n", L"", 2},  // leading tags stay line times
+        {"[00:05.00] a [ti:x] b\n", L"", 1},       // not a time
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.lrc);
+        LyricsModel m;
+        m.LoadBytes(r.lrc);
+        ASSERT_EQ(1, m.GetLineCount());
+        EXPECT_EQ(r.lineTimes, m.GetTagCount() - 1);  // less the end mark
+        const LyricLine& line = m.GetLine(0);
+        EXPECT_EQ(std::wstring(r.words), Describe(line.text, line.words));
+        EXPECT_EQ(line.text.find(L"00:0"), std::wstring::npos) << "a time shown as text";
+    }
 }
 
 TEST(SyncedLyrics, EntriesToLines) {

@@ -466,5 +466,69 @@ TEST_F(LyricsdTest, ChangedFilesArePickedUp) {
     EXPECT_EQ(Hits(Search(again, "", "while away")), std::vector<std::string>{"Absent`While Away"});
 }
 
+// Waits at most ms for the child to end: its exit status, or -1 (then it is killed) when it ran on.
+int ExitStatusWithin(int pid, int ms) {
+    int status = 0;
+    for (int waited = 0; waited <= ms; waited += 5) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST_F(LyricsdTest, ASignalRightAfterTheStartEndsTheService) {
+    // The stop may come before the server runs: it must not be lost.
+    const std::string db = test::TempDir() + "/signal.sqlite";
+    for (int i = 0; i < 25; ++i) {
+        std::string line;
+        int pid = test::StartChild({test::BinaryDir() + "/versolune-lyricsd", "--library", library_, "--listen",
+                                    "127.0.0.1:0", "--db", db},
+                                   line);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(line.rfind("listening on", 0), 0u) << line;
+        kill(pid, i % 2 ? SIGINT : SIGTERM);
+        EXPECT_EQ(ExitStatusWithin(pid, 1000), 0) << "try " << i;
+    }
+}
+
+TEST(LyricsdIndexing, AStopDuringTheFirstPassKeepsWhatItIndexed) {
+    // Enough files that the first pass takes a while.
+    const std::string library = test::TempDir();
+    const int folders = 40, perFolder = 200;
+    for (int f = 0; f < folders; ++f) {
+        std::string dir = library + "/d" + std::to_string(f);
+        mkdir(dir.c_str(), 0755);
+        for (int i = 0; i < perFolder; ++i)
+            ASSERT_TRUE(test::WriteFile(dir + "/" + std::to_string(i) + ".lrc",
+                                        Lrc("Singer " + std::to_string(f), "Song " + std::to_string(i))));
+    }
+    const std::string db = test::TempDir() + "/first.sqlite";
+    const std::vector<std::string> args = {test::BinaryDir() + "/versolune-lyricsd", "--library", library,
+                                           "--listen", "127.0.0.1:0", "--db", db};
+    auto indexed = [&] {
+        lyricsd::Catalogue reader;
+        std::string error;
+        return reader.Open(db, false, &error) ? reader.AllPaths().size() : 0u;
+    };
+    std::string line;
+    int pid = test::StartChild(args, line, 1);
+    ASSERT_GT(pid, 0);
+    // The stop comes as soon as the index shows files: in the middle of the pass, when the pass
+    // commits as it goes.
+    EXPECT_TRUE(test::WaitUntil([&] { return indexed() > 0; }, 30000));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(ExitStatusWithin(pid, 1000), 0);
+    size_t kept = indexed();
+    EXPECT_GT(kept, 0u) << "the pass cut short kept nothing";
+    EXPECT_LT(kept, static_cast<size_t>(folders * perFolder));
+    // The next start goes on and completes the index.
+    pid = test::StartChild(args, line);
+    ASSERT_EQ(line.rfind("listening on", 0), 0u) << line;
+    test::StopChild(pid);
+    EXPECT_EQ(indexed(), static_cast<size_t>(folders * perFolder));
+}
+
 }  // namespace
 }  // namespace vl

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "engine/input/icy_head.h"
 #include "engine/input/net_stream_reader.h"
+#include "engine/input/stream_playlist.h"
 
 namespace vl {
 namespace {
@@ -42,6 +43,11 @@ TEST(IcyTarget, HostPortAndRequestTarget) {
         {"http://radio.test:0/", false, "", false, "", 0, ""},
         {"http://radio.test:70000/", false, "", false, "", 0, ""},
         {"http://radio.test:99999999999999999999/", false, "", false, "", 0, ""},
+        {"https://radio.test/live", false, "", true, "radio.test", 443, "/live"},
+        {"https://radio.test:8443", false, "", true, "radio.test", 8443, "/"},
+        {"https://radio.test/live", true, "proxy.test:3128", false, "", 0, ""},  // would need a tunnel
+        {"http://radio.test/a\r\nX-Injected: 1", false, "", false, "", 0, ""},    // no lines of the server's
+        {"http://radio.test/a\rb", false, "", false, "", 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
@@ -51,14 +57,25 @@ TEST(IcyTarget, HostPortAndRequestTarget) {
         EXPECT_EQ(target.host, row.host);
         EXPECT_EQ(target.port, row.port);
         EXPECT_EQ(target.requestTarget, row.target);
+        EXPECT_EQ(target.tls, std::string(row.url).rfind("https://", 0) == 0);
     }
 }
 
-TEST(IcyTarget, RequestText) {
-    IcyTarget target{"radio.test", 8000, "/live"};
-    EXPECT_EQ(BuildIcyRequest(target, "Versolune (Linux)"),
-              "GET /live HTTP/1.0\r\nHost: radio.test\r\nAccept: */*\r\nIcy-MetaData:1\r\n"
-              "User-Agent: Versolune (Linux)\r\n\r\n");
+TEST(IcyTarget, RequestTextNamesThePortUnlessItIsTheSchemes) {
+    struct Row {
+        IcyTarget target;
+        const char* host;
+    } rows[] = {
+        {{"radio.test", 8000, "/live"}, "radio.test:8000"},
+        {{"radio.test", 80, "/live"}, "radio.test"},
+        {{"radio.test", 443, "/live", true}, "radio.test"},
+        {{"radio.test", 80, "/live", true}, "radio.test:80"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(BuildIcyRequest(row.target, "Versolune (Linux)"),
+                  std::string("GET /live HTTP/1.0\r\nHost: ") + row.host +
+                      "\r\nAccept: */*\r\nIcy-MetaData:1\r\nUser-Agent: Versolune (Linux)\r\n\r\n");
+    }
 }
 
 // Feeds text to a head reader in the given piece sizes (the last size repeats).
@@ -86,6 +103,8 @@ TEST(IcyHead, StatusAndBound) {
         {"ICY 200 OK" + blank, {4096}, Step::Done, 200},
         {"HTTP/1.0 200 OK" + blank, {4096}, Step::Done, 200},
         {"HTTP/1.1 302 Found\r\nLocation: http://b/" + blank, {4096}, Step::Done, 302},
+        {"HTTP/1.1 301 Moved Permanently\r\nLocation: https://b/" + blank, {4096}, Step::Done, 301},
+        {"HTTP/1.1 307 Temporary Redirect\r\nlocation: https://b/" + blank, {4096}, Step::Done, 307},
         {"HTTP/1.0 404 Not Found" + blank, {4096}, Step::Failed, 404},
         {"ICY 200 OK" + blank, {2, 4096}, Step::Failed, -1},   // first piece ends inside the word
         {"ICY 200 OK" + blank, {4, 4096}, Step::Failed, -1},   // ... or before the code
@@ -106,6 +125,35 @@ TEST(IcyHead, StatusAndBound) {
         if (!row.text.empty()) {
             EXPECT_EQ(reader.Head().status, row.status);
         }
+    }
+}
+
+TEST(IcyHead, StatusTextLengthTypeAndLocation) {
+    struct Row {
+        std::string text;
+        std::string statusText;
+        bool icy;
+        long long length;
+        std::string type;
+        std::string location;
+    } rows[] = {
+        {"ICY 200 OK\r\n\r\n", "200 OK", true, -1, "", ""},
+        {"HTTP/1.0 404 Not Found\r\n\r\n", "404 Not Found", false, -1, "", ""},
+        {"HTTP/1.1 200 OK\r\ncontent-length: 1234\r\nContent-Type: Audio/X-SCPLS; charset=utf-8\r\n\r\n",
+         "200 OK", false, 1234, "audio/x-scpls", ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -3\r\nX-Content-Type: a/b\r\n\r\n", "200 OK", false, -1, "", ""},
+        {"HTTP/1.1 302 Found\r\nContent-Location: /x\r\nLOCATION:  /live\r\n\r\n", "302 Found", false, -1, "", "/live"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        IcyHeadReader reader;
+        FeedHead(reader, row.text, {4096});
+        const IcyHead& h = reader.Head();
+        EXPECT_EQ(h.statusText, row.statusText);
+        EXPECT_EQ(h.icy, row.icy);
+        EXPECT_EQ(h.contentLength, row.length);
+        EXPECT_EQ(h.contentType, row.type);
+        EXPECT_EQ(h.location, row.location);
     }
 }
 
@@ -170,7 +218,11 @@ struct TitleRow {
 };
 
 TEST(StreamTitle, FromCompleteBlock) {
+    SetAnsiCodePage("");
     TitleRow rows[] = {
+        {"StreamTitle='Caf\xe9 Br\xfbl\xe9';", true, L"Caf\u00e9 Br\u00fbl\u00e9"},  // Latin-1, as Icecast sends
+        {"StreamTitle='Caf\xc3\xa9 \x80';", true, L"Caf\u00c3\u00a9 \u20ac"},      // not all UTF-8: Windows-1252
+        {"StreamTitle='Caf\xc3\xa9';", true, L"Caf\u00e9"},                         // UTF-8
         {"StreamTitle='Artist - Song';StreamUrl='';", true, L"Artist - Song"},
         {"StreamTitle='';", true, L""},
         {"StreamTitle=';", true, L""},
@@ -283,6 +335,45 @@ TEST(StripMetadata, LongestBlockSplitAcrossPiecesGivesItsTitle) {
     EXPECT_EQ(queue.Size(), 0u);
 }
 
+TEST(StreamTitle, ACodePageThatIsSetWins) {
+    SetAnsiCodePage("ISO-8859-5");
+    NetStreamReader reader;
+    reader.SetMetaInterval(1);
+    std::string piece = "a" + MetaBlock("StreamTitle='\xbf\xe0\xd8';");
+    reader.StripMetadata(reinterpret_cast<uint8_t*>(&piece[0]), piece.size());
+    std::wstring title;
+    EXPECT_TRUE(reader.GetStreamTitle(title));
+    EXPECT_EQ(title, L"\u041f\u0440\u0438");
+    SetAnsiCodePage("");
+}
+
+TEST(StreamPlaylist, AnswersThatArePlaylistsAndTheirEntries) {
+    struct Row {
+        const char* type;
+        const char* url;
+        bool playlist;
+    } kinds[] = {
+        {"audio/x-scpls", "http://r/x", true},       {"audio/x-mpegurl", "http://r/x", true},
+        {"audio/mpegurl", "http://r/x", true},       {"text/plain", "http://r/listen.pls", true},
+        {"", "http://r/a.M3U?x=1", true},            {"audio/mpeg", "http://r/listen.pls", false},
+        {"application/ogg", "http://r/a.m3u", false}, {"text/html", "http://r/live", false},
+    };
+    for (const Row& row : kinds) EXPECT_EQ(IsStreamPlaylist(row.type, row.url), row.playlist) << row.type << " " << row.url;
+
+    struct Parse {
+        std::string text;
+        std::vector<std::string> entries;
+    } texts[] = {
+        {"\xEF\xBB\xBF[playlist]\r\nNumberOfEntries=2\r\nFile2=http://b/2\r\nTitle1=x\r\nFile1=https://a/1\r\n",
+         {"https://a/1", "http://b/2"}},
+        {"#EXTM3U\n#EXTINF:-1,Radio\nhttp://a/live\n\n  http://b/live  \nrelative.mp3\n", {"http://a/live", "http://b/live"}},
+        {"\xEF\xBB\xBFhttp://a/first\r\n", {"http://a/first"}},
+        {"[playlist]\nFile1=/local/file.mp3\nFilex=http://a/\n", {}},
+        {"", {}},
+    };
+    for (const Parse& row : texts) EXPECT_EQ(ParseStreamPlaylist(row.text), row.entries) << row.text;
+}
+
 TEST(StreamSettings, BufferAndPrebufferRules) {
     NetStreamReader reader;
     EXPECT_FALSE(reader.SetBufferBlocks(1));
@@ -292,8 +383,9 @@ TEST(StreamSettings, BufferAndPrebufferRules) {
     EXPECT_TRUE(reader.SetBufferBlocks(8));
     EXPECT_EQ(reader.GetBufferBlocks(), 8);
     EXPECT_EQ(reader.GetPrebufferBlocks(), 8);  // lowered with the buffer
-    EXPECT_FALSE(reader.SetUrl(L"https://radio.test/"));
+    EXPECT_TRUE(reader.SetUrl(L"https://radio.test/"));
     EXPECT_FALSE(reader.SetUrl(L"HTTP://radio.test/"));
+    EXPECT_FALSE(reader.SetUrl(L"ftp://radio.test/"));
     EXPECT_TRUE(reader.SetUrl(L"http://radio.test/"));
     uint32_t total = 1, filled = 1;
     EXPECT_EQ(reader.GetBufferState(total, filled), 0);

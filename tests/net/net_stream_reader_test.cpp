@@ -97,11 +97,14 @@ TEST_F(NetStreamReaderTest, RequestTextAndHost) {
     ASSERT_TRUE(reader.Open());
     reader.Close();
     std::string recorded = server_->Recorded();
-    EXPECT_NE(recorded.find("GET /live HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: */*\r\nIcy-MetaData:1\r\n"
+    // The Host line names the port, which is not 80: virtual hosts on one server tell the
+    // stations apart by it.
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n";
+    EXPECT_NE(recorded.find("GET /live HTTP/1.0\r\n" + host + "Accept: */*\r\nIcy-MetaData:1\r\n"
                             "User-Agent: Versolune (Linux)\r\n\r\n"),
               std::string::npos)
         << recorded;
-    EXPECT_NE(recorded.find("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("GET / HTTP/1.0\r\n" + host), std::string::npos) << recorded;
 }
 
 TEST_F(NetStreamReaderTest, ThroughProxy) {
@@ -111,7 +114,8 @@ TEST_F(NetStreamReaderTest, ThroughProxy) {
     ASSERT_TRUE(reader.Open());
     reader.Close();
     std::string recorded = server_->Recorded();
-    EXPECT_NE(recorded.find("GET http://radio.test:8000/live?proxy-check=1 HTTP/1.0\r\nHost: 127.0.0.1\r\n"),
+    EXPECT_NE(recorded.find("GET http://radio.test:8000/live?proxy-check=1 HTTP/1.0\r\nHost: 127.0.0.1:" +
+                            std::to_string(server_->Port()) + "\r\n"),
               std::string::npos)
         << recorded;
     std::wstring proxy;

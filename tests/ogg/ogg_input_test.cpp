@@ -145,16 +145,15 @@ TEST_F(OggInput, AChainedFilePlaysItsLinksOfTheFirstFormat) {
 }
 
 TEST_F(OggInput, SeekStartsAtTheReachedFrame) {
-    for (int ms : {1500, 3000}) {
+    for (int ms : {500, 1500, 3000}) {
         SCOPED_TRACE(ms);
         uint32_t reached = 0;
         PlayResult r = PlayThroughEngine(g_stereo, ms, &reached);
         ASSERT_TRUE(r.opened);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.failed, 0);
-        // Seeking lands on a page start at or before the target.
-        EXPECT_LE(reached, static_cast<uint32_t>(ms * 44.1));
-        EXPECT_GT(reached, static_cast<uint32_t>((ms - 1000) * 44.1));
+        // Seeking lands on the very frame asked for.
+        EXPECT_EQ(reached, static_cast<uint32_t>(ms * 44.1));
         ASSERT_EQ(r.pcm.Frames(), g_stereoRef.Frames() - reached);
         std::printf("[ seek ] %d ms -> frame %u, first 4096 frames %.1f dB\n", ms, reached,
                     SnrDb(g_stereoRef, r.pcm, reached, reached, 4096));
@@ -165,9 +164,7 @@ TEST_F(OggInput, SeekStartsAtTheReachedFrame) {
     ASSERT_TRUE(h.engine.Open(WidePath(g_stereo)));
     EXPECT_FALSE(h.engine.Seek(h.engine.GetDuration()));
     ASSERT_TRUE(h.engine.Seek(2000));
-    int position = h.engine.GetPosition();
-    EXPECT_LE(position, 2000);
-    EXPECT_GT(position, 1000);
+    EXPECT_EQ(h.engine.GetPosition(), 2000);
 }
 
 TEST_F(OggInput, CommentsFillTheTags) {
@@ -242,6 +239,74 @@ TEST(OggComments, SlotRules) {
     }
 }
 
+// Half the zero crossings per second of one channel over the middle second: the frequency of
+// the tone it carries.
+int ToneOfChannel(const PcmData& pcm, int channel) {
+    int crossings = 0;
+    const size_t start = pcm.sampleRate / 2, end = start + pcm.sampleRate;
+    for (size_t f = start + 1; f < end && f < pcm.Frames(); ++f)
+        crossings += (pcm.Sample16(f - 1, channel) < 0) != (pcm.Sample16(f, channel) < 0);
+    return (crossings + 1) / 2;
+}
+
+TEST_F(OggInput, SurroundPlaysInTheOutputsChannelOrder) {
+    // A tone of its own on every channel of a WAVE-ordered source (FL FR FC LFE BL BR, and the
+    // other layouts); oggenc stores it in Vorbis order, and the output must get it back as it was.
+    const std::vector<int> withLfe = {300, 500, 700, 60, 900, 1100, 1300, 1500}, withoutLfe = {300, 500, 700, 900, 1100};
+    for (int channels : {3, 5, 6, 8}) {
+        SCOPED_TRACE(channels);
+        const std::vector<int>& tones = channels >= 6 ? withLfe : withoutLfe;
+        std::string synth;
+        for (int c = 0; c < channels; ++c) synth += " sine " + std::to_string(tones[c]);
+        const std::string wav = g_dir + "/surround" + std::to_string(channels) + ".wav";
+        const std::string ogg = g_dir + "/surround" + std::to_string(channels) + ".ogg";
+        ASSERT_EQ(RunCommand("sox -n -r 44100 -c " + std::to_string(channels) + " -b 16 -e signed " + wav +
+                             " synth 2" + synth + " 2>/dev/null && oggenc -Q -q 4 " + wav + " -o " + ogg),
+                  0);
+        PlayResult r = PlayThroughEngine(ogg);
+        ASSERT_TRUE(r.ended);
+        ASSERT_EQ(r.pcm.channels, channels);
+        for (int c = 0; c < channels; ++c) {
+            EXPECT_NEAR(ToneOfChannel(r.pcm, c), tones[c], 3) << "output channel " << c;
+        }
+    }
+}
+
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, over the page with
+// its checksum field zero.
+uint32_t OggPageCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= static_cast<uint32_t>(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+TEST_F(OggInput, UnsetNominalBitrateGivesTheAverage) {
+    // The identification header's nominal bitrate set to -1 ("not set"), the page checksum
+    // made right again.
+    std::string bytes = ReadFile(g_stereo);
+    const size_t header = bytes.find("\x01vorbis");
+    ASSERT_NE(header, std::string::npos);
+    bytes.replace(header + 20, 4, "\xFF\xFF\xFF\xFF");
+    const size_t pageLength = 27 + static_cast<unsigned char>(bytes[26]) + 30;  // one segment of 30 bytes
+    ASSERT_EQ(static_cast<unsigned char>(bytes[27]), 30);
+    std::string page = bytes.substr(0, pageLength);
+    page.replace(22, 4, std::string(4, '\0'));
+    const uint32_t crc = OggPageCrc(page);
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>(crc >> (8 * i));
+    const std::string path = g_dir + "/unset-bitrate.ogg";
+    ASSERT_TRUE(WriteFile(path, bytes));
+    SetAudioBackend("null-fast");
+    EngineHarness h;
+    ASSERT_TRUE(h.engine.Open(WidePath(path)));
+    TrackInfo info;
+    h.engine.GetTrackInfo(info);
+    const double seconds = g_stereoRef.Frames() / 44100.0;
+    EXPECT_NEAR(info.bitrate, bytes.size() * 8 / seconds / 1000, 8.0);
+}
+
 TEST_F(OggInput, BadFilesFailWithoutHarm) {
     const std::string whole = ReadFile(g_stereo);
     ASSERT_GT(whole.size(), 10000u);
@@ -250,7 +315,7 @@ TEST_F(OggInput, BadFilesFailWithoutHarm) {
     std::string corrupted = whole;
     for (size_t i = whole.size() / 2; i < whole.size() / 2 + 3000; ++i) corrupted[i] = '\x55';
 
-    enum Expect { kOpenFails, kEndsWithFailure, kEndsShort };
+    enum Expect { kOpenFails, kEndsShort, kPlaysOn };
     struct Row {
         const char* name;
         std::string bytes;
@@ -260,7 +325,8 @@ TEST_F(OggInput, BadFilesFailWithoutHarm) {
         {"garbage", garbage, kOpenFails},
         {"headers cut", whole.substr(0, 300), kOpenFails},
         {"first half", whole.substr(0, whole.size() / 2), kEndsShort},
-        {"damaged middle", corrupted, kEndsWithFailure},
+        // A damaged page loses its own audio only: the rest plays.
+        {"damaged middle", corrupted, kPlaysOn},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -276,8 +342,12 @@ TEST_F(OggInput, BadFilesFailWithoutHarm) {
         }
         ASSERT_TRUE(r.opened);
         ASSERT_TRUE(r.ended);
-        if (row.expect == kEndsWithFailure) {
-            EXPECT_EQ(r.failed, 1);
+        if (row.expect == kPlaysOn) {
+            // What is lost is the damaged bytes' worth of audio and the pages they touch.
+            const double bytesPerFrame = double(whole.size()) / g_stereoRef.Frames();
+            EXPECT_EQ(r.failed, 0);
+            EXPECT_GT(double(r.pcm.Frames()), g_stereoRef.Frames() - (3000 + 2 * 4096) / bytesPerFrame);
+            EXPECT_LT(r.pcm.Frames(), g_stereoRef.Frames());
         } else {
             EXPECT_EQ(r.failed, 0);
             EXPECT_GT(r.pcm.Frames(), 0u);

@@ -53,6 +53,7 @@ TEST_F(PlaylistFilesTest, M3uLines) {
         {"NUL ends a line", std::string("a.mp3\0junk\nb.mp3\n", 17), {{L"a.mp3", L""}, {L"b.mp3", L""}}},
         {"leading spaces belong to the path", "  a.mp3\n", {{L"  a.mp3", L""}}},
         {"empty", "", {}},
+        {"byte-order mark before the first path", "\xEF\xBB\xBF" "a.mp3\nb.mp3\n", {{L"a.mp3", L""}, {L"b.mp3", L""}}},
     };
     for (const Row& row : rows) ExpectItems(ParseM3u(row.text), row.want, row.label);
 }
@@ -99,6 +100,7 @@ TEST_F(PlaylistFilesTest, PlsKeys) {
         {"titles, other keys ignored",
          "[playlist]\nNumberOfEntries=2\nFile1=a.mp3\nTitle1=First  \nLength1=10\nFile2=http://127.0.0.1/s\nVersion=2\n",
          {{L"a.mp3", L"First"}, {L"http://127.0.0.1/s", L""}}},
+        {"byte-order mark before the section", "\xEF\xBB\xBF[playlist]\r\nFile1=a.mp3\r\n", {{L"a.mp3", L""}}},
         {"gap stops the scan", "[playlist]\nFile1=a.mp3\nFile2=b.mp3\nFile4=d.mp3\n", {{L"a.mp3", L""}, {L"b.mp3", L""}}},
         {"capital section name", "[Playlist]\nFile1=a.mp3\n", {}},
         {"keys in any order, CRLF, empty title",

@@ -161,5 +161,18 @@ TEST_F(DesktopAssociationsTest, InstalledLauncherIsUsedAndRmpHasNoType) {
     EXPECT_STREQ(MimeTypeOfExtension(L"MPA"), "audio/mpeg");
 }
 
+// The shipped plug-ins' extensions are audio files with types of their own.
+TEST_F(DesktopAssociationsTest, PluginExtensionsBecomeTheirTypes) {
+    Tick(L"m4a", true);
+    Tick(L"opus", true);
+    ASSERT_TRUE(SyncDesktopDefaults());
+    EXPECT_EQ(MimeApps(), "[Default Applications]\naudio/mp4=versolune.desktop\naudio/x-opus+ogg=versolune.desktop\n");
+    EXPECT_STREQ(MimeTypeOfExtension(L"WMA"), "audio/x-ms-wma");
+    Tick(L"m4a", false);
+    Tick(L"opus", false);
+    ASSERT_TRUE(SyncDesktopDefaults());
+    EXPECT_EQ(MimeApps().find("versolune"), std::string::npos) << MimeApps();
+}
+
 }  // namespace
 }  // namespace vl

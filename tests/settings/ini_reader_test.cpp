@@ -85,6 +85,16 @@ TEST(IniReader, Lookups) {
     EXPECT_EQ(value, L"");
 }
 
+TEST(IniReader, AByteOrderMarkBeforeTheFirstSectionIsSkipped) {
+    // Skins and presets saved by Notepad begin with one.
+    for (const char* text : {"\xEF\xBB\xBF[Main]\r\nRate=7\r\n", "\xEF\xBB\xBF\r\n[Main]\nRate=7\n"}) {
+        IniFile ini(text);
+        std::wstring value;
+        EXPECT_TRUE(ReadIniValue(ini.get(), L"Main", L"Rate", value)) << text;
+        EXPECT_EQ(value, L"7");
+    }
+}
+
 TEST(IniReader, LongLines) {
     std::string longValue(400, 'v');
     std::string text = "[S]\nLong=" + longValue + "\n" +

@@ -221,11 +221,11 @@ TEST_F(LyricsSettingsTest, FirstStartDefaultsAndBacklight) {
     EXPECT_EQ(std::vector<bool>{false}, backlight);
 
     std::vector<OptionPage> pages;
-    EXPECT_EQ(10, settings.GetOptionPages(pages));
-    EXPECT_EQ(180, pages[7].dialogId);
-    EXPECT_EQ(&settings, pages[7].parameter);
-    EXPECT_EQ(181, pages[8].dialogId);
-    EXPECT_EQ(190, pages[9].dialogId);
+    EXPECT_EQ(11, settings.GetOptionPages(pages));
+    EXPECT_EQ(180, pages[8].dialogId);
+    EXPECT_EQ(&settings, pages[8].parameter);
+    EXPECT_EQ(181, pages[9].dialogId);
+    EXPECT_EQ(190, pages[10].dialogId);
 }
 
 TEST_F(LyricsSettingsTest, BacklightIsHeldOnlyWhenAskedFor) {

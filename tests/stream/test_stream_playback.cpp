@@ -1,7 +1,9 @@
 // Internet radio through the engine, against the local radio server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -42,13 +44,14 @@ PcmData PlayStream(EngineHarness& h, const std::wstring& url, const std::string&
 
 TEST_F(StreamPlayback, MpegStreamPlaysLikeTheFileAndAnnouncesTitles) {
     IcyServer server({"--metaint", "8000", "--title", "Artist - Song", "--name", "Test Radio",
-                      "--genre", "Folk", "--url", "http://radio.invalid/", "--close-after", "150000"},
+                      "--genre", "Folk", "--url", "http://radio.invalid/", "--close-after", "150000",
+                      "--length", "1"},
                      Demo());
     ASSERT_TRUE(server.Started());
     EngineHarness h;
     intptr_t failed = -1;
     PcmData got = PlayStream(h, server.WideUrl("/live"), dir + "/stream.wav", &failed);
-    EXPECT_EQ(failed, 0);  // a station that ends plays out what it buffered
+    EXPECT_EQ(failed, 0);  // an answer with a length that came whole plays out and ends
     // Everything received plays, from the first byte (which also identified the format) to
     // the last: the same as the file cut where the server closed.
     const std::string received = dir + "/received.mp3";
@@ -80,7 +83,7 @@ TEST_F(StreamPlayback, ChainedOggStreamPlaysToItsLastByteAndStopsAtAFormatChange
         std::vector<PcmData> refs;
         std::string ogg = MakeChainedOgg(dir, "chain" + std::to_string(row.playedLinks) + ".ogg", row.links, &refs);
         ASSERT_FALSE(ogg.empty());
-        IcyServer server({"--metaint", "0", "--close-after", std::to_string(ReadFile(ogg).size())}, ogg);
+        IcyServer server({"--metaint", "0", "--close-after", std::to_string(ReadFile(ogg).size()), "--length", "1"}, ogg);
         ASSERT_TRUE(server.Started());
         EngineHarness h;
         intptr_t failed = -1;
@@ -124,7 +127,7 @@ TEST_F(StreamPlayback, StationTextsAndTitleWhilePlaying) {
 TEST_F(StreamPlayback, OggStreamPlaysAndItsCommentsBecomeTheTitle) {
     std::string ogg = MakeOggFile(dir, "song.ogg", 44100, 2, 6.0, {"TITLE=Morning Bells", "ARTIST=The Round"});
     ASSERT_FALSE(ogg.empty());
-    IcyServer server({"--metaint", "0", "--close-after", "60000"}, ogg);
+    IcyServer server({"--metaint", "0", "--close-after", "60000", "--length", "1"}, ogg);
     ASSERT_TRUE(server.Started());
     std::string out = dir + "/ogg.wav";
     SetAudioBackend("wav-fast:" + out);
@@ -166,26 +169,44 @@ void OpenStalling(EngineHarness& h, const IcyServer& server) {
     ASSERT_TRUE(h.engine.Play());
 }
 
-TEST_F(StreamPlayback, StallReconnectsWithStationHeaders) {
-    // The server stalls after 20 000 bytes (two seconds) on every connection: played in real
-    // time, the output runs dry, the engine reconnects (play state 3 again) and goes on.
-    IcyServer server({"--stall-after", "20000", "--stall", "30", "--name", "Stalling"}, Demo());
-    ASSERT_TRUE(server.Started());
-    EngineHarness h;
-    OpenStalling(h, server);
-    ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
-    ASSERT_TRUE(h.WaitForState(kStarting, 15000));  // the reconnect
-    ASSERT_TRUE(h.WaitForState(kPlaying, 15000));   // and the old state afterwards
-    EXPECT_EQ(h.engine.GetStreamState(), kStreamReceiving);
-    uint32_t t0 = GetTickCount();
-    h.engine.Stop();
-    EXPECT_LT(GetTickCount() - t0, 500u);
-    EXPECT_TRUE(h.WaitForState(kStopped, 2000));
-    EXPECT_EQ(h.StateTrail().substr(0, 7), "3,1,3,1");
+TEST_F(StreamPlayback, LiveStreamThatStallsOrClosesReconnectsAndPlaysOn) {
+    // Played in real time: after two seconds of audio the server stalls or closes, on every
+    // connection. A live stream (no length) reconnects (play state 3 again), keeps its station
+    // texts and goes on, with station headers or without.
+    const std::vector<std::string> rows[] = {
+        {"--stall-after", "20000", "--stall", "30", "--name", "Stalling"},
+        {"--stall-after", "20000", "--stall", "30", "--station", "none"},
+        {"--close-after", "20000", "--name", "Closing"},
+        {"--close-after", "20000", "--name", "Closing", "--status-line", "http"},
+    };
+    for (const auto& options : rows) {
+        SCOPED_TRACE(options[0] + " " + options.back());
+        IcyServer server(options, Demo());
+        ASSERT_TRUE(server.Started());
+        EngineHarness h;
+        OpenStalling(h, server);
+        ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
+        std::wstring before;
+        h.engine.GetStreamInfo(&before, nullptr, nullptr);
+        ASSERT_TRUE(h.WaitForState(kStarting, 15000));  // the reconnect
+        ASSERT_TRUE(h.WaitForState(kPlaying, 15000));   // and the old state afterwards
+        EXPECT_EQ(h.engine.GetStreamState(), kStreamReceiving);
+        std::wstring after;
+        h.engine.GetStreamInfo(&after, nullptr, nullptr);
+        EXPECT_EQ(after, before);
+        uint32_t t0 = GetTickCount();
+        h.engine.Stop();
+        EXPECT_LT(GetTickCount() - t0, 500u);
+        EXPECT_TRUE(h.WaitForState(kStopped, 2000));
+        EXPECT_EQ(h.StateTrail().substr(0, 7), "3,1,3,1");
+    }
 }
 
-TEST_F(StreamPlayback, StallWithoutStationHeadersDrainsAndEnds) {
-    IcyServer server({"--stall-after", "20000", "--stall", "30", "--station", "none"}, Demo());
+TEST_F(StreamPlayback, StallOfAnAnswerWithALengthDrainsAndEnds) {
+    // A file served over HTTP: a stall in it ends it, as its end does.
+    IcyServer server({"--stall-after", "20000", "--stall", "30", "--station", "none", "--close-after", "400000",
+                      "--length", "1"},
+                     Demo());
     ASSERT_TRUE(server.Started());
     EngineHarness h;
     OpenStalling(h, server);
@@ -193,6 +214,161 @@ TEST_F(StreamPlayback, StallWithoutStationHeadersDrainsAndEnds) {
     ASSERT_TRUE(h.WaitForState(kStopped, 20000, &failed));
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(h.StateTrail(), "3,1,0");
+}
+
+// Number of requests a server has had.
+size_t Requests(const IcyServer& server) {
+    std::string recorded = server.Recorded();
+    size_t n = 0;
+    for (size_t at = recorded.find("GET "); at != std::string::npos; at = recorded.find("GET ", at + 1)) ++n;
+    return n;
+}
+
+TEST_F(StreamPlayback, StationThatGoesAwayAndComesBackPlaysOn) {
+    // Sent at the stream's own rate, so that little is on its way when the server goes.
+    auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--name", "Away", "--pace", "1"}, Demo());
+    ASSERT_TRUE(server->Started());
+    const int port = server->Port();
+    EngineHarness h;
+    OpenStalling(h, *server);
+    ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
+    server.reset();  // the mount goes away: the first reconnects are refused ...
+    ASSERT_TRUE(h.WaitForState(kStarting, 10000));
+    Sleep(2000);
+    // ... and comes back on the same port two seconds later.
+    IcyServer back({"--port", std::to_string(port), "--name", "Back"}, Demo());
+    ASSERT_TRUE(back.Started());
+    ASSERT_TRUE(h.WaitForState(kPlaying, 15000));
+    EXPECT_EQ(Requests(back), 1u);
+    std::wstring name;
+    EXPECT_TRUE(h.engine.GetStreamInfo(&name, nullptr, nullptr));
+    EXPECT_EQ(name, L"Back");
+    EXPECT_EQ(h.StateTrail(), "3,1,3,1");
+    h.engine.Stop();
+}
+
+TEST_F(StreamPlayback, ReconnectsGiveUpAfterAboutThirtySecondsAndStopAnswersMeanwhile) {
+    for (bool waitForTheEnd : {false, true}) {
+        SCOPED_TRACE(waitForTheEnd ? "retries spent" : "stop while retrying");
+        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
+        ASSERT_TRUE(server->Started());
+        EngineHarness h;
+        OpenStalling(h, *server);
+        ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
+        server.reset();
+        ASSERT_TRUE(h.WaitForState(kStarting, 10000));
+        const uint32_t lost = GetTickCount();
+        if (!waitForTheEnd) {
+            Sleep(1500);  // inside the pause before the second try
+            uint32_t t0 = GetTickCount();
+            h.engine.Stop();
+            EXPECT_LT(GetTickCount() - t0, 500u);
+            EXPECT_EQ(h.engine.GetState(), kStopped);
+            continue;
+        }
+        intptr_t failed = 0;
+        ASSERT_TRUE(h.WaitForState(kStopped, 45000, &failed));
+        EXPECT_EQ(failed, 1);
+        EXPECT_GE(GetTickCount() - lost, 25000u);
+        EXPECT_EQ(h.engine.GetFailure(), L"connection lost: connection refused");
+    }
+}
+
+// A text as one value of a URL's query.
+std::string QueryValue(const std::string& text) {
+    std::string out;
+    const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') out += static_cast<char>(c);
+        else out += std::string("%") + hex[c >> 4] + hex[c & 15];
+    }
+    return out;
+}
+
+TEST_F(StreamPlayback, PlaylistAddressesPlayTheirFirstStreamThatAnswers) {
+    IcyServer server({}, Demo());
+    ASSERT_TRUE(server.Started());
+    const std::string stream = server.Url("/live?name=Listed");
+    const std::string dead = "http://127.0.0.1:1/nothing";
+    struct Row {
+        const char* path;
+        std::string type;
+        std::string body;
+    } rows[] = {
+        {"/listen.pls", "", "[playlist]\nNumberOfEntries=1\nFile1=" + stream + "\nTitle1=Radio\n"},
+        {"/listen.m3u", "", "#EXTM3U\n#EXTINF:-1,Radio\n" + stream + "\n"},
+        {"/tune-in", "audio/x-scpls", "\xEF\xBB\xBF[playlist]\r\nFile1=" + dead + "\r\nFile2=" + stream + "\r\n"},
+        {"/tune-in", "audio/x-mpegurl", dead + "\n" + stream + "\n"},
+        {"/tune-in", "audio/mpegurl", stream + "\n"},
+    };
+    SetAudioBackend("null-fast");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " " + row.type);
+        EngineHarness h;
+        std::string query = std::string(row.path) + "?body=" + QueryValue(row.body);
+        if (!row.type.empty()) query += "&content-type=" + QueryValue(row.type);
+        ASSERT_TRUE(h.engine.OpenStream(server.WideUrl(query)));
+        ASSERT_TRUE(h.engine.Play());
+        ASSERT_TRUE(h.WaitForState(kPlaying, 10000)) << h.StateTrail() << WideToUtf8(h.engine.GetFailure());
+        std::wstring name;
+        EXPECT_TRUE(h.engine.GetStreamInfo(&name, nullptr, nullptr));
+        EXPECT_EQ(name, L"Listed");
+        h.engine.Stop();
+    }
+}
+
+// A self-signed certificate for 127.0.0.1 made now: its certificate and key files.
+bool MakeCertificate(const std::string& dir, const std::string& name, std::string& cert, std::string& key) {
+    cert = dir + "/" + name + ".pem";
+    key = dir + "/" + name + ".key";
+    return RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                      "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                      " >/dev/null 2>&1") == 0;
+}
+
+TEST_F(StreamPlayback, HttpsStreamsPlayWithATrustedCertificateOnly) {
+    std::string cert, key, otherCert, otherKey;
+    ASSERT_TRUE(MakeCertificate(dir, "station", cert, key));
+    ASSERT_TRUE(MakeCertificate(dir, "stranger", otherCert, otherKey));
+    IcyServer secure({"--tls-cert", cert, "--tls-key", key, "--name", "Secure"}, Demo());
+    ASSERT_TRUE(secure.Started());
+    const std::string https = "https://127.0.0.1:" + std::to_string(secure.Port()) + "/live";
+    IcyServer plain({"--redirect", https}, Demo());
+    ASSERT_TRUE(plain.Started());
+    struct Row {
+        const char* name;
+        std::string url;
+        std::string trusted;
+        bool plays;
+    } rows[] = {
+        {"https", https, cert, true},
+        {"http redirected to https", plain.Url("/old"), cert, true},
+        {"certificate not trusted", https, otherCert, false},
+    };
+    const char* saved = std::getenv("SSL_CERT_FILE");
+    const std::string savedValue = saved ? saved : "";
+    SetAudioBackend("null-fast");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setenv("SSL_CERT_FILE", row.trusted.c_str(), 1);
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.OpenStream(WidePath(row.url)));
+        ASSERT_TRUE(h.engine.Play());
+        if (row.plays) {
+            ASSERT_TRUE(h.WaitForState(kPlaying, 10000)) << WideToUtf8(h.engine.GetFailure());
+            std::wstring name;
+            EXPECT_TRUE(h.engine.GetStreamInfo(&name, nullptr, nullptr));
+            EXPECT_EQ(name, L"Secure");
+            h.engine.Stop();
+        } else {
+            intptr_t failed = 0;
+            ASSERT_TRUE(h.WaitForState(kStopped, 10000, &failed));
+            EXPECT_EQ(failed, 1);
+            EXPECT_EQ(h.engine.GetFailure().rfind(L"TLS: ", 0), 0u) << WideToUtf8(h.engine.GetFailure());
+        }
+    }
+    if (saved) setenv("SSL_CERT_FILE", savedValue.c_str(), 1);
+    else unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(StreamPlayback, AStreamThatStopsComingNeverHangsAFullPrebuffer) {
@@ -204,7 +380,7 @@ TEST_F(StreamPlayback, AStreamThatStopsComingNeverHangsAFullPrebuffer) {
         const char* trail;
     } rows[] = {
         {{"--stall-after", "40000", "--stall", "60"}, kStarting, "3,1,3"},
-        {{"--close-after", "12000"}, kStopped, "3,1,0"},
+        {{"--close-after", "12000", "--length", "1"}, kStopped, "3,1,0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.trail);
@@ -235,21 +411,34 @@ TEST_F(StreamPlayback, FailuresEndTheRunWithFailure) {
     ASSERT_TRUE(server.Started());
     SetAudioBackend("null-fast");
     struct Row {
-        const char* path;
-        const char* why;
+        std::wstring url;
+        const wchar_t* why;
     } rows[] = {
-        {"/?status=404", "not found"},
-        {"/?close-after=100", "too short to recognise"},
+        {server.WideUrl("/?status=404&status-line=http"), L"404 Not Found"},
+        {server.WideUrl("/?status=503"), L"503 Error"},
+        {server.WideUrl("/?close-after=100"), L"not an audio stream"},
+        {server.WideUrl("/page?body=%3Chtml%3E" + std::string(5000, 'x') + "&content-type=text/html"), L"not an audio stream"},
+        {server.WideUrl("/?status=302&no-location=1"), L"redirect without a target"},
+        {server.WideUrl("/loop"), L"too many redirects"},
+        {L"http://127.0.0.1:1/", L"connection refused"},
+        {L"http://host.invalid/", L"host not found: host.invalid"},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.why));
         EngineHarness h;
-        ASSERT_TRUE(h.engine.OpenStream(server.WideUrl(row.path))) << row.why;
+        ASSERT_TRUE(h.engine.OpenStream(row.url));
         ASSERT_TRUE(h.engine.Play());
         intptr_t failed = 0;
-        ASSERT_TRUE(h.WaitForState(kStopped, 10000, &failed)) << row.why;
-        EXPECT_EQ(failed, 1) << row.why;
-        EXPECT_EQ(h.engine.GetStreamState(), kStreamIdle) << row.why;
+        ASSERT_TRUE(h.WaitForState(kStopped, 10000, &failed));
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(h.engine.GetStreamState(), kStreamIdle);
+        EXPECT_EQ(h.engine.GetFailure(), row.why);
     }
+    // The player says why.
+    std::string out = CaptureCommand(BinaryDir() + "/versolune-play --audio null '" + server.Url("/?status=404") + "'");
+    EXPECT_NE(out.find("state 0 failed: 404 Not Found\n"), std::string::npos) << out;
+    out = CaptureCommand(BinaryDir() + "/versolune-play --audio null https://127.0.0.1:1/");
+    EXPECT_NE(out.find("state 0 failed: connection refused\n"), std::string::npos) << out;
     EngineHarness h;
     EXPECT_FALSE(h.engine.OpenStream(L"ftp://127.0.0.1/x"));
     EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);

@@ -8,11 +8,11 @@
 
 namespace vl::test {
 
-bool ReferenceDecode(const std::string& path, PcmData& out) {
+bool ReferenceDecode(const std::string& path, PcmData& out, bool gapless) {
     std::string wav = TempDir() + "/reference.wav";
     std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
     std::string cmd = (ext == ".mp3" || ext == ".mp2" || ext == ".mpa")
-                          ? "mpg123 -q --no-gapless -w " + ShellQuote(wav) + " " + ShellQuote(path)
+                          ? std::string("mpg123 -q ") + (gapless ? "--gapless" : "--no-gapless") + " -w " + ShellQuote(wav) + " " + ShellQuote(path)
                           : "ffmpeg -v error -y -i " + ShellQuote(path) + " -c:a pcm_s16le " + ShellQuote(wav);
     if (RunCommand(cmd + " 2>/dev/null") != 0) return false;
     return ReadWav(wav, out);

@@ -7,9 +7,10 @@
 
 namespace vl::test {
 
-// Decodes an MPEG audio file with mpg123, every frame kept (no gapless trimming), or any
-// other file with ffmpeg, into 16-bit PCM.
-bool ReferenceDecode(const std::string& path, PcmData& out);
+// Decodes an MPEG audio file with mpg123, every frame kept (no gapless trimming) unless
+// gapless (the encoder's delay and padding dropped), or any other file with ffmpeg, into
+// 16-bit PCM.
+bool ReferenceDecode(const std::string& path, PcmData& out, bool gapless = false);
 
 // Signal-to-noise ratio in dB of `test` against `ref` (both 16-bit), where test frame i lines
 // up with ref frame i + offset; over the frames both cover, or over count frames from ref

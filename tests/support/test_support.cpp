@@ -128,4 +128,14 @@ void StopChild(int& pid) {
     pid = -1;
 }
 
+std::string Noise(size_t n, uint32_t seed) {
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245 + 12345;
+        out += char(seed >> 16);
+    }
+    return out;
+}
+
 }  // namespace vl::test

@@ -22,6 +22,8 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 int StartChild(const std::vector<std::string>& args, std::string& firstLine, int timeoutMs = 20000);
 void StopChild(int& pid);
 std::string ReadFile(const std::string& path);
+// n pseudo-random bytes, the same for the same seed (junk, cover art with false frame syncs).
+std::string Noise(size_t n, uint32_t seed);
 // Polls done every few milliseconds until it holds (true) or timeoutMs have passed (false).
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 

@@ -72,6 +72,9 @@ std::vector<ChunkRow> Rows() {
     std::string imaOut = ConvertWithAcm(imaFmt4096.substr(8), imaBlocks);
     return {
         {"ChunksBeforeFmtOddSizedUnpadded", Riff(Chunk("LIST", "abc") + Chunk("junk", "0123456789") + Pcm16Fmt() + Chunk("data", ramp)), true, 375, ramp},
+        // A 3-byte chunk and its pad byte before the format (an odd "bext" likewise).
+        {"ChunksBeforeFmtOddSizedPadded", Riff(Chunk("junk", "abc") + '\0' + Pcm16Fmt() + Chunk("data", ramp)), true, 375, ramp},
+        {"OddBextBeforeFmtPadded", Riff(Chunk("bext", std::string(603, 'b')) + '\0' + Pcm16Fmt() + Chunk("data", ramp)), true, 375, ramp},
         {"EmptyDataBeforeTheRealOne", Riff(Pcm16Fmt() + Chunk("data", "") + Chunk("data", ramp)), true, 375, ramp},
         {"ChunkAfterFmtIsSkipped", Riff(Pcm16Fmt() + Chunk("LIST", "INFOxyz") + Chunk("data", ramp)), true, 375, ramp},
         {"OddChunkAfterFmtPadded", Riff(Pcm16Fmt() + Chunk("LIST", "INFOxyz") + '\0' + Chunk("data", ramp)), true, 375, ramp},
@@ -187,9 +190,18 @@ TEST(WavSeek, AdpcmSeekStartsOnABlockOfTheReferenceDecode) {
     const std::string dir = TempDir();
     const std::string cd = "cd '" + dir + "' && ";
     ASSERT_EQ(RunCommand(cd + "sox -n -r 22050 -c 2 src.wav synth 2 sine 440 sine 1250 gain -3"), 0);
-    for (const char* codec : {"ima-adpcm", "ms-adpcm"}) {
-        SCOPED_TRACE(codec);
+    for (const char* codec : {"ima-adpcm", "ms-adpcm"})
+    for (bool wrongByteRate : {false, true}) {
+        SCOPED_TRACE(std::string(codec) + (wrongByteRate ? ", byte rate 16000 in the header" : ""));
         ASSERT_EQ(RunCommand(cd + "sox src.wav -e " + codec + " coded.wav && sox -D coded.wav -e signed-integer -b 16 ref.wav"), 0);
+        if (wrongByteRate) {
+            // Some encoders write a byte rate that is not the data's: the blocks tell the truth.
+            std::string coded = ReadFile(dir + "/coded.wav");
+            size_t fmt = coded.find("fmt ");
+            ASSERT_NE(fmt, std::string::npos);
+            coded.replace(fmt + 16, 4, U32(16000));
+            ASSERT_TRUE(WriteFile(dir + "/coded.wav", coded));
+        }
         PcmData ref;
         ASSERT_TRUE(ReadWav(dir + "/ref.wav", ref));
         CaptureResult r = PlayToPcm(dir + "/coded.wav", dir, 1000);

@@ -1,5 +1,6 @@
 #include "engine/input/icy_head.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -12,11 +13,17 @@ constexpr size_t kTextLimit = 259;   // 8-bit copies of URL, proxy and agent hol
 constexpr size_t kValueLimit = 256;  // header values and the redirect target
 constexpr char kPrefix[] = "http://";
 constexpr size_t kPrefixLength = 7;
+constexpr char kTlsPrefix[] = "https://";
+constexpr size_t kTlsPrefixLength = 8;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool HasPrefix(const std::string& text) { return text.compare(0, kPrefixLength, kPrefix) == 0; }
+bool HasTlsPrefix(const std::string& text) { return text.compare(0, kTlsPrefixLength, kTlsPrefix) == 0; }
+size_t PrefixLength(const std::string& text) {
+    return HasPrefix(text) ? kPrefixLength : HasTlsPrefix(text) ? kTlsPrefixLength : 0;
+}
 
 // A decimal number the way %d reads it: blanks, an optional sign, at least one digit. The value
 // saturates instead of overflowing.
@@ -42,17 +49,37 @@ std::string ReadLineValue(const char* p, const char* end) {
     return std::string(start, static_cast<size_t>(p - start));
 }
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The value of the header line `name` (any case) of a head, leading blanks skipped; false when
+// no line carries it.
+bool FindHeaderLine(std::string_view head, std::string_view name, std::string& value) {
+    for (size_t line = head.find('\n'); line != std::string_view::npos; line = head.find('\n', line + 1)) {
+        size_t start = line + 1;
+        if (head.size() - start <= name.size() || head[start + name.size()] != ':') continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) same = Lower(head[start + i]) == Lower(name[i]);
+        if (!same) continue;
+        const char* p = head.data() + start + name.size() + 1;
+        const char* end = head.data() + head.size();
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        value = ReadLineValue(p, end);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseIcyHostPort(const std::string& text, std::string& host, int& port) {
     const char* p = text.c_str();
     const char* end = p + text.size();
-    if (HasPrefix(text)) p += kPrefixLength;
+    p += PrefixLength(text);
     const char* start = p;
     while (p < end && *p != ':' && *p != '/' && *p != 0) ++p;
     host.assign(start, static_cast<size_t>(p - start));
     if (host.empty()) return false;
-    port = 80;
+    port = HasTlsPrefix(text) ? 443 : 80;
     if (p < end && *p == ':') {
         ++p;
         long long value = 0;
@@ -68,18 +95,28 @@ bool ResolveIcyTarget(const std::string& url, bool useProxy, const std::string& 
                       IcyTarget& target) {
     std::string shortUrl = url.substr(0, kTextLimit);
     if (shortUrl.empty()) return false;
+    // A control character (from a redirect or a playlist entry) would end the request line
+    // early and let the server's text add lines of its own.
+    for (const std::string* text : {&url, &proxy})
+        for (char c : *text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     std::string shortProxy = proxy.substr(0, kTextLimit);
+    target.tls = HasTlsPrefix(shortUrl);
     if (useProxy && !shortProxy.empty()) {
+        if (target.tls) return false;
         target.requestTarget = shortUrl;
         return ParseIcyHostPort(shortProxy, target.host, target.port);
     }
-    size_t slash = shortUrl.find('/', HasPrefix(shortUrl) ? kPrefixLength : 0);
+    size_t slash = shortUrl.find('/', PrefixLength(shortUrl));
     target.requestTarget = slash == std::string::npos ? "/" : shortUrl.substr(slash);
     return ParseIcyHostPort(shortUrl, target.host, target.port);
 }
 
 std::string BuildIcyRequest(const IcyTarget& target, const std::string& userAgent) {
-    return "GET " + target.requestTarget + " HTTP/1.0\r\nHost: " + target.host +
+    // The port is part of the host name the server sees, unless it is the scheme's own.
+    std::string host = target.host;
+    if (target.port != (target.tls ? 443 : 80)) host += ":" + std::to_string(target.port);
+    return "GET " + target.requestTarget + " HTTP/1.0\r\nHost: " + host +
            "\r\nAccept: */*\r\nIcy-MetaData:1\r\nUser-Agent: " + userAgent.substr(0, kTextLimit) +
            "\r\n\r\n";
 }
@@ -141,14 +178,27 @@ void ParseIcyHeaders(const char* data, size_t length, IcyHead& head) {
         if (ReadInt(p, end, value) && value > 0) head.metaInterval = value > INT_MAX ? INT_MAX : static_cast<int>(value);
     }
 
-    static const char kLocation[] = "Location: ";
-    at = text.find(kLocation);
-    head.hasLocation = false;
     head.location.clear();
-    if (at != std::string_view::npos) {
-        head.location = ReadLineValue(data + at + sizeof(kLocation) - 1, end);
-        head.hasLocation = !head.location.empty();
+    FindHeaderLine(text, "Location", head.location);
+    head.hasLocation = !head.location.empty();
+
+    std::string value;
+    head.contentLength = -1;
+    if (FindHeaderLine(text, "Content-Length", value)) {
+        const char* p = value.c_str();
+        long long length = 0;
+        if (ReadInt(p, p + value.size(), length) && length >= 0) head.contentLength = length;
     }
+    head.contentType.clear();
+    if (FindHeaderLine(text, "Content-Type", value)) {
+        for (char c : value.substr(0, value.find(';'))) {
+            if (c != ' ' && c != '\t') head.contentType += Lower(c);
+        }
+    }
+}
+
+bool IsIcyRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 IcyHeadReader::Step IcyHeadReader::Commit(size_t bytes) {
@@ -158,7 +208,15 @@ IcyHeadReader::Step IcyHeadReader::Commit(size_t bytes) {
     if (first_) {
         first_ = false;
         head_.status = ParseIcyStatus(buffer_, received_);
-        if (head_.status != 200 && head_.status != 302) return Step::Failed;
+        std::string_view line(buffer_, strnlen(buffer_, received_));
+        line = line.substr(0, std::min(line.find_first_of("\r\n"), size_t{64}));
+        head_.icy = line.compare(0, 4, "ICY ") == 0;
+        size_t word = line.find(' ');
+        if (word != std::string_view::npos) {
+            size_t first = line.find_first_not_of(' ', word);
+            if (first != std::string_view::npos) head_.statusText.assign(line.substr(first));
+        }
+        if (head_.status != 200 && !IsIcyRedirect(head_.status)) return Step::Failed;
     }
     headLength_ = FindIcyHeadEnd(buffer_, received_);
     if (headLength_ == 0) {

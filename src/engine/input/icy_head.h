@@ -12,13 +12,15 @@ struct IcyTarget {
     std::string host;
     int port = 80;
     std::string requestTarget;  // what follows GET: a path, or the whole URL through a proxy
+    bool tls = false;           // an https URL, connected to directly
 };
 
-// Parses "[http://]host[:port]" at the start of text. False when the host is empty or the port
-// lies outside 1..65535.
+// Parses "[http://|https://]host[:port]" at the start of text (port 80, or 443 for https, when
+// none is given). False when the host is empty or the port lies outside 1..65535.
 bool ParseIcyHostPort(const std::string& text, std::string& host, int& port);
 // Host, port and request target of a stream URL, directly or through a proxy ("host:port" or
-// "http://host:port"). False when no usable host results.
+// "http://host:port"). False when no usable host results, when either holds a control
+// character, and for an https URL with a proxy (which would need a tunnel).
 bool ResolveIcyTarget(const std::string& url, bool useProxy, const std::string& proxy,
                       IcyTarget& target);
 std::string BuildIcyRequest(const IcyTarget& target, const std::string& userAgent);
@@ -26,13 +28,20 @@ std::string BuildIcyRequest(const IcyTarget& target, const std::string& userAgen
 // What a complete, accepted response head said.
 struct IcyHead {
     int status = 0;
+    std::string statusText;  // "404 Not Found": the status line after its first word
+    bool icy = false;        // the status line's word is "ICY": a station, whatever it sends
+    long long contentLength = -1;  // -1 when the answer gives none
+    std::string contentType;       // lower case, without parameters
     bool hasStationHeaders = false;
     bool hasName = false, hasGenre = false, hasUrl = false;
     std::string name, genre, url;  // 8-bit values, at most 256 bytes each
     bool hasLocation = false;
-    std::string location;  // 302 target, at most 256 bytes
+    std::string location;  // redirect target, at most 256 bytes
     int metaInterval = 0;
 };
+
+// 301, 302, 303, 307 and 308 send the client elsewhere.
+bool IsIcyRedirect(int status);
 
 // Reads the status, then the head: each piece is received into Space() (SpaceLeft() bytes) and
 // announced with Commit. The status is read from the first piece alone.

@@ -14,6 +14,8 @@ constexpr int kSubbandBand[32] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8
                                   8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 constexpr double kMaxBoostDb = 18.0;
 constexpr int32_t kUnityGain = 0x10000000;  // 1.0 in Q28
+// libmad's errors from here on are in a frame's body, its header having decoded.
+constexpr int kFirstBodyError = 0x0200;
 
 // Slider step to dB: 31 is exactly 0 dB, 0 is +20 dB, 63 is -20 dB.
 double StepToDb(int step) { return step == 31 ? 0.0 : 20.0 - step * 40.0 / 63.0; }
@@ -165,7 +167,7 @@ int MpegDecoder::Decode(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_
     if (pendingSamples_ > 0) {
         uint32_t frameBytes = static_cast<uint32_t>(bits / 8 * OutChannels());
         uint32_t n = std::min<uint32_t>(pendingSamples_, outBytes / frameBytes);
-        uint32_t written = WriteSamples(out, synth_.pcm.length - pendingSamples_, n, bits);
+        uint32_t written = WriteSamples(out, frameEnd_ - pendingSamples_, n, bits);
         produced += written;
         pendingSamples_ -= n;
         if (pendingSamples_ > 0) return kOutputFull;
@@ -178,8 +180,11 @@ int MpegDecoder::Decode(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_
     mad_stream_buffer(&stream_, in, inLen);
     if (mad_frame_decode(&frame_, &stream_) != 0) {
         if (stream_.error == MAD_ERROR_BUFLEN) return kNeedInput;
-        if (MAD_RECOVERABLE(stream_.error)) return kRecoverable;
-        return kFatal;
+        if (!MAD_RECOVERABLE(stream_.error)) return kFatal;
+        // A frame whose header was good but whose body is not (no bit reservoir after a
+        // seek, damage) plays as silence: every frame keeps its place in time.
+        if (stream_.error < kFirstBodyError || stream_.next_frame <= in) return kRecoverable;
+        mad_frame_mute(&frame_);
     }
     Equalize();
     int options = halfRate ? (stream_.options | MAD_OPTION_HALFSAMPLERATE)
@@ -188,11 +193,16 @@ int MpegDecoder::Decode(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_
     mad_synth_frame(&synth_, &frame_);
 
     consumed = static_cast<uint32_t>(stream_.next_frame - in);
+    const uint32_t length = synth_.pcm.length;
+    const uint32_t start = static_cast<uint32_t>(std::min<uint64_t>(skip_, length));
+    skip_ -= start;
+    const uint32_t available = static_cast<uint32_t>(std::min<uint64_t>(length - start, limit_));
+    limit_ -= available;
+    frameEnd_ = start + available;
     uint32_t frameBytes = static_cast<uint32_t>(bits / 8 * OutChannels());
-    uint32_t length = synth_.pcm.length;
-    uint32_t n = std::min<uint32_t>(length, outBytes / frameBytes);
-    produced += WriteSamples(out, 0, n, bits);
-    pendingSamples_ = length - n;
+    uint32_t n = std::min<uint32_t>(available, outBytes / frameBytes);
+    produced += WriteSamples(out, start, n, bits);
+    pendingSamples_ = available - n;
     return pendingSamples_ > 0 ? kOutputFull : kFrameDone;
 }
 

@@ -21,6 +21,16 @@ public:
     const int32_t* Gains() const { return gains_; }
     // Samples of the last frame still waiting for output room.
     bool HasPending() const { return pendingSamples_ > 0; }
+    // Drops the next `skip` decoded samples and writes at most `limit` after them (encoder
+    // delay and padding, the samples before a seek target).
+    void SetTrim(uint64_t skip, uint64_t limit) {
+        skip_ = skip;
+        limit_ = limit;
+    }
+    uint64_t TrimSkip() const { return skip_; }
+    uint64_t TrimLimit() const { return limit_; }
+    // Every sample the trim lets through has been written.
+    bool Finished() const { return limit_ == 0 && pendingSamples_ == 0; }
     // Channels written per sample (0 = as decoded): a stream that switches between mono and
     // stereo keeps the layout the output was opened with.
     void SetOutputChannels(int channels) { outChannels_ = channels; }
@@ -38,6 +48,9 @@ private:
     int clipStats_[3] = {};
     int eqEnabled_ = 0;
     uint32_t pendingSamples_ = 0;
+    uint32_t frameEnd_ = 0;  // end of the samples of the last frame that are written
+    uint64_t skip_ = 0;
+    uint64_t limit_ = UINT64_MAX;
     int32_t gains_[32];
     int outChannels_ = 0;
     std::mutex eqLock_;  // gains are set from the user-interface thread

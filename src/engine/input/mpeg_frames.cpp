@@ -5,7 +5,9 @@
 #include <new>
 
 #include "engine/input/file_reader.h"
+#include "engine/input/mpeg_frame_walk.h"
 #include "engine/input/mpeg_input.h"
+#include "engine/input/mpeg_vbr_tag.h"
 
 namespace vl {
 
@@ -21,12 +23,7 @@ constexpr int kBitrates[5][16] = {
 constexpr int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
 constexpr uint32_t kWindow = 512;
-constexpr uint32_t kContentTestBytes = 4096;
-constexpr uint32_t kSearchBlock = 0x10000;
-
-bool SameStream(const MpegHeader& a, const MpegHeader& b) {
-    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
-}
+constexpr uint32_t kContentTestBytes = 0x10000;
 
 // Seeks and reads exactly count bytes.
 bool ReadAt(FileReader& reader, int64_t pos, uint8_t* out, uint32_t count) {
@@ -40,21 +37,6 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 
 uint32_t ClampSamples(uint64_t samples) { return samples > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(samples); }
-
-// Frame count of a Xing or VBRI tag in the first frame at v; 0 when there is none.
-uint64_t ReadVbrFrameCount(FileReader& reader, int64_t v, const MpegHeader& h) {
-    // Side information follows the 4 header bytes: MPEG-1 has the long form.
-    int sideInfo = h.version == 1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
-    uint8_t tag[12];
-    if (ReadAt(reader, v + 4 + sideInfo, tag, 12) && std::memcmp(tag, "Xing", 4) == 0) {
-        // The count is present only when the first flag is set.
-        return (BigEndian32(tag + 4) & 1) ? BigEndian32(tag + 8) : 0;
-    }
-    // VBRI always sits 32 bytes after the header.
-    uint8_t vbri[18];
-    if (ReadAt(reader, v + 4 + 32, vbri, 18) && std::memcmp(vbri, "VBRI", 4) == 0) return BigEndian32(vbri + 14);
-    return 0;
-}
 
 template <typename Match>
 int64_t SearchFrom(FileReader& reader, Match match) {
@@ -82,48 +64,6 @@ int64_t SearchFrom(FileReader& reader, Match match) {
         have = 3 + got;
     }
 }
-
-// Reads a file through one large block, so that searches over files full of header-like bytes
-// cost one pass instead of a read per candidate.
-class BlockCache {
-public:
-    explicit BlockCache(FileReader& reader) : reader_(reader), block_(new (std::nothrow) uint8_t[kSearchBlock]) {}
-    bool Ok() const { return block_ != nullptr; }
-
-    // The 4 bytes at pos; false on a short read.
-    bool Get4(int64_t pos, uint8_t out[4]) {
-        if (!Holds(pos, 4) && (!Load(pos) || have_ < 4)) return false;
-        std::memcpy(out, block_.get() + (pos - base_), 4);
-        return true;
-    }
-
-    // The first position from pos on that passes the quick sync test; kNoPosition at the end.
-    int64_t NextSync(int64_t pos) {
-        for (;;) {
-            if (!Holds(pos, 3) && (!Load(pos) || have_ < 3)) return kNoPosition;
-            for (uint32_t i = static_cast<uint32_t>(pos - base_); i + 3 <= have_; ++i)
-                if (QuickSyncTest(block_.get() + i)) return base_ + i;
-            if (have_ < kSearchBlock) return kNoPosition;
-            pos = base_ + have_ - 2;
-        }
-    }
-
-private:
-    bool Holds(int64_t pos, uint32_t n) const { return base_ >= 0 && pos >= base_ && pos + n <= base_ + have_; }
-    bool Load(int64_t pos) {
-        base_ = -1;
-        have_ = 0;
-        if (!block_ || pos < 0 || reader_.Seek(pos, FILE_BEGIN) != pos) return false;
-        if (!reader_.Read(block_.get(), kSearchBlock, have_)) return false;
-        base_ = pos;
-        return true;
-    }
-
-    FileReader& reader_;
-    std::unique_ptr<uint8_t[]> block_;
-    int64_t base_ = -1;
-    uint32_t have_ = 0;
-};
 
 }  // namespace
 
@@ -191,11 +131,21 @@ bool IsMpegData(const uint8_t* data, uint32_t count) {
         }
         return false;
     }
-    for (uint32_t i = 0; i + 4 < count; ++i) {
-        MpegHeader first, second;
+    // Three frames of one stream one after the other; a chain that runs past the data after
+    // its second header counts too (short files).
+    for (uint32_t i = 0; i + 4 <= count; ++i) {
+        MpegHeader first, h;
         if (!ParseHeader(data + i, first)) continue;
-        uint64_t next = uint64_t{i} + static_cast<uint32_t>(first.frameLength);
-        if (next + 4 < count && ParseHeader(data + next, second) && SameStream(first, second)) return true;
+        uint64_t at = i;
+        int headers = 1;
+        h = first;
+        for (;;) {
+            at += static_cast<uint32_t>(h.frameLength);
+            if (at + 4 > count) break;
+            if (!ParseHeader(data + at, h) || !SameStream(first, h)) break;
+            if (++headers == 3) return true;
+        }
+        if (headers == 2 && at + 4 > count) return true;
     }
     return false;
 }
@@ -203,11 +153,11 @@ bool IsMpegData(const uint8_t* data, uint32_t count) {
 bool IsMpegFile(const std::wstring& path) {
     auto reader = std::make_unique<FileReader>();
     if (!reader->Open(path)) return false;
-    uint8_t buffer[kContentTestBytes];
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kContentTestBytes]);
     uint32_t count = 0;
-    bool ok = reader->Read(buffer, kContentTestBytes, count);
+    bool ok = buffer && reader->Read(buffer.get(), kContentTestBytes, count);
     reader->Close();
-    return ok && IsMpegData(buffer, count);
+    return ok && IsMpegData(buffer.get(), count);
 }
 
 AudioRange FindAudioRange(FileReader& reader) {
@@ -241,27 +191,19 @@ AudioRange FindAudioRange(FileReader& reader) {
 
 namespace {
 
-bool EstimateFrom(FileReader& reader, BlockCache& cache, const AudioRange& range, FormatRecord& format,
+bool EstimateFrom(FileReader& reader, BlockCache& cache, AudioRange& range, FormatRecord& format,
                   uint32_t& totalSamples) {
-    // The first header that a header of the same stream follows one frame on; a short read
-    // of either ends the search.
     MpegHeader h;
-    int64_t v = cache.NextSync(range.start);
-    for (;;) {
-        if (v == kNoPosition) return false;
-        uint8_t b[4];
-        if (!cache.Get4(v, b)) return false;
-        if (ParseHeader(b, h)) {
-            MpegHeader next;
-            if (!cache.Get4(v + h.frameLength, b)) return false;
-            if (ParseHeader(b, next) && SameStream(h, next)) break;
-        }
-        v = cache.NextSync(v + 1);
-    }
+    const int64_t v = FindChain(cache, range.start, range.end, 3, kMaxJunkBytes, h);
+    if (v == kNoPosition) return false;
+    range.firstFrame = v;
     format = h;
     const uint64_t size = static_cast<uint64_t>(range.end - range.start);
     const uint64_t spf = static_cast<uint64_t>(h.samplesPerFrame);
-    uint64_t frames = ReadVbrFrameCount(reader, v, h);
+    VbrTag tag;
+    uint8_t first[256];
+    const uint32_t firstBytes = static_cast<uint32_t>(h.frameLength) < sizeof first ? h.frameLength : sizeof first;
+    uint64_t frames = ReadAt(reader, v, first, firstBytes) && ReadVbrTag(first, firstBytes, h, tag) ? tag.frames : 0;
     // A count of 0, one no frame could hold, or a file under one second leaves the tag
     // unusable; the plain estimate below stands in.
     uint64_t seconds = frames * spf / static_cast<uint64_t>(h.sampleRate);
@@ -277,7 +219,7 @@ bool EstimateFrom(FileReader& reader, BlockCache& cache, const AudioRange& range
     return true;
 }
 
-bool ScanFrom(FileReader& reader, BlockCache& cache, const AudioRange& range, FormatRecord& format,
+bool ScanFrom(FileReader& reader, BlockCache& cache, AudioRange& range, FormatRecord& format,
               uint32_t& totalSamples) {
     int64_t pos = cache.NextSync(range.start);
     if (pos == kNoPosition) return false;
@@ -291,7 +233,10 @@ bool ScanFrom(FileReader& reader, BlockCache& cache, const AudioRange& range, Fo
     while (ok) {
         MpegHeader h;
         if (ParseHeader(b, h) && (count == 0 || SameStream(h, prev))) {
-            if (count == 0) first = h;
+            if (count == 0) {
+                first = h;
+                range.firstFrame = pos;
+            }
             if (count == 1 && !stored) {
                 format = first;
                 stored = true;
@@ -315,7 +260,7 @@ bool ScanFrom(FileReader& reader, BlockCache& cache, const AudioRange& range, Fo
                 restart = prevPos + 1;
                 chained = false;
             }
-            pos = cache.NextSync(restart);
+            pos = cache.NextSync(restart, restart + kMaxJunkBytes);
             if (pos == kNoPosition) break;
         }
         ok = cache.Get4(pos, b);
@@ -329,7 +274,7 @@ bool ScanFrom(FileReader& reader, BlockCache& cache, const AudioRange& range, Fo
     return true;
 }
 
-using Measurement = bool (*)(FileReader&, BlockCache&, const AudioRange&, FormatRecord&, uint32_t&);
+using Measurement = bool (*)(FileReader&, BlockCache&, AudioRange&, FormatRecord&, uint32_t&);
 
 // What both measurements start with: the reader's lock, cleared results, the audio range and
 // a cache over the file.
@@ -338,11 +283,11 @@ bool Measure(FileReader& reader, FormatRecord& format, uint32_t& totalSamples, A
     Locked lock(reader.Lock());
     format = FormatRecord();
     totalSamples = 0;
-    const AudioRange range = FindAudioRange(reader);
-    if (rangeOut) *rangeOut = range;
+    AudioRange range = FindAudioRange(reader);
     BlockCache cache(reader);
-    if (!cache.Ok()) return false;
-    return measurement(reader, cache, range, format, totalSamples);
+    const bool ok = cache.Ok() && measurement(reader, cache, range, format, totalSamples);
+    if (rangeOut) *rangeOut = range;
+    return ok;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The engine's MPEG audio input: open, seek, the decode step and the decoder slot.
 #include "engine/input/mpeg_input.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "engine/input/mpeg_decoder.h"
+#include "engine/input/mpeg_frame_walk.h"
+#include "engine/input/mpeg_track.h"
 #include "engine/input/source.h"
 #include "engine/input/tags.h"
 #include "engine/player_engine.h"
@@ -21,82 +24,163 @@ constexpr uint32_t kSmallInputBufferSize = 2048;
 
 namespace {
 
-using FileMeasurement = bool (*)(FileReader&, FormatRecord&, uint32_t&, AudioRange*);
+// Frames decoded before a seek target so that it plays exactly: the bit reservoir of Layer III
+// reaches back up to 511 bytes (255 in the low-rate versions), and each frame's output
+// overlaps the frame before.
+constexpr uint32_t kMaxPreroll = 16;
 
-// One measurement of the open file into the engine's format, length and audio start.
-bool MeasureOpenFile(PlayerEngine& engine, FileMeasurement measurement) {
-    uint32_t total = 0;
-    AudioRange range;
-    bool ok = measurement(engine.fileReader, engine.format, total, &range);
-    engine.audioStart = range.start;
-    engine.totalSamples = total;
-    return ok;
+uint64_t DecodedFrames(const MpegTrack& track) {
+    if (track.index.Complete()) return track.index.FrameCount();
+    return track.tag.frames > 0 ? track.tag.frames : track.estimatedFrames;
+}
+
+// The track's length in sample frames: what the decoder gives less what the encoder added.
+uint32_t TrackLength(const MpegTrack& track) {
+    const uint64_t decoded = DecodedFrames(track) * static_cast<uint64_t>(track.first.samplesPerFrame);
+    const uint64_t length = decoded > track.added ? decoded - track.added : 0;
+    return length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+}
+
+// The decode thread's next start: from the frame at offset, skip decoded samples, then play
+// the rest of the track from `position` on.
+void SetStart(PlayerEngine& engine, int64_t offset, uint64_t skip, uint32_t position) {
+    MpegTrack& track = *engine.mpeg;
+    track.startOffset = offset;
+    track.startSkip = skip;
+    const uint32_t length = engine.totalSamples;
+    track.startLimit = track.tag.lame ? (length > position ? length - position : 0) : UINT64_MAX;
+    track.startPending = true;
+    engine.fileReader.Seek(offset, FILE_BEGIN);
+}
+
+// Hands a pending start to the decoder (decode thread, under decodeLock).
+bool TakeStart(PlayerEngine& engine) {
+    MpegTrack* track = engine.mpeg.get();
+    MpegDecoder* decoder = engine.SlotDecoder();
+    if (!track || !decoder) return false;
+    if (track->startPending) {
+        decoder->SetTrim(track->startSkip, track->startLimit);
+        track->startPending = false;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool EstimateFile(PlayerEngine& engine) { return MeasureOpenFile(engine, EstimateFile); }
+namespace {
 
-bool ScanFile(PlayerEngine& engine) { return MeasureOpenFile(engine, ScanFile); }
+// Measures an MPEG file over reader: its format, its audio and metadata frame, and its frame
+// index (walking from now on). Null when it is not MPEG audio. waitForLength: without a frame
+// count in a tag only the walk knows the length; it is quick for files people play.
+std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& path, bool scan, bool waitForLength,
+                                       FormatRecord& format) {
+    if (!IsMpegFile(path) || !reader.Open(path)) return nullptr;
+    auto track = std::make_unique<MpegTrack>();
+    MpegTrack& t = *track;
+    uint32_t estimate = 0;
+    AudioRange range;
+    if (!EstimateFile(reader, format, estimate, &range)) return nullptr;
+    t.audioEnd = range.end;
+    t.firstFrame = range.firstFrame;
+    t.first = format;
+    // The metadata frame is not audio: decoding starts after it.
+    uint8_t frame[512];
+    uint32_t got = 0;
+    MpegHeader h;
+    const bool read = reader.Seek(t.firstFrame, FILE_BEGIN) == t.firstFrame && reader.Read(frame, sizeof frame, got) &&
+                      got >= 4 && ParseHeader(frame, h);
+    const uint32_t bytes = read ? std::min<uint32_t>(got, static_cast<uint32_t>(h.frameLength)) : 0;
+    if (read) t.first = h;
+    if (read && ReadVbrTag(frame, bytes, h, t.tag)) {
+        t.firstFrame += h.frameLength;
+        reader.Seek(t.firstFrame, FILE_BEGIN);
+        uint8_t b[4];
+        MpegHeader next;
+        if (reader.Read(b, 4, got) && got == 4 && ParseHeader(b, next)) t.first = next;
+    }
+    if (t.tag.lame) {
+        t.skipFront = static_cast<uint32_t>(t.tag.encoderDelay + kDecoderDelay);
+        t.added = static_cast<uint32_t>(t.tag.encoderDelay + t.tag.padding);
+    }
+    t.estimatedFrames = estimate / static_cast<uint32_t>(format.samplesPerFrame);
+    if (scan) {
+        // Averages over every frame for the bitrate and frame length shown.
+        FormatRecord scanned;
+        uint32_t frames = 0;
+        if (ScanFile(reader, scanned, frames)) {
+            format.bitrate = scanned.bitrate;
+            format.frameLength = scanned.frameLength;
+        }
+    }
+    if (!t.index.Start(path, t.firstFrame, t.audioEnd, t.first)) return nullptr;
+    // A scan measures every frame before the file plays.
+    if (scan) t.index.WaitComplete(UINT32_MAX);
+    else if (waitForLength && t.tag.frames == 0) t.index.WaitComplete(2000);
+    return track;
+}
+
+bool PrepareNextMpeg(PlayerEngine&, const std::wstring& path, SideTrack& next) {
+    FileReader reader;
+    next.mpeg = MeasureMpeg(reader, path, false, false, next.format);
+    if (!next.mpeg) return false;
+    next.path = path;
+    next.totalSamples = TrackLength(*next.mpeg);
+    return true;
+}
+
+}  // namespace
 
 bool OpenMpeg(PlayerEngine& engine, const std::wstring& path) {
-    if (!IsMpegFile(path)) return false;
-    if (!engine.fileReader.Open(path)) return false;
-    bool ok = engine.outputSettings.scanCompletely ? ScanFile(engine) : EstimateFile(engine);
-    if (!ok) {
-        engine.fileReader.Close();
+    FileReader& reader = engine.fileReader;
+    engine.mpeg = MeasureMpeg(reader, path, engine.outputSettings.scanCompletely != 0, true, engine.format);
+    if (!engine.mpeg) {
+        reader.Close();
         engine.format = FormatRecord();
         engine.totalSamples = 0;
         return false;
     }
+    engine.totalSamples = TrackLength(*engine.mpeg);
+    SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
     return true;
 }
 
 bool SeekMpeg(PlayerEngine& engine, int ms) {
-    FileReader& reader = engine.fileReader;
-    const FormatRecord& f = engine.format;
-    if (f.sampleRate <= 0 || f.samplesPerFrame <= 0 || ms < 0) return false;
-    Locked lock(reader.Lock());
-    // A refused seek leaves playback where it was.
-    const int64_t before = reader.Tell();
-    uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(f.sampleRate * static_cast<double>(ms) * 0.001));
-    uint32_t frameIndex = target / static_cast<uint32_t>(f.samplesPerFrame);
-    int64_t start = 0;
-    bool found = false;
-    if (engine.outputSettings.scanCompletely) {
-        reader.Seek(engine.audioStart, FILE_BEGIN);
-        int64_t pos = FindFrame(reader, f.version, f.layer);
-        uint32_t seen = 0;
-        while (pos != kNoPosition) {
-            uint8_t b[4];
-            uint32_t got = 0;
-            if (!reader.Read(b, 4, got) || got < 4) break;
-            MpegHeader h;
-            if (ParseHeader(b, h)) {
-                if (++seen >= frameIndex) {
-                    reader.Seek(-4, FILE_CURRENT);
-                    found = true;
-                    break;
-                }
-                reader.Seek(h.frameLength - 4, FILE_CURRENT);
-            } else {
-                reader.Seek(-3, FILE_CURRENT);
-                pos = FindFrame(reader, f.version, f.layer);
-            }
+    MpegTrack* track = engine.mpeg.get();
+    const FormatRecord& f = track ? track->first : FormatRecord();
+    if (!track || f.sampleRate <= 0 || f.samplesPerFrame <= 0 || ms < 0) return false;
+    const uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(f.sampleRate * static_cast<double>(ms) * 0.001));
+    const uint64_t spf = static_cast<uint64_t>(f.samplesPerFrame);
+    const uint64_t decoded = uint64_t{target} + track->skipFront;  // in the decoder's samples
+    const uint64_t frame = decoded / spf;
+    const uint64_t from = frame > kMaxPreroll ? frame - kMaxPreroll : 0;
+    int64_t offsets[kMaxPreroll + 1];
+    const uint32_t count = static_cast<uint32_t>(frame - from + 1);
+    // Waits for the index to get there; a file with fewer frames refuses the seek.
+    if (!track->index.Offsets(engine.fileReader, from, count, offsets)) return false;
+    if (track->index.Complete()) engine.totalSamples = TrackLength(*track);
+    if (target >= engine.totalSamples) return false;
+    // Start one frame early, and for Layer III early enough that the frame before the target
+    // has its whole bit reservoir.
+    uint64_t start = frame;
+    if (frame > 0) {
+        start = frame - 1;
+        if (f.layer == 3) {
+            const int64_t reservoir = f.version == 1 ? 511 : 255;
+            const int64_t before = offsets[frame - 1 - from];
+            while (start > from && before - offsets[start - from] < reservoir) --start;
         }
-    } else {
-        start = engine.audioStart + static_cast<int64_t>(frameIndex) * f.frameLength;
-        if (reader.Seek(start, FILE_BEGIN) == start) found = FindFrame(reader, f.version, f.layer) != kNoPosition;
     }
-    if (!found) {
-        if (before != kNoPosition) reader.Seek(before, FILE_BEGIN);
-        return false;
-    }
+    SetStart(engine, offsets[start - from], decoded - start * spf, target);
     engine.SeekReached(target);
     return true;
 }
 
-void RewindMpeg(PlayerEngine& engine) { engine.fileReader.Seek(0, FILE_BEGIN); }
+void RewindMpeg(PlayerEngine& engine) {
+    if (!engine.mpeg) return;
+    // The length may have become known since the open (the walk ended).
+    engine.totalSamples = TrackLength(*engine.mpeg);
+    SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
+}
 
 uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length) {
     const FormatRecord& f = engine.format;
@@ -109,7 +193,7 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
             continue;
         }
         MpegDecoder* decoder = engine.SlotDecoder();
-        if (!decoder) return pos;
+        if (!decoder || decoder->Finished()) return pos;
         if (!decoder->HasPending()) {
             if (length - pos < 4) return pos;
             if (!QuickSyncTest(data + pos)) {
@@ -136,10 +220,13 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
         case MpegDecoder::kRecoverable:
             ++pos;
             break;
-        default:  // fatal: start over with a fresh decoder
+        default: {  // fatal: start over with a fresh decoder that keeps the trim
+            const uint64_t skip = decoder->TrimSkip(), limit = decoder->TrimLimit();
             if (!engine.ResetSlotDecoder()) return pos;
+            engine.SlotDecoder()->SetTrim(skip, limit);
             ++pos;
             break;
+        }
         }
     }
     return pos;
@@ -159,7 +246,6 @@ int DecodeStepMpeg(PlayerEngine& engine) {
     bool tailDone = false;
     for (;;) {
         if (engine.stopRequested) return kDecodeStopped;
-        if (!engine.SlotDecoder()) return kDecodeError;
         const DecodePass pass = engine.BeginDecodePass();
         if (pass == DecodePass::kFailed) return kDecodeError;
         if (pass == DecodePass::kSeeked) {
@@ -167,11 +253,31 @@ int DecodeStepMpeg(PlayerEngine& engine) {
             tailDone = false;
             continue;
         }
+        if (!TakeStart(engine)) {
+            engine.EndDecodePass();
+            return kDecodeError;
+        }
+        MpegTrack& track = *engine.mpeg;
+        // Only the audio is read: not trailing tags, nor what follows the last frame the
+        // index found (a damaged or sparse file's zeros).
+        const int64_t end = track.index.Complete() ? track.index.AudioEnd() : track.audioEnd;
+        const int64_t at = engine.fileReader.Tell();
+        const int64_t left = at == kNoPosition || at >= end ? 0 : end - at;
+        const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(capacity - fill, left));
         uint32_t got = 0;
-        bool ok = engine.fileReader.Read(data + fill, capacity - fill, got);
-        const bool readError = !ok && engine.fileReader.LastError() != 0;
+        bool ok = want > 0 && engine.fileReader.Read(data + fill, want, got);
+        const bool readError = want > 0 && !ok && engine.fileReader.LastError() != 0;
+        const bool finished = engine.SlotDecoder()->Finished();
         engine.EndDecodePass();
         if (readError) return kDecodeError;
+        if (finished) {
+            if (engine.JoinQueued()) {
+                fill = 0;
+                tailDone = false;
+                continue;
+            }
+            return kDecodeEnded;
+        }
         if (!ok || got == 0) {
             // End of data: decode the last frame, which libmad only takes with guard bytes
             // behind it. The decode thread then drains the output (and comes back here when
@@ -183,6 +289,11 @@ int DecodeStepMpeg(PlayerEngine& engine) {
                 fill = 0;
                 if (engine.stopRequested) return kDecodeStopped;
                 if (engine.seekRequested) continue;
+            }
+            if (engine.JoinQueued()) {
+                fill = 0;
+                tailDone = false;
+                continue;
             }
             return kDecodeEnded;
         }
@@ -196,7 +307,9 @@ int DecodeStepMpeg(PlayerEngine& engine) {
 
 namespace {
 
-bool ClearMpegForSeek(PlayerEngine& engine) { return engine.ResetSlotDecoder(); }
+bool ClearMpegForSeek(PlayerEngine& engine) { return engine.ResetSlotDecoder() && TakeStart(engine); }
+
+void CloseMpeg(PlayerEngine& engine) { engine.mpeg.reset(); }
 
 bool GetMpegTags(PlayerEngine& engine, TagInfo& tags) { return ReadMpegTags(engine.path, tags); }
 
@@ -208,7 +321,7 @@ bool ReadMpegFileTags(PlayerEngine&, const std::wstring& path, TagInfo& tags) {
 
 const SourceOps kMpegSource = {
     kSourceMpeg,       "mpeg",     OpenMpeg,    SeekMpeg,         DecodeStepMpeg, nullptr, ClearMpegForSeek,
-    RewindMpeg,        nullptr,    GetMpegTags, ReadMpegFileTags, nullptr,
+    RewindMpeg,        CloseMpeg,  GetMpegTags, ReadMpegFileTags, nullptr,         PrepareNextMpeg,
 };
 
 }  // namespace vl

@@ -18,13 +18,12 @@ bool IsMpegFile(const std::wstring& path);
 // The content test over the first bytes of a file.
 bool IsMpegData(const uint8_t* data, uint32_t count);
 bool OpenMpeg(PlayerEngine& engine, const std::wstring& path);
-bool EstimateFile(PlayerEngine& engine);
-bool ScanFile(PlayerEngine& engine);
 // The bytes of a file that hold audio: after a leading ID3v2 tag and before trailing APE and
 // ID3v1 tags (cover art would otherwise count as audio in every length and seek offset).
 struct AudioRange {
     int64_t start = 0;
     int64_t end = 0;
+    int64_t firstFrame = 0;  // the first frame the measurement found
 };
 AudioRange FindAudioRange(FileReader& reader);
 // The same over any reader: fill the format record and the length in sample frames, and

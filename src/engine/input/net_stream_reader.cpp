@@ -1,13 +1,5 @@
 #include "engine/input/net_stream_reader.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,12 +9,14 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "engine/input/icy_head.h"
+#include "engine/input/stream_connection.h"
+#include "engine/input/stream_playlist.h"
 
 namespace vl {
 
 namespace {
 
-constexpr int kSliceMs = 200;
+constexpr int kSliceMs = StreamConnection::kSliceMs;
 constexpr int kConnectSlices = 75;  // 15 s; the next slice gives up
 constexpr int kDataSlices = 25;     // 5 s without a byte
 constexpr uint32_t kHeadLimitMs = 15000;  // the whole response head, however it trickles in
@@ -30,7 +24,15 @@ constexpr size_t kTextUnits = 260;  // url, proxy, agent, station texts and titl
 
 std::wstring Clip(const std::wstring& text) { return text.substr(0, kTextUnits - 1); }
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A redirect target as an address: one that starts with "/" is on the server of url.
+std::string ResolveLocation(const std::string& url, const std::string& location) {
+    if (location.empty() || location[0] != '/') return location;
+    size_t scheme = url.find("://");
+    size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return url.substr(0, path) + location;
+}
 
 }  // namespace
 
@@ -79,12 +81,13 @@ bool StreamBlockList::PushBack(StreamBlock* block) {
 
 // ---- NetStreamReader ----
 
-NetStreamReader::NetStreamReader() = default;
+NetStreamReader::NetStreamReader()
+    : connection_(std::make_unique<StreamConnection>([this] { return Stopping(); })) {}
 
 NetStreamReader::~NetStreamReader() { Reset(); }
 
 bool NetStreamReader::SetUrl(const std::wstring& url) {
-    if (!winsockReady_ || url.compare(0, 7, L"http://") != 0) return false;
+    if (!winsockReady_ || !(StartsWith(url, L"http://") || StartsWith(url, L"https://"))) return false;
     Locked lock(textLock_);
     url_ = Clip(url);
     return true;
@@ -116,6 +119,11 @@ bool NetStreamReader::Open() {
     hasStationHeaders_ = 0;
     stopRequested_ = 0;
     endOfStream_ = 0;
+    live_ = 0;
+    {
+        Locked text(textLock_);
+        failure_.clear();
+    }
     connectedEvent_.Reset();
     threadSignal_.Reset();
     if (!thread_.Start([this] { ReceiveThread(); })) {
@@ -172,11 +180,22 @@ void NetStreamReader::FreeBlocks() {
 }
 
 void NetStreamReader::CloseSocket() {
-    int fd = socket_.exchange(-1);
-    if (fd >= 0) {
-        shutdown(fd, SHUT_RDWR);
-        close(fd);
+    socket_ = -1;
+    connection_->Close();
+}
+
+bool NetStreamReader::Fail(const std::string& why) {
+    CloseSocket();
+    if (!Stopping()) {
+        Locked text(textLock_);
+        failure_ = why;
     }
+    return false;
+}
+
+std::string NetStreamReader::GetFailure() const {
+    Locked text(textLock_);
+    return failure_;
 }
 
 bool NetStreamReader::Read(uint8_t* destination, uint32_t length, uint32_t& count) {
@@ -302,7 +321,7 @@ bool NetStreamReader::GetStreamTitle(std::wstring& out) {
         if (end > start && block[end - 1] == '\'') --end;
         title.assign(block.substr(start, std::min<size_t>(end - start, kTextUnits - 1)));
     }
-    out = Clip(AnsiToWide(title));
+    out = Clip(StationTextToWide(title));
     return true;
 }
 
@@ -364,45 +383,61 @@ uint32_t NetStreamReader::StripMetadata(uint8_t* data, uint32_t length) {
     return length - out;
 }
 
-bool NetStreamReader::WaitSocket(int fd, bool forWrite, int maxSlices) {
-    for (int slice = 0;; ++slice) {
-        if (Stopping() || slice >= maxSlices) return false;
-        pollfd p{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
-        int r = poll(&p, 1, kSliceMs);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) continue;
-        if (!forWrite) return true;  // data, end or error: recv tells which
-        if (p.revents & (POLLERR | POLLNVAL)) return false;
-        int error = 0;
-        socklen_t size = sizeof(error);
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return false;
-        return true;
-    }
-}
-
-bool NetStreamReader::ReceiveHead(int fd, IcyHeadReader& reader) {
+bool NetStreamReader::ReceiveHead(IcyHeadReader& reader, std::string& why) {
     const uint32_t start = GetTickCount();
     for (;;) {
         uint32_t elapsed = GetTickCount() - start;
-        if (elapsed >= kHeadLimitMs) return false;
+        if (elapsed >= kHeadLimitMs) {
+            why = "no answer";
+            return false;
+        }
         int slices = static_cast<int>((kHeadLimitMs - elapsed + kSliceMs - 1) / kSliceMs);
-        if (!WaitSocket(fd, false, std::min(slices, kDataSlices))) return false;
-        ssize_t n = recv(fd, reader.Space(), reader.SpaceLeft(), 0);
-        if (n < 0 && WouldBlock(errno)) continue;
-        if (n <= 0) return false;
+        long n = connection_->Receive(reader.Space(), reader.SpaceLeft(), std::min(slices, kDataSlices), why);
+        if (n <= 0) {
+            if (n == 0) why = "connection closed before an answer";
+            else if (why == "timed out") why = "no answer";
+            return false;
+        }
         switch (reader.Commit(static_cast<size_t>(n))) {
             case IcyHeadReader::Step::Done: return true;
-            case IcyHeadReader::Step::Failed: return false;
+            case IcyHeadReader::Step::Failed: {
+                const IcyHead& head = reader.Head();
+                if (head.status == 200 || IsIcyRedirect(head.status)) why = "answer head too long";
+                else if (head.status < 0) why = "not an HTTP answer";
+                else why = head.statusText.empty() ? "status " + std::to_string(head.status) : head.statusText;
+                return false;
+            }
             case IcyHeadReader::Step::NeedMore: break;
         }
     }
 }
 
-bool NetStreamReader::Connect(const std::wstring& url, std::wstring& redirect) {
-    redirect.clear();
+bool NetStreamReader::ReceivePlaylist(const IcyHeadReader& reader, const std::string& url,
+                                      std::vector<std::wstring>& next) {
+    const IcyHead& head = reader.Head();
+    std::string text(reader.Body(), reader.BodyLength());
+    size_t limit = kMaxStreamPlaylistBytes;
+    if (head.contentLength >= 0 && static_cast<unsigned long long>(head.contentLength) < limit)
+        limit = static_cast<size_t>(head.contentLength);
+    const uint32_t start = GetTickCount();
+    char piece[4096];
+    std::string why;
+    while (text.size() < limit) {
+        if (GetTickCount() - start >= kHeadLimitMs) return Fail("playlist too slow");
+        long n = connection_->Receive(piece, std::min(sizeof(piece), limit - text.size()), kDataSlices, why);
+        if (n < 0) return Fail(why);
+        if (n == 0) break;
+        text.append(piece, static_cast<size_t>(n));
+    }
+    CloseSocket();
+    for (const std::string& entry : ParseStreamPlaylist(text.substr(0, limit)))
+        next.push_back(Clip(AnsiToWide(ResolveLocation(url, entry))));
+    if (next.empty()) return Fail("playlist names no stream");
+    return false;
+}
+
+bool NetStreamReader::Connect(const std::wstring& url, std::vector<std::wstring>& next) {
+    next.clear();
     std::string url8, proxy8, agent8;
     bool useProxy;
     {
@@ -413,62 +448,33 @@ bool NetStreamReader::Connect(const std::wstring& url, std::wstring& redirect) {
         useProxy = useProxy_ != 0;
     }
     IcyTarget target;
-    if (!ResolveIcyTarget(url8, useProxy, proxy8, target)) return false;
-
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    socket_ = fd;
-    auto fail = [this] {
-        CloseSocket();
-        return false;
-    };
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(target.port));
-    address.sin_addr.s_addr = inet_addr(target.host.c_str());
-    if (address.sin_addr.s_addr == INADDR_NONE) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(target.host.c_str(), nullptr, &hints, &found) != 0 || !found) return fail();
-        address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
-    }
-
-    int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return fail();
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    if (Stopping()) return fail();
-    if (!WaitSocket(fd, true, kConnectSlices)) return fail();
-
-    std::string request = BuildIcyRequest(target, agent8);
-    for (size_t sent = 0; sent < request.size();) {
-        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (WouldBlock(errno) && WaitSocket(fd, true, kDataSlices)) continue;
-            return fail();
-        }
-        sent += static_cast<size_t>(n);
-    }
+    if (!ResolveIcyTarget(url8, useProxy, proxy8, target))
+        return Fail(url8.rfind("https://", 0) == 0 && useProxy ? "https through a proxy is not supported"
+                                                               : "bad address: " + url8);
+    std::string why;
+    if (!connection_->Open(target.host, target.port, target.tls, kConnectSlices, why)) return Fail(why);
+    socket_ = connection_->Fd();
+    if (!connection_->SendAll(BuildIcyRequest(target, agent8), kDataSlices, why)) return Fail(why);
 
     IcyHeadReader reader;
-    if (!ReceiveHead(fd, reader)) return fail();
+    if (!ReceiveHead(reader, why)) return Fail(why);
     const IcyHead& head = reader.Head();
-    if (head.status == 302) {
+    if (IsIcyRedirect(head.status)) {
         CloseSocket();
-        if (head.hasLocation) redirect = Clip(AnsiToWide(head.location));
+        if (!head.hasLocation) return Fail("redirect without a target");
+        next.push_back(Clip(AnsiToWide(ResolveLocation(url8, head.location))));
         return false;
     }
+    if (IsStreamPlaylist(head.contentType, url8)) return ReceivePlaylist(reader, url8, next);
 
     {
         Locked text(textLock_);
-        if (head.hasName) stationName_ = Clip(AnsiToWide(head.name));
-        if (head.hasGenre) stationGenre_ = Clip(AnsiToWide(head.genre));
-        if (head.hasUrl) stationUrl_ = Clip(AnsiToWide(head.url));
+        if (head.hasName) stationName_ = Clip(StationTextToWide(head.name));
+        if (head.hasGenre) stationGenre_ = Clip(StationTextToWide(head.genre));
+        if (head.hasUrl) stationUrl_ = Clip(StationTextToWide(head.url));
     }
     if (head.hasStationHeaders) hasStationHeaders_ = 1;
+    live_ = head.contentLength < 0 ? 1 : 0;
     metaInterval_ = head.metaInterval;
     metaCountdown_ = metaInterval_;
 
@@ -478,8 +484,14 @@ bool NetStreamReader::Connect(const std::wstring& url, std::wstring& redirect) {
         Locked blocks(blockLock_);
         first = freeList_.Front();
     }
-    if (!first) return fail();
+    if (!first) return Fail("out of memory");
     uint32_t body = static_cast<uint32_t>(std::min<size_t>(reader.BodyLength(), kStreamBlockSize));
+    bodyLeft_ = head.contentLength;
+    if (bodyLeft_ >= 0) {
+        body = static_cast<uint32_t>(std::min<long long>(body, bodyLeft_));
+        bodyLeft_ -= body;
+        if (bodyLeft_ == 0) endOfStream_ = 1;
+    }
     std::memcpy(first->data, reader.Body(), body);
     first->readPos = 0;
     first->fill = body - StripMetadata(first->data, body);
@@ -492,12 +504,21 @@ void NetStreamReader::ReceiveThread() {
         Locked text(textLock_);
         local = url_;
     }
-    std::wstring redirect;
+    // The addresses still to try, the next first: a redirect replaces the one that sent it, a
+    // playlist puts its entries in its place, and an entry that fails gives way to the next.
+    std::vector<std::wstring> tries{local}, next;
     bool connected = false;
-    for (int redirects = 0;; ++redirects) {
-        connected = Connect(local, redirect);
-        if (connected || redirect.empty() || redirects >= kMaxStreamRedirects || Stopping()) break;
-        local = redirect;
+    for (int hops = 0; !tries.empty() && !Stopping();) {
+        local = tries.front();
+        tries.erase(tries.begin());
+        connected = Connect(local, next);
+        if (connected) break;
+        if (next.empty()) continue;
+        if (hops++ >= kMaxStreamRedirects) {
+            Fail("too many redirects");
+            break;
+        }
+        tries.insert(tries.begin(), next.begin(), next.end());
     }
     if (!connected) {
         threadSignal_.Set();
@@ -514,7 +535,7 @@ void NetStreamReader::ReceiveThread() {
     connectedEvent_.Set();
     threadSignal_.Set();
 
-    const int fd = socket_;
+    std::string why;
     for (;;) {
         if (!block) {
             freeEvent_.Wait();
@@ -527,22 +548,22 @@ void NetStreamReader::ReceiveThread() {
             currentBlock_ = block;
         }
         bool failed = false;
-        while (block->fill < kStreamBlockSize) {
-            if (!WaitSocket(fd, false, kDataSlices)) {
-                failed = true;
-                break;
-            }
-            ssize_t n = recv(fd, block->data + block->fill, kStreamBlockSize - block->fill, 0);
+        while (block->fill < kStreamBlockSize && !endOfStream_) {
+            uint32_t room = kStreamBlockSize - block->fill;
+            if (bodyLeft_ >= 0) room = static_cast<uint32_t>(std::min<long long>(room, bodyLeft_));
+            long n = connection_->Receive(block->data + block->fill, room, kDataSlices, why);
             if (n == 0) {
                 endOfStream_ = 1;
                 break;
             }
             if (n < 0) {
-                if (WouldBlock(errno)) continue;
+                if (why == "timed out") why = "the station stopped sending";
+                Fail(why);
                 failed = true;
                 break;
             }
             uint32_t received = static_cast<uint32_t>(n);
+            if (bodyLeft_ >= 0 && (bodyLeft_ -= received) == 0) endOfStream_ = 1;
             block->fill += received - StripMetadata(block->data + block->fill, received);
         }
         if (failed || Stopping()) break;

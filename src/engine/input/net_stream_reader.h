@@ -4,7 +4,9 @@
 // Read from a pool of 2048-byte blocks.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/critical_section.h"
 #include "platform/event.h"
@@ -27,6 +29,7 @@ struct StreamBlock {
 };
 
 class IcyHeadReader;
+class StreamConnection;
 
 // A list of blocks, oldest first, kept in a ring over a PtrArray whose slots are sized once per
 // Open, so moving blocks between lists while streaming allocates nothing.
@@ -82,6 +85,12 @@ public:
     bool GetStreamTitle(std::wstring& out);
     bool IsEndOfStream() const { return endOfStream_ != 0; }
     bool HasStationHeaders() const { return hasStationHeaders_ != 0; }
+    // A live stream (its answer gave no length) goes on when reconnected after it closed or
+    // stalled; an answer with a length is a file, and its end is the end.
+    bool IsLive() const { return live_ != 0; }
+    // Why the last connection failed or ended early, for the user: "404 Not Found",
+    // "connection refused", ... Empty after an answer that was accepted and a normal end.
+    std::string GetFailure() const;
     bool HasSocket() const { return socket_ >= 0; }
     // Set by the engine's Stop so that a pending connection or receive gives up at once; it
     // holds (Open fails at once) until ClearStopRequest, which the engine calls once its run
@@ -99,18 +108,25 @@ public:
 
 private:
     void ReceiveThread();
-    bool Connect(const std::wstring& url, std::wstring& redirect);
+    // Connects and accepts the answer; on false, next holds where to go instead (a redirect
+    // target, or the entries of a playlist), or is empty.
+    bool Connect(const std::wstring& url, std::vector<std::wstring>& next);
+    bool Fail(const std::string& why);
     void CloseSocket();
     void FreeBlocks();
     void AnnounceTitle();
-    bool WaitSocket(int fd, bool forWrite, int maxSlices);
-    bool ReceiveHead(int fd, IcyHeadReader& reader);
+    bool ReceiveHead(IcyHeadReader& reader, std::string& why);
+    bool ReceivePlaylist(const IcyHeadReader& reader, const std::string& url, std::vector<std::wstring>& next);
 
     std::atomic<MessageSink*> notifyWindow_{nullptr};
     CriticalSection blockLock_;
     CriticalSection callLock_;
     Thread thread_;
     std::atomic<int> socket_{-1};
+    std::unique_ptr<StreamConnection> connection_;  // used by the receive thread only
+    std::atomic<int> live_{0};
+    long long bodyLeft_ = -1;  // body bytes still to come of an answer with a length
+    std::string failure_;      // guarded by textLock_
     int metaInterval_ = 0;
     int metaCountdown_ = 0;
     std::wstring url_;

@@ -1,5 +1,6 @@
 #include "engine/input/ogg_input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "engine/input/source.h"
+#include "engine/input/vorbis_channels.h"
 #include "engine/player_engine.h"
 #include "platform/text.h"
 
@@ -65,7 +67,12 @@ bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
     engine.format = FormatRecord{};
     engine.format.channels = info->channels;
     engine.format.sampleRate = static_cast<int32_t>(info->rate);
-    engine.format.bitrate = info->bitrate_nominal > 0 ? static_cast<int32_t>(info->bitrate_nominal / 1000) : 0;
+    // The header's field is a signed 32-bit number: an unset one (-1) reads as 4294967295 here.
+    const int32_t nominal = static_cast<int32_t>(info->bitrate_nominal);
+    // Without one, the file's own average: its bytes over its length (bits per ms are kbit/s).
+    const ogg_int64_t bytes = ov_raw_total(vf, -1), ms = ov_time_total(vf, -1);
+    const int64_t average = bytes > 0 && ms > 0 ? bytes * 8 / ms : 0;
+    engine.format.bitrate = nominal > 0 ? nominal / 1000 : static_cast<int32_t>(std::min<int64_t>(average, INT32_MAX));
     return true;
 }
 
@@ -76,8 +83,9 @@ bool SeekOgg(PlayerEngine& engine, int ms) {
     if (!ogg || engine.format.sampleRate <= 0) return false;
     const int64_t target = static_cast<int64_t>(ms) * engine.format.sampleRate / 1000;
     // The start is the first byte; in a chained file the decoder's own answer for it is the
-    // length of the first link.
-    if (target == 0 ? ov_raw_seek(&ogg->vf, 0) != 0 : ov_pcm_seek_page(&ogg->vf, target) != 0) return false;
+    // length of the first link. Elsewhere the decoder lands on the very frame: it decodes from
+    // the page before the target up to it.
+    if (target == 0 ? ov_raw_seek(&ogg->vf, 0) != 0 : ov_pcm_seek(&ogg->vf, target) != 0) return false;
     const ogg_int64_t reached = target == 0 ? 0 : ov_pcm_tell(&ogg->vf);
     engine.SeekReached(reached > 0 ? static_cast<uint32_t>(reached) : 0u);
     return true;
@@ -105,10 +113,18 @@ int DecodeStepOgg(PlayerEngine& engine) {
         long n = ov_read(&ogg->vf, reinterpret_cast<char*>(engine.PendingSpace()),
                          static_cast<int>(engine.PendingRoom()), &link);
         if (n > 0 && ogg->links > 0 && link >= ogg->links) n = 0;  // a link of another format
-        if (n > 0) engine.CommitPending(static_cast<uint32_t>(n), true);
+        if (n > 0) {
+            const int channels = engine.format.channels;
+            ReorderVorbisFrames(reinterpret_cast<int16_t*>(engine.PendingSpace()),
+                                static_cast<size_t>(n) / (2 * static_cast<size_t>(channels)), channels);
+            engine.CommitPending(static_cast<uint32_t>(n), true);
+        }
         engine.EndDecodePass();
+        // A damaged page is a hole: the decoder goes on at the next good page, as other
+        // players do; each hole is reported once, so this ends at the end of the file.
+        if (n == OV_HOLE) continue;
         if (n == 0) return kDecodeEnded;
-        if (n < 0) return kDecodeError;  // any decode error, a hole in the data included
+        if (n < 0) return kDecodeError;
     }
     return kDecodeStopped;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include "engine/input/vorbis_channels.h"
 
 namespace vl {
 
@@ -159,6 +160,7 @@ void OggStreamDecoder::GetComments(OggComments& slots) const {
 bool OggStreamDecoder::DrainPcm(uint8_t* out, uint32_t outBytes, uint32_t& written) {
     const int channels = info_.channels;
     const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
+    const uint8_t* order = VorbisToWaveOrder(channels);
     ogg_int32_t** pcm = nullptr;
     int n;
     while ((n = vorbis_synthesis_pcmout(&dsp_, &pcm)) > 0) {
@@ -167,7 +169,7 @@ bool OggStreamDecoder::DrainPcm(uint8_t* out, uint32_t outBytes, uint32_t& writt
         uint8_t* p = out + written;
         for (int i = 0; i < take; ++i) {
             for (int c = 0; c < channels; ++c) {
-                int s = pcm[c][i] >> 9;
+                int s = pcm[order ? order[c] : c][i] >> 9;
                 s = std::clamp(s, -32768, 32767);
                 *p++ = static_cast<uint8_t>(s);
                 *p++ = static_cast<uint8_t>(s >> 8);

@@ -17,6 +17,7 @@ namespace vl {
 namespace {
 
 const char kExportName[] = "mapGetDecoder";
+const char kCodecExportName[] = "mapGetFileCodec";
 
 bool HasEveryFunction(const VlDecoderRecord& r) {
     return r.Init && r.Shutdown && r.GetCaps && r.GetName && r.SetEqualizer && r.Configure &&
@@ -64,6 +65,11 @@ void LoadOne(PlayerEngine& engine, const std::wstring& file) {
     entry->module = module;
     entry->record = record;
     entry->caps = record->GetCaps();
+    entry->getFileCodec = reinterpret_cast<VlGetFileCodecFunc>(dlsym(module, kCodecExportName));
+    std::wstring name = file.substr(file.find_last_of(L'/') + 1);
+    name = name.substr(0, name.size() - 3);
+    if (name.rfind(L"versolune_", 0) == 0) name = name.substr(10);
+    entry->name = name;
     engine.plugins.push_back(entry);
 }
 
@@ -229,6 +235,20 @@ bool GetPluginTags(PlayerEngine& engine, TagInfo& tags) {
     bool ok = e->record->GetTags(&found) != 0;
     CopyTags(found, tags);
     return ok;
+}
+
+bool DescribePluginFile(const PlayerEngine& engine, std::wstring& plugin, std::wstring& codec) {
+    plugin.clear();
+    codec.clear();
+    const PluginEntry* e = At(engine, engine.filePlugin);
+    if (!e) return false;
+    plugin = e->name;
+    wchar_t text[64] = {};
+    if (e->getFileCodec && e->getFileCodec(text, 64)) {
+        text[63] = 0;
+        codec = text;
+    }
+    return true;
 }
 
 bool ReadPluginFileTags(PlayerEngine& engine, const std::wstring& path, TagInfo& tags) {

@@ -24,6 +24,8 @@ struct PluginEntry {
     void* module = nullptr;
     const VlDecoderRecord* record = nullptr;
     uint32_t caps = 0;
+    std::wstring name;  // the file name without "versolune_" and ".so", e.g. "ffmpeg"
+    VlGetFileCodecFunc getFileCodec = nullptr;  // the optional mapGetFileCodec export
 };
 
 // The folders plug-ins are loaded from, in order.
@@ -38,6 +40,9 @@ void ClosePluginFile(PlayerEngine& engine);
 int DecodeStepPlugin(PlayerEngine& engine);
 void SetPluginEqualizer(PlayerEngine& engine, const EqualizerParams& params);
 bool GetPluginTags(PlayerEngine& engine, TagInfo& tags);
+// The plug-in playing the open file (its short name) and the codec it names; false when no
+// plug-in plays the file. codec is empty when the plug-in does not say.
+bool DescribePluginFile(const PlayerEngine& engine, std::wstring& plugin, std::wstring& codec);
 bool ReadPluginFileTags(PlayerEngine& engine, const std::wstring& path, TagInfo& tags);
 
 // Streams: the first plug-in with the stream capability that accepts the probe bytes decodes

@@ -13,6 +13,7 @@
 namespace vl {
 
 class PlayerEngine;
+struct SideTrack;
 
 struct SourceOps {
     int type;          // SourceType
@@ -37,6 +38,9 @@ struct SourceOps {
     bool (*readFileTags)(PlayerEngine& engine, const std::wstring& path, TagInfo& tags);
     // Bits per sample of the PCM handed to the output. Null: 16.
     int (*outputBits)(const PlayerEngine& engine);
+    // Measures a file to follow the open one without a gap into next (path, format, length
+    // and the input's state). Null: this input does not join tracks.
+    bool (*prepareNext)(PlayerEngine& engine, const std::wstring& path, SideTrack& next);
 };
 
 // The record of a SourceType; the record of "nothing open" (every operation null) otherwise.

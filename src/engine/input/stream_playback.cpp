@@ -13,6 +13,7 @@
 #include "engine/input/source.h"
 #include "engine/player_engine.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace vl {
 
@@ -59,7 +60,7 @@ bool SniffOgg(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
     engine.format = FormatRecord{};
     engine.format.channels = info.channels;
     engine.format.sampleRate = static_cast<int32_t>(info.rate);
-    engine.format.bitrate = static_cast<int32_t>(info.bitrateNominal / 1000);
+    engine.format.bitrate = std::max<int32_t>(0, static_cast<int32_t>(info.bitrateNominal) / 1000);
     engine.oggStream.reset(decoder);
     return true;
 }
@@ -75,24 +76,64 @@ bool WaitPrebuffer(PlayerEngine& engine, int blocks) {
     return false;
 }
 
+// Why the reader's last connection failed, or the fallback when it does not say.
+std::wstring ReaderFailure(PlayerEngine& engine, const char* fallback) {
+    std::string why = engine.streamReader->GetFailure();
+    return StationTextToWide(why.empty() ? fallback : why);
+}
+
+// Waits between reconnects, 1, 2, 4, then 8 s; a live stream gives up after failing for 30 s.
+constexpr uint32_t kRetryDelaysMs[] = {1000, 2000, 4000, 8000};
+constexpr uint32_t kRetryGiveUpMs = 30000;
+
+// Sleeps ms unless a stop comes first; false when stopped.
+bool RetryPause(PlayerEngine& engine, uint32_t ms) {
+    const uint32_t start = GetTickCount();
+    while (!engine.stopRequested && GetTickCount() - start < ms) engine.streamReader->WaitListed(50);
+    return !engine.stopRequested;
+}
+
+// One reconnect: the connection accepted and the prebuffer filled again.
+bool ReconnectOnce(PlayerEngine& engine) {
+    NetStreamReader& reader = *engine.streamReader;
+    reader.Close();
+    engine.streamState = kStreamConnecting;
+    if (engine.stopRequested || !reader.Open()) return false;
+    engine.streamState = kStreamBuffering;
+    // A connection that closes before the prebuffer is full counts as failed, so that a
+    // server that answers and closes at once does not hold the player in a loop.
+    return WaitPrebuffer(engine, reader.GetPrebufferBlocks()) &&
+           (reader.HasSocket() || reader.GetFilledBlocks() >= reader.GetPrebufferBlocks());
+}
+
+// A live stream that closed, stalled or ran dry reconnects, with pauses between failed tries
+// (the output plays what it holds meanwhile); a stream with a length drains and ends.
 bool Rebuffer(PlayerEngine& engine) {
     NetStreamReader& reader = *engine.streamReader;
-    if (reader.IsEndOfStream() || !reader.HasStationHeaders()) {
+    if (!reader.IsLive()) {
         engine.FinishPlayback(true, false);
         return false;
     }
     int remembered = engine.playState;
     engine.streamState = kStreamConnecting;
     SetPlayStateFromThread(engine, kStarting);
-    reader.Close();
-    if (engine.stopRequested || !reader.Open()) {
-        engine.FinishPlayback(false, true);
-        return false;
-    }
-    engine.streamState = kStreamBuffering;
-    if (!WaitPrebuffer(engine, reader.GetPrebufferBlocks())) {
-        engine.FinishPlayback(false, !engine.stopRequested);
-        return false;
+    uint32_t firstFailure = 0;
+    for (size_t attempt = 0; !ReconnectOnce(engine); ++attempt) {
+        if (engine.stopRequested) {
+            engine.FinishPlayback(false, false);
+            return false;
+        }
+        uint32_t now = GetTickCount();
+        if (attempt == 0) firstFailure = now;
+        if (now - firstFailure >= kRetryGiveUpMs) {
+            engine.FailPlayback(L"connection lost: " + ReaderFailure(engine, "the station stopped sending"));
+            return false;
+        }
+        const size_t delays = sizeof(kRetryDelaysMs) / sizeof(kRetryDelaysMs[0]);
+        if (!RetryPause(engine, kRetryDelaysMs[std::min(attempt, delays - 1)])) {
+            engine.FinishPlayback(false, false);
+            return false;
+        }
     }
     engine.streamState = kStreamReceiving;
     if (engine.playState == kStarting) SetPlayStateFromThread(engine, remembered);
@@ -114,14 +155,18 @@ UnderrunResult CheckUnderrun(PlayerEngine& engine, uint32_t need) {
             return kRunOver;
         }
         if (reader.GetFilledBytes() >= need) return kGoOn;
-        if (reader.IsEndOfStream() || !reader.HasStationHeaders()) return kGoOn;
-        // An output held for its prebuffer never empties: once the connection is gone, let
-        // what it holds play so that the reconnect comes.
-        if (!reader.HasSocket()) engine.ReleasePrebuffer();
-        if (engine.output.QueuedCount() == 0) {
+        if (!reader.IsLive()) return kGoOn;
+        // A connection that is gone is tried again at once, while the output plays what it
+        // holds (an output held for its prebuffer is let go for that); a connection that
+        // only runs short is tried again when the output has played everything.
+        const bool gone = !reader.HasSocket();
+        if (gone) engine.ReleasePrebuffer();
+        if (gone || engine.output.QueuedCount() == 0) {
             if (!Rebuffer(engine)) return kRunOver;
-            engine.output.Start(true);
-            engine.prebufferWait = 1;
+            if (engine.output.QueuedCount() == 0) {
+                engine.output.Start(true);
+                engine.prebufferWait = 1;
+            }
             return kRebuffered;
         }
         Sleep(1);
@@ -267,7 +312,7 @@ void OggLoop(PlayerEngine& engine) {
             return;
         }
         if (result < 0) {
-            engine.FinishPlayback(false, true);
+            engine.FailPlayback(L"the stream cannot be decoded");
             return;
         }
         if (ended) {
@@ -292,7 +337,7 @@ void PluginLoop(PlayerEngine& engine) {
         int result = DecodePluginStream(engine, input.data(), static_cast<int32_t>(filled), consumed,
                                         engine.PendingSpace(), engine.PendingRoom(), recorded);
         if (result < 0) {
-            engine.FinishPlayback(false, true);
+            engine.FailPlayback(L"the stream cannot be decoded");
             return;
         }
         if (recorded > 0) {
@@ -334,14 +379,14 @@ void StreamDecodeThread(PlayerEngine& engine) {
     SetPlayStateFromThread(engine, kStarting);
     // A Stop may have come before this thread got here: connecting would only delay it.
     if (engine.stopRequested || !reader.Open()) {
-        engine.FinishPlayback(false, true);
+        engine.FailPlayback(ReaderFailure(engine, "cannot connect"));
         return;
     }
     engine.streamState = kStreamBuffering;
     std::vector<uint8_t> probe(kProbeBytes);
     uint32_t got = 0;
     if (!reader.Read(probe.data(), kProbeBytes, got)) {
-        engine.FinishPlayback(false, true);
+        engine.FailPlayback(ReaderFailure(engine, got > 0 ? "not an audio stream" : "the stream is empty"));
         return;
     }
     engine.format = FormatRecord{};
@@ -353,12 +398,16 @@ void StreamDecodeThread(PlayerEngine& engine) {
         }
     }
     if (!chosen) {
-        engine.FinishPlayback(false, true);
+        engine.FailPlayback(L"not an audio stream");
         return;
     }
     engine.streamFormat = chosen->format;
-    if (!engine.StartOutput() || !WaitPrebuffer(engine, reader.GetPrebufferBlocks())) {
-        engine.FinishPlayback(false, true);
+    if (!engine.StartOutput()) {
+        engine.FailPlayback(L"cannot open the audio output");
+        return;
+    }
+    if (!WaitPrebuffer(engine, reader.GetPrebufferBlocks())) {
+        engine.FailPlayback(ReaderFailure(engine, "the stream ended while buffering"));
         return;
     }
     engine.streamState = kStreamReceiving;

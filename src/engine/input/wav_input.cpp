@@ -28,21 +28,34 @@ bool LooksLikeChunkId(const uint8_t id[4]) {
     return true;
 }
 
-// Walks the chunk list by sizes from the chunk whose id was just read until a "data" chunk:
-// the word "data" inside another chunk (a LIST text) is not one. An odd-sized chunk is
+// Skips the chunk whose id was just read and reads the next id. An odd-sized chunk is
 // followed by a pad byte in most files but not in all: the id tells which.
-bool FindDataChunk(FileReader& reader, uint8_t id[4]) {
-    while (std::memcmp(id, "data", 4) != 0) {
-        uint32_t size = 0;
-        if (!ReadU32(reader, size)) return false;
-        const int64_t next = reader.Tell();
-        if (next == kNoPosition || reader.Seek(next + size, FILE_BEGIN) == kNoPosition) return false;
-        if (!ReadExact(reader, id, 4)) return false;
-        if ((size & 1) && !LooksLikeChunkId(id)) {
-            if (reader.Seek(next + size + 1, FILE_BEGIN) == kNoPosition || !ReadExact(reader, id, 4)) return false;
-        }
+bool NextChunk(FileReader& reader, uint8_t id[4]) {
+    uint32_t size = 0;
+    if (!ReadU32(reader, size)) return false;
+    const int64_t next = reader.Tell();
+    if (next == kNoPosition || reader.Seek(next + size, FILE_BEGIN) == kNoPosition) return false;
+    if (!ReadExact(reader, id, 4)) return false;
+    if ((size & 1) && !LooksLikeChunkId(id)) {
+        if (reader.Seek(next + size + 1, FILE_BEGIN) == kNoPosition || !ReadExact(reader, id, 4)) return false;
     }
     return true;
+}
+
+// Walks the chunk list by sizes from the chunk whose id was just read until a "data" chunk:
+// the word "data" inside another chunk (a LIST text) is not one.
+bool FindDataChunk(FileReader& reader, uint8_t id[4]) {
+    while (std::memcmp(id, "data", 4) != 0)
+        if (!NextChunk(reader, id)) return false;
+    return true;
+}
+
+// Frames per block of the ADPCM formats, from their format chunk; 0 for other formats. Their
+// byte rate follows from it: some encoders write a wrong one in the header.
+uint32_t SamplesPerBlock(const WavState& wav) {
+    const uint16_t tag = wav.source.wFormatTag;
+    if ((tag != WAVE_FORMAT_IMA_ADPCM && tag != WAVE_FORMAT_ADPCM) || wav.sourceFormat.size() < 20) return 0;
+    return wav.sourceFormat[18] | (wav.sourceFormat[19] << 8);
 }
 
 bool ParseWav(PlayerEngine& engine, WavState& wav) {
@@ -54,13 +67,10 @@ bool ParseWav(PlayerEngine& engine, WavState& wav) {
     if (!ReadU32(reader, size)) return false;
     if (!ReadExact(reader, id, 4) || std::memcmp(id, "WAVE", 4) != 0) return false;
 
-    // Chunks before "fmt " are skipped without pad bytes.
+    // Chunks before "fmt " are skipped as those after it, pad bytes included.
     if (!ReadExact(reader, id, 4)) return false;
-    while (std::memcmp(id, "fmt ", 4) != 0) {
-        if (!ReadU32(reader, size)) return false;
-        if (reader.Seek(size, FILE_CURRENT) == kNoPosition) return false;
-        if (!ReadExact(reader, id, 4)) return false;
-    }
+    while (std::memcmp(id, "fmt ", 4) != 0)
+        if (!NextChunk(reader, id)) return false;
     if (!ReadU32(reader, size)) return false;
     // A format chunk is small; a huge size is garbage, not a reason to allocate gigabytes.
     if (size < 16 || size > 65536) return false;
@@ -121,6 +131,8 @@ bool ParseWav(PlayerEngine& engine, WavState& wav) {
         total = static_cast<uint64_t>(dataSize) / frameBytes;
     } else if (haveFact) {
         total = factSamples;
+    } else if (SamplesPerBlock(wav)) {
+        total = static_cast<uint64_t>(dataSize) / src.nBlockAlign * SamplesPerBlock(wav);
     } else {
         if (src.nAvgBytesPerSec == 0) return false;
         total = static_cast<uint64_t>(dataSize / src.nAvgBytesPerSec) * src.nSamplesPerSec;
@@ -135,7 +147,9 @@ bool ParseWav(PlayerEngine& engine, WavState& wav) {
     engine.format = FormatRecord{};
     engine.format.channels = wav.destination.nChannels;
     engine.format.sampleRate = static_cast<int32_t>(wav.destination.nSamplesPerSec);
-    engine.format.bitrate = static_cast<int32_t>((src.nAvgBytesPerSec & 0x1FFFFFFF) / 125);
+    const uint32_t perBlock = SamplesPerBlock(wav);
+    const uint64_t byteRate = perBlock ? uint64_t{src.nBlockAlign} * src.nSamplesPerSec / perBlock : src.nAvgBytesPerSec;
+    engine.format.bitrate = static_cast<int32_t>((byteRate & 0x1FFFFFFF) / 125);
     return reader.Seek(wav.dataStart, FILE_BEGIN) != kNoPosition;
 }
 
@@ -260,6 +274,11 @@ bool SeekWav(PlayerEngine& engine, int ms) {
     int64_t offset;
     if (src.wFormatTag == WAVE_FORMAT_PCM) {
         offset = static_cast<int64_t>(static_cast<double>(target) * src.nChannels * src.wBitsPerSample / 8);
+    } else if (const uint32_t perBlock = SamplesPerBlock(*wav)) {
+        // The block that holds the target; playing starts at its first frame.
+        const int64_t block = target / perBlock;
+        offset = block * src.nBlockAlign;
+        target = static_cast<uint32_t>(block * perBlock);
     } else {
         int64_t bytes = static_cast<int64_t>(src.nAvgBytesPerSec * ms * 0.001);
         offset = bytes - bytes % src.nBlockAlign;

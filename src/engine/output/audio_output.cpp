@@ -125,7 +125,8 @@ bool AudioOutput::CreateFeeder() {
         deviceBusy_[i] = false;
         deviceFrames_[i] = 0;
     }
-    freeDeviceHeaders_ = 8;
+    deviceBlockBytes_ = static_cast<uint32_t>(c);
+    realTime_ = device_->RealTime();
     nextDeviceHeader_ = 0;
     readIndex_ = 0;
     framesPlayed_ = 0;
@@ -138,69 +139,76 @@ bool AudioOutput::CreateFeeder() {
 
 void AudioOutput::FeederLoop() {
     const int silence = format_.bitsPerSample == 8 ? 0x80 : 0;
+    const uint32_t align = static_cast<uint32_t>(format_.BlockAlign());
     for (;;) {
         deviceEvent_->Wait();
         if (feederQuit_) return;
-        if (--freeDeviceHeaders_ <= 0) {
-            deviceEvent_->Reset();
-            // A header may have come back between the decrement and the reset.
-            if (freeDeviceHeaders_ > 0) deviceEvent_->Set();
-        }
-        // Never block on the device lock: whoever holds it may be waiting for this thread to end.
-        while (!deviceLock_.TryAcquire()) {
-            if (feederQuit_) return;
-            Sleep(1);
-        }
-        Locked device(deviceLock_, std::adopt_lock);
-        if (feederQuit_ || !device_) return;
-        int h = -1;
-        for (int k = 0; k < 8 && h < 0; ++k)
-            if (!deviceBusy_[(nextDeviceHeader_ + k) % 8].load(std::memory_order_acquire)) h = (nextDeviceHeader_ + k) % 8;
-        if (h < 0) continue;  // all still with the device: the next done callback wakes us
+        deviceEvent_->Reset();
+        // Every header that is back gets audio; silence goes out only to keep a real-time
+        // device from running dry (one block at a time, so audio that arrives waits behind
+        // no more than that), and never to a device that does not keep time.
+        for (;;) {
+            // Never block on the device lock: whoever holds it may be waiting for this thread to end.
+            while (!deviceLock_.TryAcquire()) {
+                if (feederQuit_) return;
+                Sleep(1);
+            }
+            Locked device(deviceLock_, std::adopt_lock);
+            if (feederQuit_ || !device_) return;
+            int h = -1;
+            bool anyBusy = false;
+            for (int k = 0; k < 8; ++k) {
+                const int i = (nextDeviceHeader_ + k) % 8;
+                if (deviceBusy_[i].load(std::memory_order_acquire)) anyBusy = true;
+                else if (h < 0) h = i;
+            }
+            if (h < 0) break;  // all with the device: the next done callback wakes us
+            const bool haveAudio = queuedCount_ > 0 && !paused_;
+            if (!haveAudio && (!realTime_ || anyBusy)) break;
 
-        WaveHeader& hdr = deviceHeaders_[h];
-        uint32_t fill = 0;
-        uint32_t frames = 0;
-        const uint32_t length = hdr.dwBufferLength;
-        const uint32_t align = static_cast<uint32_t>(format_.BlockAlign());
-        while (fill < length) {
-            if (queuedCount_ == 0 || paused_) {
-                if (holdsSilence_[h] && fill == 0) break;
-                if (fill == 0) holdsSilence_[h] = true;
-                std::memset(hdr.lpData + fill, silence, length - fill);
+            WaveHeader& hdr = deviceHeaders_[h];
+            uint32_t fill = 0;
+            uint32_t frames = 0;
+            const uint32_t length = deviceBlockBytes_;
+            if (!haveAudio) {
+                if (!holdsSilence_[h]) std::memset(hdr.lpData, silence, length);
+                holdsSilence_[h] = true;
                 fill = length;
+            }
+            while (haveAudio && fill < length && queuedCount_ > 0) {
+                Locked ring(ringLock_);
+                WaveHeader& src = ring_[readIndex_];
+                uint32_t left = src.dwBufferLength - static_cast<uint32_t>(src.dwUser);
+                uint32_t n = std::min(length - fill, left);
+                std::memcpy(hdr.lpData + fill, src.lpData + src.dwUser, n);
+                fill += n;
+                src.dwUser += n;
+                holdsSilence_[h] = false;
+                frames += n / align;
+                if (src.dwUser >= src.dwBufferLength) {
+                    src.dwUser = 0;
+                    ringQueued_[readIndex_] = 0;
+                    --queuedCount_;
+                    readIndex_ = (readIndex_ + 1) % ringCount_;
+                    ringFree_->Set();
+                }
+            }
+            // The ring ran dry within the block: what there is goes out now.
+            hdr.dwBufferLength = fill;
+            {
+                // Counted as played when the device hands the header back, not now: the headers
+                // ahead of it are still to be heard.
+                Locked ring(ringLock_);
+                deviceFrames_[h] = frames;
+                deviceGeneration_[h] = resetGeneration_;
+            }
+            deviceBusy_[h].store(true, std::memory_order_relaxed);
+            if (device_->Write(&hdr) != MMSYSERR_NOERROR) {
+                deviceBusy_[h].store(false, std::memory_order_relaxed);
                 break;
             }
-            Locked ring(ringLock_);
-            WaveHeader& src = ring_[readIndex_];
-            uint32_t left = src.dwBufferLength - static_cast<uint32_t>(src.dwUser);
-            uint32_t n = std::min(length - fill, left);
-            std::memcpy(hdr.lpData + fill, src.lpData + src.dwUser, n);
-            fill += n;
-            src.dwUser += n;
-            holdsSilence_[h] = false;
-            frames += n / align;
-            if (src.dwUser >= src.dwBufferLength) {
-                src.dwUser = 0;
-                ringQueued_[readIndex_] = 0;
-                --queuedCount_;
-                readIndex_ = (readIndex_ + 1) % ringCount_;
-                ringFree_->Set();
-            }
+            nextDeviceHeader_ = (h + 1) % 8;
         }
-        {
-            // Counted as played when the device hands the header back, not now: the headers
-            // ahead of it are still to be heard.
-            Locked ring(ringLock_);
-            deviceFrames_[h] = frames;
-            deviceGeneration_[h] = resetGeneration_;
-        }
-        deviceBusy_[h].store(true, std::memory_order_relaxed);
-        if (device_->Write(&hdr) != MMSYSERR_NOERROR) {
-            deviceBusy_[h].store(false, std::memory_order_relaxed);
-            ++freeDeviceHeaders_;
-        }
-        nextDeviceHeader_ = (h + 1) % 8;
     }
 }
 
@@ -230,7 +238,6 @@ void AudioOutput::FeederCallback(WaveOut*, unsigned message, uintptr_t instance,
             self->framesPlayed_ += self->deviceFrames_[index];
         if (index < 8) self->deviceBusy_[index].store(false, std::memory_order_release);
     }
-    ++self->freeDeviceHeaders_;
     self->deviceEvent_->Set();
 }
 
@@ -294,9 +301,14 @@ void AudioOutput::MeasurePeaks(const uint8_t* data, uint32_t length) {
 void AudioOutput::Start(bool hold) {
     Locked lock(deviceLock_);
     if (!device_) return;
-    if (alwaysOpenDev_) paused_ = hold ? 1 : 0;
-    else if (hold) device_->Pause();
-    else device_->Restart();
+    if (alwaysOpenDev_) {
+        paused_ = hold ? 1 : 0;
+        if (deviceEvent_) deviceEvent_->Set();
+    } else if (hold) {
+        device_->Pause();
+    } else {
+        device_->Restart();
+    }
 }
 
 WaveHeader* AudioOutput::GetFreeBuffer() {
@@ -365,6 +377,7 @@ void AudioOutput::QueueBuffer(WaveHeader* header) {
         writeIndex_ = (writeIndex_ + 1) % ringCount_;
         totalQueued_ += length / align;
     }
+    if (alwaysOpenDev_) deviceEvent_->Set();  // the feeder has audio to copy
     if (!alwaysOpenDev_ && device_->Write(header) != MMSYSERR_NOERROR) {
         Locked ring(ringLock_);
         if (index < ringQueued_.size() && ringQueued_[index]) {

@@ -1,7 +1,8 @@
 #pragma once
 // Plays the decode thread's PCM on the wave device through a ring of equal buffers, with
 // prebuffering, a fade-in after restarts, the peak meter and an optional feeder thread that
-// keeps the device open and fed with silence between tracks.
+// keeps the device open between tracks (fed with silence only as far as a device that keeps
+// time would otherwise run dry).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ public:
     uint32_t GetPlayedFrames();
     bool AllPlayed();
     int QueuedFrames();
+    // Frames queued since the last reset.
+    uint32_t QueuedTotal() const { return totalQueued_; }
     void GetRingInfo(uint32_t& totalBytes, uint32_t& queuedBytes);
     uint32_t BufferSize() const { return bufferSize_; }
     int RingCount() const { return ringCount_; }
@@ -91,7 +94,8 @@ private:
     Thread feeder_;
     std::atomic<bool> feederQuit_{false};
     int readIndex_ = 0;
-    std::atomic<int> freeDeviceHeaders_{0};
+    bool realTime_ = true;  // the device plays at the pace of the clock
+    uint32_t deviceBlockBytes_ = 0;
     WaveHeader deviceHeaders_[8] = {};
     // With the device from Write until its done callback has run; the device may hand headers
     // back in another order than they went, so the feeder takes only headers that are back.

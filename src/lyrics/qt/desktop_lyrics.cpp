@@ -244,7 +244,8 @@ void DesktopLyricsOverlay::ComputeFillEdge() {
 void DesktopLyricsOverlay::Refresh() {
     DesktopLyricsSource source = source_ ? source_() : DesktopLyricsSource{};
     source.twoLines = settings_.lines >= 2;
-    const DesktopLyricsText next = ComposeDesktopLyrics(source, position_ ? position_() : 0.0);
+    const double p = position_ ? position_() : 0.0;
+    const DesktopLyricsText next = ComposeDesktopLyrics(source, p);
     const bool newText = next.text != shown_.text || next.below != shown_.below || next.isLyric != shown_.isLyric || textDirty_;
     shown_ = next;
     if (newText) {
@@ -252,10 +253,10 @@ void DesktopLyricsOverlay::Refresh() {
         update();
     }
     ComputeFillEdge();
-    AimTimers();
+    AimTimers(source.lyrics, p);
 }
 
-void DesktopLyricsOverlay::AimTimers() {
+void DesktopLyricsOverlay::AimTimers(const LyricsModel* model, double p) {
     const bool playing = playing_ && playing_();
     if (!isVisible() || !playing) {
         frameTimer_.stop();
@@ -272,13 +273,10 @@ void DesktopLyricsOverlay::AimTimers() {
     }
     frameTimer_.stop();
     // Nothing moves until the next line: wait for its tag.
-    const DesktopLyricsSource source = source_ ? source_() : DesktopLyricsSource{};
-    const LyricsModel* model = source.lyrics;
     if (!model || !model->IsLoaded() || model->IsUnsynced()) {
         dueTimer_.stop();
         return;
     }
-    const double p = position_ ? position_() : 0.0;
     const int next = model->NextTagAfter(p);
     if (next < 0) {
         dueTimer_.stop();

@@ -74,7 +74,8 @@ private:
     // Draws the text once in the plain and once in the sung colours; frames only copy them.
     void PaintTexts();
     void ComputeFillEdge();
-    void AimTimers();
+    // The frame timer while a line is sung, else a single shot for the next tag after p.
+    void AimTimers(const LyricsModel* model, double p);
     void KeepGeometry();
     QFont LineFont(double scale) const;
     int EdgesAt(const QPoint& p) const;

@@ -120,11 +120,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
 std::wstring LyricsEditorDialog::SavePath() const {
     const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
     if (!entry) return std::wstring();
-    for (const std::wstring& target : LyricsDownloadTargets(entry->path, entry->tags, LyricsFolderSetting())) {
-        std::wstring dir = DirName(target);
-        if (IsWritableDirectory(dir) || (!FileExists(dir) && MakeDirectory(dir))) return target;
-    }
-    return std::wstring();
+    return LyricsSaveTarget(entry->path, entry->tags, LyricsFolderSetting());
 }
 
 bool LyricsEditorDialog::Save() {

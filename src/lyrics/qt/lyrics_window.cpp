@@ -72,6 +72,8 @@ constexpr MenuEntry kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                    SubMenu("Lyrics Mode", kLyricsModeItems),
                                    SubMenu("Lyrics Adjust", kLyricsAdjustItems),
                                    {IDM_EDIT_LYRICS},
+                                   {IDM_DOWNLOAD_LYRICS},
+                                   {IDM_SHARE_LYRICS},
                                    SubMenu("Volume", kVolumeItems),
                                    {0},
                                    {IDM_DISPLAY_OFF},
@@ -93,15 +95,20 @@ constexpr MenuEntry kLyricsModePopup[] = {
     {IDM_SCROLL_SENTENCE},
 };
 // The lyric panes' context menu.
-constexpr MenuEntry kLyricsPanePopup[] = {{IDM_EDIT_LYRICS},     {0},
-                                          {IDM_LYRICS_FORWARD},  {IDM_LYRICS_BACKWARD},
-                                          {IDM_SAVE_OFFSET},     {IDM_APPLY_OFFSET}};
+constexpr MenuEntry kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS},  {IDM_EDIT_LYRICS},
+                                          {IDM_SHARE_LYRICS},     SubMenu("Lyrics Mode", kLyricsModeItems),
+                                          {0},                    {IDM_LYRICS_FORWARD},
+                                          {IDM_LYRICS_BACKWARD},  {IDM_SAVE_OFFSET},
+                                          {IDM_APPLY_OFFSET}};
 constexpr int kListOneRowPopupIndex = 2;
 constexpr int kListRowsPopupIndex = 3;
 constexpr int kLyricsModePopupIndex = 4;
 constexpr int kLyricsPanePopupIndex = 5;
 
 int Checked(bool on) { return on ? 1 : 0; }
+
+// The choices of one setting (repeat, show mode, sentence mode): radio marks.
+constexpr int kRepeatCommands[3] = {IDM_REPEAT_NONE, IDM_REPEAT_ALL, IDM_REPEAT_ONE};
 
 // Menus are windows of their own: they take the device's text size explicitly, sub-menus too.
 void SetMenuFont(QMenu* menu) {
@@ -204,6 +211,7 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
         UsePower(std::make_unique<Power>(desktopPower.get()));
     }
     OnCreate();
+    setAcceptDrops(true);
     created = true;
     if (GetScreenProfile().followsWindow) {
         const WindowSize smallest = DeviceWindowAt(96);
@@ -321,7 +329,10 @@ void LyricsWindow::OnSize(int type, int, int) {
 
 void LyricsWindow::resizeEvent(QResizeEvent* e) {
     MainWindow::resizeEvent(e);
-    if (created && e->size() != e->oldSize()) OnSize(0, width(), height());
+    // Also when the size changed without a resize of its own (a window manager maximising the
+    // window as it is mapped): the layout always follows the size the window has now.
+    const bool laidOut = width() == screenW && height() == screenH - ScaleY(26);
+    if (created && (e->size() != e->oldSize() || !laidOut)) OnSize(0, width(), height());
 }
 
 void LyricsWindow::ApplyShowMode() {
@@ -375,6 +386,7 @@ void LyricsWindow::CreateMenuBar() {
         QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
         menu->setObjectName(QString::fromLatin1(top.title));
         FillMenu(menu, top.items, top.count, CommandText);
+        ShowKeys(menu);
         const int popupId = top.popupId;
         connect(menu, &QMenu::aboutToShow, this, [this, menu, popupId] { OnInitMenuPopup(menu, popupId); });
         connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -393,6 +405,8 @@ void LyricsWindow::CreateMenuBar() {
     QImage strip = LoadResourceBitmap(kToolbarImages);
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
+    static const char* const kToolNames[5] = {"Add File... (Ctrl+A)", "Move Up", "Move Down", "Delete",
+                                              "Lyrics Mode (Ctrl+F steps through it)"};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton(menuBar);
         button->setObjectName(QString::number(kToolCommands[i]));
@@ -408,6 +422,7 @@ void LyricsWindow::CreateMenuBar() {
                     if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
         }
         toolImages.push_back(cell);
+        button->setToolTip(QString::fromLatin1(kToolNames[i]));
         const int id = kToolCommands[i];
         connect(button, &QToolButton::clicked, this, [this, id] { PostCommand(this, id); });
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -449,7 +464,18 @@ QMenu* LyricsWindow::BuildPopup(int popup) {
     default: FillMenu(menu, kLyricsModePopup, CommandText); break;
     }
     SetMenuFont(menu);
+    ShowKeys(menu);
     return menu;
+}
+
+void LyricsWindow::ShowKeys(QMenu* menu) {
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        const int id = action->data().toInt();
+        if (!id || action->text().contains(QLatin1Char('\t'))) continue;
+        // After a tab the menu draws it in its column of keys.
+        const QString key = KeyText(id);
+        if (!key.isEmpty()) action->setText(action->text() + QLatin1Char('\t') + key);
+    }
 }
 
 void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
@@ -457,6 +483,9 @@ void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
     menuOpen = 1;
     (void)popupId;  // every popup takes its check marks from the command table
     SetCheckMarks(menu, [this](int id) { return CommandState(id); }, false);
+    GroupChoices(menu, kRepeatCommands);
+    GroupChoices(menu, kShowModeCommands);
+    GroupChoices(menu, kSentenceModeCommands);
 }
 
 void LyricsWindow::ShowLyricsModeMenu() {
@@ -510,7 +539,11 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
         {IDM_MULTI_SENTENCE, "Multi-Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 2; },
          [](const W& w) { return Checked(w.GetLyricsSettings()->sentenceMode == 2); }},
         {IDM_LYRICS_MODE, "Lyrics Mode",
-         [](W& w) { w.SetShowMode(NextShowMode(w.GetLyricsSettings()->showMode)); }, nullptr, {},
+         [](W& w) {
+             w.SetShowMode(NextShowMode(w.GetLyricsSettings()->showMode));
+             w.ShowModeNotice();
+         },
+         nullptr, {},
          K{Qt::Key_F, true}},
         {IDM_LYRICS_MODE_MENU, "Lyrics Mode menu", [](W& w) { w.ShowLyricsModeMenu(); }},
         {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.lyrics.ShiftTimes(-0.5); }},
@@ -518,6 +551,7 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
         {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
         {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
         {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w); }},
+        {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
         {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
         {IDM_DESKTOP_LYRICS, "Desktop Lyrics",
          [](W& w) { w.ShowDesktopLyrics(!w.desktopLyrics || !w.desktopLyrics->isVisible()); },
@@ -747,11 +781,12 @@ void LyricsWindow::DrawBackground(QPainter& dc) {
 }
 
 void LyricsWindow::DrawTitle(QPainter& dc) {
+    const QRect r(ScaleX(10) + ScaleX(9) + ScaleX(5), titleTop, titleWidth, titleHeight);
     if (!holdNoticeShown) {
+        if (!volumeDisplay && DrawNotice(dc, r)) return;
         MainWindow::DrawTitle(dc);
         return;
     }
-    const QRect r(ScaleX(10) + ScaleX(9) + ScaleX(5), titleTop, titleWidth, titleHeight);
     dc.save();
     dc.setClipRect(r, Qt::IntersectClip);
     dc.setFont(textFont);
@@ -817,7 +852,33 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
             return true;
         }
     }
-    return TranslateAccelerator(key->key(), key->modifiers());
+    if (TranslateAccelerator(key->key(), key->modifiers())) return true;
+    return !holdOn && TranslateDesktopKey(key->key(), key->modifiers());
+}
+
+bool LyricsWindow::TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
+    int id = 0;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause: id = IDM_PLAY_PAUSE; break;
+    case Qt::Key_MediaPlay:
+        if (engine->GetState() == kPlaying) return true;
+        id = IDM_PLAY_PAUSE;
+        break;
+    case Qt::Key_MediaPause:
+        if (engine->GetState() != kPlaying) return true;
+        id = IDM_PLAY_PAUSE;
+        break;
+    case Qt::Key_Left: id = IDM_REWIND; break;
+    case Qt::Key_Right: id = IDM_FORWARD; break;
+    case Qt::Key_MediaStop: id = IDM_STOP; break;
+    case Qt::Key_MediaNext: id = IDM_NEXT; break;
+    case Qt::Key_MediaPrevious: id = IDM_PREVIOUS; break;
+    default: return false;
+    }
+    OnCommand(id);
+    return true;
 }
 
 }  // namespace vl

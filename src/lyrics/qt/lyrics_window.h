@@ -82,6 +82,7 @@ public:
     void ShowMenu(const QPoint* point) override;
     void CmdOptions() override;
     void OnEngineState(int state, int detail) override;
+    void OnEngineTrack() override;
     void DrawBackground(QPainter& dc) override;
     void DrawTitle(QPainter& dc) override;
     void UpdateTime() override;
@@ -105,6 +106,7 @@ public:
     bool IsSearchingLyrics() const { return autoLyrics.Busy(); }
     void ShowTrayIcon(bool show) override;
     void SeekTo(int ms) override;
+    void Stop() override;
 
     // ---- new operations ----
     virtual void OnInitMenuPopup(QMenu* menu, int popupId);
@@ -129,6 +131,13 @@ public:
     virtual void ComputeLayout();
     // The menu bar's and toolbar's lengths, fonts and icons at the current dpi.
     virtual void ScaleMenuBar();
+    // Each item of the menu shows its accelerator's key.
+    void ShowKeys(QMenu* menu);
+    // The keys desktop players share (Space, Left/Right, the media keys); true when taken.
+    bool TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers);
+    // Files, folders, playlists and stream addresses dropped on the window join the list as
+    // File > Add adds them, and play when nothing plays (lyrics_window_desktop.cpp).
+    void AddDropped(const std::vector<std::wstring>& paths);
     virtual void RegisterButtons();
     virtual void UnregisterButtons();
     virtual void ApplyShowMode();
@@ -141,6 +150,8 @@ public:
     // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
     // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
     virtual void CmdKeepOffset(bool applyToTimes);
+    // "Share Lyrics...": the lyrics shown now sent to the user's lyrics service.
+    virtual void CmdShareLyrics();
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
     // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
@@ -181,6 +192,10 @@ public:
     const std::vector<std::pair<int, int>>& RegisteredKeys() const { return registeredKeys; }
     // Shows the hold notice for 1.5 s.
     void ShowHoldNotice();
+    // The title line shows text instead of the title for ms milliseconds
+    // (lyrics_window_notices.cpp).
+    void ShowNotice(const QString& text, int ms);
+    const QString& Notice() const { return noticeText; }
     // Posts WM_HOTKEY for key (a press that must not be lost).
     void PostHotKey(int modifiers, int key);
     // The position the scroll pane draws at (seconds): the last check, or while the scroll
@@ -214,6 +229,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // A key or pointer event addressed to a widget of this window (not a dialog, not a menu).
@@ -273,6 +290,19 @@ private:
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn
     int wordsStarted = 0;
     void OnDisplayPower(bool on);
+    // lyrics_window_notices.cpp: the show mode's name for 1.5 s; the notice drawn into the
+    // title's place (false when none shows); why an entry did not open or play, on its row too
+    // (an empty reason clears the row's mark); a folder that added nothing; the playing song in
+    // the window's title.
+    void ShowModeNotice();
+    bool DrawNotice(QPainter& dc, const QRect& r);
+    void MarkRowFailed(int index, const QString& why);
+    void NoteOpenResult(int index, bool ok);
+    void NoteEngineError(int index);
+    void NoteFolderAdded(const std::wstring& folder, int entriesBefore);
+    void UpdateWindowTitle();
+    QString noticeText;
+    QTimer* noticeTimer = nullptr;
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();

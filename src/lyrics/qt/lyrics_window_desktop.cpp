@@ -1,12 +1,20 @@
 // The lyrics window on a desktop (a start without a fixed device screen): its size picks the
 // dpi of the device start that would give it, every resize lays the window out again at that
-// dpi, and its place, size and maximised state are kept between runs.
+// dpi, and its place, size and maximised state are kept between runs. Also the desktop's
+// habits: files and addresses dropped on the window.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 
+#include "engine/player_engine.h"
 #include "lyrics/qt/lyrics_window.h"
+#include "platform/files.h"
 #include "platform/screen_profile.h"
 #include "settings/player_settings.h"
 #include "ui/qt/skin_info.h"
@@ -21,6 +29,24 @@ QScreen* ScreenShowing(const QRect& frame) {
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(grip)) return screen;
     return nullptr;
+}
+
+// The paths and stream addresses a drop carries (files from a file manager, links from a
+// browser).
+std::vector<std::wstring> DroppedPaths(const QMimeData& data) {
+    std::vector<std::wstring> paths;
+    auto take = [&paths](const QUrl& url) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdWString());
+        else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            paths.push_back(url.toString().toStdWString());
+    };
+    if (data.hasUrls()) {
+        for (const QUrl& url : data.urls()) take(url);
+    } else if (data.hasText()) {
+        for (const QString& line : data.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            take(QUrl(line.trimmed()));
+    }
+    return paths;
 }
 
 }  // namespace
@@ -72,6 +98,29 @@ void LyricsWindow::SaveSettings() {
     }
     KeepDesktopLyricsPlace();
     MainWindow::SaveSettings();
+}
+
+void LyricsWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (!holdOn && !DroppedPaths(*e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void LyricsWindow::dropEvent(QDropEvent* e) {
+    const std::vector<std::wstring> paths = DroppedPaths(*e->mimeData());
+    if (holdOn || paths.empty()) return;
+    e->acceptProposedAction();
+    AddDropped(paths);
+}
+
+void LyricsWindow::AddDropped(const std::vector<std::wstring>& paths) {
+    const bool idle = engine->GetState() == kStopped;
+    const int first = GetEntryCount();
+    for (const std::wstring& path : paths) {
+        if (IsDirectory(path)) AddFolder(path);
+        else if (IsPlaylistFile(path)) LoadPlaylist(path);
+        else AddEntry(path);
+    }
+    RefreshPlaylistDialog();
+    if (idle && GetEntryCount() > first) Play(first);
 }
 
 }  // namespace vl

@@ -234,6 +234,15 @@ void LyricsWindow::UpdateTime() {
     MainWindow::UpdateTime();
 }
 
+void LyricsWindow::Stop() {
+    MainWindow::Stop();
+    // A stopped song lights no line it has left: the panes go back to its start.
+    if (settings && lyrics.IsLoaded() && !lyrics.IsUnsynced())
+        lyrics.Locate(0.0, false, GetLyricsSettings()->sentenceMode != 0);
+    ForgetLyricsPosition();
+    UpdateWindowTitle();
+}
+
 void LyricsWindow::SeekTo(int ms) {
     MainWindow::SeekTo(ms);
     NotePosition(engine->GetPosition());

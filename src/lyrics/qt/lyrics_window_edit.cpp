@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "engine/player_engine.h"
 #include "lyrics/lyric_file_writer.h"
+#include "lyrics/lyrics_publish.h"
+#include "engine/input/tags.h"
 #include "lyrics/qt/lyrics_window.h"
 
 namespace vl {
@@ -41,6 +44,30 @@ void LyricsWindow::CmdKeepOffset(bool applyToTimes) {
         return;
     }
     LoadLyricsOf(*entry);
+}
+
+void LyricsWindow::CmdShareLyrics() {
+    const int index = GetCurrentIndex();
+    PlaylistEntry* entry = GetEntry(index);
+    if (!entry || !lyrics.IsLoaded()) {
+        ShowNote(this, QStringLiteral("There are no lyrics to share."));
+        return;
+    }
+    std::wstring fallback;
+    GetEntryTitle(index, fallback);
+    const LyricsQuery names = QueryForEntry(*entry, fallback);
+    std::wstring artist = names.singer.empty() ? lyrics.GetIdTag(L"ar") : names.singer;
+    std::wstring title = TagText(entry->tags.title).empty() && !lyrics.GetIdTag(L"ti").empty() ? lyrics.GetIdTag(L"ti")
+                                                                                                : names.title;
+    const int32_t duration = engine->GetDuration();
+    PublishRecord record = RecordOfLyrics(lyrics, title, artist, TagText(entry->tags.album),
+                                          duration > 0 ? duration * 0.001 : -1.0);
+    LyricsAccount account;
+    LoadLyricsAccount(account);
+    std::string message;
+    const bool ok = PublishLyrics(account, record, message);
+    ShowNote(this, ok ? QStringLiteral("The lyrics were shared.")
+                      : QStringLiteral("The lyrics were not shared: ") + QString::fromStdString(message));
 }
 
 void LyricsWindow::OnLyricsEdited() {

@@ -110,8 +110,10 @@ bool LyricsWindow::InsertEntry(const std::wstring& path, int index) {
 }
 
 void LyricsWindow::AddFolder(const std::wstring& folder) {
+    const int before = GetEntryCount();
     MainWindow::AddFolder(folder);
     SyncListRows();
+    NoteFolderAdded(folder, before);
 }
 
 void LyricsWindow::LoadPlaylist(const std::wstring& path) {
@@ -188,6 +190,7 @@ bool LyricsWindow::OpenEntry(int index) {
         lyricsSource = LyricsSource{};
     }
     ForgetLyricsPosition();
+    NoteOpenResult(index, ok);
     if (ok) {
         if (listView->item(index)) SelectRow(index);
         else pendingSelect = index;
@@ -234,7 +237,11 @@ void LyricsWindow::ForgetLyricsPosition() {
 }
 
 void LyricsWindow::OnEngineState(int state, int detail) {
+    // The entry that ended in an error, before the rules move on from it.
+    const int ended = GetCurrentIndex();
     MainWindow::OnEngineState(state, detail);
+    if (state == kStopped && detail != 0) NoteEngineError(ended);
+    UpdateWindowTitle();
     if (state == kPlaying) {
         const int current = GetCurrentIndex();
         if (listView->item(current)) SetListRow(current, current);
@@ -243,6 +250,18 @@ void LyricsWindow::OnEngineState(int state, int detail) {
     // The no-lyrics text depends on the state; the glide and the line timer start or stop
     // with it.
     InvalidatePanes();
+    NotePosition(engine->GetPosition());
+}
+
+void LyricsWindow::OnEngineTrack() {
+    MainWindow::OnEngineTrack();
+    // As after opening an entry: the marks and the hold notice were the last track's.
+    KillTimer(12);
+    holdNoticeShown = 0;
+    InvalidateMarks();
+    markA = markB = -1;
+    const int current = GetCurrentIndex();
+    if (listView->item(current)) SelectRow(current);
     NotePosition(engine->GetPosition());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/qt/command_table.h"
 
+#include <QActionGroup>
+
 namespace vl {
 
 void FillMenu(QMenu* menu, const MenuEntry* entries, int count, CommandText textOf) {
@@ -24,6 +26,17 @@ void MenuCommands(const MenuEntry* entries, int count, std::vector<int>& ids) {
     for (int i = 0; i < count; ++i) {
         if (entries[i].sub) MenuCommands(entries[i].sub, entries[i].subCount, ids);
         else if (entries[i].id != 0) ids.push_back(entries[i].id);
+    }
+}
+
+void GroupChoices(QMenu* menu, const int* ids, int count) {
+    QActionGroup* group = nullptr;
+    for (int i = 0; i < count; ++i) {
+        auto* action = menu->findChild<QAction*>(QString::number(ids[i]));
+        if (!action || action->actionGroup()) continue;
+        if (!group) group = new QActionGroup(action->parent());
+        action->setCheckable(true);
+        group->addAction(action);
     }
 }
 

@@ -81,4 +81,12 @@ void SetCheckMarks(QMenu* menu, StateOf stateOf, bool onlyChecked) {
     }
 }
 
+// One choice of several (the repeat modes, the show modes): the menu's items of these ids, in
+// its sub-menus too, become one exclusive group and carry radio marks.
+void GroupChoices(QMenu* menu, const int* ids, int count);
+template <size_t N>
+void GroupChoices(QMenu* menu, const int (&ids)[N]) {
+    GroupChoices(menu, ids, static_cast<int>(N));
+}
+
 }  // namespace vl

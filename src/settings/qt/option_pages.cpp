@@ -1,5 +1,7 @@
 #include "settings/qt/option_pages.h"
 
+#include <QComboBox>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +156,54 @@ private:
     QLineEdit* proxy_;
 };
 
+// ---------------------------------------------------------------- ReplayGain
+
+constexpr int kGainDbMin = -15, kGainDbMax = 15;
+
+class ReplayGainPage : public PropertyPage {
+public:
+    explicit ReplayGainPage(PlayerSettings& settings)
+        : PropertyPage(185, QStringLiteral("ReplayGain")), settings_(settings) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(new QLabel(QStringLiteral("Mode : "), this));
+        mode_ = new QComboBox(this);
+        mode_->setObjectName(ControlId(1110));
+        // In the order of the mode values: off, track, album, auto.
+        mode_->addItems({QStringLiteral("Off"), QStringLiteral("Track gain"), QStringLiteral("Album gain"),
+                         QStringLiteral("Album gain for albums in order")});
+        row->addWidget(mode_, 1);
+        Body()->addLayout(row);
+        const SpinRule db{1, kGainDbMin, kGainDbMax};
+        preamp_ = AddNumberRow(*this, "Preamp : ", 1111, 1112, 3, db, "dB");
+        untagged_ = AddNumberRow(*this, "Files without gain : ", 1113, 1114, 3, db, "dB");
+        preventClipping_ = new QCheckBox(QStringLiteral("Prevent clipping by the peak"), this);
+        preventClipping_->setObjectName(ControlId(1115));
+        Body()->addWidget(preventClipping_);
+        Body()->addStretch();
+    }
+    void OnInitDialog() override {
+        const ReplayGainSettings& r = settings_.replayGain;
+        mode_->setCurrentIndex(std::clamp(r.mode, 0, 3));
+        preamp_->setText(QString::number(r.preampDb));
+        untagged_->setText(QString::number(r.untaggedDb));
+        preventClipping_->setChecked(r.preventClipping != 0);
+    }
+    void OnApply() override {
+        ReplayGainSettings& r = settings_.replayGain;
+        r.mode = std::max(0, mode_->currentIndex());
+        r.preampDb = static_cast<int32_t>(std::clamp<long>(EditNumber(*preamp_), kGainDbMin, kGainDbMax));
+        r.untaggedDb = static_cast<int32_t>(std::clamp<long>(EditNumber(*untagged_), kGainDbMin, kGainDbMax));
+        r.preventClipping = preventClipping_->isChecked() ? 1 : 0;
+    }
+
+private:
+    PlayerSettings& settings_;
+    QComboBox* mode_;
+    QLineEdit* preamp_;
+    QLineEdit* untagged_;
+    QCheckBox* preventClipping_;
+};
+
 // ---------------------------------------------------------------- Skin
 
 class SkinPage : public PropertyPage {
@@ -266,9 +316,10 @@ QListWidget* AddListWithButtons(PropertyPage& page, int listId, std::initializer
     return list;
 }
 
-const OptionPageKind kBaseOptionPages[6] = {
+const OptionPageKind kBaseOptionPages[7] = {
     {115, Create<PreferencesPage>}, {176, Create<DecoderPage>},      {175, Create<StreamingPage>},
-    {178, Create<SkinPage>},        {177, CreateAssociationsPage}, {171, Create<PluginsPage>},
+    {185, Create<ReplayGainPage>},  {178, Create<SkinPage>},         {177, CreateAssociationsPage},
+    {171, Create<PluginsPage>},
 };
 
 }  // namespace vl

@@ -1,6 +1,6 @@
 #pragma once
 // The option pages of the player's settings: Preferences (115), Decoder (176), Streaming (175),
-// Skin (178), Associations (177) and Plug-ins (171). Each page fills its controls from the
+// ReplayGain (185), Skin (178), Associations (177) and Plug-ins (171). Each page fills its controls from the
 // settings record when it is first shown and writes them back on Done; nothing here touches
 // the registry (the settings are saved at exit) or the engine's output (the window hands the
 // record to the engine before the next track).
@@ -21,7 +21,7 @@ struct OptionPageKind {
     int dialogId;
     PropertyPage* (*create)(PlayerSettings& settings);
 };
-extern const OptionPageKind kBaseOptionPages[6];
+extern const OptionPageKind kBaseOptionPages[7];
 
 // The list pages' layout: the list (object name listId) fills the page above one row of buttons
 // 20 pixels high, {id, text} in order from the left.

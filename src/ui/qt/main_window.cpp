@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimerEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <cstdlib>
 
@@ -163,6 +165,16 @@ void MainWindow::OnDestroy() {
     QCoreApplication::exit(0);
 }
 
+void MainWindow::SaveState() {
+    if (closed) return;
+    if (settings->resume) {
+        settings->resumeTrack = GetCurrentIndex();
+        settings->resumeTime = engine->GetPosition();
+    }
+    if (settings->saveDefPlayList) SavePlaylist(GetDefaultPlaylistPath());
+    SaveSettings();
+}
+
 void MainWindow::OnClose() {
     if (closed) return;
     closed = true;
@@ -232,9 +244,19 @@ bool MainWindow::event(QEvent* e) {
     case WM_ENGINE_TITLE:
         OnStreamInfo(static_cast<WindowMessageEvent*>(e)->wParam);
         return true;
+    case WM_ENGINE_TRACK:
+        OnEngineTrack();
+        return true;
     case kCommandEvent:
         OnCommand(static_cast<int>(static_cast<WindowMessageEvent*>(e)->wParam & 0xFFFF));
         return true;
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = ButtonToolTip(help->pos().x(), help->pos().y());
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
     case QEvent::KeyPress: {
         // Accelerators act only on keys addressed to this window itself: a key that a child
         // control did not take arrives here too, and is left alone. (Dialogs are windows of
@@ -269,6 +291,13 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
     QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton) OnLButtonUp(p.x(), p.y());
     else if (e->button() == Qt::RightButton) ShowMenu(&p);
+}
+
+void MainWindow::wheelEvent(QWheelEvent* e) {
+    const int steps = e->angleDelta().y() / 120;
+    const QPoint p = e->position().toPoint();
+    if (steps != 0 && OnMouseWheel(steps, p.x(), p.y())) e->accept();
+    else QWidget::wheelEvent(e);
 }
 
 void MainWindow::moveEvent(QMoveEvent*) {
@@ -325,6 +354,7 @@ void MainWindow::OnTimer(int id) {
     case 3:
         KillTimer(3);
         volumeDisplay = 0;
+        failureText.clear();
         InvalidateTitle();
         break;
     case 4:
@@ -396,6 +426,13 @@ void MainWindow::OnEngineState(int state, int detail) {
         case TrackEnd::kNext: Play(end.index); break;
         }
         InvalidatePlayState();
+        if (detail != 0 && !engine->GetFailure().empty()) {
+            KillTimer(3);
+            volumeDisplay = 0;
+            failureText = engine->GetFailure();
+            InvalidateTitle();
+            SetTimer(3, 5000);
+        }
         break;
     }
     case kPlaying:
@@ -426,6 +463,34 @@ void MainWindow::OnEnginePeaks(int left, int right) {
 }
 
 void MainWindow::OnStreamInfo(uintptr_t) { InvalidateStreamInfo(); }
+
+void MainWindow::OnEngineTrack() {
+    // The entry queued, unless the list changed under it: then the one with the engine's path.
+    int index = queuedEntry;
+    const std::wstring heard = engine->GetPath();
+    if (!GetEntry(index) || GetEntry(index)->path != heard) {
+        index = -1;
+        for (int i = 0; i < GetEntryCount() && index < 0; ++i)
+            if (GetEntry(i)->path == heard) index = i;
+    }
+    queuedEntry = -1;
+    PlaylistEntry* entry = GetEntry(index);
+    if (!entry) return;
+    engine->GetTrackInfo(entry->trackInfo);
+    engine->GetTagInfo(entry->tags);
+    LoadLyricsOf(*entry);
+    SyncPlaylistOptions();
+    playlist.MarkOpened(index);
+    playlist.SetCurrentIndex(index);
+    lastOpenSucceeded = true;
+    if (playlistDialog) playlistDialog->MarkCurrent(index);
+    UpdateTime();
+    InvalidateFormatInfo();
+    InvalidateTitle();
+    InvalidatePlayState();
+    update();
+    QueueNextEntry();
+}
 
 QRect MainWindow::GetWorkArea() {
     QScreen* s = screen();

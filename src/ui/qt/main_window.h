@@ -9,7 +9,7 @@
 // Win32 carried over to Qt:
 //   WM_COMMAND          OnCommand(id); PostCommand() posts one
 //   WM_TIMER            SetTimer(id, ms) / KillTimer(id) -> OnTimer(id)
-//   WM_ENGINE_*         posted events of the message's number -> OnEngineState/Peaks/StreamInfo
+//   WM_ENGINE_*         posted events of the message's number -> OnEngineState/Peaks/StreamInfo/Track
 //   WM_PAINT            paintEvent -> OnPaint(painter, rect); Draw... paint into a QPainter
 //   WM_LBUTTON*/MOUSE   mouse events -> OnLButtonDown/OnMouseMove/OnLButtonUp (client pixels)
 //   WM_RBUTTONUP        ShowMenu(point)
@@ -76,6 +76,9 @@ public:
     virtual void StartPlaylist(const std::wstring& commandLine);
     // The accelerator table, in its order (made on first use).
     virtual const std::vector<Accelerator>& GetAccelerators();
+    // The first key that sends the command in this window, as menus and tool tips write it
+    // (empty: none).
+    QString KeyText(int command);
     // A key addressed to this window: true when an accelerator took it.
     virtual bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
     // A dialog of the window may take a key first; nonzero = consumed.
@@ -86,6 +89,8 @@ public:
     virtual void OnPaint(QPainter& dc, const QRect& paintRect);  // main_window_drawing.cpp
     virtual void OnDestroy();
     virtual void OnClose();
+    // What a close saves (the resume point, the default playlist, the settings), without closing.
+    void SaveState();
     virtual void OnTimer(int id);
     virtual void OnMove(int x, int y);
     // type 0 restored, 1 minimised
@@ -93,6 +98,11 @@ public:
     virtual void OnLButtonDown(int x, int y);                // main_window_drawing.cpp
     virtual void OnMouseMove(int keys, int x, int y);        // main_window_drawing.cpp
     virtual void OnLButtonUp(int x, int y);                  // main_window_drawing.cpp
+    // The wheel over the volume slider or the seek bar moves it (steps up or down);
+    // true when it was over one of them.
+    virtual bool OnMouseWheel(int steps, int x, int y);      // main_window_drawing.cpp
+    // What the panel's button at x, y does, with its key (empty away from the buttons).
+    virtual QString ButtonToolTip(int x, int y);             // main_window_drawing.cpp
     virtual void OnActivate(int state, int minimized, intptr_t other);
     // The command-line record: dwData must be 563; bytes are the UTF-16LE token list.
     virtual void OnCopyData(unsigned long dwData, const std::string& bytes);
@@ -146,6 +156,9 @@ public:
     virtual void OnEngineState(int state, int detail);
     virtual void OnEnginePeaks(int left, int right);
     virtual void OnStreamInfo(uintptr_t wParam);
+    // The engine went on into the queued entry without a gap and it is heard now: it becomes
+    // the current entry as if it had been opened and played.
+    virtual void OnEngineTrack();
 
     // ---- drawing (main_window_drawing.cpp) ----
     virtual void DrawBackground(QPainter& dc);      // main_window_drawing.cpp
@@ -249,6 +262,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
     // The area the window snaps to (the available geometry of its screen).
     virtual QRect GetWorkArea();
@@ -285,6 +299,7 @@ public:
     int pressX = -1, pressY = -1;
     int volumeDrag = 0;
     int volumeDisplay = 0;     // the title line shows the volume for 3 s
+    std::wstring failureText;  // the title line says why a run failed, for 5 s (timer 3 too)
     int lastSeconds = -1;
     int lastPosition = -1;
     int dialogBusy = 0;        // a file-open or save dialog is showing
@@ -307,6 +322,10 @@ private:
     bool closed = false;
     // The last OpenEntry opened its entry: opening the current entry again keeps it as it is.
     bool lastOpenSucceeded = false;
+    // Queues the entry the play order gives after the current one, so that the engine joins
+    // it without a gap; queuedEntry is that entry (-1 none).
+    void QueueNextEntry();
+    int queuedEntry = -1;
 };
 
 }  // namespace vl

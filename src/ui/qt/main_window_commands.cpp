@@ -1,6 +1,7 @@
 // The player's commands, its popup menus and the tray icon.
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -145,6 +146,13 @@ const std::vector<Accelerator>& MainWindow::GetAccelerators() {
                 if (key.key) accelerators.push_back({key.key, key.ctrl, row.id});
     }
     return accelerators;
+}
+
+QString MainWindow::KeyText(int command) {
+    for (const Accelerator& a : GetAccelerators())
+        if (a.command == command)
+            return QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0)).toString(QKeySequence::NativeText);
+    return QString();
 }
 
 // ---------------------------------------------------------------- playlist commands

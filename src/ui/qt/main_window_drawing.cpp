@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 
 #include "engine/player_engine.h"
@@ -26,6 +27,8 @@ int SY(int n) { return ScaleY(n); }
 
 const int kButtonCommands[8] = {IDM_OPEN_FILE, IDM_PLAY_PAUSE, IDM_STOP, IDM_PREVIOUS,
                                 IDM_REWIND,    IDM_FORWARD,    IDM_NEXT, IDM_SHOW_MENU};
+const char* const kButtonNames[8] = {"Open File", "Play/Pause", "Stop", "Previous",
+                                     "Rewind 5 s", "Forward 5 s", "Next", "Menu"};
 constexpr int kStringFormatInfo = 14;
 constexpr int kStringVolume = 15;
 // DrawTextW 0x828: one line, bottom-aligned, no prefix characters.
@@ -37,7 +40,12 @@ QRect TrackNumberRect() { return QRect(2 * SX(5), 2 * SY(5), SX(20), SY(15)); }
 QRect TimeRect() { return QRect(SX(30) + SX(5), 2 * SY(5), SX(45), SY(15)); }
 QRect PlayOptionsRect() { return QRect(SX(30) + SX(48) + SX(5), 2 * SY(5), SX(10), SY(15)); }
 QRect PeakRect() { return QRect(SX(96) + SX(5), 2 * SY(5), SX(120), SY(5)); }
-QRect FormatInfoRect() { return QRect(SX(96) + SX(5), SY(5) + SY(12), SX(120), SY(9)); }
+// From under the peak meter down to the display's text lines, so the format line's glyphs
+// are never cut.
+QRect FormatInfoRect() {
+    const int top = 3 * SY(5);
+    return QRect(SX(96) + SX(5), top, SX(120), SY(5) + SY(12) + SY(9) - top);
+}
 int TitleLeft() { return SX(10) + SX(9) + SX(5); }
 QRect TitleRect(const MainWindow& w) { return QRect(TitleLeft(), w.titleTop, w.titleWidth, w.titleHeight); }
 QRect PlayStateRect(const MainWindow& w) { return QRect(SX(5) + SY(5), w.statusTop, SX(9), w.statusHeight); }
@@ -283,7 +291,13 @@ void MainWindow::DrawFormatInfo(QPainter& dc) {
     // In the wide printf family "%s" takes a narrow string.
     std::swprintf(text, 128, GetString(kStringFormatInfo), entry->trackInfo.bitrate,
                   entry->trackInfo.sampleRate / 1000, entry->trackInfo.channels == 1 ? "MONO" : "STEREO");
-    DrawLineText(dc, textFont, FormatInfoRect(), ColorOf(skin.get(), kInfoColor), QString::fromWCharArray(text));
+    // The whole line always shows: a line wider than its place is drawn in smaller type.
+    const QRect r = FormatInfoRect();
+    const QString line = QString::fromWCharArray(text);
+    QFont font = textFont;
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(line) > r.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    DrawLineText(dc, font, r, ColorOf(skin.get(), kInfoColor), line);
 }
 
 void MainWindow::DrawPlayOptions(QPainter& dc) {
@@ -305,6 +319,10 @@ void MainWindow::DrawPlayState(QPainter& dc) {
 void MainWindow::DrawTitle(QPainter& dc) {
     if (volumeDisplay) {
         DrawVolumeText(dc);
+        return;
+    }
+    if (!failureText.empty()) {
+        DrawLineText(dc, textFont, TitleRect(*this), ColorOf(skin.get(), kTitleColor), QString::fromStdWString(failureText));
         return;
     }
     std::wstring title;
@@ -423,6 +441,29 @@ void MainWindow::OnLButtonDown(int x, int y) {
     }
     pressX = x;
     pressY = y;
+}
+
+bool MainWindow::OnMouseWheel(int steps, int x, int y) {
+    if (volumeWidth > 0 && VolumeRect(*this).contains(x, y)) {
+        for (int i = 0; i < std::abs(steps); ++i) steps > 0 ? CmdVolumeUp() : CmdVolumeDown();
+        return true;
+    }
+    // Where a press seeks, the wheel seeks 5 s a step.
+    if (x >= SeekLeft() && x < SeekLeft() + seekWidth && y >= titleTop && y < SY(5) + displayHeight) {
+        if (engine->GetDuration() > 0) SeekTo(std::max(0, engine->GetPosition() + steps * 5000));
+        UpdateTime();
+        return true;
+    }
+    return false;
+}
+
+QString MainWindow::ButtonToolTip(int x, int y) {
+    if (x < SX(5) || y < buttonTop || y >= buttonTop + SY(20)) return QString();
+    const int i = (x - SX(5)) / SX(25);
+    if (i < 0 || i >= buttonCount) return QString();
+    QString tip = QString::fromLatin1(kButtonNames[i]);
+    const QString key = KeyText(kButtonCommands[i]);
+    return key.isEmpty() ? tip : tip + QStringLiteral(" (%1)").arg(key);
 }
 
 void MainWindow::OnMouseMove(int, int x, int y) {

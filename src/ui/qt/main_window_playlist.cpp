@@ -86,6 +86,7 @@ bool MainWindow::OpenEntry(int index) {
     InvalidateStreamInfo();
     engine->SetOutputSettings(settings->output);
     engine->SetStreamSettings(settings->stream);
+    engine->SetReplayGain(settings->replayGain);
     if (index == GetCurrentIndex() && lastOpenSucceeded) return true;
 
     bool ok;
@@ -97,6 +98,7 @@ bool MainWindow::OpenEntry(int index) {
     if (ok) {
         engine->GetTrackInfo(entry->trackInfo);
         engine->GetTagInfo(entry->tags);
+        engine->SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!IsUrl(entry->path)) LoadLyricsOf(*entry);
         SyncPlaylistOptions();
         playlist.MarkOpened(index);
@@ -124,9 +126,24 @@ bool MainWindow::Play(int index) {
     }
     engine->SetOutputSettings(settings->output);
     engine->SetStreamSettings(settings->stream);
-    if (engine->Play()) return true;
-    OpenEntry(index == -1 ? GetCurrentIndex() : index);
-    return engine->Play();
+    bool ok = engine->Play();
+    if (!ok) {
+        OpenEntry(index == -1 ? GetCurrentIndex() : index);
+        ok = engine->Play();
+    }
+    if (ok) QueueNextEntry();
+    return ok;
+}
+
+void MainWindow::QueueNextEntry() {
+    queuedEntry = -1;
+    PlaylistEntry* current = GetEntry(GetCurrentIndex());
+    if (!current || IsUrl(current->path)) return;
+    // What the end of the track would play next (OnEngineState).
+    SyncPlaylistOptions();
+    const int next = JoinedNext(playlist, RepeatFromSetting(settings->repeat));
+    PlaylistEntry* entry = GetEntry(next);
+    if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path)) queuedEntry = next;
 }
 
 void MainWindow::Pause() { engine->Pause(); }

@@ -54,7 +54,11 @@ public:
         return {QStringLiteral("audio/mpeg"),     QStringLiteral("audio/ogg"),
                 QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-wav"),
                 QStringLiteral("audio/flac"),     QStringLiteral("audio/x-mpegurl"),
-                QStringLiteral("audio/x-scpls")};
+                QStringLiteral("audio/x-scpls"),  QStringLiteral("audio/mp4"),
+                QStringLiteral("audio/aac"),      QStringLiteral("audio/x-opus+ogg"),
+                QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-ape"),
+                QStringLiteral("audio/x-wavpack"), QStringLiteral("audio/x-musepack"),
+                QStringLiteral("audio/x-tta"),    QStringLiteral("audio/x-aiff")};
     }
 
 public slots:

@@ -1,11 +1,13 @@
 #include "ui/qt/player_app.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 
 #include "ui/qt/main_window.h"
 #include "ui/qt/mpris.h"
+#include "ui/qt/quit_signals.h"
 #include "ui/qt/single_instance.h"
 
 namespace vl {
@@ -49,8 +51,17 @@ int PlayerApp::Run(const std::wstring& line) {
         // Runs on their own (screenshots, printed lyrics) stay off the desktop's bus too.
         mpris_ = std::make_unique<Mpris>(*mainWindow);
     }
+    // A logout, systemctl or kill ends the program as a close does: everything is saved. The
+    // session manager's save request saves the same.
+    quitSignals_ = std::make_unique<QuitSignals>([this] {
+        if (mainWindow) mainWindow->OnClose();
+    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainWindow.get(),
+                     [this](QSessionManager&) { mainWindow->SaveState(); });
     if (onStarted) onStarted(*mainWindow);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    quitSignals_.reset();
+    return code;
 }
 
 }  // namespace vl

@@ -9,6 +9,7 @@ namespace vl {
 class MainWindow;
 class InstanceServer;
 class Mpris;
+class QuitSignals;
 
 class PlayerApp {
 public:
@@ -35,6 +36,7 @@ public:
 private:
     std::unique_ptr<InstanceServer> instance_;
     std::unique_ptr<Mpris> mpris_;  // the desktop's media-player interface
+    std::unique_ptr<QuitSignals> quitSignals_;
 };
 
 // The application object of this process while it runs (null before and after).

@@ -106,12 +106,18 @@ void SkinInfo::LoadFlagAndColors(const SkinFile& file, const std::wstring& secti
     static const std::pair<const wchar_t*, int> kColors[] = {
         {L"DispColor", kDispColor}, {L"PeekColorL", kPeekColorL}, {L"PeekColorR", kPeekColorR},
         {L"InfoColor", kInfoColor}, {L"TitleColor", kTitleColor}, {L"SeekColor", kSeekColor}};
+    bool given[kSkinColorCount] = {};
     for (const auto& [key, index] : kColors) {
         std::wstring value;
         if (!file.Read(section, key, value)) continue;
         int32_t parsed = ParseColor(value);
-        if (parsed != -1) colors_[index] = static_cast<uint32_t>(parsed);
+        if (parsed == -1) continue;
+        colors_[index] = static_cast<uint32_t>(parsed);
+        given[index] = true;
     }
+    // Texts whose colour the skin leaves open stay readable on the panel it colours.
+    for (int index : {kInfoColor, kTitleColor})
+        if (!given[index]) colors_[index] = ReadableTextColor(colors_[kDispColor], colors_[index]);
 }
 
 void SkinInfo::LoadButtonImages(const SkinFile& file, const std::wstring& section, int version) {
@@ -166,7 +172,12 @@ bool PocketSkinInfo::Load(const std::wstring& path) {
     LoadFlagAndColors(file, kPocketSkinSection);
     file.ReadFlag(kPocketSkinSection, L"Playlist", playlistFlag_);
     file.ReadColor(kPocketSkinSection, L"PlaylistBackColor", pocketColors_[kPlaylistBackColor]);
-    file.ReadColor(kPocketSkinSection, L"PlaylistTextColor", pocketColors_[kPlaylistTextColor]);
+    std::wstring listText;
+    if (file.Read(kPocketSkinSection, L"PlaylistTextColor", listText) && ParseColor(listText) != -1)
+        pocketColors_[kPlaylistTextColor] = static_cast<uint32_t>(ParseColor(listText));
+    else
+        pocketColors_[kPlaylistTextColor] =
+            ReadableTextColor(pocketColors_[kPlaylistBackColor], pocketColors_[kPlaylistTextColor]);
     file.ReadColor(kPocketSkinSection, L"LyricsHighLightColor", pocketColors_[kLyricsHighLightColor]);
     LoadButtonImages(file, kPocketSkinSection, version);
     return true;

@@ -1,0 +1,13 @@
+#pragma once
+// The files the player's own inputs and its FLAC plug-in play: this plug-in leaves them alone,
+// so they keep their own decoders (and the MPEG input its subband equalizer). Plug-ins are asked
+// before the built-in inputs, which is why this matters.
+#include <string>
+
+class FfmpegFile;
+
+// MPEG audio and FLAC by their extension (without probing the file).
+bool HasBuiltInExtension(const std::string& path);
+// By what the file holds: raw MPEG audio, native FLAC, Ogg Vorbis, and WAV in the kinds the WAV
+// input converts.
+bool HoldsBuiltInFormat(const FfmpegFile& file);

@@ -1,0 +1,131 @@
+#include "app/sync_lyrics.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/terminal_controls.h"
+#include "engine/player_engine.h"
+#include "lyrics/lyric_file_writer.h"
+#include "lyrics/lyrics_editor.h"
+#include "lyrics/lyrics_sources.h"
+#include "lyrics/lyrics_model.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace vl {
+
+namespace {
+
+enum class SyncCommand { kNone, kStamp, kUndo, kSave, kEnd };
+
+// The text of a lyrics file: UTF-16LE or UTF-8 after a byte-order mark, else UTF-8 when the
+// bytes are, else the code page.
+std::wstring DecodeText(const std::string& bytes) {
+    if (DetectLyricEncoding(bytes) == LyricEncoding::kUtf16Le) return Utf16LeToWide(bytes.substr(2));
+    if (DetectLyricEncoding(bytes) == LyricEncoding::kUtf8Bom) return Utf8ToWide(bytes.substr(3));
+    return AnsiOrUtf8ToWide(bytes.data(), bytes.size());
+}
+
+// Commands of a script, one a line.
+class LineCommands {
+public:
+    SyncCommand Next(int waitMs) {
+        for (;;) {
+            size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+                if (line == "stamp") return SyncCommand::kStamp;
+                if (line == "undo") return SyncCommand::kUndo;
+                if (line == "save") return SyncCommand::kSave;
+                if (!line.empty()) std::fprintf(stderr, "versolune-play: unknown command %s\n", line.c_str());
+                continue;
+            }
+            if (closed_) return SyncCommand::kEnd;
+            struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+            if (poll(&fd, 1, waitMs) <= 0) return SyncCommand::kNone;
+            char buf[256];
+            ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
+            if (n <= 0) closed_ = true;
+            else pending_.append(buf, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    std::string pending_;
+    bool closed_ = false;
+};
+
+SyncCommand TerminalCommand(TerminalControls& terminal) {
+    bool gone = false;
+    const std::string keys = terminal.ReadKeys(&gone);
+    if (gone) return SyncCommand::kEnd;
+    if (keys == " ") return SyncCommand::kStamp;
+    if (keys == "\x7f" || keys == "\b") return SyncCommand::kUndo;
+    if (keys == "q" || keys == "Q") return SyncCommand::kSave;
+    return SyncCommand::kNone;
+}
+
+}  // namespace
+
+int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::string& musicFile) {
+    std::string bytes;
+    if (!ReadFileBytes(WidePath(textFile), bytes, kMaxLyricFileBytes)) {
+        std::fprintf(stderr, "versolune-play: cannot read %s\n", textFile.c_str());
+        return 1;
+    }
+    LyricsEditor editor;
+    editor.LoadText(DecodeText(bytes));
+    const std::wstring music = WidePath(musicFile);
+    if (editor.LineCount() == 0 || !engine.Open(music) || !engine.Play()) {
+        std::fprintf(stderr, "versolune-play: %s\n", editor.LineCount() == 0 ? "no lines to stamp" : "cannot play the file");
+        return 1;
+    }
+    TagInfo tags{};
+    engine.GetTagInfo(tags);
+    TerminalControls terminal;
+    const bool keys = terminal.Start();
+    if (keys) terminal.PrintAbove("Space: stamp the next line, Backspace: undo, q: save and end");
+    LineCommands script;
+    std::printf("playing %s\n", musicFile.c_str());
+    std::fflush(stdout);
+    for (;;) {
+        SyncCommand command = keys ? TerminalCommand(terminal) : script.Next(5);
+        if (keys && command == SyncCommand::kNone) usleep(5000);
+        const int position = engine.GetPosition();
+        char line[64];
+        if (command == SyncCommand::kStamp && editor.Stamp(position * 0.001)) {
+            const int stamped = editor.Highlight() - 1;
+            std::snprintf(line, sizeof(line), "stamp %d %d ", stamped, position);
+            std::string out = line + WideToUtf8(editor.Line(stamped).text);
+            if (keys) terminal.PrintAbove(out);
+            else std::printf("%s\n", out.c_str());
+        } else if (command == SyncCommand::kUndo && editor.Undo()) {
+            std::snprintf(line, sizeof(line), "undo %d", editor.Highlight());
+            if (keys) terminal.PrintAbove(line);
+            else std::printf("%s\n", line);
+        } else if (command == SyncCommand::kSave || command == SyncCommand::kEnd) {
+            terminal.End();
+            engine.Stop();
+            if (command == SyncCommand::kEnd) {
+                std::fprintf(stderr, "versolune-play: the input ended before \"save\"; nothing saved\n");
+                return 1;
+            }
+            break;
+        }
+        std::fflush(stdout);
+    }
+    const std::wstring target = LyricsSaveTarget(music, tags, LyricsFolderSetting());
+    std::string error = "no folder to write the lyric file in";
+    if (target.empty() || !SaveLyricText(target, editor.ToLrc(), &error)) {
+        std::fprintf(stderr, "versolune-play: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("saved %s\n", NativePath(target).c_str());
+    return 0;
+}
+
+}  // namespace vl

@@ -1,0 +1,130 @@
+#include "engine/effects/replay_gain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vl {
+
+namespace {
+
+constexpr double kMaxScale = 16.0;  // +24 dB: beyond, a tag is damaged rather than quiet
+
+template <typename T>
+T Clamp(int64_t v, int64_t lo, int64_t hi) {
+    return static_cast<T>(std::min(std::max(v, lo), hi));
+}
+
+}  // namespace
+
+ReplayGainChoice ChooseReplayGain(const ReplayGainTags& tags, const ReplayGainSettings& settings, bool albumInOrder) {
+    ReplayGainChoice c;
+    if (settings.mode == kReplayGainOff) return c;
+    const bool wantAlbum = settings.mode == kReplayGainAlbum || (settings.mode == kReplayGainAuto && albumInOrder);
+    double peak = 0;
+    // The gain asked for, else the other one the file has.
+    if (tags.hasAlbum && (wantAlbum || !tags.hasTrack)) {
+        c.source = "album";
+        c.gainDb = tags.albumGain + settings.preampDb;
+        peak = tags.albumPeak;
+    } else if (tags.hasTrack) {
+        c.source = "track";
+        c.gainDb = tags.trackGain + settings.preampDb;
+        peak = tags.trackPeak;
+    } else {
+        c.source = "none";
+        c.gainDb = settings.untaggedDb;
+    }
+    c.scale = std::min(std::pow(10.0, c.gainDb / 20.0), kMaxScale);
+    if (settings.preventClipping && peak > 0 && c.scale * peak > 1.0) c.scale = 1.0 / peak;
+    return c;
+}
+
+void ReplayGain::SetSettings(const ReplayGainSettings& settings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = settings;
+    settings_.mode = std::clamp(settings.mode, 0, 3);
+    settings_.preampDb = std::clamp(settings.preampDb, -15, 15);
+    settings_.untaggedDb = std::clamp(settings.untaggedDb, -15, 15);
+    Update();
+}
+
+ReplayGainSettings ReplayGain::Settings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+void ReplayGain::SetTags(const ReplayGainTags& tags) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tags_ = tags;
+    active_ = true;
+    Update();
+}
+
+void ReplayGain::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tags_ = ReplayGainTags{};
+    active_ = false;
+    Update();
+}
+
+ReplayGainTags ReplayGain::Tags() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tags_;
+}
+
+void ReplayGain::SetAlbumInOrder(bool inOrder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    albumInOrder_ = inOrder;
+    Update();
+}
+
+ReplayGainChoice ReplayGain::Choice() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return active_ ? ChooseReplayGain(tags_, settings_, albumInOrder_) : ReplayGainChoice{};
+}
+
+void ReplayGain::Update() {
+    const ReplayGainChoice c = active_ ? ChooseReplayGain(tags_, settings_, albumInOrder_) : ReplayGainChoice{};
+    gainQ16_ = static_cast<int32_t>(std::lround(c.scale * 65536.0));
+}
+
+void ReplayGain::Apply(uint8_t* data, uint32_t length, int bits) const {
+    const int64_t g = gainQ16_.load(std::memory_order_relaxed);
+    if (g == 65536 || !data) return;
+    const auto scale = [g](int64_t s) { return (s * g + 32768) >> 16; };
+    switch (bits) {
+        case 8:
+            for (uint32_t i = 0; i < length; ++i) data[i] = Clamp<uint8_t>(scale(int64_t(data[i]) - 128) + 128, 0, 255);
+            break;
+        case 16:
+            for (uint32_t i = 0; i + 2 <= length; i += 2) {
+                const int16_t s = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
+                const int16_t v = Clamp<int16_t>(scale(s), -32768, 32767);
+                data[i] = static_cast<uint8_t>(v & 0xFF);
+                data[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+            }
+            break;
+        case 24:
+            for (uint32_t i = 0; i + 3 <= length; i += 3) {
+                int32_t s = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16);
+                if (s & 0x800000) s -= 0x1000000;
+                const int32_t v = Clamp<int32_t>(scale(s), -8388608, 8388607);
+                data[i] = static_cast<uint8_t>(v & 0xFF);
+                data[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+                data[i + 2] = static_cast<uint8_t>((v >> 16) & 0xFF);
+            }
+            break;
+        case 32:
+            for (uint32_t i = 0; i + 4 <= length; i += 4) {
+                const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(data[i]) | (data[i + 1] << 8) |
+                                                       (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24));
+                const int32_t v = Clamp<int32_t>(scale(s), INT32_MIN, INT32_MAX);
+                for (int k = 0; k < 4; ++k) data[i + k] = static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace vl

@@ -1,0 +1,31 @@
+#pragma once
+// Sharing lyrics with the household's lyrics service: the record (LRCLIB's fields trackName,
+// artistName, albumName, duration, plainLyrics, syncedLyrics) sent as POST /api/publish with
+// the account of the lyrics settings as HTTP Basic authentication. Synchronous on the calling
+// thread.
+#include <string>
+
+#include "lyrics/lyrics_search.h"
+
+namespace vl {
+
+class LyricsModel;
+
+struct PublishRecord {
+    std::wstring track, artist, album;
+    double duration = -1.0;      // seconds; < 0 unknown (sent as null)
+    std::wstring plainLyrics;    // the lines without times
+    std::wstring syncedLyrics;   // LRC text; empty for lyrics without times
+};
+
+// The record of loaded lyrics: the LRC text as the lines are shown (offset and adjustments in
+// the times), the plain lines, and the names given.
+PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track, const std::wstring& artist,
+                             const std::wstring& album, double duration);
+std::string PublishRecordJson(const PublishRecord& record);
+
+// Sends the record; true when the service stored it (201). message says what happened, for
+// people ("no account", "HTTP 401: ...", the connection's failure).
+bool PublishLyrics(const LyricsAccount& account, const PublishRecord& record, std::string& message);
+
+}  // namespace vl

@@ -1,0 +1,236 @@
+// ReplayGain: the gains tags carry, the choice among them, and the level that reaches the device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/effects/replay_gain.h"
+#include "engine/input/replay_gain_tags.h"
+#include "platform/text.h"
+#include "support/engine_capture.h"
+#include "support/test_support.h"
+#include "support/wav_file.h"
+
+using namespace vl;
+using namespace vl::test;
+
+namespace {
+
+std::string g_dir;
+
+std::string Path(const std::string& name) { return g_dir + "/" + name; }
+
+bool Tag(const std::string& file, const std::string& args) {
+    return RunCommand("/usr/bin/python3 " + SourceDir() + "/tools/write_tags.py " + file + " " + args) == 0;
+}
+
+double RmsDb(const PcmData& pcm) {
+    double sum = 0;
+    const size_t frames = pcm.Frames();
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < pcm.channels; ++c) sum += std::pow(pcm.Sample16(i, c), 2);
+    return 10 * std::log10(sum / static_cast<double>(frames * static_cast<size_t>(pcm.channels)) + 1e-9);
+}
+
+int PeakOf(const PcmData& pcm) {
+    int peak = 0;
+    for (size_t i = 0; i < pcm.Frames(); ++i)
+        for (int c = 0; c < pcm.channels; ++c) peak = std::max(peak, std::abs(static_cast<int>(pcm.Sample16(i, c))));
+    return peak;
+}
+
+class ReplayGainTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_dir = TempDir();
+        // A tone at half scale (peak 0.5): the plain one, and one tagged by every kind below.
+        ASSERT_TRUE(WriteWav(Path("tone.wav"), MakeTone(44100, 2, 1.0, 1000.0, 0.0, 0.0, 0.5)));
+    }
+    void SetUp() override { setenv("VERSOLUNE_HOME", g_dir.c_str(), 1); }
+
+    // What the device hears of file with these settings (and the playlist's album flag).
+    PcmData Heard(const std::string& file, const ReplayGainSettings& settings, bool albumInOrder = false) {
+        CaptureOptions options;
+        options.beforePlay = [&](PlayerEngine& engine) {
+            engine.SetReplayGain(settings);
+            engine.SetReplayGainAlbumInOrder(albumInOrder);
+        };
+        CaptureResult r = PlayToPcm(file, g_dir, options);
+        EXPECT_TRUE(r.opened && r.finished && r.captured) << file;
+        return r.pcm;
+    }
+};
+
+TEST_F(ReplayGainTest, ChoiceOfGain) {
+    ReplayGainTags both;
+    both.hasTrack = both.hasAlbum = true;
+    both.trackGain = -6;
+    both.trackPeak = 0.5;
+    both.albumGain = -3;
+    both.albumPeak = 0.9;
+    ReplayGainTags trackOnly;
+    trackOnly.hasTrack = true;
+    trackOnly.trackGain = 9;
+    trackOnly.trackPeak = 0.5;  // +9 dB would take it past full scale
+    const ReplayGainTags none;
+    struct Row {
+        const char* name;
+        const ReplayGainTags& tags;
+        ReplayGainSettings settings;
+        bool albumInOrder;
+        const char* source;
+        double gainDb;
+        double scale;
+    };
+    const Row rows[] = {
+        {"off", both, {kReplayGainOff, 5, 5, 1}, true, "off", 0, 1.0},
+        {"track", both, {kReplayGainTrack, 0, 0, 1}, true, "track", -6, std::pow(10, -6 / 20.0)},
+        {"album", both, {kReplayGainAlbum, 0, 0, 1}, false, "album", -3, std::pow(10, -3 / 20.0)},
+        {"auto, album in order", both, {kReplayGainAuto, 0, 0, 1}, true, "album", -3, std::pow(10, -3 / 20.0)},
+        {"auto, single track", both, {kReplayGainAuto, 0, 0, 1}, false, "track", -6, std::pow(10, -6 / 20.0)},
+        {"preamp", both, {kReplayGainTrack, 2, -7, 1}, false, "track", -4, std::pow(10, -4 / 20.0)},
+        {"album asked, only track", trackOnly, {kReplayGainAlbum, 0, 0, 0}, false, "track", 9, std::pow(10, 9 / 20.0)},
+        {"clipping prevented", trackOnly, {kReplayGainTrack, 0, 0, 1}, false, "track", 9, 2.0},
+        {"untagged", none, {kReplayGainTrack, 3, -5, 1}, false, "none", -5, std::pow(10, -5 / 20.0)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const ReplayGainChoice c = ChooseReplayGain(r.tags, r.settings, r.albumInOrder);
+        EXPECT_STREQ(c.source, r.source);
+        EXPECT_NEAR(c.gainDb, r.gainDb, 1e-9);
+        EXPECT_NEAR(c.scale, r.scale, 1e-9);
+    }
+}
+
+TEST_F(ReplayGainTest, GainTextAndLameTag) {
+    double db = 0;
+    EXPECT_TRUE(ParseGainText("-6.54 dB", db));
+    EXPECT_DOUBLE_EQ(db, -6.54);
+    EXPECT_TRUE(ParseGainText("+2,5 db", db));
+    EXPECT_DOUBLE_EQ(db, 2.5);
+    for (const char* bad : {"", "dB", "loud", "-6.5 dBFS", "1e9", "nan"}) EXPECT_FALSE(ParseGainText(bad, db)) << bad;
+
+    // lame measures the radio gain (and, decoding as it goes, the peak of what it wrote) into
+    // the Info frame's LAME tag; it says the gain, sox the decoded peak.
+    const std::string mp3 = Path("lame.mp3");
+    ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + Path("loud.wav") + " synth 1.0 sine 1000 vol 0.9"), 0);
+    const std::string said = CaptureCommand("lame -b 128 --replaygain-accurate " + Path("loud.wav") + " " + mp3 +
+                                            " 2>&1 | grep ReplayGain");
+    const std::string stat = CaptureCommand("sox " + mp3 + " -n stat 2>&1 | grep 'Maximum amplitude'");
+    ASSERT_NE(stat.find(':'), std::string::npos) << stat;
+    const size_t colon = said.find(':');
+    ASSERT_NE(colon, std::string::npos) << said;
+    const double expected = std::atof(said.c_str() + colon + 1);
+    const ReplayGainTags tags = ReadReplayGainTags(WidePath(mp3));
+    ASSERT_TRUE(tags.hasTrack);
+    EXPECT_FALSE(tags.hasAlbum);
+    EXPECT_NEAR(tags.trackGain, expected, 0.11);
+    EXPECT_NEAR(tags.trackPeak, std::atof(stat.c_str() + stat.find(':') + 1), 0.0001);
+
+    // Hostile first frames: short, no tag, a tag cut off.
+    unsigned char frame[200] = {0xFF, 0xFB, 0x90, 0x00};
+    double gain = 0, peak = 0;
+    EXPECT_FALSE(ReadLameGain(frame, 3, gain, peak));
+    EXPECT_FALSE(ReadLameGain(frame, sizeof frame, gain, peak));
+    std::memcpy(frame + 36, "Info\0\0\0\x0f", 8);
+    EXPECT_FALSE(ReadLameGain(frame, 36 + 8 + 112 + 10, gain, peak));
+}
+
+// Every tag kind, read back as written (Opus R128 values brought to the ReplayGain reference).
+TEST_F(ReplayGainTest, TagsOfEveryKind) {
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && lame --quiet --noreplaygain tone.wav rg.mp3 && "
+                         "oggenc -Q -o rg.ogg tone.wav && flac -s -f -o rg.flac tone.wav && "
+                         "ffmpeg -v error -y -i tone.wav -c:a aac rg.m4a && ffmpeg -v error -y -i tone.wav -c:a wavpack rg.wv && "
+                         "ffmpeg -v error -y -i tone.wav -c:a wmav2 rg.wma && ffmpeg -v error -y -i tone.wav -c:a libopus rg.opus && "
+                         "ffmpeg -v error -y -i tone.wav -c:a libopus r128.opus"), 0);
+    const std::string gains =
+        "replaygain_track_gain='-7.25 dB' replaygain_track_peak=0.501 replaygain_album_gain='-4.50 dB' "
+        "replaygain_album_peak=0.75";
+    for (const char* file : {"rg.mp3", "rg.ogg", "rg.flac", "rg.m4a", "rg.wv", "rg.wma", "rg.opus"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(Tag(Path(file), gains));
+        const ReplayGainTags t = ReadReplayGainTags(WidePath(Path(file)));
+        EXPECT_TRUE(t.hasTrack && t.hasAlbum);
+        EXPECT_DOUBLE_EQ(t.trackGain, -7.25);
+        EXPECT_DOUBLE_EQ(t.trackPeak, 0.501);
+        EXPECT_DOUBLE_EQ(t.albumGain, -4.5);
+        EXPECT_DOUBLE_EQ(t.albumPeak, 0.75);
+    }
+    ASSERT_TRUE(Tag(Path("r128.opus"), "r128_track_gain=-2560 r128_album_gain=512"));
+    const ReplayGainTags t = ReadReplayGainTags(WidePath(Path("r128.opus")));
+    EXPECT_TRUE(t.hasTrack && t.hasAlbum);
+    EXPECT_DOUBLE_EQ(t.trackGain, -5.0);  // -10 dB to -23 LUFS is -5 dB to -18 LUFS
+    EXPECT_DOUBLE_EQ(t.albumGain, 7.0);
+    EXPECT_FALSE(ReadReplayGainTags(WidePath(Path("tone.wav"))).hasTrack);
+}
+
+TEST_F(ReplayGainTest, LevelAtTheDevice) {
+    const std::string tagged = Path("tagged.wav");
+    ASSERT_EQ(RunCommand("cp " + Path("tone.wav") + " " + tagged), 0);
+    ASSERT_TRUE(Tag(tagged, "replaygain_track_gain='-6.00 dB' replaygain_track_peak=0.5 "
+                            "replaygain_album_gain='+9.00 dB' replaygain_album_peak=0.5"));
+    ReplayGainSettings off;
+    off.mode = kReplayGainOff;
+    const PcmData plain = Heard(Path("tone.wav"), off);
+    const double base = RmsDb(plain);
+    ASSERT_GT(base, 60.0);
+
+    struct Row {
+        const char* name;
+        const char* file;
+        ReplayGainSettings settings;
+        bool albumInOrder;
+        double expectedDb;
+    };
+    const Row rows[] = {
+        {"off", "tagged.wav", {kReplayGainOff, 0, 0, 1}, false, 0.0},
+        {"track", "tagged.wav", {kReplayGainTrack, 0, 0, 1}, false, -6.0},
+        {"track with preamp", "tagged.wav", {kReplayGainTrack, 3, 0, 1}, false, -3.0},
+        {"auto, single track", "tagged.wav", {kReplayGainAuto, 0, 0, 1}, false, -6.0},
+        // +9 dB held at the peak: 0.5 may rise to full scale, +6.02 dB.
+        {"auto, album in order", "tagged.wav", {kReplayGainAuto, 0, 0, 1}, true, 20 * std::log10(2.0)},
+        {"album", "tagged.wav", {kReplayGainAlbum, -4, 0, 1}, false, 5.0},
+        {"untagged", "tone.wav", {kReplayGainTrack, 3, -8, 1}, false, -8.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const PcmData got = Heard(Path(r.file), r.settings, r.albumInOrder);
+        ASSERT_EQ(got.Frames(), plain.Frames());
+        EXPECT_NEAR(RmsDb(got) - base, r.expectedDb, 0.1);
+    }
+    // Without clipping prevention +9 dB drives the tone into the rails.
+    const PcmData clipped = Heard(tagged, {kReplayGainAlbum, 0, 0, 0});
+    EXPECT_GE(PeakOf(clipped), 32767);
+    EXPECT_LT(RmsDb(clipped) - base, 9.0 - 0.5);
+}
+
+// The terminal player's loudness scan against FFmpeg's own EBU R128 meter.
+TEST_F(ReplayGainTest, ScanGainMeasuresLikeFfmpeg) {
+    ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + Path("quiet.wav") + " synth 3.0 sine 440 vol 0.1"), 0);
+    const std::string out = CaptureCommand(BinaryDir() + "/versolune-play --scan-gain " + Path("tone.wav") + " " +
+                                           Path("quiet.wav") + " 2>&1");
+    const struct {
+        const char* name;
+        double peak;
+    } files[] = {{"tone.wav", 0.5}, {"quiet.wav", 0.1}};
+    for (const auto& [name, peak] : files) {
+        SCOPED_TRACE(name);
+        const std::string meter = CaptureCommand("ffmpeg -nostats -i " + Path(name) +
+                                                 " -af ebur128 -f null - 2>&1 | grep -A1 'Integrated loudness' | tail -1");
+        const size_t i = meter.find("I:");
+        ASSERT_NE(i, std::string::npos) << meter;
+        const double lufs = std::atof(meter.c_str() + i + 2);
+        const size_t line = out.find(Path(name));
+        ASSERT_NE(line, std::string::npos) << out;
+        const size_t start = out.rfind("REPLAYGAIN_TRACK_GAIN=", line);
+        ASSERT_NE(start, std::string::npos) << out;
+        EXPECT_NEAR(std::atof(out.c_str() + start + 22), -18.0 - lufs, 0.15) << out;
+        const size_t peakAt = out.find("REPLAYGAIN_TRACK_PEAK=", start);
+        ASSERT_NE(peakAt, std::string::npos) << out;
+        EXPECT_NEAR(std::atof(out.c_str() + peakAt + 22), peak, 0.001) << out;
+    }
+    EXPECT_NE(out.find(" album\n"), std::string::npos) << out;
+}
+
+}  // namespace

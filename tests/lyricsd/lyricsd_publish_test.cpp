@@ -1,0 +1,127 @@
+// Publishing lyrics to versolune-lyricsd (POST /api/publish with an account), from the player's
+// client and from raw requests, against the real program on 127.0.0.1.
+#include <crypt.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+
+#include "lyrics/lyrics_model.h"
+#include "lyrics/lyrics_publish.h"
+#include "platform/text.h"
+#include "support/lyrics_service.h"
+#include "support/test_support.h"
+
+namespace vl {
+namespace {
+
+using test::LyricsService;
+
+class LyricsdPublish : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+        ASSERT_NE(crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof(salt)), nullptr);
+        crypt_data data{};
+        const char* hash = crypt_r("open sesame", salt, &data);
+        ASSERT_NE(hash, nullptr);
+        top_ = test::TempDir();
+        ASSERT_TRUE(test::WriteFile(top_ + "/users", std::string("ali:") + hash + "\n"));
+        std::filesystem::create_directories(top_ + "/library");
+        service_ = std::make_unique<LyricsService>(
+            top_ + "/library", std::vector<std::string>{"--users", top_ + "/users", "--contributions", top_ + "/shared"});
+        ASSERT_TRUE(service_->Started()) << service_->FirstLine();
+    }
+    httplib::Result Post(const std::string& body, const char* user, const char* pass) {
+        httplib::Client client("127.0.0.1", service_->Port());
+        client.set_read_timeout(20, 0);
+        if (user) client.set_basic_auth(user, pass);
+        return client.Post("/api/publish", body, "application/json");
+    }
+    std::string Get(const std::string& target) {
+        httplib::Client client("127.0.0.1", service_->Port());
+        auto res = client.Get(target);
+        return res && res->status == 200 ? res->body : std::string();
+    }
+    // Every file under the temporary folder outside the library and the contributions.
+    std::vector<std::string> FilesOutside() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(top_)) {
+            std::string p = e.path().string();
+            if (e.is_regular_file() && p.find(top_ + "/shared/") != 0 && p != top_ + "/users") out.push_back(p);
+        }
+        return out;
+    }
+    std::string top_;
+    std::unique_ptr<LyricsService> service_;
+};
+
+TEST_F(LyricsdPublish, TheClientSharesAndOthersFindItAtOnce) {
+    LyricsModel model;
+    model.LoadBytes("[ar:x]\n[offset:500]\n[00:01.50]Frère Jacques`Brother John\n[00:03.00]Dormez-vous?\n");
+    model.ShiftTimes(0.25);
+    PublishRecord record = RecordOfLyrics(model, L"Frère Jacques", L"Traditional", L"Rounds", 12.5);
+    EXPECT_EQ(record.syncedLyrics, L"[00:01.25]Frère Jacques`Brother John\n[00:02.75]Dormez-vous?\n");
+    EXPECT_EQ(record.plainLyrics, L"Frère Jacques\nDormez-vous?\n");
+
+    LyricsAccount account;
+    account.server = Utf8ToWide(service_->Url());
+    account.user = L"ali";
+    account.pass = L"open sesam";
+    std::string message;
+    EXPECT_FALSE(PublishLyrics(account, record, message));
+    EXPECT_NE(message.find("HTTP 401"), std::string::npos) << message;
+    account.pass = L"open sesame";
+    ASSERT_TRUE(PublishLyrics(account, record, message)) << message;
+
+    const std::string found = Get("/api/search?q=frere%20jacques&user=ali&pass=open%20sesame");
+    EXPECT_NE(found.find("\"artistName\":\"Traditional\""), std::string::npos) << found;
+    EXPECT_NE(found.find("[00:02.75]Dormez-vous?"), std::string::npos) << found;
+    const std::string file = test::ReadFile(top_ + "/shared/ali/Traditional - Frère Jacques.lrc");
+    EXPECT_EQ(file, "[ar:Traditional]\n[ti:Frère Jacques]\n[al:Rounds]\n[length:00:13]\n"
+                    "[00:01.25]Frère Jacques`Brother John\n[00:02.75]Dormez-vous?\n");
+}
+
+TEST_F(LyricsdPublish, BadRecordsAndMissingAccountsGetClearAnswers) {
+    const std::string good =
+        R"({"trackName":"Song","artistName":"Singer","albumName":null,"duration":61,"plainLyrics":"a","syncedLyrics":"[00:01.00]a"})";
+    struct Row {
+        const char* name;
+        std::string body;
+        const char* user;
+        const char* pass;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"no account", good, nullptr, nullptr, 401},
+        {"wrong pass", good, "ali", "open", 401},
+        {"unknown user", good, "bob", "open sesame", 401},
+        {"broken JSON", "{\"trackName\":\"x\",", "ali", "open sesame", 400},
+        {"not an object", "[1,2]", "ali", "open sesame", 400},
+        {"missing field", R"({"trackName":"Song","artistName":"Singer","albumName":"","duration":1,"plainLyrics":"a"})",
+         "ali", "open sesame", 400},
+        {"empty artist", R"({"trackName":"Song","artistName":" ","albumName":"","duration":1,"plainLyrics":"a","syncedLyrics":null})",
+         "ali", "open sesame", 400},
+        {"a number for a name", R"({"trackName":5,"artistName":"S","albumName":"","duration":1,"plainLyrics":"a","syncedLyrics":null})",
+         "ali", "open sesame", 400},
+        {"10 MB", "{\"trackName\":\"" + std::string(10 << 20, 'x') + "\"}", "ali", "open sesame", 413},
+        {"a path for a name",
+         R"({"trackName":"../../x","artistName":"../..","albumName":"","duration":null,"plainLyrics":"a","syncedLyrics":null})",
+         "ali", "open sesame", 201},
+        {"accepted", good, "ali", "open sesame", 201},
+    };
+    for (const Row& row : rows) {
+        auto res = Post(row.body, row.user, row.pass);
+        ASSERT_TRUE(res) << row.name;
+        EXPECT_EQ(res->status, row.status) << row.name << ": " << res->body;
+        if (row.status >= 400) {
+            EXPECT_FALSE(res->body.empty()) << row.name;
+        }
+    }
+    EXPECT_EQ(FilesOutside(), std::vector<std::string>{}) << "nothing written outside the folder";
+    EXPECT_EQ(test::ReadFile(top_ + "/shared/ali/_.. - .._.._x.lrc"), "[ar:../..]\n[ti:../../x]\na\n");
+    EXPECT_NE(Get("/api/search?q=song&user=ali&pass=open%20sesame").find("[00:01.00]a"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vl

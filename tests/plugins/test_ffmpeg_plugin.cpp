@@ -1,0 +1,297 @@
+// The FFmpeg plug-in that ships with the player, against FFmpeg's own decode of the same files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "lyrics/lyrics_sources.h"
+#include "platform/text.h"
+#include "platform/wave_out.h"
+#include "support/audio_compare.h"
+#include "support/engine_capture.h"
+#include "support/engine_harness.h"
+#include "support/test_support.h"
+#include "support/wav_file.h"
+
+using namespace vl;
+using namespace vl::test;
+
+namespace {
+
+struct Format {
+    const char* file;      // name of the encoded file (its extension picks the container)
+    const char* encode;    // ffmpeg output options
+    const char* source;    // "s16" (44.1 kHz, 16-bit) or "s24" (44.1 kHz, 24-bit)
+    const char* codec;     // as --info names it
+    int rate;
+    int tolerance;         // largest difference to FFmpeg's undithered decode, in LSB
+    bool lossy;            // a seek is checked by SNR (the decoder restarts mid-signal)
+    int frameSamples;      // the codec's frame: the length may differ by less than this
+    long length;           // frames heard; 0: as many as FFmpeg's own decode gives
+};
+
+const long kSourceFrames = 88200;  // two seconds at 44.1 kHz
+
+const Format kFormats[] = {
+    {"aac.m4a", "-c:a aac -b:a 160k", "s16", "aac", 44100, 2, true, 1024, kSourceFrames},
+    {"adts.aac", "-c:a aac -b:a 160k -f adts", "s16", "aac", 44100, 2, true, 1024, 0},
+    {"alac.m4a", "-c:a alac", "s16", "alac", 44100, 0, false, 1, kSourceFrames},
+    {"opus.opus", "-c:a libopus -b:a 128k", "s16", "opus", 48000, 2, true, 960, 96000},
+    {"wma.wma", "-c:a wmav2 -b:a 160k", "s16", "wmav2", 44100, 2, true, 2048, 0},
+    {"wv.wv", "-c:a wavpack", "s16", "wavpack", 44100, 0, false, 1, kSourceFrames},
+    {"wv24.wv", "-c:a wavpack", "s24", "wavpack", 44100, 2, false, 1, kSourceFrames},
+    {"tta.tta", "-c:a tta", "s16", "tta", 44100, 0, false, 1, kSourceFrames},
+    {"aiff.aiff", "-c:a pcm_s16be", "s16", "pcm_s16be", 44100, 0, false, 1, kSourceFrames},
+};
+
+std::string g_dir;
+
+std::string Path(const std::string& name) { return g_dir + "/" + name; }
+
+bool Tag(const std::string& file, const std::string& args) {
+    return RunCommand("/usr/bin/python3 " + SourceDir() + "/tools/write_tags.py " + file + " " + args) == 0;
+}
+
+// FFmpeg's own decode to 16-bit PCM (no dither).
+bool FfmpegDecode(const std::string& file, PcmData& out) {
+    const std::string wav = file + "-ref.wav";
+    return RunCommand("ffmpeg -v error -y -i " + file + " -c:a pcm_s16le " + wav) == 0 && ReadWav(wav, out);
+}
+
+int MaxDifference(const PcmData& ref, size_t refFrom, const PcmData& got) {
+    const size_t frames = std::min(got.Frames(), ref.Frames() - std::min(ref.Frames(), refFrom));
+    int worst = 0;
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < got.channels; ++c)
+            worst = std::max(worst, std::abs(got.Sample16(i, c) - ref.Sample16(refFrom + i, c)));
+    return worst;
+}
+
+// The tail of ref from frame `from`.
+PcmData Tail(const PcmData& ref, size_t from) {
+    PcmData out = ref;
+    const size_t frameBytes = static_cast<size_t>(ref.channels) * 2;
+    out.bytes.erase(out.bytes.begin(), out.bytes.begin() + static_cast<long>(std::min(out.bytes.size(), from * frameBytes)));
+    return out;
+}
+
+class FfmpegPlugin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_dir = TempDir();
+        // Two sweeps: tonal (lossy coders keep it without noise substitution) and unique at
+        // every offset, so a seek that lands one sample off shows.
+        ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + Path("s16.wav") +
+                             " synth 2.0 sine 100-3000 sine 300-5000 vol 0.5 && "
+                             "sox -q -n -r 44100 -c 2 -b 24 " + Path("s24.wav") +
+                             " synth 2.0 sine 100-3000 sine 300-5000 vol 0.5"), 0);
+        for (const Format& f : kFormats) {
+            const std::string extra = std::strcmp(f.source, "s24") == 0 ? " -sample_fmt s32p" : "";
+            ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + Path(std::string(f.source) + ".wav") + " " + f.encode +
+                                 extra + " " + Path(f.file)), 0) << f.file;
+        }
+    }
+    void SetUp() override {
+        setenv("VERSOLUNE_HOME", g_dir.c_str(), 1);
+        setenv("VERSOLUNE_PLUGIN_PATH", BinaryDir().c_str(), 1);
+    }
+    void TearDown() override {
+        SetAudioBackend("");
+        setenv("VERSOLUNE_PLUGIN_PATH", "", 1);
+    }
+    PcmData Heard(const std::string& file, int seekMs = -1) {
+        CaptureOptions options;
+        options.seekMs = seekMs;
+        options.beforePlay = [&](PlayerEngine& engine) { EXPECT_EQ(engine.GetSourceType(), kSourcePlugin) << file; };
+        CaptureResult r = PlayToPcm(file, g_dir, options);
+        EXPECT_TRUE(r.opened) << file;
+        EXPECT_TRUE(r.finished && !r.failed && r.captured) << file;
+        if (seekMs >= 0) {
+            EXPECT_TRUE(r.seeked) << file;
+        }
+        return r.pcm;
+    }
+    std::string Info(const std::string& file) {
+        return CaptureCommand("VERSOLUNE_HOME=" + g_dir + " VERSOLUNE_PLUGIN_PATH=" + BinaryDir() + " " + BinaryDir() +
+                              "/versolune-play --info " + file);
+    }
+};
+
+TEST_F(FfmpegPlugin, PlaysLikeFfmpegWithTheTrueLength) {
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.file);
+        PcmData ref;
+        ASSERT_TRUE(FfmpegDecode(Path(f.file), ref));
+        const size_t expected = f.length ? static_cast<size_t>(f.length) : ref.Frames();
+        PcmData got = Heard(Path(f.file));
+        EXPECT_EQ(got.bits, 16);
+        EXPECT_EQ(got.channels, 2);
+        EXPECT_EQ(got.sampleRate, f.rate);
+        EXPECT_EQ(got.Frames(), expected);
+        EXPECT_LE(MaxDifference(ref, 0, got), f.tolerance);
+
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(Path(f.file))));
+        const double lengthMs = 1000.0 * static_cast<double>(expected) / f.rate;
+        EXPECT_NEAR(h.engine.GetDuration(), lengthMs, 1000.0 * f.frameSamples / f.rate + 1);
+    }
+}
+
+TEST_F(FfmpegPlugin, SeeksToTheExactSample) {
+    for (const Format& f : kFormats) {
+        for (int ms : {250, 1250}) {
+            SCOPED_TRACE(std::string(f.file) + " at " + std::to_string(ms));
+            PcmData ref;
+            ASSERT_TRUE(FfmpegDecode(Path(f.file), ref));
+            const size_t from = static_cast<size_t>(f.rate) * static_cast<size_t>(ms) / 1000;
+            const size_t expected = (f.length ? static_cast<size_t>(f.length) : ref.Frames()) - from;
+            PcmData got = Heard(Path(f.file), ms);
+            EXPECT_EQ(got.Frames(), expected);
+            if (f.lossy) {
+                // A restarted decoder differs a little from one that ran through; one sample
+                // off would leave no SNR at all.
+                EXPECT_GT(SnrDb(Tail(ref, from), got, 0), 40.0);
+            } else {
+                EXPECT_LE(MaxDifference(ref, from, got), f.tolerance);
+            }
+        }
+    }
+}
+
+TEST_F(FfmpegPlugin, TagsOfEveryKind) {
+    for (const Format& f : kFormats) {
+        if (std::strcmp(f.file, "adts.aac") == 0) continue;  // raw ADTS has no place for a tag
+        SCOPED_TRACE(f.file);
+        const std::string file = Path(std::string("tagged-") + f.file);
+        ASSERT_EQ(RunCommand("cp " + Path(f.file) + " " + file), 0);
+        ASSERT_TRUE(Tag(file, "'title=Sch\xc3\xb6n \xe2\x99\xab' artist=Someone album=First year=2001 track=7"));
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(file)));
+        TagInfo open{}, any{};
+        ASSERT_TRUE(h.engine.GetTagInfo(open));
+        h.engine.Close();
+        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), any));
+        for (const TagInfo* t : {&open, &any}) {
+            EXPECT_EQ(std::wstring(t->title), L"Sch\u00f6n \u266b");
+            EXPECT_EQ(std::wstring(t->artist), L"Someone");
+            EXPECT_EQ(std::wstring(t->album), L"First");
+            EXPECT_EQ(t->year, 2001);
+            EXPECT_EQ(t->track, 7);
+        }
+        const std::string info = Info(file);
+        EXPECT_NE(info.find(std::string("source=plugin plugin=ffmpeg codec=") + f.codec + " "), std::string::npos) << info;
+        EXPECT_NE(info.find("title=\"Sch\xc3\xb6n \xe2\x99\xab\""), std::string::npos) << info;
+    }
+}
+
+// Lyrics in the tags join the source chain; the tags find the lyrics folder's file.
+TEST_F(FfmpegPlugin, EmbeddedLyricsAndTheLyricsFolder) {
+    const std::string folder = Path("lyrics");
+    ASSERT_EQ(RunCommand("mkdir -p " + folder), 0);
+    ASSERT_TRUE(WriteFile(folder + "/Folk - Found.lrc", "[00:02.00]From the folder\n"));
+    struct Case {
+        const char* file;
+        const char* tags;
+        LyricsSourceKind kind;
+        const wchar_t* firstLine;
+    };
+    const Case cases[] = {
+        {"aac.m4a", "'lyrics=[00:00.50]In the atom'", LyricsSourceKind::kComment, L"In the atom"},
+        {"opus.opus", "'lyrics=[00:00.50]In the comment'", LyricsSourceKind::kComment, L"In the comment"},
+        {"wma.wma", "'lyrics=[00:00.50]In the attribute'", LyricsSourceKind::kComment, L"In the attribute"},
+        {"wv.wv", "'lyrics=[00:00.50]In the APE tag'", LyricsSourceKind::kComment, L"In the APE tag"},
+        {"tta.tta", "artist=Folk title=Found", LyricsSourceKind::kFolder, L"From the folder"},
+    };
+    EngineHarness h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = Path(std::string("lyrics-") + c.file);
+        ASSERT_EQ(RunCommand("cp " + Path(c.file) + " " + file), 0);
+        ASSERT_TRUE(Tag(file, c.tags));
+        TagInfo tags{};
+        h.engine.ReadFileTags(WidePath(file), tags);
+        LyricsModel model;
+        const LyricsSource source = LoadLyricsFor(model, WidePath(file), &tags, WidePath(folder));
+        EXPECT_STREQ(LyricsSourceName(source.kind), LyricsSourceName(c.kind));
+        ASSERT_TRUE(model.IsLoaded());
+        ASSERT_GT(model.GetTagCount(), 0);
+        EXPECT_EQ(model.GetLine(model.GetTag(0).lineIndex).text, c.firstLine);
+    }
+}
+
+TEST_F(FfmpegPlugin, AnItunesLengthAtomCutsThePadding) {
+    const std::string file = Path("smpb.m4a");
+    ASSERT_EQ(RunCommand("cp " + Path("aac.m4a") + " " + file), 0);
+    // Priming 1024 (the edit list drops it already), and a signal of 80000 samples.
+    ASSERT_TRUE(Tag(file, "'itunsmpb= 00000000 00000400 00000000 0000000000013880 00000000 00000000'"));
+    PcmData ref;
+    ASSERT_TRUE(FfmpegDecode(Path("aac.m4a"), ref));
+    PcmData got = Heard(file);
+    EXPECT_EQ(got.Frames(), 80000u);
+    EXPECT_LE(MaxDifference(ref, 0, got), 2);
+    EngineHarness h;
+    ASSERT_TRUE(h.engine.Open(WidePath(file)));
+    EXPECT_NEAR(h.engine.GetDuration(), 80000 * 1000 / 44100, 1);
+}
+
+// The built-in inputs and the FLAC plug-in keep their files; what only FFmpeg plays is taken
+// whatever its name.
+TEST_F(FfmpegPlugin, LeavesTheBuiltInFormatsAlone) {
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && lame --quiet s16.wav own.mp3 && oggenc -Q -o own.ogg s16.wav && "
+                         "flac -s -f -o own.flac s16.wav && cp s16.wav own.wav && cp opus.opus opus-named.ogg && "
+                         "cp aac.m4a aac-named.xyz"), 0);
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"own.mp3", "source=mpeg "},
+        {"own.ogg", "source=ogg "},
+        {"own.wav", "source=wav "},
+        {"own.flac", "source=plugin plugin=flac "},
+        {"opus-named.ogg", "source=plugin plugin=ffmpeg codec=opus "},
+        {"aac-named.xyz", "source=plugin plugin=ffmpeg codec=aac "},
+    };
+    for (const Case& c : cases) {
+        const std::string info = Info(Path(c.file));
+        EXPECT_EQ(info.rfind(c.says, 0), 0u) << c.file << ": " << info;
+    }
+}
+
+TEST_F(FfmpegPlugin, DamagedFilesFailClearlyOrPlayToAnEnd) {
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + Path("s16.wav") + " -c:a aac -movflags +faststart " +
+                         Path("front.m4a")), 0);
+    const std::string front = ReadFile(Path("front.m4a"));
+    const std::string back = ReadFile(Path("aac.m4a"));  // moov written after the data
+    const std::string opus = ReadFile(Path("opus.opus"));
+    ASSERT_FALSE(front.empty() || back.empty() || opus.empty());
+    std::string damagedOpus = opus;
+    for (size_t i = opus.size() / 3; i < opus.size() / 3 + 600; ++i) damagedOpus[i] = static_cast<char>(i * 7);
+    std::string noise(40000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"cut-front.m4a", front.substr(0, front.size() / 2), true},  // index intact, data cut
+        {"no-moov.m4a", back.substr(0, back.size() / 2), false},     // the index never came
+        {"noise.m4a", noise, false},
+        {"empty.m4a", std::string(), false},
+        {"damaged.opus", damagedOpus, true},
+    };
+    SetAudioBackend("null-fast");
+    EngineHarness h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WriteFile(Path(c.file), c.bytes));
+        const bool opened = h.engine.Open(WidePath(Path(c.file)));
+        EXPECT_EQ(opened, c.opens);
+        if (!opened) continue;
+        ASSERT_TRUE(h.engine.Play());
+        EXPECT_TRUE(h.WaitForState(kStopped, 20000));
+    }
+}
+
+}  // namespace
