@@ -8,7 +8,9 @@ service's peak resident memory.
 
 The JSON search (/api/search with random two-word queries) is measured too, and 512
 connections beside 1 and 64. VERSOLUNE_BENCH_FILES sets the library size (default 100 000);
-VERSOLUNE_BENCH_LYRICSD runs another versolune-lyricsd binary (an older build, to compare).
+VERSOLUNE_BENCH_LYRICSD runs another versolune-lyricsd binary instead of the build's.
+VERSOLUNE_BENCH_PEER names a second binary (an older build) that is measured in the same run,
+on the same library and queries, after the first; the ratios peer/this are printed at the end.
 
 usage: bench/bench_lyricsd.py [BUILD_DIR] [SECONDS_PER_WRK_RUN]   (defaults: build, 10)
 """
@@ -26,6 +28,8 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT,
 SECONDS = int(sys.argv[2]) if len(sys.argv) > 2 else 10
 FILES = int(os.environ.get("VERSOLUNE_BENCH_FILES", "100000"))
 QUERIES = 10000
+# The connection counts measured (VERSOLUNE_BENCH_CONNECTIONS="64" for one).
+CONNECTIONS = [int(c) for c in os.environ.get("VERSOLUNE_BENCH_CONNECTIONS", "1 64 512").split()]
 WORDS = ("love night heart fire rain dream river moon song light road home blue summer child "
          "golden dance wind sky sea time heaven stone city angel shadow winter morning lonely "
          "frère café señor über naïve garçon smörgåsbord").split()
@@ -52,9 +56,8 @@ def make_library(root, rng):
     return titles
 
 
-def start(library, db):
+def start(binary, library, db):
     t0 = time.monotonic()
-    binary = os.environ.get("VERSOLUNE_BENCH_LYRICSD") or os.path.join(BUILD, "versolune-lyricsd")
     p = subprocess.Popen([binary, "--library", library, "--db", db,
                           "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     line = p.stdout.readline().strip()
@@ -101,15 +104,6 @@ def main():
         t0 = time.monotonic()
         titles = make_library(library, rng)
         print("library: %d files generated in %.1f s" % (FILES, time.monotonic() - t0))
-        db = os.path.join(work, "index.sqlite")
-        service, base, build_s = start(library, db)
-        size_mb = sum(os.path.getsize(db + s) for s in ("", "-wal") if os.path.exists(db + s)) / 1e6
-        service.terminate()
-        service.wait()
-        service, base, restart_s = start(library, db)
-        print("index build: %.1f s from nothing, %.1f s to start again over it; index %.1f MB" %
-              (build_s, restart_s, size_mb))
-
         # 10 000 queries: a title (whole, its first words, or a prefix of a word), half with the singer.
         queries = []
         for _ in range(QUERIES):
@@ -133,20 +127,42 @@ def main():
         with open(static, "w") as f:
             f.write('request = function() return wrk.format("GET", "/songsearch.htm") end\n')
 
-        print("%-24s %12s %12s %12s %10s" % ("run", "p50 ms", "p99 ms", "req/s", "failed"))
-        for connections in (1, 64, 512):
-            rows = {}
-            for name, s in (("search", script), ("api search", api), ("bootstrap page", static)):
-                rows[name] = wrk(base, connections, s)
-                p50, p99, rps, errors = rows[name]
-                print("%-24s %12.2f %12.2f %12.0f %10d" % ("%s, %d conn" % (name, connections), p50, p99, rps, errors),
-                      flush=True)
-            print("%-24s %12.2f %12.2f %12.2f" % ("ratio search/bootstrap", rows["search"][0] / rows["bootstrap page"][0],
-                                                   rows["search"][1] / rows["bootstrap page"][1],
-                                                   rows["search"][2] / rows["bootstrap page"][2]))
-        print("peak resident memory: %.1f MB" % peak_rss_mb(service.pid))
-        service.terminate()
-        service.wait()
+        binaries = [("this", os.environ.get("VERSOLUNE_BENCH_LYRICSD") or os.path.join(BUILD, "versolune-lyricsd"))]
+        if os.environ.get("VERSOLUNE_BENCH_PEER"):
+            binaries.append(("peer", os.environ["VERSOLUNE_BENCH_PEER"]))
+        results = {}
+        for label, binary in binaries:
+            print("== %s: %s" % (label, binary), flush=True)
+            db = os.path.join(work, "index-%s.sqlite" % label)
+            service, base, build_s = start(binary, library, db)
+            size_mb = sum(os.path.getsize(db + s) for s in ("", "-wal") if os.path.exists(db + s)) / 1e6
+            service.terminate()
+            service.wait()
+            service, base, restart_s = start(binary, library, db)
+            print("index build: %.1f s from nothing, %.1f s to start again over it; index %.1f MB" %
+                  (build_s, restart_s, size_mb))
+            print("%-24s %12s %12s %12s %10s" % ("run", "p50 ms", "p99 ms", "req/s", "failed"))
+            for connections in CONNECTIONS:
+                rows = {}
+                for name, s in (("search", script), ("api search", api), ("bootstrap page", static)):
+                    rows[name] = wrk(base, connections, s)
+                    results[(label, name, connections)] = rows[name]
+                    p50, p99, rps, errors = rows[name]
+                    print("%-24s %12.2f %12.2f %12.0f %10d" % ("%s, %d conn" % (name, connections), p50, p99, rps, errors),
+                          flush=True)
+                print("%-24s %12.2f %12.2f %12.2f" % ("ratio search/bootstrap", rows["search"][0] / rows["bootstrap page"][0],
+                                                       rows["search"][1] / rows["bootstrap page"][1],
+                                                       rows["search"][2] / rows["bootstrap page"][2]))
+            print("peak resident memory: %.1f MB" % peak_rss_mb(service.pid))
+            service.terminate()
+            service.wait()
+        if len(binaries) > 1:
+            print("== ratios peer/this (p50, p99: above 1 = this is faster; req/s: below 1 = this serves more)")
+            for connections in CONNECTIONS:
+                for name in ("search", "api search", "bootstrap page"):
+                    a, b = results[("this", name, connections)], results[("peer", name, connections)]
+                    print("%-24s %12.2f %12.2f %12.2f" % ("%s, %d conn" % (name, connections), b[0] / a[0], b[1] / a[1],
+                                                           b[2] / a[2]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -18,6 +18,7 @@
 #include "lyricsd/indexer.h"
 #include "lyricsd/service.h"
 #include "lyricsd/users.h"
+#include "lyricsd/word_index.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -135,11 +136,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     vl::lyricsd::Indexer indexer(writer, libraries);
+    // Searches read the index held in memory, loaded after every change of the catalogue.
+    vl::lyricsd::WordIndex words;
+    contributions.SetAfterIndexed([&words](vl::lyricsd::Catalogue& c) { words.Load(c); });
     vl::lyricsd::ServiceOptions options;
     options.dbPath = db;
     options.publicUrl = publicUrl;
     options.users = usersFile.empty() ? nullptr : &users;
     options.contributions = contributionsDir.empty() ? nullptr : &contributions;
+    options.words = &words;
     vl::lyricsd::Service service(options);
 
     // A signal may come at any moment, also during the first pass or before the server runs
@@ -170,6 +175,10 @@ int main(int argc, char** argv) {
     if (!indexer.StartWatching(&error)) std::fprintf(stderr, "versolune-lyricsd: %s; changes are seen at the next start\n", error.c_str());
     indexer.Scan();
     if (stopping) return finish(0);
+    if (!words.Load(writer)) {
+        std::fprintf(stderr, "versolune-lyricsd: the index cannot be read\n");
+        return finish(1);
+    }
 
     int bound = service.Bind(host, port);
     if (bound <= 0) {
@@ -182,7 +191,7 @@ int main(int argc, char** argv) {
     std::printf("listening on %s\n", url.c_str());
     std::fflush(stdout);
 
-    std::thread watcher([&indexer] { indexer.WatchLoop(); });
+    std::thread watcher([&] { indexer.WatchLoop([&] { words.Load(writer); }); });
     bool ok = stopping || service.Run();
     indexer.Stop();
     watcher.join();

@@ -92,17 +92,6 @@ void ReadSong(sqlite3_stmt* st, SongRecord& r) {
     r.size = sqlite3_column_int64(st, 8);
 }
 
-// Whether the folded singer holds the folded name as whole words ("the beatles" holds "beatles").
-bool HoldsWords(const char* singer, size_t size, const std::string& name) {
-    if (name.empty() || name.size() > size) return false;
-    for (size_t at = 0; at + name.size() <= size; ++at) {
-        if (at > 0 && singer[at - 1] != ' ') continue;
-        size_t end = at + name.size();
-        if ((end == size || singer[end] == ' ') && std::memcmp(singer + at, name.data(), name.size()) == 0) return true;
-    }
-    return false;
-}
-
 // Walks rows of the title index in its order (title, singer, id), which is the ranking within a
 // tier once the singer's own songs are put first. Stops as soon as the first `want` of that
 // order are certain, so a short query over a large library reads only a few index entries.
@@ -110,7 +99,7 @@ void TakeInIndexOrder(sqlite3_stmt* st, const std::string& singer, size_t want, 
     std::vector<int64_t> own, others;
     while ((singer.empty() ? others.size() : own.size()) < want && sqlite3_step(st) == SQLITE_ROW) {
         const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        bool isOwn = s && HoldsWords(s, static_cast<size_t>(sqlite3_column_bytes(st, 1)), singer);
+        bool isOwn = s && HoldsWords(std::string_view(s, static_cast<size_t>(sqlite3_column_bytes(st, 1))), singer);
         std::vector<int64_t>& into = isOwn ? own : others;
         if (into.size() < want) into.push_back(sqlite3_column_int64(st, 0));
     }
@@ -330,6 +319,22 @@ bool Catalogue::GetById(int64_t id, SongRecord& out) { return GetOne("s.id = ?",
 
 bool Catalogue::GetByToken(const std::string& token, SongRecord& out) {
     return !token.empty() && GetOne("s.token = ?", 0, token, out);
+}
+
+bool Catalogue::ForEachSong(
+    const std::function<void(SongRecord&& song, std::string&& ftitle, std::string&& fsinger)>& take) {
+    const std::string sql = std::string("SELECT ") + kSongColumns + ", s.ftitle, s.fsinger FROM songs s" +
+                            " ORDER BY s.ftitle, s.fsinger, s.id";
+    sqlite3_stmt* st = Prepare(sql.c_str());
+    ResetAtEnd reset_st{st};
+    if (!st) return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SongRecord r;
+        ReadSong(st, r);
+        take(std::move(r), Blob(st, 9), Blob(st, 10));
+    }
+    return rc == SQLITE_DONE;
 }
 
 int64_t Catalogue::Count() {

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,9 @@ public:
     bool GetById(int64_t id, SongRecord& out);
     bool GetByToken(const std::string& token, SongRecord& out);
     int64_t Count();
+    // Every song in the order of a search's tier (folded title, folded singer, id), with its
+    // folded title and singer (UTF-8). False when the catalogue cannot be read.
+    bool ForEachSong(const std::function<void(SongRecord&& song, std::string&& ftitle, std::string&& fsinger)>& take);
 
 private:
     sqlite3_stmt* Prepare(const char* sql);

@@ -182,6 +182,7 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
     if (!writerOpen_ || !DescribeLyricFile(result.path, song) || !writer_.Begin()) return fail(500, "not indexed " + error);
     const bool put = writer_.Put(song, folder);
     if (!writer_.Commit() || !put) return fail(500, "not indexed");
+    if (afterIndexed_) afterIndexed_(writer_);
     SongRecord stored;
     // The id the index gave the file (the same as before when it replaced one).
     for (const SongRecord& hit : writer_.Search(SearchQuery{song.title, song.singer, false}, 50))

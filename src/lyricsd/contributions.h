@@ -7,6 +7,7 @@
 // the same song again replaces their own file.
 //
 // Threads: Publish may be called from any request thread; the index writes are serialised.
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -31,6 +32,8 @@ public:
     bool Prepare(std::string* error);
     PublishResult Publish(const std::string& user, const std::string& body);
     const std::string& Dir() const { return dir_; }
+    // Runs after each record is indexed, with the catalogue that took it, before Publish returns.
+    void SetAfterIndexed(std::function<void(Catalogue&)> afterIndexed) { afterIndexed_ = std::move(afterIndexed); }
 
 private:
     std::string dir_;
@@ -38,6 +41,7 @@ private:
     std::mutex mutex_;
     Catalogue writer_;
     bool writerOpen_ = false;
+    std::function<void(Catalogue&)> afterIndexed_;
 };
 
 // The user and pass of an "Authorization: Basic ..." header; false when there is none or it

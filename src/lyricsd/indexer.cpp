@@ -242,7 +242,7 @@ void Indexer::Stop() {
     }
 }
 
-void Indexer::WatchLoop() {
+void Indexer::WatchLoop(const std::function<void()>& afterChanges) {
     if (inotify_ < 0) return;
     std::set<std::string> dirty;
     bool rescanAll = false;
@@ -278,6 +278,7 @@ void Indexer::WatchLoop() {
             continue;
         }
         if (n == 0 && pending) {
+            const int64_t before = changes_;
             if (rescanAll) {
                 Scan();
             } else {
@@ -287,6 +288,7 @@ void Indexer::WatchLoop() {
             }
             dirty.clear();
             rescanAll = false;
+            if (changes_ != before && afterChanges) afterChanges();
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -34,8 +35,9 @@ public:
     // Starts inotify on every folder the last Scan entered and those later scans enter. False
     // (error set) when inotify cannot be used; the index then stays as Scan leaves it.
     bool StartWatching(std::string* error);
-    // Waits for changes and applies them until Stop.
-    void WatchLoop();
+    // Waits for changes and applies them until Stop; after each batch that changed the
+    // catalogue (committed), afterChanges runs on this thread.
+    void WatchLoop(const std::function<void()>& afterChanges = {});
     void Stop();
     int64_t changes() const { return changes_; }
 

@@ -6,14 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "lyrics/lyrics_model.h"
 #include "lyrics/lrclib_record.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
+#include "lyricsd/lyric_texts.h"
 #include "lyricsd/query_string.h"
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
+#include "lyricsd/word_index.h"
 #include "lyricsd/worker_pool.h"
 #include "platform/files.h"
 #include "platform/json_writer.h"
@@ -36,6 +39,16 @@ bool Read(ReaderPool& readers, Lookup lookup) {
     if (!reader) return false;
     lookup(*reader);
     return true;
+}
+
+// The first hits of a search, from the word index when there is one. False when the index
+// cannot be read.
+bool Find(ReaderPool& readers, const WordIndex* words, const SearchQuery& query, int limit, std::vector<SongRecord>& hits) {
+    if (words) {
+        hits = words->Search(query, limit);
+        return true;
+    }
+    return Read(readers, [&](Catalogue& c) { hits = c.Search(query, limit); });
 }
 
 void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
@@ -64,45 +77,19 @@ std::wstring LineField(std::wstring text) {
     return text;
 }
 
-// The file's text (UTF-16LE after a byte-order mark, else the code page) and its lines.
-struct LyricText {
-    std::string synced, plain;
-    bool read = false;
-};
-
-LyricText ReadLyricText(const std::string& path) {
-    LyricText t;
-    std::string bytes;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !ReadFileBytes(WidePath(path), bytes, kMaxIndexedLyricBytes))
-        return t;
-    bool utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                 static_cast<unsigned char>(bytes[1]) == 0xFE;
-    t.synced = WideToUtf8(utf16 ? FromRegSz(bytes.substr(2)) : AnsiToWide(bytes));
-    LyricsModel model;
-    model.LoadBytes(bytes);
-    for (int i = 0; i < model.GetLineCount(); ++i) {
-        if (i) t.plain += '\n';
-        std::wstring line = model.GetLine(i).text;
-        t.plain += WideToUtf8(line == L" " ? std::wstring() : line);
-    }
-    t.read = true;
-    return t;
-}
-
-std::string SongJson(const SongRecord& r, bool withLyrics) {
+// An LRCLIB record of the song with its lyrics (null when its file cannot be read).
+std::string SongJson(const SongRecord& r, LyricTexts& texts) {
     std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
     AppendJsonString(out, WideToUtf8(r.title));
     out += "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
-    LyricText text = withLyrics ? ReadLyricText(r.path) : LyricText{};
+    std::shared_ptr<const LyricText> text = texts.Get(r.path);
     out += ",\"instrumental\":";
-    out += withLyrics && text.read && text.plain.empty() ? "true" : "false";
+    out += text && text->plain.empty() ? "true" : "false";
     out += ",\"plainLyrics\":";
-    if (withLyrics && text.read) AppendJsonString(out, text.plain);
+    if (text) AppendJsonString(out, text->plain);
     else out += "null";
     out += ",\"syncedLyrics\":";
-    if (withLyrics && text.read) AppendJsonString(out, text.synced);
+    if (text) AppendJsonString(out, text->synced);
     else out += "null";
     out += '}';
     return out;
@@ -119,6 +106,7 @@ void NotFoundJson(httplib::Response& res) {
 Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
+      texts_(std::make_unique<LyricTexts>()),
       server_(std::make_unique<httplib::Server>()) {
     int threads = options_.threads;
     // The server owns its workers; the answers only ask whether connections wait for them.
@@ -133,7 +121,9 @@ Service::Service(ServiceOptions options)
     });
     // A published record is the only body taken; a larger one gets 413 before it is read.
     server_->set_payload_max_length(kMaxPublishBytes);
-    server_->set_keep_alive_max_count(1000);
+    // A connection is not ended after a number of answers: many clients ending theirs at once
+    // overflow the listen queue, and their new connections wait for the retransmission.
+    server_->set_keep_alive_max_count(std::numeric_limits<int>::max());
     // An idle keep-alive connection gives its worker back soon.
     server_->set_keep_alive_timeout(2);
     // Head and body go out in two writes: without this, each answer waits for the client's
@@ -160,6 +150,7 @@ bool Service::IsRunning() const { return server_->is_running(); }
 void Service::Routes() {
     const ServiceOptions& o = options_;
     ReaderPool& readers = *readers_;
+    LyricTexts& texts = *texts_;
     // The address the answers point at: --public-url, else what the client called us by.
     auto base = [&o](const httplib::Request& req, std::string& out) {
         if (!o.publicUrl.empty()) {
@@ -186,7 +177,7 @@ void Service::Routes() {
         res.set_content(url + "/search", "text/plain");
     });
 
-    server_->Get("/search", [&readers, base, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/search", [&o, &readers, base, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -203,7 +194,7 @@ void Service::Routes() {
         if (!base(req, url)) return Fail(req, res, 400, "bad Host header");
         SearchQuery query{title, AnsiToWide(q.Get("singer")), false};
         std::vector<SongRecord> hits;
-        if (!Read(readers, [&](Catalogue& c) { hits = c.Search(query, count); }))
+        if (!Find(readers, o.words, query, count, hits))
             return Fail(req, res, 503, "index not readable");
         std::string body;
         for (const SongRecord& r : hits) {
@@ -227,7 +218,7 @@ void Service::Routes() {
         res.set_content(bytes, "text/plain");
     });
 
-    server_->Get("/api/search", [&readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/api/search", [&o, &readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -241,18 +232,18 @@ void Service::Routes() {
         }
         if (FoldedWords(query.title).empty()) return Fail(req, res, 400, "q or track_name needs a letter or digit");
         std::vector<SongRecord> hits;
-        if (!Read(readers, [&](Catalogue& c) { hits = c.Search(query, kJsonSearchLimit); }))
+        if (!Find(readers, o.words, query, kJsonSearchLimit, hits))
             return Fail(req, res, 503, "index not readable");
         std::string body = "[";
         for (const SongRecord& r : hits) {
             if (body.size() > 1) body += ',';
-            body += SongJson(r, true);
+            body += SongJson(r, texts);
         }
         body += ']';
         res.set_content(body, "application/json");
     });
 
-    server_->Get("/api/get", [&readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get("/api/get", [&o, &readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -268,20 +259,20 @@ void Service::Routes() {
         }
         std::wstring album = FoldedKey(Utf8ToWide(q.Get("album_name")));
         std::vector<SongRecord> hits;
-        if (!Read(readers, [&](Catalogue& c) { hits = c.Search(SearchQuery{track, artist, false}, 50); }))
+        if (!Find(readers, o.words, SearchQuery{track, artist, false}, 50, hits))
             return Fail(req, res, 503, "index not readable");
         std::wstring wantTitle = FoldedKey(track), wantSinger = FoldedKey(artist);
         for (const SongRecord& r : hits) {
             if (FoldedKey(r.title) != wantTitle || FoldedKey(r.singer) != wantSinger) continue;
             if (!album.empty() && !r.album.empty() && FoldedKey(r.album) != album) continue;
             if (duration >= 0 && r.duration >= 0 && std::fabs(duration - r.duration) > 2.0) continue;
-            res.set_content(SongJson(r, true), "application/json");
+            res.set_content(SongJson(r, texts), "application/json");
             return;
         }
         NotFoundJson(res);
     });
 
-    server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, allowed](const httplib::Request& req, httplib::Response& res) {
+    server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
         if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
@@ -290,7 +281,7 @@ void Service::Routes() {
         if (!Read(readers, [&](Catalogue& c) { found = c.GetById(std::atoll(req.matches[1].str().c_str()), r); }))
             return Fail(req, res, 503, "index not readable");
         if (!found) return NotFoundJson(res);
-        res.set_content(SongJson(r, true), "application/json");
+        res.set_content(SongJson(r, texts), "application/json");
     });
 
     server_->Post("/api/publish", [&o](const httplib::Request& req, httplib::Response& res) {

@@ -17,6 +17,8 @@ class Server;
 
 namespace vl::lyricsd {
 
+class WordIndex;
+
 struct ServiceOptions {
     std::string dbPath;
     std::string publicUrl;   // base of the addresses handed out; empty = from the Host header
@@ -27,8 +29,11 @@ struct ServiceOptions {
     int threads = 96;        // workers, each serving one connection at a time; while connections
                              // wait for one, answers close theirs, so every client gets a turn
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
+    // What searches read (kept loaded by the owner); null: searches read the catalogue.
+    const WordIndex* words = nullptr;
 };
 
+class LyricTexts;
 class ReaderPool;
 class WorkerPool;
 
@@ -50,6 +55,7 @@ private:
     void Routes();
     ServiceOptions options_;
     std::unique_ptr<ReaderPool> readers_;
+    std::unique_ptr<LyricTexts> texts_;
     std::unique_ptr<httplib::Server> server_;
     std::atomic<WorkerPool*> workers_{nullptr};  // the server's, while it listens
 };

@@ -1,5 +1,6 @@
 #include "lyricsd/text_fold.h"
 
+#include <cstring>
 #include <cwctype>
 
 namespace vl::lyricsd {
@@ -77,6 +78,17 @@ std::wstring FoldedKey(const std::wstring& text) {
         key += word;
     }
     return key;
+}
+
+bool HoldsWords(std::string_view key, std::string_view name) {
+    if (name.empty() || name.size() > key.size()) return false;
+    for (size_t at = 0; at + name.size() <= key.size(); ++at) {
+        if (at > 0 && key[at - 1] != ' ') continue;
+        size_t end = at + name.size();
+        if ((end == key.size() || key[end] == ' ') && std::memcmp(key.data() + at, name.data(), name.size()) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace vl::lyricsd

@@ -1,6 +1,7 @@
 #pragma once
 // How the lyrics service compares names: case and accents folded, split into words.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl::lyricsd {
@@ -13,5 +14,8 @@ std::wstring FoldText(const std::wstring& text);
 std::vector<std::wstring> FoldedWords(const std::wstring& text);
 // The words joined by single blanks: the form the index keeps and compares.
 std::wstring FoldedKey(const std::wstring& text);
+// Whether a folded key (UTF-8) holds the folded name as whole words ("the beatles" holds
+// "beatles"); never an empty name.
+bool HoldsWords(std::string_view key, std::string_view name);
 
 }  // namespace vl::lyricsd

@@ -17,7 +17,9 @@
 
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
+#include "lyricsd/lyric_texts.h"
 #include "lyricsd/text_fold.h"
+#include "lyricsd/word_index.h"
 #include "platform/text.h"
 #include "support/lyrics_service.h"
 #include "support/test_support.h"
@@ -143,14 +145,37 @@ TEST(LyricsdIndexing, FoldingDropsCaseAndAccents) {
         EXPECT_EQ(FoldedKey(row.in), row.key) << WideToUtf8(row.in);
 }
 
+// The texts kept for the JSON answers follow the file: a rewrite shows at once, a removed file
+// has none (the budget of 40 bytes makes every entry push out the one before).
+TEST(LyricsdTexts, KeptTextsFollowTheFile) {
+    const std::string dir = test::TempDir();
+    const std::string a = dir + "/a.lrc", b = dir + "/b.lrc";
+    ASSERT_TRUE(test::WriteFile(a, "[00:01.00]first\n"));
+    ASSERT_TRUE(test::WriteFile(b, "[00:01.00]other\n"));
+    lyricsd::LyricTexts texts(40);
+    auto plain = [&](const std::string& path) {
+        std::shared_ptr<const lyricsd::LyricText> t = texts.Get(path);
+        return t ? t->plain : std::string("(none)");
+    };
+    EXPECT_EQ(plain(a), "first");
+    EXPECT_EQ(texts.Get(a)->synced, "[00:01.00]first\n");
+    ASSERT_TRUE(test::WriteFile(a, "[00:01.00]second\n[00:02.00]line\n"));
+    EXPECT_EQ(plain(a), "second\nline");
+    EXPECT_EQ(plain(b), "other");
+    ASSERT_EQ(unlink(a.c_str()), 0);
+    EXPECT_EQ(plain(a), "(none)");
+    EXPECT_EQ(plain(dir), "(none)") << "a folder is not a lyric file";
+}
+
 // A catalogue large enough that the count cuts every tier: the answer must be the first hits of
-// the whole order (tier, the singer's songs, title, singer, id), whatever shortcut the search takes.
+// the whole order (tier, the singer's songs, title, singer, id), whatever shortcut the search
+// takes, from the catalogue's own search and from the word index held in memory alike.
 TEST(LyricsdCatalogue, SearchGivesTheFirstHitsOfTheWholeOrder) {
     lyricsd::Catalogue catalogue;
     std::string error;
     ASSERT_TRUE(catalogue.Open(test::TempDir() + "/index.sqlite", true, &error)) << error;
     const std::vector<std::wstring> words = {L"rain", L"Rainbow", L"road", L"RIVER", L"red", L"Frère", L"日本", L"日"};
-    const std::vector<std::wstring> singers = {L"Ann", L"Bob Ann", L"ann lee", L"Cat", L"日本"};
+    const std::vector<std::wstring> singers = {L"Ann", L"Bob Ann", L"ann lee", L"Cat", L"日本", L"Red Road"};
     std::mt19937 random(5);
     std::vector<lyricsd::SongRecord> songs;
     ASSERT_TRUE(catalogue.Begin());
@@ -164,14 +189,19 @@ TEST(LyricsdCatalogue, SearchGivesTheFirstHitsOfTheWholeOrder) {
         songs.push_back(r);
     }
     ASSERT_TRUE(catalogue.Commit());
+    lyricsd::WordIndex index;
+    ASSERT_TRUE(index.Load(catalogue));
+    EXPECT_EQ(index.Size(), songs.size());
     // Ids in the order of the definition, from every song (the fresh index numbers them from 1).
-    auto expected = [&](const std::wstring& singer, const std::wstring& title, size_t limit) {
-        const std::wstring key = FoldedKey(title), own = FoldedKey(singer);
-        const std::vector<std::wstring> want = lyricsd::FoldedWords(title);
+    auto expected = [&](const lyricsd::SearchQuery& query, size_t limit) {
+        const std::wstring key = FoldedKey(query.title), own = FoldedKey(query.singer);
+        const std::vector<std::wstring> want = lyricsd::FoldedWords(query.title);
         std::vector<std::tuple<int, int, std::string, std::string, int64_t>> hits;
         for (size_t i = 0; i < songs.size(); ++i) {
             const std::wstring t = FoldedKey(songs[i].title), s = FoldedKey(songs[i].singer);
-            const std::vector<std::wstring> has = lyricsd::FoldedWords(t);
+            std::vector<std::wstring> has = lyricsd::FoldedWords(t);
+            if (query.anyColumn)
+                for (const std::wstring& w : lyricsd::FoldedWords(s)) has.push_back(w);
             bool all = true;
             for (size_t w = 0; w < want.size(); ++w) {
                 bool prefix = w + 1 == want.size();  // the last word may be the start of one
@@ -189,21 +219,29 @@ TEST(LyricsdCatalogue, SearchGivesTheFirstHitsOfTheWholeOrder) {
         for (size_t i = 0; i < hits.size() && i < limit; ++i) ids.push_back(std::get<4>(hits[i]));
         return ids;
     };
+    auto ids = [](const std::vector<lyricsd::SongRecord>& records) {
+        std::vector<int64_t> out;
+        for (const lyricsd::SongRecord& r : records) out.push_back(r.id);
+        return out;
+    };
     size_t nonEmpty = 0;
-    for (const wchar_t* singer : {L"", L"ann", L"BOB", L"日本"}) {
-        for (const wchar_t* title :
-             {L"rain", L"RA", L"r", L"rain road", L"road rain", L"river r", L"frere", L"日", L"red red red"}) {
-            for (size_t limit : {1, 4, 30, 1000}) {
-                std::vector<int64_t> ids;
-                lyricsd::SearchQuery query{title, singer, false};
-                for (const lyricsd::SongRecord& r : catalogue.Search(query, static_cast<int>(limit))) ids.push_back(r.id);
-                EXPECT_EQ(ids, expected(singer, title, limit))
-                    << WideToUtf8(singer) << " / " << WideToUtf8(title) << " / " << limit;
-                nonEmpty += !ids.empty();
+    for (bool anyColumn : {false, true}) {
+        for (const wchar_t* singer : {L"", L"ann", L"BOB", L"日本"}) {
+            for (const wchar_t* title : {L"rain", L"RA", L"r", L"rain road", L"road rain", L"river r", L"frere", L"日",
+                                         L"red red red", L"ann rain", L"red road ra", L"nothing", L"nothing r"}) {
+                for (size_t limit : {1, 4, 30, 1000}) {
+                    lyricsd::SearchQuery query{title, singer, anyColumn};
+                    const std::vector<int64_t> want = expected(query, limit);
+                    const std::string what = WideToUtf8(singer) + " / " + WideToUtf8(title) + " / " +
+                                             std::to_string(limit) + (anyColumn ? " / any column" : "");
+                    EXPECT_EQ(ids(catalogue.Search(query, static_cast<int>(limit))), want) << "catalogue: " << what;
+                    EXPECT_EQ(ids(index.Search(query, static_cast<int>(limit))), want) << "word index: " << what;
+                    nonEmpty += !want.empty();
+                }
             }
         }
     }
-    EXPECT_GT(nonEmpty, 100u);
+    EXPECT_GT(nonEmpty, 300u);
 }
 
 class LyricsdTest : public ::testing::Test {
