@@ -1,13 +1,4 @@
 #pragma once
-// The Ogg Vorbis file input and its comments.
-#include <string>
-
-#include "engine/types.h"
-#include "engine/input/vorbis_comments.h"
-
-namespace vl {
-
-bool IsOggFile(const std::wstring& path);
-bool ReadOggFileTags(const std::wstring& path, TagInfo& tags);
-
-}  // namespace vl
+// The Ogg Vorbis file input: its row (kOggSource, engine/input/source.h) over the files of
+// engine/input/ogg_file.h, whose functions it shares.
+#include "engine/input/ogg_file.h"
