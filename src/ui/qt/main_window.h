@@ -272,7 +272,8 @@ protected:
     void ApplyTopMost();
     // The window was made visible again from the tray or a second start.
     void RestoreFromTray();
-    // The switch-off step at the end of the sleep timer (the device powers down there).
+    // The switch-off step at the end of the sleep timer: the lyrics window suspends the
+    // computer; the player window has nothing to switch off.
     virtual void PowerOff();
 
 public:
