@@ -200,7 +200,8 @@ public:
     virtual PlayerSettings* CreateSettings();
 
     // ---- playlist (the model does the list work; the window opens and plays) ----
-    virtual void AddFolder(const std::wstring& folder);
+    // Returns how many audio files the folder holds (added now or listed already).
+    virtual int AddFolder(const std::wstring& folder);
     virtual bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring());
     virtual bool DeleteEntry(int index);
     virtual bool MoveUp(int index);
