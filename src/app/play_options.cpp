@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/effects/effect.h"
+
 #include "app/usage_error.h"
 
 #include "lyrics/lyrics_providers.h"
@@ -90,6 +92,12 @@ bool ParseInts(const char* text, std::vector<int>& out, size_t count) {
     return out.size() == count;
 }
 
+const EffectDescriptor* EffectOfOption(const std::string& option) {
+    for (const EffectDescriptor* e : kEffects)
+        if (option == e->option) return e;
+    return nullptr;
+}
+
 }  // namespace
 
 int UsageError(const std::string& message) { return UsageError("versolune-play", message); }
@@ -175,9 +183,17 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             o.output.suppressZeroSamples = 1;
         } else if (a == "--always-open") {
             o.output.alwaysOpenDev = 1;
-        } else if (a == "--audio" || a == "--seek" || a == "--stop-after" || a == "--eq" || a == "--bass" ||
-                   a == "--reverb" || a == "--echo" || a == "--surround" || a == "--chorus" ||
-                   a == "--buffer" || a == "--prebuffer") {
+        } else if (const EffectDescriptor* effect = EffectOfOption(a)) {
+            // With a switch: E,RATE or E,DELAY,RATE; without: the level.
+            const char* value = needValue(a.c_str());
+            if (!value) return UsageError(a + " needs a value");
+            const int count = !effect->enableValue ? 1 : effect->delayValue ? 3 : 2;
+            if (!ParseInts(value, v, count))
+                return UsageError(a + (count == 1 ? " needs a number" : count == 2 ? " needs E,RATE" : " needs E,DELAY,RATE"));
+            o.haveEffect[effect->kind] = true;
+            o.effect[effect->kind] = count == 1 ? LevelParams(v[0]) : EffectParams{v[0], count == 3 ? v[1] : 0, v[count - 1]};
+        } else if (a == "--audio" || a == "--seek" || a == "--stop-after" || a == "--eq" || a == "--buffer" ||
+                   a == "--prebuffer") {
             const char* value = needValue(a.c_str());
             if (!value) return UsageError(a + " needs a value");
             if (a == "--audio") {
@@ -188,21 +204,10 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
                 o.eq.enable = v[0];
                 o.eq.preamp = v[1];
                 for (int b = 0; b < 10; ++b) o.eq.band[b] = v[2 + b];
-            } else if (a == "--reverb" || a == "--echo") {
-                if (!ParseInts(value, v, 3)) return UsageError(a + " needs E,DELAY,RATE");
-                int kind = a == "--reverb" ? kEffectReverb : kEffectEcho;
-                o.haveEffect[kind] = true;
-                o.effect[kind] = EffectParams{v[0], v[1], v[2]};
-            } else if (a == "--surround" || a == "--chorus") {
-                if (!ParseInts(value, v, 2)) return UsageError(a + " needs E,RATE");
-                int kind = a == "--surround" ? kEffectSurround : kEffectChorus3D;
-                o.haveEffect[kind] = true;
-                o.effect[kind] = EffectParams{v[0], 0, v[1]};
             } else {
                 if (!ParseInts(value, v, 1)) return UsageError(a + " needs a number");
                 if (a == "--seek") o.seekMs = v[0];
                 else if (a == "--stop-after") o.stopAfterMs = v[0];
-                else if (a == "--bass") o.bass = v[0];
                 else if (a == "--buffer") o.output.bufferLenMs = v[0];
                 else o.output.prebufferPercent = v[0];
             }

@@ -32,9 +32,8 @@ struct PlayOptions {
     int stopAfterMs = -1;
     bool haveEq = false;
     EqualizerParams eq = DefaultEqualizer();
-    int bass = -1;
-    bool haveEffect[4] = {};
-    EffectParams effect[4];
+    bool haveEffect[kEffectKinds] = {};
+    EffectParams effect[kEffectKinds];  // by EffectKind
     OutputSettings output;
     int replayGainMode = -1;  // ReplayGainMode; -1: the player's setting
     bool scanGain = false;

@@ -462,9 +462,8 @@ int main(int argc, char** argv) {
     engine.SetNotifyWindow(&queue);
     if (!engine.SetOutputSettings(o.output)) return UsageError("the output settings were refused");
     if (o.haveEq) engine.SetEqualizer(o.eq);
-    if (o.bass >= 0) engine.SetBassBoost(o.bass);
     engine.SetStopPosition(o.stopAfterMs);
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < kEffectKinds; ++k)
         if (o.haveEffect[k]) engine.SetEffect(k, o.effect[k]);
     engine.SetPeakMeter(true);
     ReplayGainSettings replayGain = LoadReplayGainSettings();

@@ -17,14 +17,16 @@ inline EqualizerParams DefaultEqualizer() {
     return p;
 }
 
-// enable, delay (ms), rate (%); kind 0 reverb, 1 echo, 2 surround, 3 3D chorus.
+// enable, delay (ms), rate (%); kind 0 reverb, 1 echo, 2 surround, 3 3D chorus, 4 bass boost.
 struct EffectParams {
     int32_t enable = 0;
     int32_t delay = 0;
     int32_t rate = 0;
 };
 
-enum EffectKind { kEffectReverb = 0, kEffectEcho = 1, kEffectSurround = 2, kEffectChorus3D = 3 };
+// The bass boost's level travels as the rate of kind 4 (enable: level not zero).
+enum EffectKind { kEffectReverb = 0, kEffectEcho = 1, kEffectSurround = 2, kEffectChorus3D = 3, kEffectBassBoost = 4 };
+constexpr int kEffectKinds = 5;
 
 struct OutputSettings {
     int32_t threadPriority = 2;

@@ -1,5 +1,6 @@
 #include "settings/player_settings.h"
 
+#include "engine/effects/effect.h"
 #include "engine/player_engine.h"
 #include "platform/registry.h"
 #include "settings/registry_keys.h"
@@ -10,22 +11,29 @@ namespace {
 
 SettingsDialogs* g_dialogs = nullptr;
 
-// The engine-held effects in the order they are loaded and saved. Surround and 3D chorus keep
-// no delay.
-struct EffectValues {
-    int kind;
-    const wchar_t* enable;
-    const wchar_t* rate;
-    const wchar_t* delay;
-    int32_t defaultRate;
-    int32_t defaultDelay;
-};
-const EffectValues kEffects[] = {
-    {kEffectSurround, L"SurroundEnable", L"SurroundRate", nullptr, 25, 0},
-    {kEffectChorus3D, L"3DChorusEnable", L"3DChorusRate", nullptr, 2, 0},
-    {kEffectReverb, L"ReverbEnable", L"ReverbRate", L"ReverbDelay", 20, 100},
-    {kEffectEcho, L"EchoEnable", L"EchoRate", L"EchoDelay", 20, 100},
-};
+// The effects are stored in the table's order: those with a switch before the equalizer, the
+// level-only ones after it.
+void LoadEffects(RegKey& key, PlayerEngine* engine, bool withSwitch) {
+    for (const EffectDescriptor* e : kEffects) {
+        if ((e->enableValue != nullptr) != withSwitch) continue;
+        EffectParams p = e->defaults;
+        if (e->enableValue) key.QueryDword(e->enableValue, p.enable);
+        key.QueryDword(e->rateValue, p.rate);
+        if (e->delayValue) key.QueryDword(e->delayValue, p.delay);
+        if (engine) engine->SetEffect(e->kind, p);
+    }
+}
+
+void SaveEffects(RegKey& key, PlayerEngine& engine, bool withSwitch) {
+    for (const EffectDescriptor* e : kEffects) {
+        if ((e->enableValue != nullptr) != withSwitch) continue;
+        EffectParams p = e->defaults;
+        engine.GetEffect(e->kind, p);
+        if (e->enableValue) key.SetDword(e->enableValue, p.enable);
+        if (e->delayValue) key.SetDword(e->delayValue, p.delay);
+        key.SetDword(e->rateValue, p.rate);
+    }
+}
 
 struct RecordNumber {
     const wchar_t* name;
@@ -124,26 +132,13 @@ void PlayerSettings::LoadSettings(PlayerEngine* engine) {
     }
     RegKey key;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
-        for (const auto& e : kEffects) {
-            EffectParams p;
-            p.enable = 0;
-            p.rate = e.defaultRate;
-            p.delay = e.defaultDelay;
-            key.QueryDword(e.enable, p.enable);
-            key.QueryDword(e.rate, p.rate);
-            if (e.delay) key.QueryDword(e.delay, p.delay);
-            if (engine) engine->SetEffect(e.kind, p);
-        }
+        LoadEffects(key, engine, true);
         EqualizerParams eq = DefaultEqualizer();
         key.QueryDword(L"EqEnable", eq.enable);
         key.QueryDword(L"Preamp", eq.preamp);
         for (int i = 0; i < 10; ++i) key.QueryDword(L"EqBank" + std::to_wstring(i + 1), eq.band[i]);
-        int32_t bassBoost = 0;
-        key.QueryDword(L"BassBoost", bassBoost);
-        if (engine) {
-            engine->SetEqualizer(eq);
-            engine->SetBassBoost(bassBoost);
-        }
+        if (engine) engine->SetEqualizer(eq);
+        LoadEffects(key, engine, false);
 
         for (const auto& n : kNumbers) key.QueryDword(n.name, this->*n.field);
         for (const auto& n : kOutputNumbers) key.QueryDword(n.name, output.*n.field);
@@ -167,19 +162,13 @@ bool PlayerSettings::SaveSettings(PlayerEngine* engine) {
     RegKey key;
     if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return false;
     if (engine) {
-        for (const auto& e : kEffects) {
-            EffectParams p;
-            engine->GetEffect(e.kind, p);
-            key.SetDword(e.enable, p.enable);
-            if (e.delay) key.SetDword(e.delay, p.delay);
-            key.SetDword(e.rate, p.rate);
-        }
+        SaveEffects(key, *engine, true);
         EqualizerParams eq;
         engine->GetEqualizer(eq);
         key.SetDword(L"EqEnable", eq.enable);
         key.SetDword(L"Preamp", eq.preamp);
         for (int i = 0; i < 10; ++i) key.SetDword(L"EqBank" + std::to_wstring(i + 1), eq.band[i]);
-        key.SetDword(L"BassBoost", engine->GetBassBoost());
+        SaveEffects(key, *engine, false);
     }
     for (size_t i = 0; i < std::size(kNumbers); ++i) {
         if (i == kNumbersBeforePaths) {

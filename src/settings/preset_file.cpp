@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "engine/effects/effect.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "settings/ini_reader.h"
@@ -17,11 +18,6 @@ namespace {
 constexpr size_t kMaxPath = 260;
 const char kMain[] = "Versolune";
 const char kEqualizer[] = "Versolune Equalizer";
-const char kSurround[] = "Versolune Surround";
-const char kChorus3D[] = "Versolune 3D Chorus";
-const char kReverb[] = "Versolune Reverb";
-const char kEcho[] = "Versolune Echo";
-const char kBassBoost[] = "Versolune BassBoost";
 
 void Header(std::string& out, const char* name) {
     char line[128];
@@ -49,10 +45,11 @@ void ReadInt(FILE* file, const char* section, const std::wstring& key, int32_t& 
     if (ReadIniValue(file, WidePath(section), key, value)) target = ToInt(value);
 }
 
-void ReadEffect(FILE* file, const char* section, EffectParams& p, bool withDelay) {
-    ReadInt(file, section, L"Enable", p.enable);
-    if (withDelay) ReadInt(file, section, L"Delay", p.delay);
-    ReadInt(file, section, L"Rate", p.rate);
+// An effect's section: Enable with a switch, Delay with a delay, then Rate.
+void ReadEffect(FILE* file, const EffectDescriptor& e, EffectParams& p) {
+    if (e.enableValue) ReadInt(file, e.presetSection, L"Enable", p.enable);
+    if (e.delayValue) ReadInt(file, e.presetSection, L"Delay", p.delay);
+    ReadInt(file, e.presetSection, L"Rate", p.rate);
 }
 
 bool HasPresetExtension(const std::wstring& name) {
@@ -119,27 +116,13 @@ std::string FormatPreset(const PresetValues& v, const PresetFlags& flags) {
             Value(out, key, v.equalizer.band[i]);
         }
     }
-    const struct {
-        int flag;
-        const char* section;
-        const EffectParams& params;
-        bool withDelay;
-    } effects[] = {
-        {flags.saveSurround, kSurround, v.surround, false},
-        {flags.save3DChorus, kChorus3D, v.chorus3D, false},
-        {flags.saveReverb, kReverb, v.reverb, true},
-        {flags.saveEcho, kEcho, v.echo, true},
-    };
-    for (const auto& e : effects) {
-        if (!e.flag) continue;
-        Header(out, e.section);
-        Value(out, "Enable", e.params.enable);
-        if (e.withDelay) Value(out, "Delay", e.params.delay);
-        Value(out, "Rate", e.params.rate);
-    }
-    if (flags.saveBassBoost) {
-        Header(out, kBassBoost);
-        Value(out, "Rate", v.bassBoost);
+    for (const EffectDescriptor* e : kEffects) {
+        if (!flags.saveEffect[e->kind]) continue;
+        const EffectParams& p = v.effect[e->kind];
+        Header(out, e->presetSection);
+        if (e->enableValue) Value(out, "Enable", p.enable);
+        if (e->delayValue) Value(out, "Delay", p.delay);
+        Value(out, "Rate", p.rate);
     }
     return out;
 }
@@ -159,11 +142,7 @@ bool ReadPresetFile(const std::wstring& path, PresetValues& values) {
     ReadInt(file, kEqualizer, L"Enable", values.equalizer.enable);
     ReadInt(file, kEqualizer, L"Preamp", values.equalizer.preamp);
     for (int i = 0; i < 10; ++i) ReadInt(file, kEqualizer, std::to_wstring(i), values.equalizer.band[i]);
-    ReadEffect(file, kSurround, values.surround, false);
-    ReadEffect(file, kChorus3D, values.chorus3D, false);
-    ReadEffect(file, kReverb, values.reverb, true);
-    ReadEffect(file, kEcho, values.echo, true);
-    ReadInt(file, kBassBoost, L"Rate", values.bassBoost);
+    for (const EffectDescriptor* e : kEffects) ReadEffect(file, *e, values.effect[e->kind]);
     std::fclose(file);
     return true;
 }

@@ -15,24 +15,16 @@ constexpr wchar_t kPresetExtension[] = L"EQF";
 // Characters a preset name must not hold.
 constexpr wchar_t kPresetForbiddenChars[] = L"\\/:,;*?\"<>|";
 
-// Every value a preset can hold.
+// Every value a preset can hold; the effects by EffectKind (the bass boost's level is its rate).
 struct PresetValues {
     EqualizerParams equalizer = DefaultEqualizer();
-    EffectParams surround;
-    EffectParams chorus3D;
-    EffectParams reverb;
-    EffectParams echo;
-    int32_t bassBoost = 0;
+    EffectParams effect[kEffectKinds];
 };
 
 // Which sections a preset stores (0/1 each).
 struct PresetFlags {
     int saveEqualizer = 1;
-    int saveSurround = 1;
-    int save3DChorus = 1;
-    int saveReverb = 1;
-    int saveEcho = 1;
-    int saveBassBoost = 1;
+    int saveEffect[kEffectKinds] = {1, 1, 1, 1, 1};
 };
 
 // The "Presets" folder under the data folder, created when missing. False (folder empty)

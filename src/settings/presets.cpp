@@ -1,5 +1,6 @@
 #include "settings/presets.h"
 
+#include "engine/effects/effect.h"
 #include "engine/player_engine.h"
 
 namespace vl {
@@ -7,21 +8,13 @@ namespace vl {
 PresetValues GetEngineValues(PlayerEngine& engine) {
     PresetValues v;
     engine.GetEqualizer(v.equalizer);
-    engine.GetEffect(kEffectSurround, v.surround);
-    engine.GetEffect(kEffectChorus3D, v.chorus3D);
-    engine.GetEffect(kEffectReverb, v.reverb);
-    engine.GetEffect(kEffectEcho, v.echo);
-    v.bassBoost = engine.GetBassBoost();
+    for (const EffectDescriptor* e : kEffects) engine.GetEffect(e->kind, v.effect[e->kind]);
     return v;
 }
 
 void SetEngineValues(PlayerEngine& engine, const PresetValues& v) {
     engine.SetEqualizer(v.equalizer);
-    engine.SetEffect(kEffectSurround, v.surround);
-    engine.SetEffect(kEffectChorus3D, v.chorus3D);
-    engine.SetEffect(kEffectReverb, v.reverb);
-    engine.SetEffect(kEffectEcho, v.echo);
-    engine.SetBassBoost(v.bassBoost);
+    for (const EffectDescriptor* e : kEffects) engine.SetEffect(e->kind, v.effect[e->kind]);
 }
 
 bool WritePreset(EffectsSheetContext& context, const std::wstring& path, const PresetFlags& flags) {

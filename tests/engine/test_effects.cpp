@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/effects/bass_boost.h"
 #include "engine/effects/delay_effect.h"
+#include "engine/effects/effect.h"
 #include "engine/effects/spatial_effects.h"
 
 namespace vl {
@@ -457,6 +461,46 @@ TEST(Effects8Bit, SilenceStaysAt128AndSignalsScaleAroundIt) {
     mono.Prepare(1, 8000);
     Bytes dc(8000, 168);
     EXPECT_NEAR(Run8(mono, dc).back(), 128 + 49, 1);
+}
+
+// Every row of the effect table names everything the chain, the settings, the presets, the
+// sheet and versolune-play take from it, and no two rows share a kind, a name or a place.
+TEST(EffectTable, EveryRowIsComplete) {
+    std::set<int> kinds, stages, ids;
+    std::set<std::string> names, sections, options;
+    std::set<std::wstring> values;
+    for (const EffectDescriptor* e : kEffects) {
+        SCOPED_TRACE(e->name);
+        EXPECT_TRUE(e->kind >= 0 && e->kind < kEffectKinds);
+        EXPECT_TRUE(kinds.insert(e->kind).second);
+        EXPECT_TRUE(stages.insert(e->stage).second);
+        EXPECT_TRUE(names.insert(e->name).second && *e->name);
+        ASSERT_NE(e->create, nullptr);
+        std::unique_ptr<Effect> effect = e->create();
+        ASSERT_NE(effect, nullptr);
+        ASSERT_NE(e->rateValue, nullptr);
+        for (const wchar_t* value : {e->enableValue, e->rateValue, e->delayValue})
+            if (value) EXPECT_TRUE(values.insert(value).second && *value);
+        // A delay comes with a switch: versolune-play's E,DELAY,RATE.
+        if (e->delayValue) EXPECT_NE(e->enableValue, nullptr);
+        EXPECT_TRUE(sections.insert(e->presetSection).second && *e->presetSection);
+        EXPECT_TRUE(*e->label);
+        EXPECT_TRUE(ids.insert(e->boxId).second && e->boxId > 0);
+        EXPECT_TRUE(ids.insert(e->sliderId).second && e->sliderId > 0);
+        EXPECT_GT(e->sliderMax, 0);
+        EXPECT_GT(e->tickStep, 0);
+        EXPECT_TRUE(e->tickFrom >= 0 && e->tickFrom <= e->tickTo && e->tickTo <= e->sliderMax);
+        EXPECT_EQ(std::string(e->option).rfind("--", 0), 0u);
+        EXPECT_TRUE(options.insert(e->option).second);
+        // The defaults go in and come back out.
+        effect->SetParams(e->defaults);
+        EffectParams back = e->defaults;
+        effect->GetParams(back);
+        EXPECT_EQ(back.rate, e->defaults.rate);
+        EXPECT_EQ(back.enable, e->defaults.enable);
+        if (e->delayValue) EXPECT_EQ(back.delay, e->defaults.delay);
+    }
+    EXPECT_EQ(static_cast<int>(kinds.size()), kEffectKinds);
 }
 
 }  // namespace

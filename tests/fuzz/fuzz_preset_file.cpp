@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vl::PresetValues again;
     if (!vl::ReadPresetFile(vl::WidePath(path), again)) __builtin_trap();
     if (std::memcmp(&values.equalizer, &again.equalizer, sizeof(values.equalizer)) != 0 ||
-        values.bassBoost != again.bassBoost)
+        values.effect[vl::kEffectBassBoost].rate != again.effect[vl::kEffectBassBoost].rate)
         __builtin_trap();
     return 0;
 }

@@ -37,11 +37,11 @@ PresetValues Sample() {
     v.equalizer.enable = 1;
     v.equalizer.preamp = 20;
     for (int i = 0; i < 10; ++i) v.equalizer.band[i] = 10 + i * 5;
-    v.surround = {1, 0, 40};
-    v.chorus3D = {0, 0, 55};
-    v.reverb = {1, 120, 30};
-    v.echo = {1, 300, -7};
-    v.bassBoost = 12;
+    v.effect[kEffectSurround] = {1, 0, 40};
+    v.effect[kEffectChorus3D] = {0, 0, 55};
+    v.effect[kEffectReverb] = {1, 120, 30};
+    v.effect[kEffectEcho] = {1, 300, -7};
+    v.effect[kEffectBassBoost].rate = 12;
     return v;
 }
 
@@ -50,9 +50,7 @@ bool Same(const PresetValues& a, const PresetValues& b) {
         return x.enable == y.enable && x.delay == y.delay && x.rate == y.rate;
     };
     return a.equalizer.enable == b.equalizer.enable && a.equalizer.preamp == b.equalizer.preamp &&
-           std::equal(a.equalizer.band, a.equalizer.band + 10, b.equalizer.band) && eff(a.surround, b.surround) &&
-           eff(a.chorus3D, b.chorus3D) && eff(a.reverb, b.reverb) && eff(a.echo, b.echo) &&
-           a.bassBoost == b.bassBoost;
+           std::equal(a.equalizer.band, a.equalizer.band + 10, b.equalizer.band) && std::equal(a.effect, a.effect + kEffectKinds, b.effect, eff);
 }
 
 TEST_F(PresetFileTest, FolderAndNames) {
@@ -94,14 +92,14 @@ TEST_F(PresetFileTest, FormatAndRoundTrip) {
 
     // Sections left out keep the reader's values.
     PresetFlags some;
-    some.saveSurround = some.save3DChorus = some.saveReverb = some.saveEcho = 0;
+    for (int kind : {kEffectSurround, kEffectChorus3D, kEffectReverb, kEffectEcho}) some.saveEffect[kind] = 0;
     EXPECT_EQ(FormatPreset(v, some).find("Surround"), std::string::npos);
     ASSERT_TRUE(WritePresetFile(Path(L"Some"), v, some));
     PresetValues mixed;
     ASSERT_TRUE(ReadPresetFile(Path(L"Some"), mixed));
     PresetValues expected;
     expected.equalizer = v.equalizer;
-    expected.bassBoost = v.bassBoost;
+    expected.effect[kEffectBassBoost] = v.effect[kEffectBassBoost];
     EXPECT_TRUE(Same(mixed, expected));
 }
 
@@ -122,9 +120,9 @@ TEST_F(PresetFileTest, ReadingHandWrittenFiles) {
          [](PresetValues& v) { v.equalizer.band[3] = 40; }},
         {"section case differs", "[Versolune]\nVersion=100\n[versolune equalizer]\n3=40\n", true, [](PresetValues&) {}},
         {"wcstol reading, 32-bit range", "[Versolune]\nVersion= 100x\n[Versolune Echo]\nDelay=-25ms\nRate=99999999999\n",
-         true, [](PresetValues& v) { v.echo.delay = -25; v.echo.rate = INT32_MAX; }},
+         true, [](PresetValues& v) { v.effect[kEffectEcho].delay = -25; v.effect[kEffectEcho].rate = INT32_MAX; }},
         {"CR LF file", "[Versolune]\r\nVersion=100\r\n\r\n[Versolune Surround]\r\nEnable=0\r\nRate=7\r\n", true,
-         [](PresetValues& v) { v.surround.enable = 0; v.surround.rate = 7; }},
+         [](PresetValues& v) { v.effect[kEffectSurround].enable = 0; v.effect[kEffectSurround].rate = 7; }},
         {"garbage", std::string("\0\xFF[Versolune\n=\n", 14), false, [](PresetValues&) {}},
     };
     for (const auto& r : rows) {

@@ -28,11 +28,18 @@ void BassBoost::SetLevel(int level) {
     ComputeCoefficients();
 }
 
-void BassBoost::Prepare(int channels, int sampleRate) {
+void BassBoost::GetParams(EffectParams& params) const {
+    const EffectParams level = LevelParams(level_);
+    params.enable = level.enable;
+    params.rate = level.rate;
+}
+
+bool BassBoost::Prepare(int channels, int sampleRate) {
     Locked hold(lock_);
     channels_ = channels;
     sampleRate_ = sampleRate;
     if (level_ != 0 && channels_ != 0 && sampleRate_ != 0) ComputeCoefficients();
+    return true;
 }
 
 void BassBoost::ClearHistory() {
@@ -156,5 +163,24 @@ void BassBoost::Run(uint8_t* p, uint32_t frames) {
         y2_[c] = y2[c];
     }
 }
+
+const EffectDescriptor kBassBoostEffect = {
+    .kind = kEffectBassBoost,
+    .name = "bass",
+    .create = [] { return std::unique_ptr<Effect>(std::make_unique<BassBoost>()); },
+    .stage = 2,
+    .rateValue = L"BassBoost",
+    .defaults = LevelParams(0),
+    .presetSection = "Versolune BassBoost",
+    .label = "Bass Boost",
+    .boxId = 1033,
+    .page = EffectPage::kBassBoost,
+    .sliderId = 1072,
+    .sliderMax = kMaxLevel,
+    .tickFrom = 0,
+    .tickTo = 18,
+    .tickStep = 2,
+    .option = "--bass",
+};
 
 }  // namespace vl

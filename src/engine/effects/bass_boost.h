@@ -2,19 +2,24 @@
 // Low-shelf biquad at 140 Hz with loudness compensation; level 0..20 (0 = off).
 #include <cstdint>
 
+#include "engine/effects/effect.h"
 #include "platform/critical_section.h"
 
 namespace vl {
 
-class BassBoost {
+class BassBoost final : public Effect {
 public:
     void SetLevel(int level);
     int GetLevel() const { return level_; }
-    void Prepare(int channels, int sampleRate);
+    // The level travels as the rate (LevelParams).
+    void SetParams(const EffectParams& params) override { SetLevel(params.rate); }
+    void GetParams(EffectParams& params) const override;
+    bool Prepare(int channels, int sampleRate) override;
     void ClearHistory();
-    void Release();
+    void Reset() override { ClearHistory(); }
+    void Release() override;
     // Filters interleaved 8- or 16-bit PCM in place.
-    void Process(int bits, uint8_t* data, uint32_t length);
+    void Process(int bits, uint8_t* data, uint32_t length) override;
     int OutputGain() const { return gain_; }  // percent
 
 private:

@@ -167,4 +167,48 @@ void DelayEffect::Run(uint8_t* p, uint32_t samples) {
     readIndex_ = r;
 }
 
+const EffectDescriptor kReverbEffect = {
+    .kind = kEffectReverb,
+    .name = "reverb",
+    .create = [] { return std::unique_ptr<Effect>(std::make_unique<DelayEffect>(DelayEffect::kReverb)); },
+    .stage = 4,
+    .enableValue = L"ReverbEnable",
+    .rateValue = L"ReverbRate",
+    .delayValue = L"ReverbDelay",
+    .defaults = {.enable = 0, .delay = 100, .rate = 20},
+    .presetSection = "Versolune Reverb",
+    .label = "Reverb",
+    .boxId = 1032,
+    .page = EffectPage::kReverb,
+    .slider = EffectSlider::kDelayPosition,
+    .sliderId = 1039,
+    .sliderMax = 6,
+    .tickFrom = 0,
+    .tickTo = 6,
+    .tickStep = 1,
+    .option = "--reverb",
+};
+
+const EffectDescriptor kEchoEffect = {
+    .kind = kEffectEcho,
+    .name = "echo",
+    .create = [] { return std::unique_ptr<Effect>(std::make_unique<DelayEffect>(DelayEffect::kEcho)); },
+    .stage = 3,
+    .enableValue = L"EchoEnable",
+    .rateValue = L"EchoRate",
+    .delayValue = L"EchoDelay",
+    .defaults = {.enable = 0, .delay = 100, .rate = 20},
+    .presetSection = "Versolune Echo",
+    .label = "Echo",
+    .boxId = 1040,
+    .page = EffectPage::kReverb,
+    .slider = EffectSlider::kDelayPosition,
+    .sliderId = 1041,
+    .sliderMax = 6,
+    .tickFrom = 0,
+    .tickTo = 6,
+    .tickStep = 1,
+    .option = "--echo",
+};
+
 }  // namespace vl

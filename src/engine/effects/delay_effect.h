@@ -2,12 +2,13 @@
 // One delay line serving two effects: reverb (feedback comb) and echo (feed-forward comb).
 #include <cstdint>
 
+#include "engine/effects/effect.h"
 #include "engine/types.h"
 #include "platform/critical_section.h"
 
 namespace vl {
 
-class DelayEffect {
+class DelayEffect final : public Effect {
 public:
     enum Mode { kReverb = 0, kEcho = 1 };
     explicit DelayEffect(int mode);
@@ -15,12 +16,13 @@ public:
     DelayEffect(const DelayEffect&) = delete;
     DelayEffect& operator=(const DelayEffect&) = delete;
 
-    void SetParams(const EffectParams& params);
-    void GetParams(EffectParams& params) const;
-    bool Prepare(int channels, int sampleRate);
+    void SetParams(const EffectParams& params) override;
+    void GetParams(EffectParams& params) const override;
+    bool Prepare(int channels, int sampleRate) override;
     void ClearLine();
-    void Release();
-    void Process(int bits, uint8_t* data, uint32_t length);
+    void Reset() override { ClearLine(); }
+    void Release() override;
+    void Process(int bits, uint8_t* data, uint32_t length) override;
     int LineLength() const { return line_ ? length_ : 0; }
 
 private:

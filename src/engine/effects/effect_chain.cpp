@@ -1,10 +1,17 @@
 #include "engine/effects/effect_chain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/output/audio_output.h"
 
 namespace vl {
+
+EffectChain::EffectChain() {
+    for (const EffectDescriptor* row : kEffects) stages_.push_back(Stage{row, row->create()});
+    std::stable_sort(stages_.begin(), stages_.end(),
+                     [](const Stage& a, const Stage& b) { return a.row->stage < b.row->stage; });
+}
 
 void EffectChain::SetEqualizer(const EqualizerParams& params) {
     eqEnabled_ = params.enable;
@@ -16,54 +23,42 @@ void EffectChain::ApplyPreamp(uint8_t* data, uint32_t length, int bits) const {
     if (eqEnabled_) AudioOutput::ApplyPreamp(data, length, preampGain_, bits);
 }
 
-template <typename Fn>
-void EffectChain::WithEffect(int kind, Fn fn) {
-    switch (kind) {
-        case kEffectReverb: fn(reverb_); break;
-        case kEffectEcho: fn(echo_); break;
-        case kEffectSurround: fn(surround_); break;
-        case kEffectChorus3D: fn(chorus_); break;
-        default: break;
-    }
+Effect* EffectChain::Find(int kind) const {
+    for (const Stage& s : stages_)
+        if (s.row->kind == kind) return s.effect.get();
+    return nullptr;
 }
 
 void EffectChain::SetParams(int kind, const EffectParams& params) {
-    WithEffect(kind, [&](auto& effect) { effect.SetParams(params); });
+    if (Effect* effect = Find(kind)) effect->SetParams(params);
 }
 
-void EffectChain::GetParams(int kind, EffectParams& params) {
-    WithEffect(kind, [&](auto& effect) { effect.GetParams(params); });
+void EffectChain::GetParams(int kind, EffectParams& params) const {
+    if (const Effect* effect = Find(kind)) effect->GetParams(params);
+}
+
+int EffectChain::GetBassBoost() const {
+    EffectParams params;
+    GetParams(kEffectBassBoost, params);
+    return params.rate;
 }
 
 void EffectChain::Prepare(int channels, int sampleRate) {
-    bassBoost_.Prepare(channels, sampleRate);
-    echo_.Prepare(channels, sampleRate);
-    reverb_.Prepare(channels, sampleRate);
-    if (channels == 2) chorus_.Prepare(sampleRate);
+    for (Stage& s : stages_)
+        if (!s.row->stereoOnly || channels == 2) s.effect->Prepare(channels, sampleRate);
 }
 
 void EffectChain::Process(int bits, int channels, uint8_t* data, uint32_t length) {
-    if (channels == 2) {
-        chorus_.Process(bits, data, length);
-        surround_.Process(bits, data, length);
-    }
-    bassBoost_.Process(bits, data, length);
-    echo_.Process(bits, data, length);
-    reverb_.Process(bits, data, length);
+    for (Stage& s : stages_)
+        if (!s.row->stereoOnly || channels == 2) s.effect->Process(bits, data, length);
 }
 
 void EffectChain::ClearForSeek() {
-    reverb_.ClearLine();
-    echo_.ClearLine();
-    bassBoost_.ClearHistory();
-    chorus_.Reset();
+    for (Stage& s : stages_) s.effect->Reset();
 }
 
 void EffectChain::Release() {
-    echo_.Release();
-    reverb_.Release();
-    bassBoost_.Release();
-    chorus_.Release();
+    for (Stage& s : stages_) s.effect->Release();
 }
 
 }  // namespace vl

@@ -1,22 +1,24 @@
 #pragma once
-// The effects between the inputs and the output, in the order they run over each buffer:
-// the equalizer's preamp stage (inputs other than MPEG, whose decoder equalizes), 3D chorus and
-// surround (stereo only), bass boost, echo, reverb.
+// The effects between the inputs and the output: the equalizer's preamp stage (inputs other than
+// MPEG, whose decoder equalizes), then every effect of the table (engine/effects/effect.h) in the
+// order of its stage: 3D chorus and surround (stereo only), bass boost, echo, reverb.
 //
 // Threads: parameters are set from the user interface; Prepare, Process, ClearForSeek and
 // Release run on the decode thread. Each effect guards its own state.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "engine/effects/bass_boost.h"
-#include "engine/effects/delay_effect.h"
-#include "engine/effects/spatial_effects.h"
+#include "engine/effects/effect.h"
 #include "engine/types.h"
 
 namespace vl {
 
 class EffectChain {
 public:
+    EffectChain();
+
     // enable and preamp of the equalizer; the ten bands belong to the decoder.
     void SetEqualizer(const EqualizerParams& params);
     bool EqualizerEnabled() const { return eqEnabled_ != 0; }
@@ -27,9 +29,9 @@ public:
 
     // kind: EffectKind; other kinds are ignored (GetParams leaves params as they were).
     void SetParams(int kind, const EffectParams& params);
-    void GetParams(int kind, EffectParams& params);
-    void SetBassBoost(int level) { bassBoost_.SetLevel(level); }
-    int GetBassBoost() const { return bassBoost_.GetLevel(); }
+    void GetParams(int kind, EffectParams& params) const;
+    void SetBassBoost(int level) { SetParams(kEffectBassBoost, LevelParams(level)); }
+    int GetBassBoost() const;
 
     // A run's start: lines and filters for this format.
     void Prepare(int channels, int sampleRate);
@@ -41,18 +43,16 @@ public:
     void Release();
 
 private:
-    // The one place that maps an effect kind to its instance.
-    template <typename Fn>
-    void WithEffect(int kind, Fn fn);
+    struct Stage {
+        const EffectDescriptor* row;
+        std::unique_ptr<Effect> effect;
+    };
+    Effect* Find(int kind) const;
 
     std::atomic<int> eqEnabled_{0};
     std::atomic<int> preamp_{31};
     std::atomic<int> preampGain_{256};
-    DelayEffect reverb_{DelayEffect::kReverb};
-    DelayEffect echo_{DelayEffect::kEcho};
-    Surround surround_;
-    BassBoost bassBoost_;
-    Chorus3D chorus_;
+    std::vector<Stage> stages_;  // in the order they run
 };
 
 }  // namespace vl

@@ -268,4 +268,46 @@ void Chorus3D::Process(int bits, uint8_t* data, uint32_t length) {
     }
 }
 
+const EffectDescriptor kSurroundEffect = {
+    .kind = kEffectSurround,
+    .name = "surround",
+    .create = [] { return std::unique_ptr<Effect>(std::make_unique<Surround>()); },
+    .stage = 1,
+    .stereoOnly = true,
+    .enableValue = L"SurroundEnable",
+    .rateValue = L"SurroundRate",
+    .defaults = {.enable = 0, .delay = 0, .rate = 25},
+    .presetSection = "Versolune Surround",
+    .label = "Surround",
+    .boxId = 1031,
+    .page = EffectPage::kSurround,
+    .sliderId = 1045,
+    .sliderMax = 100,
+    .tickFrom = 0,
+    .tickTo = 80,
+    .tickStep = 20,
+    .option = "--surround",
+};
+
+const EffectDescriptor kChorus3DEffect = {
+    .kind = kEffectChorus3D,
+    .name = "chorus",
+    .create = [] { return std::unique_ptr<Effect>(std::make_unique<Chorus3D>()); },
+    .stage = 0,
+    .stereoOnly = true,
+    .enableValue = L"3DChorusEnable",
+    .rateValue = L"3DChorusRate",
+    .defaults = {.enable = 0, .delay = 0, .rate = 2},
+    .presetSection = "Versolune 3D Chorus",
+    .label = "3D Effect",
+    .boxId = 1005,
+    .page = EffectPage::kSurround,
+    .sliderId = 1046,
+    .sliderMax = 100,
+    .tickFrom = 0,
+    .tickTo = 80,
+    .tickStep = 20,
+    .option = "--chorus",
+};
+
 }  // namespace vl

@@ -2,6 +2,7 @@
 // The two stereo wideners: surround and 3D chorus.
 #include <cstdint>
 
+#include "engine/effects/effect.h"
 #include "engine/types.h"
 #include "platform/critical_section.h"
 
@@ -10,12 +11,14 @@ namespace vl {
 // Loudness compensation shared by both: percent for a rate.
 int SpatialGain(int rate);
 
-class Surround {
+class Surround final : public Effect {
 public:
-    virtual ~Surround() = default;
-    void SetParams(const EffectParams& params);
-    void GetParams(EffectParams& params) const;
-    void Process(int bits, uint8_t* data, uint32_t length);  // interleaved stereo
+    void SetParams(const EffectParams& params) override;
+    void GetParams(EffectParams& params) const override;
+    bool Prepare(int, int) override { return true; }
+    void Process(int bits, uint8_t* data, uint32_t length) override;  // interleaved stereo
+    void Reset() override {}
+    void Release() override {}
     int OutputGain() const {
         Locked hold(lock_);
         return gain_;
@@ -28,19 +31,23 @@ private:
     int gain_ = 92;
 };
 
-class Chorus3D {
+class Chorus3D final : public Effect {
 public:
     Chorus3D();
     ~Chorus3D();
     Chorus3D(const Chorus3D&) = delete;
     Chorus3D& operator=(const Chorus3D&) = delete;
 
-    void SetParams(const EffectParams& params);
-    void GetParams(EffectParams& params) const;  // the caller's delay is left as it was
+    void SetParams(const EffectParams& params) override;
+    void GetParams(EffectParams& params) const override;  // the caller's delay is left as it was
     void Prepare(int sampleRate);
-    void Reset();
-    void Release();
-    void Process(int bits, uint8_t* data, uint32_t length);  // interleaved stereo
+    bool Prepare(int, int sampleRate) override {
+        Prepare(sampleRate);
+        return true;
+    }
+    void Reset() override;
+    void Release() override;
+    void Process(int bits, uint8_t* data, uint32_t length) override;  // interleaved stereo
     int OutputGain() const { return gain_; }
 
 private:

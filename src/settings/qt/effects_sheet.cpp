@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/effects/effect.h"
 #include "engine/player_engine.h"
 #include "platform/qt/small_slider.h"
 #include "platform/screen_profile.h"
@@ -30,7 +31,6 @@ constexpr int kBandTick = 31;
 constexpr int kPreampTick = 33;  // preamp 31, the flat position
 
 // Reverb and echo slider positions 0..6: delay 50 + 25 * position ms, rate 20 + 2 * position.
-constexpr int kDelaySteps = 6;
 int DelayOf(int position) { return 50 + 25 * position; }
 int RateOf(int position) { return 20 + 2 * position; }
 // A stored delay that fits no position shows at the nearest lower one (below 50: position 0).
@@ -177,99 +177,72 @@ private:
     Trackbar* preamp_;
 };
 
-// ---------------------------------------------------------------- Surround
+// ---------------------------------------------------------------- Surround, Reverb, BassBoost
 
-// One effect of a page: its box (enable) and its slider.
+int PositionOf(const EffectDescriptor& row, const EffectParams& p) {
+    return row.slider == EffectSlider::kDelayPosition ? PositionOfDelay(p.delay) : p.rate;
+}
+
+void FromPosition(const EffectDescriptor& row, int position, EffectParams& p) {
+    if (row.slider == EffectSlider::kDelayPosition) {
+        p.delay = DelayOf(position);
+        p.rate = RateOf(position);
+    } else {
+        p.rate = position;
+    }
+}
+
+// One effect of a page: its box (enable; a label for an effect without a switch) and its slider.
 struct EffectControl {
-    int kind;
-    QCheckBox* box;
+    const EffectDescriptor* row;
+    QCheckBox* box;  // null without a switch
     Trackbar* slider;
 };
 
-// The Surround and Reverb pages: two effects, each a box and a slider; a box click writes its
-// enable flag, any slider movement writes both effects' slider values.
-class TwoEffectsPage : public PropertyPage {
+// A page of the effects the table puts on it: a box click writes its enable flag, any slider
+// movement writes every effect's slider value.
+class EffectsPage : public PropertyPage {
 public:
-    TwoEffectsPage(EffectsSheetContext& context, int dialogId, const char* title) 
-        : PropertyPage(dialogId, QString::fromUtf8(title)), context_(context) {}
+    EffectsPage(EffectsSheetContext& context, int dialogId, const char* title, EffectPage page)
+        : PropertyPage(dialogId, QString::fromUtf8(title)), context_(context) {
+        for (const EffectDescriptor* row : kEffects)
+            if (row->page == page) AddEffect(*row);
+        Body()->addStretch();
+    }
 
     void OnSetActive() override {
         for (EffectControl& c : effects_) {
             EffectParams params;
-            context_.engine->GetEffect(c.kind, params);
-            c.box->setChecked(params.enable != 0);
+            context_.engine->GetEffect(c.row->kind, params);
+            if (c.box) c.box->setChecked(params.enable != 0);
             QSignalBlocker quiet(c.slider);
-            c.slider->setValue(PositionOf(params));
+            c.slider->setValue(PositionOf(*c.row, params));
         }
     }
 
-protected:
-    void AddEffect(int kind, int boxId, const char* text, int sliderId, int maximum, std::vector<int> tics) {
-        EffectControl c{kind, AddBox(*this, boxId, text), AddTrackbar(*this, sliderId, maximum, std::move(tics))};
-        effects_.push_back(c);
-        connect(c.box, &QCheckBox::clicked, this, [this, kind](bool on) {
-            UpdateEffect(*context_.engine, kind, [on](EffectParams& p) { p.enable = on ? 1 : 0; });
-        });
-        connect(c.slider, &QSlider::valueChanged, this, [this] {
+private:
+    void AddEffect(const EffectDescriptor& row) {
+        QCheckBox* box = nullptr;
+        if (row.enableValue) {
+            box = AddBox(*this, row.boxId, row.label);
+            const int kind = row.kind;
+            connect(box, &QCheckBox::clicked, this, [this, kind](bool on) {
+                UpdateEffect(*context_.engine, kind, [on](EffectParams& p) { p.enable = on ? 1 : 0; });
+            });
+        } else {
+            Body()->addWidget(new QLabel(QString::fromUtf8(row.label), this));
+        }
+        Trackbar* slider = AddTrackbar(*this, row.sliderId, row.sliderMax, Steps(row.tickFrom, row.tickTo, row.tickStep));
+        effects_.push_back(EffectControl{&row, box, slider});
+        connect(slider, &QSlider::valueChanged, this, [this] {
             for (const EffectControl& e : effects_)
-                UpdateEffect(*context_.engine, e.kind, [this, &e](EffectParams& p) { FromPosition(e.slider->value(), p); });
+                UpdateEffect(*context_.engine, e.row->kind,
+                             [&e](EffectParams& p) { FromPosition(*e.row, e.slider->value(), p); });
         });
     }
-    virtual int PositionOf(const EffectParams& params) const = 0;
-    virtual void FromPosition(int position, EffectParams& params) const = 0;
 
     EffectsSheetContext& context_;
     std::vector<EffectControl> effects_;
-};
-
-class SurroundPage : public TwoEffectsPage {
-public:
-    explicit SurroundPage(EffectsSheetContext& context) : TwoEffectsPage(context, 165, "Surround") {
-        AddEffect(kEffectSurround, 1031, "Surround", 1045, 100, Steps(0, 80, 20));
-        AddEffect(kEffectChorus3D, 1005, "3D Effect", 1046, 100, Steps(0, 80, 20));
-        Body()->addStretch();
-    }
-
-private:
-    int PositionOf(const EffectParams& p) const override { return p.rate; }
-    void FromPosition(int position, EffectParams& p) const override { p.rate = position; }
-};
-
-class ReverbPage : public TwoEffectsPage {
-public:
-    explicit ReverbPage(EffectsSheetContext& context) : TwoEffectsPage(context, 153, "Reverb") {
-        AddEffect(kEffectReverb, 1032, "Reverb", 1039, kDelaySteps, Steps(0, kDelaySteps, 1));
-        AddEffect(kEffectEcho, 1040, "Echo", 1041, kDelaySteps, Steps(0, kDelaySteps, 1));
-        Body()->addStretch();
-    }
-
-private:
-    int PositionOf(const EffectParams& p) const override { return PositionOfDelay(p.delay); }
-    void FromPosition(int position, EffectParams& p) const override {
-        p.delay = DelayOf(position);
-        p.rate = RateOf(position);
-    }
-};
-
-// ---------------------------------------------------------------- BassBoost
-
-class BassBoostPage : public PropertyPage {
-public:
-    explicit BassBoostPage(EffectsSheetContext& context)
-        : PropertyPage(167, QStringLiteral("BassBoost")), context_(context) {
-        Body()->addWidget(new QLabel(QStringLiteral("Bass Boost"), this));
-        slider_ = AddTrackbar(*this, 1072, 20, Steps(0, 18, 2));
-        Body()->addStretch();
-        connect(slider_, &QSlider::valueChanged, this, [this](int position) { context_.engine->SetBassBoost(position); });
-    }
-    void OnSetActive() override {
-        QSignalBlocker quiet(slider_);
-        slider_->setValue(context_.engine->GetBassBoost());
-    }
-
-private:
-    EffectsSheetContext& context_;
-    Trackbar* slider_;
 };
 
 }  // namespace
@@ -279,9 +252,9 @@ PropertySheet* CreateEffectsSheet(EffectsSheetContext& context, QWidget* owner) 
     sheet->setObjectName(QStringLiteral("Effects"));
     sheet->setWindowTitle(QString::fromWCharArray(GetString(9)));
     sheet->AddPage(new EqualizerPage(context));
-    sheet->AddPage(new SurroundPage(context));
-    sheet->AddPage(new ReverbPage(context));
-    sheet->AddPage(new BassBoostPage(context));
+    sheet->AddPage(new EffectsPage(context, 165, "Surround", EffectPage::kSurround));
+    sheet->AddPage(new EffectsPage(context, 153, "Reverb", EffectPage::kReverb));
+    sheet->AddPage(new EffectsPage(context, 167, "BassBoost", EffectPage::kBassBoost));
     sheet->AddPage(CreatePresetsPage(context));
     return sheet;
 }

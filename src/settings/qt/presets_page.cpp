@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "engine/effects/effect.h"
 #include "platform/files.h"
 #include "settings/qt/option_pages.h"
 
@@ -20,16 +21,12 @@ namespace {
 
 constexpr int kNameEdit = 1022;
 
-// The boxes of "Save Presets", in the order the flags are stored.
-const struct {
-    int id;
-    const char* text;
-    int PresetFlags::*flag;
-} kSaveBoxes[6] = {
-    {1043, "Equalizer", &PresetFlags::saveEqualizer}, {1031, "Surround", &PresetFlags::saveSurround},
-    {1005, "3D Effect", &PresetFlags::save3DChorus},  {1032, "Reverb", &PresetFlags::saveReverb},
-    {1040, "Echo", &PresetFlags::saveEcho},           {1033, "Bass Boost", &PresetFlags::saveBassBoost},
-};
+// The boxes of "Save Presets": the equalizer's, then each effect's in the table's order.
+constexpr int kEqualizerBox = 1043;
+
+int& SaveFlag(PresetFlags& flags, int box) {
+    return box == 0 ? flags.saveEqualizer : flags.saveEffect[kEffects[box - 1]->kind];
+}
 
 class PresetsPage : public PropertyPage {
 public:
@@ -130,11 +127,13 @@ SavePresetsDialog::SavePresetsDialog(EffectsSheetContext& context, QWidget* owne
     name_->setMaxLength(std::max(0, PresetNameLimit(folder)));
     name_->setText(QString::fromStdWString(context_.presetName));
     Body()->addWidget(name_);
-    for (int i = 0; i < 6; ++i) {
-        boxes_[i] = new QCheckBox(QString::fromUtf8(kSaveBoxes[i].text), this);
-        boxes_[i]->setObjectName(ControlId(kSaveBoxes[i].id));
-        boxes_[i]->setChecked(context_.flags.*kSaveBoxes[i].flag != 0);
-        Body()->addWidget(boxes_[i]);
+    for (int i = 0; i <= static_cast<int>(kEffects.size()); ++i) {
+        const bool eq = i == 0;
+        auto* box = new QCheckBox(QString::fromUtf8(eq ? "Equalizer" : kEffects[i - 1]->label), this);
+        box->setObjectName(ControlId(eq ? kEqualizerBox : kEffects[i - 1]->boxId));
+        box->setChecked(SaveFlag(context_.flags, i) != 0);
+        Body()->addWidget(box);
+        boxes_.push_back(box);
     }
     Body()->addStretch();
 }
@@ -147,7 +146,7 @@ void SavePresetsDialog::accept() {
         name_->setFocus();
         return;
     }
-    for (int i = 0; i < 6; ++i) context_.flags.*kSaveBoxes[i].flag = boxes_[i]->isChecked() ? 1 : 0;
+    for (int i = 0; i <= static_cast<int>(kEffects.size()); ++i) SaveFlag(context_.flags, i) = boxes_[i]->isChecked() ? 1 : 0;
     context_.presetName = name;
     DeviceDialog::accept();
 }

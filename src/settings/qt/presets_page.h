@@ -4,6 +4,8 @@
 // chosen effects to a file named by the user. Object names: list 1004, Load 1007, Save... 40044,
 // Delete 1021; in the dialog the name edit 1022, the boxes 1043 (Equalizer), 1031 (Surround),
 // 1005 (3D Effect), 1032 (Reverb), 1040 (Echo), 1033 (Bass Boost), Done 1 and Cancel 2.
+#include <vector>
+
 #include "settings/presets.h"
 #include "settings/qt/dialog_conventions.h"
 
@@ -26,7 +28,7 @@ public:
 private:
     EffectsSheetContext& context_;
     QLineEdit* name_;
-    QCheckBox* boxes_[6];
+    std::vector<QCheckBox*> boxes_;  // the equalizer's, then the effects'
 };
 
 }  // namespace vl
