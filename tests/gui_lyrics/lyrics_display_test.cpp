@@ -190,10 +190,10 @@ protected:
         ASSERT_TRUE(window->Play(0));
         ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
     }
-    // Seeks to ms and chooses "Mark" there.
+    // Seeks to ms and chooses "Mark" there (once playing: a run still starting takes no mark).
     void MarkAt(int ms) {
         window->SeekTo(ms);
-        ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= ms; }));
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= ms && engine->GetState() == kPlaying; }));
         Command(IDM_MARK);
     }
     int Seconds() { return engine->GetPosition() / 1000; }
