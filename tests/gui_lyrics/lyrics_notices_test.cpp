@@ -96,7 +96,10 @@ TEST_F(LyricsNotices, TheLyricsModeKeyNamesTheModeAndTheTitleNamesTheSong) {
     SetAudioBackend("null");
     AddTones(1, 2.0);
     ASSERT_TRUE(window->Play(0));
-    ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
+    // The title follows the window's handling of the play state, which comes after the engine's.
+    ASSERT_TRUE(PumpUntil([this] {
+        return engine->GetState() == kPlaying && window->windowTitle() != QStringLiteral("Versolune");
+    }));
     EXPECT_EQ(QStringLiteral("t0 \u2014 Versolune"), window->windowTitle());
     Command(IDM_STOP);
     EXPECT_EQ(QStringLiteral("Versolune"), window->windowTitle());
