@@ -244,26 +244,59 @@ bool LinkFormatChanged(PlayerEngine& engine) {
            (info.channels != engine.format.channels || info.rate != engine.format.sampleRate);
 }
 
-// One decode call into the pending buffer (which must exist), handed on when full. Sets
-// linkChanged, and keeps none of its PCM, when a link of another format began.
-int DecodeOggPending(PlayerEngine& engine, int supplied, uint32_t& written, bool& linkChanged) {
+// The first frames of a link of another rate or channel count, held while the output plays out
+// the link before and reopens for it (made when the run starts: the decode path allocates
+// nothing). One decode call writes at most one output buffer.
+struct LinkCarry {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(16384);
+    uint32_t size = 0, used = 0;
+};
+
+// Reopens the output for the link just begun, its first `written` bytes carried over; false
+// when the run cannot go on (stopped, or no output for the format).
+bool ChangeOggLink(PlayerEngine& engine, LinkCarry& carry, uint32_t written) {
+    carry.size = std::min<uint32_t>(written, static_cast<uint32_t>(carry.bytes.size()));
+    carry.used = 0;
+    std::memcpy(carry.bytes.data(), engine.PendingSpace(), carry.size);
+    OggStreamInfo info;
+    engine.oggStream->GetInfo(info);
+    FormatRecord next = engine.format;
+    next.channels = info.channels;
+    next.sampleRate = static_cast<int32_t>(info.rate);
+    next.bitrate = std::max<int32_t>(0, static_cast<int32_t>(info.bitrateNominal) / 1000);
+    if (!engine.ChangeFormat(next, PlayerEngine::kPositionGoesOn, 0)) return false;
+    // The carried frames go first, in buffers of the new format.
+    const uint32_t frameBytes = 2 * static_cast<uint32_t>(next.channels);
+    while (carry.used < carry.size && engine.EnsurePendingBuffer()) {
+        uint32_t n = std::min(carry.size - carry.used, engine.PendingRoom());
+        n -= n % frameBytes;
+        if (n == 0) break;
+        std::memcpy(engine.PendingSpace(), carry.bytes.data() + carry.used, n);
+        engine.CommitPending(n, true);
+        carry.used += n;
+        if (engine.PendingRoom() < frameBytes) engine.SubmitPending();
+    }
+    return !engine.stopRequested;
+}
+
+// One decode call into the pending buffer (which must exist), handed on when full. A link of
+// another format reopens the output for itself; false when the run cannot go on after that.
+bool DecodeOggPending(PlayerEngine& engine, LinkCarry& carry, int supplied, uint32_t& written, int& result) {
     written = 0;
-    int result = engine.oggStream->Decode(engine.PendingSpace(), engine.PendingRoom(), written, supplied);
-    linkChanged = LinkFormatChanged(engine);
-    if (linkChanged) return result;
+    result = engine.oggStream->Decode(engine.PendingSpace(), engine.PendingRoom(), written, supplied);
+    if (LinkFormatChanged(engine)) return ChangeOggLink(engine, carry, written);
     engine.CommitPending(written, true);
     if (result == OggStreamDecoder::kOutputFull) engine.SubmitPending();
-    return result;
+    return true;
 }
 
 // The stream has ended: decode what the decoder still holds (the rest of the last link and
 // any links that came whole with the last bytes) until it asks for input that will not come.
-void DecodeOggTail(PlayerEngine& engine) {
+void DecodeOggTail(PlayerEngine& engine, LinkCarry& carry) {
     while (!engine.stopRequested && !engine.seekRequested && engine.EnsurePendingBuffer()) {
         uint32_t written = 0;
-        bool linkChanged = false;
-        int result = DecodeOggPending(engine, 0, written, linkChanged);
-        if (linkChanged) return;
+        int result = 0;
+        if (!DecodeOggPending(engine, carry, 0, written, result)) return;
         if (result != OggStreamDecoder::kOutputFull && (result != OggStreamDecoder::kNeedInput || written == 0))
             return;
     }
@@ -271,6 +304,7 @@ void DecodeOggTail(PlayerEngine& engine) {
 
 void OggLoop(PlayerEngine& engine) {
     NetStreamReader& reader = *engine.streamReader;
+    LinkCarry carry;
     for (;;) {
         UpdateOggTitle(engine);
         if (engine.stopRequested) {
@@ -297,18 +331,17 @@ void OggLoop(PlayerEngine& engine) {
             ended = !reader.Read(decoder.InputWindow(), static_cast<uint32_t>(decoder.Wanted()), got) || got == 0;
             supplied = static_cast<int>(got);
             if (ended && got == 0) {
-                DecodeOggTail(engine);
+                DecodeOggTail(engine, carry);
                 engine.FinishPlayback(true, false);
                 return;
             }
         }
         if (!engine.EnsurePendingBuffer() || engine.stopRequested) continue;
         uint32_t written = 0;
-        bool linkChanged = false;
-        int result = DecodeOggPending(engine, supplied, written, linkChanged);
-        if (linkChanged) {
-            // The output is open for the first link's format: the run ends where it changes.
-            engine.FinishPlayback(true, false);
+        int result = 0;
+        if (!DecodeOggPending(engine, carry, supplied, written, result)) {
+            if (engine.stopRequested) engine.FinishPlayback(false, false);
+            else engine.FailPlayback(L"the output cannot play the stream's new format");
             return;
         }
         if (result < 0) {
@@ -316,7 +349,7 @@ void OggLoop(PlayerEngine& engine) {
             return;
         }
         if (ended) {
-            DecodeOggTail(engine);
+            DecodeOggTail(engine, carry);
             engine.FinishPlayback(true, false);
             return;
         }
