@@ -49,37 +49,6 @@ namespace {
 // ov_read never gets less room than this, so a call always has space for a whole block.
 constexpr uint32_t kMinReadRoom = 4096;
 
-size_t ReadCallback(void* ptr, size_t size, size_t count, void* source) {
-    return std::fread(ptr, size, count, static_cast<FILE*>(source));
-}
-
-int SeekCallback(void* source, ogg_int64_t offset, int whence) {
-    return fseeko(static_cast<FILE*>(source), static_cast<off_t>(offset), whence);
-}
-
-int CloseCallback(void* source) { return std::fclose(static_cast<FILE*>(source)); }
-
-long TellCallback(void* source) { return static_cast<long>(ftello(static_cast<FILE*>(source))); }
-
-const ov_callbacks kFileCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
-
-FILE* OpenFile(const std::wstring& path) {
-    if (path.empty()) return nullptr;
-    return std::fopen(NativePath(path).c_str(), "rb");
-}
-
-// Opens the file and its decoder; on failure nothing stays open. The file is closed by
-// ov_clear once this succeeds.
-bool OpenVorbisFile(const std::wstring& path, OggVorbis_File& vf) {
-    FILE* file = OpenFile(path);
-    if (!file) return false;
-    if (ov_open_callbacks(file, &vf, nullptr, 0, kFileCallbacks) < 0) {
-        std::fclose(file);
-        return false;
-    }
-    return true;
-}
-
 // The largest output buffer (16-bit stereo and more above 22 kHz): a read never gives more.
 constexpr uint32_t kCarryBytes = 16384;
 
@@ -162,18 +131,6 @@ bool TakeCarry(PlayerEngine& engine, OggFile& ogg) {
 }
 
 }  // namespace
-
-bool IsOggFile(const std::wstring& path) {
-    FILE* file = OpenFile(path);
-    if (!file) return false;
-    OggVorbis_File vf{};
-    if (ov_test_callbacks(file, &vf, nullptr, 0, kFileCallbacks) != 0) {
-        std::fclose(file);
-        return false;
-    }
-    ov_clear(&vf);
-    return true;
-}
 
 bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
     CloseOgg(engine);
@@ -308,16 +265,6 @@ bool ReadOggComments(PlayerEngine& engine, OggComments& slots) {
 bool GetOggTags(PlayerEngine& engine, TagInfo& tags) {
     OggComments slots;
     if (!ReadOggComments(engine, slots)) return false;
-    CommentsToTags(slots, tags);
-    return true;
-}
-
-bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
-    OggVorbis_File vf{};
-    if (!OpenVorbisFile(path, vf)) return false;
-    OggComments slots;
-    ReadOggComments(ov_comment(&vf, -1), slots);
-    ov_clear(&vf);
     CommentsToTags(slots, tags);
     return true;
 }
