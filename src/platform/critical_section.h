@@ -1,6 +1,8 @@
 #pragma once
 // A re-entrant lock paired with a depth counter: acquire enters and counts, release leaves only
 // while the count is non-zero, so an unbalanced release is harmless.
+#include <pthread.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -9,6 +11,12 @@ namespace vl {
 
 class CriticalSection {
 public:
+    CriticalSection() = default;
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    // The mutex ends with its object (std::recursive_mutex never destroys it): tools that know
+    // locks by address then do not take a later object at the same place for this one.
+    ~CriticalSection() { pthread_mutex_destroy(mutex_.native_handle()); }
     void Acquire() {
         mutex_.lock();
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
