@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/usage_error.h"
+
 #include "lyrics/lyrics_providers.h"
 #include "platform/text.h"
 
@@ -90,10 +92,7 @@ bool ParseInts(const char* text, std::vector<int>& out, size_t count) {
 
 }  // namespace
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "versolune-play: %s\n%s", message.c_str(), "Try 'versolune-play --help'.\n");
-    return 2;
-}
+int UsageError(const std::string& message) { return UsageError("versolune-play", message); }
 
 // Returns 0 to go on, or the exit status.
 int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
@@ -148,9 +147,9 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
         } else if (a == "--repeat") {
             const char* value = needValue(a.c_str());
             std::string mode = value ? value : "";
-            if (mode == "none") o.repeat = 0;
-            else if (mode == "all") o.repeat = 1;
-            else if (mode == "one") o.repeat = 2;
+            if (mode == "none") o.repeat = RepeatMode::kNone;
+            else if (mode == "all") o.repeat = RepeatMode::kAll;
+            else if (mode == "one") o.repeat = RepeatMode::kOne;
             else return UsageError("--repeat needs none, all or one");
         } else if (a == "--replaygain") {
             const char* value = needValue(a.c_str());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/types.h"
+#include "ui/play_order.h"
 
 namespace vl {
 
@@ -25,7 +26,7 @@ struct PlayOptions {
     bool autoLyrics = false;  // with --lyrics: look lyrics up when a file has none
     bool replaceLyrics = false;
     std::string syncLyrics;    // --sync-lyrics: the text file whose lines are stamped
-    int repeat = 0;  // 0 none, 1 all, 2 one
+    RepeatMode repeat = RepeatMode::kNone;
     bool shuffle = false;
     int seekMs = -1;
     int stopAfterMs = -1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/usage_error.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/qt/lyrics_app.h"
 #include "lyrics/qt/lyrics_window.h"
@@ -44,10 +45,7 @@ const char kUsage[] =
     "A start with --screenshot or --print-lyrics runs on its own: it never hands over to a\n"
     "running player.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "versolune: %s\nTry 'versolune --help'.\n", message.c_str());
-    return 2;
-}
+int UsageError(const std::string& message) { return vl::UsageError("versolune", message); }
 
 // Paths become absolute: a running player may have another working folder. Launchers hand
 // over file:// URIs.

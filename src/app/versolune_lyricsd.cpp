@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/usage_error.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/service.h"
@@ -42,10 +43,7 @@ const char kUsage[] =
     "Runs until SIGINT or SIGTERM. Exit status: 0 when stopped so, 1 when the index, the users\n"
     "file or the address cannot be used, 2 for a usage error.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "versolune-lyricsd: %s\nTry 'versolune-lyricsd --help'.\n", message.c_str());
-    return 2;
-}
+int UsageError(const std::string& message) { return vl::UsageError("versolune-lyricsd", message); }
 
 // An absolute folder path without trailing slashes.
 std::string LibraryPath(std::string dir) {

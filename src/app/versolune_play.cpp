@@ -200,7 +200,7 @@ struct LiveControls {
     bool stdoutIsTerminal = false;
     std::string title;
     KeyAction ended = KeyAction::None;  // Next, Previous or Quit ended the run
-    int repeat = 0;
+    RepeatMode repeat = RepeatMode::kNone;
     bool shuffle = false;
 
     static std::string Clock(int ms) {
@@ -216,7 +216,7 @@ struct LiveControls {
         int volume = static_cast<int>((GetWaveVolume() & 0xFFFF) * 100 / 65535);
         std::string line = std::string("[") + kStates[state & 3] + "] " + Clock(engine.GetPosition());
         if (engine.GetDuration() > 0) line += " / " + Clock(engine.GetDuration());
-        line += "  " + title + "  vol " + std::to_string(volume) + "%" + kRepeat[repeat % 3] +
+        line += "  " + title + "  vol " + std::to_string(volume) + "%" + kRepeat[RepeatSetting(repeat)] +
                 (shuffle ? " [shuffle]" : "");
         terminal.ShowStatus(line);
     }
@@ -233,7 +233,7 @@ struct LiveControls {
             SetWaveVolume(static_cast<uint32_t>(level) | (static_cast<uint32_t>(level) << 16));
             return false;
         }
-        case KeyAction::Repeat: repeat = (repeat + 1) % 3; return false;
+        case KeyAction::Repeat: repeat = NextRepeat(repeat); return false;
         case KeyAction::Shuffle: shuffle = !shuffle; return false;
         case KeyAction::Next:
         case KeyAction::Previous:
@@ -288,10 +288,10 @@ struct Heard {
     }
     // Queues the entry the play order gives after the one heard. Each file starts at --seek
     // and stops at --stop-after, so those runs end one by one.
-    void QueueFollowing(PlayerEngine& engine, int repeat) {
+    void QueueFollowing(PlayerEngine& engine, RepeatMode repeat) {
         queuedIndex = -1;
         if (o.seekMs >= 0 || o.stopAfterMs >= 0) return;
-        const int next = repeat == 2 ? index : playlist.GetNextIndex(true, false);
+        const int next = JoinedNext(playlist, repeat);
         if (next < 0 || Playlist::IsUrl(playlist.GetEntry(next)->path)) return;
         if (engine.QueueNext(playlist.GetEntry(next)->path)) queuedIndex = next;
     }
@@ -567,11 +567,11 @@ int main(int argc, char** argv) {
             }
             o.repeat = live.repeat;
         }
-        if (o.repeat == 2) {
-            if (ok) continue;  // the same entry again
-            break;
-        }
-        index = playlist.GetNextIndex(true, !ok);
+        // The same order of play as the window's; past an error it plays on.
+        const TrackEnd end = AfterTrack(playlist, !ok);
+        if (end.kind == TrackEnd::kSameAgain) continue;
+        if (end.kind == TrackEnd::kSameFailed || end.kind == TrackEnd::kEndOfList) break;
+        index = end.index;
     }
     live.terminal.End();
     engine.Close();

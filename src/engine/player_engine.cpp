@@ -165,11 +165,13 @@ void PlayerEngine::Pause() {
     Locked lock(engineLock);
     if (sourceType == kSourceNone || sourceType == kSourceStream) return;
     Locked hold(holdLock);
+    if (runEnding) return;  // the run is past its last sample: nothing left to hold
     if (playState == kPlaying) {
-        output.Start(true);
+        output.Pause(true);
         prebufferWait = 0;
         SetPlayState(kPaused, 0);
     } else if (playState == kPaused) {
+        output.Pause(false);
         if (output.QueuedCount() >= output.RingCount()) output.Start(false);
         else prebufferWait = 1;
         SetPlayState(kPlaying, 0);
@@ -553,10 +555,18 @@ void PlayerEngine::CommitPending(uint32_t bytes, bool preamp) {
 
 void PlayerEngine::SubmitPending() {
     if (!pendingBuffer) return;
+    // Leading silence that is left out moves the position at once: not while paused.
+    while (atTrackStart && outputSettings.suppressZeroSamples && playState == kPaused && !stopRequested &&
+           !seekRequested)
+        Sleep(1);
+    // Under the decode lock: audio decoded before a seek is dropped, never queued after the
+    // seek has emptied the output (it would be heard and counted at the new position).
+    Locked decode(decodeLock);
     WaveHeader* buffer = pendingBuffer;
     const uint32_t length = outputBufferSize - pendingFree;
     pendingBuffer = nullptr;
     pendingFree = 0;
+    if (seekRequested) return;
     SubmitBuffer(buffer, length);
 }
 
@@ -649,6 +659,39 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
     }
 }
 
+bool PlayerEngine::ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) {
+    SubmitPending();
+    // The audio of the old format is heard to its end first (a pause holds it here).
+    while (!output.AllPlayed()) {
+        ReleasePrebuffer();
+        if (seekRequested || stopRequested) return false;
+        Sleep(1);
+        PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
+    }
+    // Stop holds engineLock while it waits for this thread: never wait for the lock blindly.
+    while (!engineLock.TryAcquire()) {
+        if (seekRequested || stopRequested) return false;
+        Sleep(1);
+    }
+    Locked engine(engineLock, std::adopt_lock);
+    if (seekRequested || stopRequested) return false;
+    format = next;
+    totalSamples = totalFrames;
+    startSample = startFrame;
+    playedBase = 0;
+    sentSamples = 0;
+    if (!output.OpenDevice(format.channels, format.sampleRate, OutputBits())) return false;
+    outputBufferSize = output.BufferSize();
+    output.CancelFade();  // the audio goes on: no fade-in
+    {
+        Locked hold(holdLock);
+        output.Start(true);
+        prebufferWait = 1;
+    }
+    effects.Prepare(format.channels, format.sampleRate);
+    return true;
+}
+
 void PlayerEngine::ReleasePrebuffer() {
     Locked hold(holdLock);
     if (!prebufferWait || playState != kPlaying) return;
@@ -674,25 +717,32 @@ void PlayerEngine::FailPlayback(const std::wstring& why) {
 }
 
 bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
-    if (drain) {
-        SubmitPending();
-        // A pause at the very end holds the run too: it ends once resumed and played out.
-        while (!output.AllPlayed() || playState == kPaused) {
-            ReleasePrebuffer();
-            Sleep(1);
-            if (seekRequested) return false;
-            if (stopRequested) break;
-            TryCommitHeard();
-            PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
+    if (drain) SubmitPending();
+    for (;;) {
+        if (drain) {
+            // A pause at the very end holds the run too: it ends once resumed and played out.
+            while (!output.AllPlayed() || playState == kPaused) {
+                ReleasePrebuffer();
+                Sleep(1);
+                if (seekRequested) return false;
+                if (stopRequested) break;
+                TryCommitHeard();
+                PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
+            }
+            // Everything played: a join still to be heard is heard now.
+            while (heardPending && !stopRequested && !engineLock.TryAcquire()) Sleep(1);
+            if (heardPending && !stopRequested) {
+                CommitHeard();
+                engineLock.Release();
+            }
         }
-        // Everything played: a join still to be heard is heard now.
-        while (heardPending && !stopRequested && !engineLock.TryAcquire()) Sleep(1);
-        if (heardPending && !stopRequested) {
-            CommitHeard();
-            engineLock.Release();
+        // From here the run ends and Pause has no effect; one that came first holds it.
+        Locked hold(holdLock);
+        if (!drain || stopRequested || playState != kPaused) {
+            runEnding = 1;
+            break;
         }
     }
-    runEnding = 1;
     output.StopOutput();
     effects.Release();
     DestroySlotDecoder();

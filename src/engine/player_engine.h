@@ -157,6 +157,12 @@ public:
     // At the end of the data: goes on into the queued track when there is one that can
     // join (the input's decoder restarts on it); false otherwise.
     bool JoinQueued();
+    // The source's audio changes format within the run (a chained Ogg link of another rate or
+    // channel count): plays out what is queued, then reopens the output for `next` as a run's
+    // start does. Position and length go on in the new rate: the new format's first frame
+    // stands at startFrame of totalFrames. False when a stop or a seek came first (the flags
+    // say which) or the output does not open for the new format.
+    bool ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames);
     // Ends a run; false when a seek arrived while draining (decoding goes on).
     bool FinishPlayback(bool drain, bool failed);
     // Ends a run as failed, saying why (unless a stop ended it: that is no failure).

@@ -1,7 +1,6 @@
 #include "lyrics/lyrics_publish.h"
 
-#include <cstdio>
-
+#include "lyrics/lrclib_record.h"
 #include "lyrics/lyrics_editor.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/http_post.h"
@@ -23,25 +22,6 @@ PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track
         r.plainLyrics += (text == L" " ? std::wstring() : text) + L"\n";
     }
     return r;
-}
-
-std::string LrclibNameFields(const std::wstring& track, const std::wstring& artist, const std::wstring& album,
-                             double duration) {
-    std::string out = "\"trackName\":";
-    AppendJsonString(out, WideToUtf8(track));
-    out += ",\"artistName\":";
-    AppendJsonString(out, WideToUtf8(artist));
-    out += ",\"albumName\":";
-    AppendJsonString(out, WideToUtf8(album));
-    out += ",\"duration\":";
-    if (duration >= 0) {
-        char number[32];
-        std::snprintf(number, sizeof(number), "%.3f", duration);
-        out += number;
-    } else {
-        out += "null";
-    }
-    return out;
 }
 
 std::string PublishRecordJson(const PublishRecord& r) {

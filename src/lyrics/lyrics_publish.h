@@ -23,10 +23,6 @@ struct PublishRecord {
 PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track, const std::wstring& artist,
                              const std::wstring& album, double duration);
 std::string PublishRecordJson(const PublishRecord& record);
-// The fields that name a song in an LRCLIB record, comma-separated, without braces:
-// "trackName":...,"artistName":...,"albumName":...,"duration":N (null when below 0).
-std::string LrclibNameFields(const std::wstring& track, const std::wstring& artist, const std::wstring& album,
-                             double duration);
 
 // Sends the record; true when the service stored it (201). message says what happened, for
 // people ("no account", "HTTP 401: ...", the connection's failure).

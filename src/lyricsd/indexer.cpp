@@ -15,7 +15,7 @@
 #include <cwchar>
 
 #include "engine/input/mpeg_input.h"
-#include "engine/input/ogg_input.h"
+#include "engine/input/ogg_file.h"
 #include "engine/input/tags.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "lyrics/lyrics_model.h"
-#include "lyrics/lyrics_publish.h"
+#include "lyrics/lrclib_record.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/http_server.h"
 #include "lyricsd/indexer.h"

@@ -170,10 +170,11 @@ private:
             wake_.notify_all();
         }
         uint32_t dropped = driver_->Pause(hold);
-        if (dropped) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            rewindFrames_ += dropped;
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (dropped) rewindFrames_ += dropped;
+        // A chunk the driver took before the pause is accounted (and its header returned)
+        // before Pause returns: the position holds from here.
+        if (hold && !thread_.IsCurrent()) served_.wait(lock, [&] { return !playing_ || threadGone_; });
         return MMSYSERR_NOERROR;
     }
 
@@ -198,6 +199,12 @@ private:
             return;
         }
         served_.wait(lock, [&] { return servedSeq_ >= seq || threadGone_; });
+    }
+
+    // Driver thread, lock held: out of the driver's Play and the callback of what it played.
+    void EndPlaying() {
+        playing_ = false;
+        served_.notify_all();
     }
 
     // Driver thread, lock held on entry and exit.
@@ -293,24 +300,33 @@ private:
                 const uint8_t* src = header->lpData + offset_;
                 uint64_t seq = resetSeq_;
                 if (frames > chunkFrames_) frames = chunkFrames_;
+                playing_ = true;
                 lock.unlock();
                 uint32_t took = driver_->Play(ApplyVolume(src, frames), frames);
                 lock.lock();
-                if (seq != resetSeq_ || head_ != header) continue;  // returned by a Reset meanwhile
+                if (seq != resetSeq_ || head_ != header) {  // returned by a Reset meanwhile
+                    EndPlaying();
+                    continue;
+                }
                 offset_ += took * align_;
                 if (rewindFrames_) {
                     uint32_t back = rewindFrames_ * align_;
                     offset_ = back > offset_ ? 0 : offset_ - back;
                     rewindFrames_ = 0;
                 }
-                if ((header->dwBufferLength - offset_) / align_ > 0) continue;
+                if ((header->dwBufferLength - offset_) / align_ > 0) {
+                    EndPlaying();
+                    continue;
+                }
             }
             head_ = header->lpNext;
             if (!head_) tail_ = nullptr;
             offset_ = 0;
+            playing_ = true;
             lock.unlock();
             Return(header);
             lock.lock();
+            EndPlaying();
         }
         threadGone_ = true;
         served_.notify_all();
@@ -336,6 +352,7 @@ private:
     uint32_t rewindFrames_ = 0;
     uint64_t resetSeq_ = 0, servedSeq_ = 0;
     bool paused_ = false;
+    bool playing_ = false;  // the driver thread is in Play or returning what it played
     bool idleTold_ = true;  // the driver heard that the queue ran dry
     bool quit_ = false;
     std::atomic<bool> closed_{false};

@@ -67,7 +67,9 @@ public:
                     WaveOutCallback callback, uintptr_t instance);
 
     virtual int Write(WaveHeader* header) = 0;  // queue dwBufferLength bytes of lpData
-    virtual int Pause() = 0;                    // position holds, queued headers wait
+    // Position holds and queued headers wait; a chunk played before it has been counted and
+    // its header returned when Pause returns.
+    virtual int Pause() = 0;
     virtual int Restart() = 0;
     // Returns every queued header through the callback (all of those callbacks have run when
     // Reset returns) and restarts the position at 0. A paused device stays paused.

@@ -1,6 +1,7 @@
 #pragma once
-// Command ids of the player: menu items, accelerators, window buttons and hardware buttons all
-// send these to the main window's OnCommand.
+// Command ids of the windows: menu items, accelerators, toolbar and window buttons, hardware
+// buttons and the media-player interface all send these to the window's OnCommand. The
+// windows' command tables (MainWindow::Commands, LyricsWindow::Commands) say what each does.
 namespace vl {
 
 enum CommandId : int {
@@ -11,7 +12,7 @@ enum CommandId : int {
     IDM_ADD_FILE = 40002,
     IDM_ABOUT = 40003,
     IDM_EXIT = 40004,
-    IDM_FIND = 40008,  // the F key; the base window has no handler for it
+    IDM_FIND = 40008,  // the F key of the player window, which does nothing
     IDM_EFFECTS = 40009,
     IDM_OPTIONS = 40010,
     IDM_OPEN_URL = 40011,
@@ -36,11 +37,37 @@ enum CommandId : int {
     IDM_SORT_BY_PATH = 40111,
     // Playlist lists (the playlist dialog and the lyrics window's list): on the selected rows.
     IDM_SAVE_LIST = 40044,
-    IDM_DELETE_ENTRY = 40051,
-    IDM_MOVE_DOWN = 40052,
-    IDM_MOVE_UP = 40053,
-    IDM_PLAY_ENTRY = 40069,
+    IDM_DELETE_SELECTED = 40051,
+    IDM_MOVE_SELECTED_DOWN = 40052,
+    IDM_MOVE_SELECTED_UP = 40053,
+    IDM_DELETE_ALL = 40063,
+    IDM_PLAY_SELECTED = 40069,
     IDM_MULTI_SELECT = 32807,
+    // The lyrics window's own (menus, toolbar, buttons).
+    IDM_DISPLAY_OFF = 100,
+    IDM_LYRICS_MODE = 40019,
+    IDM_SHOW_PLAYLIST = 40077,
+    IDM_SHOW_LYRICS = 40078,
+    IDM_LYRICS_MODE_MENU = 40079,
+    IDM_HOLD = 40092,
+    IDM_HOLD_DISPLAY = 40096,
+    IDM_SHOW_LYRICS_COMPARISON = 40097,
+    IDM_PLAY_STOP = 40098,
+    IDM_SHOW_PLAYLIST_LYRICS = 40101,
+    IDM_SHOW_ALL = 40104,
+    IDM_ONE_SENTENCE = 40106,
+    IDM_SCROLL_SENTENCE = 40108,
+    IDM_MULTI_SENTENCE = 40110,
+    IDM_MARK = 40112,
+    IDM_LYRICS_FORWARD = 40126,
+    IDM_LYRICS_BACKWARD = 40127,
+    IDM_EDIT_LYRICS = 40128,        // the sync editor
+    IDM_SAVE_OFFSET = 40129,        // the shown offset written as [offset:] into the lyric file
+    IDM_APPLY_OFFSET = 40130,       // the shown offset moved into the file's time tags
+    IDM_SHARE_LYRICS = 40131,       // the lyrics sent to the user's lyrics service
+    IDM_DESKTOP_LYRICS = 40140,     // the floating line over the desktop, on or off
+    // The shell's OK button.
+    IDM_SHELL_OK = 1,
 };
 
 // The message a second start sends its command line with, and the record's marker.

@@ -331,7 +331,7 @@ int Playlist::GetNextIndex(bool autoAdvance, bool noWrap) {
         if (allPlayed) {
             ResetPlayed();
             if (noWrap) return -1;
-            if (autoAdvance && options_.repeat == 0) return -1;
+            if (autoAdvance && options_.repeat == RepeatMode::kNone) return -1;
         }
         int r;
         do r = std::rand() % count;
@@ -340,7 +340,7 @@ int Playlist::GetNextIndex(bool autoAdvance, bool noWrap) {
     }
     if (current_ < count - 1) return current_ + 1;
     if (noWrap) return -1;
-    if (autoAdvance && options_.repeat == 0) return -1;
+    if (autoAdvance && options_.repeat == RepeatMode::kNone) return -1;
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/types.h"
 #include "platform/files.h"
 #include "platform/ptr_array.h"
+#include "ui/play_order.h"
 
 namespace vl {
 
@@ -27,7 +28,7 @@ struct PlaylistEntry {
 };
 
 struct PlaylistOptions {
-    int repeat = 0;             // "Repeat": 0 none, 1 all, 2 one
+    RepeatMode repeat = RepeatMode::kNone;  // "Repeat"
     bool shuffle = false;       // "Shuffle"
     bool addExisting = false;   // "AddExisting": the same path may be added twice
     bool searchSubFolders = false;  // "SearchSubFolders"

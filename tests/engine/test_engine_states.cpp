@@ -1,6 +1,7 @@
 // The engine's play states, messages and position, driven with PCM WAV sources.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -98,25 +99,48 @@ TEST_F(EngineStates, PlayWhilePlayingAndSeeksOutOfRange) {
     EXPECT_EQ(h.engine.GetState(), kStopped);
 }
 
-TEST_F(EngineStates, PauseHoldsThePositionAndResumes) {
-    SetAudioBackend("null");
-    EngineHarness h;
-    ASSERT_TRUE(h.engine.Open(Tone(dir, "c.wav", 3.0)));
-    ASSERT_TRUE(h.engine.Play());
-    ASSERT_TRUE(h.WaitForState(kPlaying));
-    Sleep(300);
-    h.engine.Pause();
-    ASSERT_TRUE(h.WaitForState(kPaused, 1000));
-    int held = h.engine.GetPosition();
-    EXPECT_GT(held, 0);
-    Sleep(250);
-    EXPECT_EQ(h.engine.GetPosition(), held);
-    EXPECT_TRUE(h.engine.Play());  // Play while paused resumes
-    ASSERT_TRUE(h.WaitForState(kPlaying, 1000));
-    Sleep(250);
-    EXPECT_GT(h.engine.GetPosition(), held);
-    h.engine.Stop();
-    EXPECT_TRUE(h.WaitForState(kStopped, 2000));
+TEST_F(EngineStates, PauseIsSilentHoldsThePositionAndResumesFromIt) {
+    // Heard audio goes to a paced WAV file: while paused it must not grow, with or without
+    // the device kept open (whose feeder has blocks with the device when the pause comes).
+    const std::wstring tone = Tone(dir, "c.wav", 3.0, 44100, 2);
+    for (int alwaysOpen : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "always open " << alwaysOpen);
+        const std::string out = dir + "/heard" + std::to_string(alwaysOpen) + ".wav";
+        SetAudioBackend("wav:" + out);
+        EngineHarness h;
+        ASSERT_TRUE(ChangeOutput(h.engine, [&](OutputSettings& s) { s.alwaysOpenDev = alwaysOpen; }));
+        ASSERT_TRUE(h.engine.Open(tone));
+        ASSERT_TRUE(h.engine.Play());
+        ASSERT_TRUE(h.WaitForState(kPlaying));
+        Sleep(300);
+        h.engine.Pause();
+        ASSERT_EQ(h.engine.GetState(), kPaused);
+        const int held = h.engine.GetPosition();
+        const size_t heardBytes = ReadFile(out).size();
+        EXPECT_GT(held, 0);
+        Sleep(400);
+        EXPECT_EQ(h.engine.GetPosition(), held);
+        // One stdio buffer of slack; a block still playing on would be 8 KB or more.
+        EXPECT_LE(ReadFile(out).size(), heardBytes + 4096);
+        EXPECT_TRUE(h.engine.Play());  // Play while paused resumes
+        EXPECT_EQ(h.engine.GetState(), kPlaying);
+        const int resumed = h.engine.GetPosition();
+        EXPECT_GE(resumed, held);
+        EXPECT_LT(resumed, held + 100);
+        Sleep(250);
+        const int stoppedAt = h.engine.GetPosition();
+        EXPECT_GT(stoppedAt, held + 100);
+        // Stop is silent at once too: what was heard is the tone up to the position.
+        h.engine.Stop();
+        EXPECT_TRUE(h.WaitForState(kStopped, 2000));
+        Sleep(300);
+        h.engine.ReleaseOutput();
+        PcmData heard;
+        ASSERT_TRUE(ReadWav(out, heard));
+        size_t toneFrames = 0;
+        for (size_t f = 0; f < heard.Frames(); ++f) toneFrames += std::abs(heard.Sample16(f, 0)) > 64;
+        EXPECT_NEAR(toneFrames * 1000.0 / 44100, stoppedAt, 80);
+    }
 }
 
 TEST_F(EngineStates, SeekDuringTheFinalDrainGoesOnDecoding) {

@@ -1,7 +1,7 @@
 // Random engine calls from the user-interface side while a second thread keeps asking for
 // information, as the window's timers and desktop callers do: no call may hang, and the
-// engine's answers stay consistent. VERSOLUNE_STRESS_CALLS sets the number of calls (the suite
-// runs a short form; a long one is meant for the thread sanitizer build).
+// engine's answers stay consistent. VERSOLUNE_STRESS_CALLS sets the number of calls (20 000 by
+// default, a few seconds on the fast device: enough to meet a pause at a run's very end).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,7 +30,7 @@ constexpr uint32_t kCallLimitMs = 5000;
 int CallCount() {
     const char* env = std::getenv("VERSOLUNE_STRESS_CALLS");
     int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 400;
+    return n > 0 ? n : 20000;
 }
 
 TEST(EngineStress, RandomCallsNeverHangAndKeepTheStateConsistent) {
@@ -100,7 +100,11 @@ TEST(EngineStress, RandomCallsNeverHangAndKeepTheStateConsistent) {
                     // Paused means silent: the device must not go on playing.
                     int before = h.engine.GetPosition();
                     Sleep(5);
-                    EXPECT_EQ(h.engine.GetPosition(), before);
+                    OutputSettings s;
+                    h.engine.GetOutputSettings(s);
+                    EXPECT_EQ(h.engine.GetPosition(), before)
+                        << "always open " << s.alwaysOpenDev << ", leading silence left out "
+                        << s.suppressZeroSamples << ", " << WideToUtf8(h.engine.GetPath());
                 }
                 break;
             }

@@ -17,10 +17,11 @@
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
+#include "support/gui_fixture.h"
 #include "support/qt_events.h"
 #include "support/test_support.h"
-#include "ui/qt/main_window.h"
 #include "support/wav_file.h"
+#include "ui/qt/main_window.h"
 
 namespace vl::test {
 
@@ -56,36 +57,16 @@ public:
     bool freezeAtEnd = false;
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public PlayerWindowTest<RecordingWindow> {
 protected:
     void SetUp() override {
-        EnsureApplication();
-        home = TempDir();
-        setenv("VERSOLUNE_HOME", home.c_str(), 1);
-        SetAudioBackend("");
+        PlayerWindowTest::SetUp();
         SetWaveVolume(0xFFFFFFFF);
         window = std::make_unique<RecordingWindow>();
         ASSERT_TRUE(window->Create(std::wstring(), 1));
         settings = window->GetSettings();
         engine = window->GetEngine();
     }
-    void TearDown() override {
-        window.reset();
-        SetAudioBackend("");
-    }
-    // A mono 8 kHz tone file of that length in the program folder.
-    std::wstring Tone(const std::string& name, double seconds) {
-        std::string path = home + "/" + name;
-        EXPECT_TRUE(WriteWav(path, MakeTone(8000, 1, seconds)));
-        return WidePath(path);
-    }
-    // n tone files added to the playlist.
-    void AddTones(int n, double seconds = 0.2) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(window->AddEntry(Tone("t" + std::to_string(i) + ".wav", seconds)));
-    }
-
-    std::string home;
-    std::unique_ptr<RecordingWindow> window;
     PlayerSettings* settings = nullptr;
     PlayerEngine* engine = nullptr;
 };

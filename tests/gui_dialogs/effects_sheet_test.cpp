@@ -16,22 +16,21 @@
 #include "gui/window_fixture.h"
 #include "gui_dialogs/dialog_driver.h"
 #include "platform/files.h"
-#include "settings/qt/effects_sheet.h"
+#include "platform/qt/small_slider.h"
 #include "settings/qt/dialog_conventions.h"
+#include "settings/qt/effects_sheet.h"
+#include "support/gui_fixture.h"
 #include "ui/commands.h"
-#include "ui/qt/small_slider.h"
 
 namespace vl::test {
 namespace {
 
 enum Page { kEqualizer, kSurround, kReverb, kBassBoost, kPresets };
 
-class EffectsSheetTest : public ::testing::Test {
+class EffectsSheetTest : public GuiTest {
 protected:
     void SetUp() override {
-        EnsureApplication();
-        home = TempDir();
-        setenv("VERSOLUNE_HOME", home.c_str(), 1);
+        GuiTest::SetUp();
         context.engine = &engine;
     }
     void Open() {
@@ -61,7 +60,6 @@ protected:
     }
     std::wstring PresetPath(const std::string& name) { return WidePath(home + "/Presets/" + name + ".EQF"); }
 
-    std::string home;
     PlayerEngine engine;
     EffectsSheetContext context;
     std::unique_ptr<PropertySheet> sheet;

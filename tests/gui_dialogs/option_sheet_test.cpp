@@ -25,16 +25,15 @@
 #include "platform/registry.h"
 #include "settings/file_types.h"
 #include "settings/qt/settings_dialogs_qt.h"
+#include "support/gui_fixture.h"
 
 namespace vl::test {
 namespace {
 
-class OptionSheetTest : public ::testing::Test {
+class OptionSheetTest : public GuiTest {
 protected:
     void SetUp() override {
-        EnsureApplication();
-        home = TempDir();
-        setenv("VERSOLUNE_HOME", home.c_str(), 1);
+        GuiTest::SetUp();
         Registry::Get(HKEY_CURRENT_USER).Discard();
         Registry::Get(HKEY_CLASSES_ROOT).Discard();
     }
@@ -72,7 +71,6 @@ protected:
     }
     void Done() { QTest::mouseClick(sheet->findChild<QPushButton*>("1"), Qt::LeftButton); }
 
-    std::string home;
     LyricsSettingsDialogsQt dialogs;
     std::unique_ptr<PropertySheet> sheet;
 };

@@ -41,15 +41,6 @@ protected:
         for (int i = 0; i < List(d)->count(); ++i) rows.push_back(List(d)->item(i)->text().toStdWString());
         return rows;
     }
-    std::vector<std::wstring> Titles() {
-        std::vector<std::wstring> titles;
-        for (int i = 0; i < window->GetEntryCount(); ++i) {
-            std::wstring t;
-            window->GetEntryTitle(i, t);
-            titles.push_back(t);
-        }
-        return titles;
-    }
     // Titles of the tone files by their original numbers.
     std::vector<std::wstring> Order(const std::vector<int>& numbers) {
         std::vector<std::wstring> titles;

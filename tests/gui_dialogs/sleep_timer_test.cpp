@@ -15,17 +15,16 @@
 #include "gui_dialogs/dialog_driver.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/settings_dialogs_qt.h"
+#include "support/gui_fixture.h"
 #include "ui/commands.h"
 
 namespace vl::test {
 namespace {
 
-class SleepTimerTest : public ::testing::Test {
+class SleepTimerTest : public GuiTest {
 protected:
     void SetUp() override {
-        EnsureApplication();
-        home = TempDir();
-        setenv("VERSOLUNE_HOME", home.c_str(), 1);
+        GuiTest::SetUp();
     }
 
     // Opens the dialog through the settings object and lets drive() work on it while it runs.
@@ -46,7 +45,6 @@ protected:
         QTest::keyClicks(Minutes(d), text);
     }
 
-    std::string home;
     PlayerSettings settings;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/screen_profile.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
+#include "support/gui_fixture.h"
 #include "support/qt_events.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
@@ -41,19 +42,15 @@ public:
     std::function<uint32_t()> clock;
 };
 
-class LyricsWindowTest : public ::testing::Test {
+class LyricsWindowTest : public PlayerWindowTest<RecordingLyricsWindow> {
 protected:
     void SetUp() override {
-        EnsureApplication();
-        home = TempDir();
-        setenv("VERSOLUNE_HOME", home.c_str(), 1);
+        PlayerWindowTest::SetUp();
         SetScreenProfile(ScreenProfile{});
-        SetAudioBackend("");
         Open();
     }
     void TearDown() override {
-        window.reset();
-        SetAudioBackend("");
+        PlayerWindowTest::TearDown();
         SetScreenProfile(ScreenProfile{});
     }
     // A new window (the previous one is closed first, saving its settings).
@@ -65,37 +62,17 @@ protected:
         settings = window->GetLyricsSettings();
         engine = window->GetEngine();
     }
-    std::wstring Tone(const std::string& name, double seconds) {
-        std::string path = home + "/" + name;
-        EXPECT_TRUE(WriteWav(path, MakeTone(8000, 1, seconds)));
-        return WidePath(path);
-    }
-    void AddTones(int n, double seconds = 0.2) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(window->AddEntry(Tone("t" + std::to_string(i) + ".wav", seconds)));
-    }
     // The rows of the list as texts.
     std::vector<std::wstring> Rows() {
         std::vector<std::wstring> rows;
         for (int i = 0; i < window->listView->count(); ++i) rows.push_back(window->listView->item(i)->text().toStdWString());
         return rows;
     }
-    // The titles of the playlist's entries in order.
-    std::vector<std::wstring> Titles() {
-        std::vector<std::wstring> titles;
-        for (int i = 0; i < window->GetEntryCount(); ++i) {
-            std::wstring t;
-            window->GetEntryTitle(i, t);
-            titles.push_back(t);
-        }
-        return titles;
-    }
     void Command(int id) {
         window->OnCommand(id);
         QCoreApplication::processEvents();
     }
 
-    std::string home;
-    std::unique_ptr<RecordingLyricsWindow> window;
     LyricsSettings* settings = nullptr;
     PlayerEngine* engine = nullptr;
 };

@@ -96,8 +96,9 @@ TEST_F(LyricsNotices, TheLyricsModeKeyNamesTheModeAndTheTitleNamesTheSong) {
     SetAudioBackend("null");
     AddTones(1, 2.0);
     ASSERT_TRUE(window->Play(0));
-    ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
-    EXPECT_EQ(QStringLiteral("t0 \u2014 Versolune"), window->windowTitle());
+    // The title follows the engine's state message, which may come after the state itself.
+    EXPECT_TRUE(PumpUntil([this] { return window->windowTitle() == QStringLiteral("t0 \u2014 Versolune"); }))
+        << window->windowTitle().toStdString();
     Command(IDM_STOP);
     EXPECT_EQ(QStringLiteral("Versolune"), window->windowTitle());
 }

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "gui_app.h"
+#include "platform/qt/bitmap_stretch.h"
 #include "platform/text.h"
 #include "support/test_support.h"
-#include "ui/qt/bitmap_stretch.h"
 #include "ui/qt/skin_info.h"
 #include "ui/skin_file.h"
 

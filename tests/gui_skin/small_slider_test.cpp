@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui_app.h"
-#include "ui/qt/small_slider.h"
+#include "platform/qt/small_slider.h"
 
 namespace vl {
 namespace {

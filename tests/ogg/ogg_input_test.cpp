@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/input/ogg_input.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "support/audio_compare.h"
@@ -110,38 +111,118 @@ TEST_F(OggInput, DecodesLikeTheReferenceDecoder) {
     }
 }
 
-TEST_F(OggInput, AChainedFilePlaysItsLinksOfTheFirstFormat) {
-    // The output is open for one format: a link of another channel count or rate ends the
-    // file (its PCM would play garbled), and the length counts only what plays.
+// The length of a chained file in ms: its links' times summed.
+int ChainMs(const std::vector<OggLink>& links, const std::vector<PcmData>& refs) {
+    double seconds = 0;
+    for (size_t i = 0; i < links.size(); ++i) seconds += static_cast<double>(refs[i].Frames()) / links[i].sampleRate;
+    return static_cast<int>(seconds * 1000);
+}
+
+TEST_F(OggInput, AChainedFilePlaysEveryLinkInItsOwnFormat) {
+    // A link of another rate or channel count reopens the output for itself: the last link's
+    // format is what the device has at the end, and it holds that link whole (the WAV device
+    // starts a new file when its format changes). Seeks land in any link, in its format.
     struct Row {
         const char* name;
         std::vector<OggLink> links;
-        size_t playedLinks;
     } rows[] = {
-        {"same format", {{44100, 2, 1.0}, {44100, 2, 1.5}}, 2},
-        {"mono 22 kHz, then stereo 44 kHz", {{22050, 1, 2.0}, {44100, 2, 2.0}}, 1},
+        {"same format, links of different quality", {{44100, 2, 1.0, 0}, {44100, 2, 1.5, 8}}},
+        {"44.1 kHz, then 48 kHz", {{44100, 2, 1.0}, {48000, 2, 1.0}}},
+        {"mono 22 kHz, then stereo 44.1 kHz", {{22050, 1, 1.0}, {44100, 2, 1.0}}},
+        {"stereo 48 kHz, mono 8 kHz, stereo 44.1 kHz", {{48000, 2, 0.7}, {8000, 1, 0.6}, {44100, 2, 0.8}}},
     };
+    int serial = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<PcmData> refs;
-        std::string chained = MakeChainedOgg(g_dir, std::string("chain") + std::to_string(row.playedLinks) + ".ogg",
-                                             row.links, &refs);
+        std::string chained = MakeChainedOgg(g_dir, "chain" + std::to_string(++serial) + ".ogg", row.links, &refs);
         ASSERT_FALSE(chained.empty());
-        size_t frames = 0;
-        for (size_t i = 0; i < row.playedLinks; ++i) frames += refs[i].Frames();
-        {
-            SetAudioBackend("null-fast");
-            EngineHarness h;
-            ASSERT_TRUE(h.engine.Open(WidePath(chained)));
-            EXPECT_EQ(h.engine.GetDuration(), static_cast<int>(frames * 1000.0 / row.links[0].sampleRate));
+        const OggLink& last = row.links.back();
+        const bool sameFormat = row.links[0].sampleRate == last.sampleRate && row.links[0].channels == last.channels;
+        PcmData heard = refs.back();  // what the device holds at the end
+        if (sameFormat) {
+            heard = refs[0];
+            for (size_t i = 1; i < refs.size(); ++i) heard.bytes.insert(heard.bytes.end(), refs[i].bytes.begin(), refs[i].bytes.end());
         }
         PlayResult r = PlayThroughEngine(chained);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.failed, 0);
-        EXPECT_EQ(r.pcm.channels, row.links[0].channels);
-        EXPECT_EQ(r.pcm.sampleRate, row.links[0].sampleRate);
-        EXPECT_EQ(r.pcm.Frames(), frames);
+        EXPECT_EQ(r.pcm.channels, last.channels);
+        EXPECT_EQ(r.pcm.sampleRate, last.sampleRate);
+        ASSERT_EQ(r.pcm.Frames(), heard.Frames());
+        EXPECT_GT(SnrDb(heard, r.pcm, 0), 60.0);
+
+        const int totalMs = ChainMs(row.links, refs);
+        SetAudioBackend("null-fast");
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(chained)));
+        EXPECT_NEAR(h.engine.GetDuration(), totalMs, 1);
+        // Into the last link: the rest of it plays, in its format.
+        const int lastMs = static_cast<int>(refs.back().Frames() * 1000 / last.sampleRate);
+        const int seekMs = totalMs - lastMs / 2;
+        ASSERT_TRUE(h.engine.Seek(seekMs));
+        EXPECT_NEAR(h.engine.GetPosition(), seekMs, 1);
+        CaptureOptions options;
+        options.seekMs = seekMs;
+        CaptureResult c = PlayToPcm(chained, g_dir, options);
+        ASSERT_TRUE(c.finished);
+        EXPECT_FALSE(c.failed);
+        EXPECT_EQ(c.pcm.sampleRate, last.sampleRate);
+        const size_t skipped = refs.back().Frames() - c.pcm.Frames();
+        EXPECT_NEAR(static_cast<double>(skipped), (seekMs - (totalMs - lastMs)) * last.sampleRate / 1000.0,
+                    last.sampleRate / 500.0);
+        EXPECT_GT(SnrDb(refs.back(), c.pcm, static_cast<long>(skipped)), 60.0);
+        // Within the first link, up to a stop before its end: that link's frames, in its format.
+        const OggLink& first = row.links[0];
+        options.seekMs = 100;
+        options.beforePlay = [](PlayerEngine& engine) { engine.SetStopPosition(400); };
+        c = PlayToPcm(chained, g_dir, options);
+        ASSERT_TRUE(c.finished);
+        EXPECT_EQ(c.pcm.sampleRate, first.sampleRate);
+        EXPECT_EQ(c.pcm.channels, first.channels);
+        EXPECT_NEAR(static_cast<double>(c.pcm.Frames()), 0.3 * first.sampleRate, first.sampleRate / 500.0);
+        EXPECT_GT(SnrDb(refs[0], c.pcm, first.sampleRate / 10), 60.0);
     }
+}
+
+TEST_F(OggInput, PositionAndTagsFollowTheLinksOfAChainedFile) {
+    // Played in real time: the position runs on through the change of rate without a jump
+    // back, and the tags are those of the link heard.
+    std::vector<PcmData> refs;
+    std::string chained = MakeChainedOgg(g_dir, "timed-chain.ogg", {{22050, 1, 0.5, 2, "One"}, {44100, 2, 0.5, 2, "Two"}},
+                                         &refs);
+    ASSERT_FALSE(chained.empty());
+    SetAudioBackend("null");
+    EngineHarness h;
+    ASSERT_TRUE(h.engine.Open(WidePath(chained)));
+    TagInfo tags{};
+    ASSERT_TRUE(h.engine.GetTagInfo(tags));
+    EXPECT_EQ(std::wstring(tags.title), L"One");
+    EXPECT_NEAR(h.engine.GetDuration(), 1000, 1);
+    ASSERT_TRUE(h.engine.Play());
+    ASSERT_TRUE(h.WaitForState(kPlaying));
+    int last = 0, rateChanges = 0, rate = 22050;
+    bool sawTwo = false;
+    const uint32_t start = GetTickCount();
+    while (GetTickCount() - start < 5000) {
+        TrackInfo info{};
+        h.engine.GetTrackInfo(info);
+        const int position = h.engine.GetPosition();
+        if (h.engine.GetState() == kStopped) break;  // the position is back at the start
+        if (info.sampleRate != rate) {
+            ++rateChanges;
+            rate = info.sampleRate;
+            EXPECT_EQ(info.channels, 2);
+            EXPECT_GE(position, 480);
+        }
+        EXPECT_GE(position, last);
+        if (position > 600 && h.engine.GetTagInfo(tags)) sawTwo |= std::wstring(tags.title) == L"Two";
+        last = std::max(last, position);
+        Sleep(5);
+    }
+    EXPECT_EQ(rateChanges, 1);
+    EXPECT_GE(last, 900);
+    EXPECT_TRUE(sawTwo);
 }
 
 TEST_F(OggInput, SeekStartsAtTheReachedFrame) {

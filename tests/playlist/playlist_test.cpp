@@ -105,7 +105,7 @@ TEST_F(PlaylistTest, DuplicatesFollowAddExisting) {
     };
     for (Row row : {Row{false, 2}, Row{true, 3}}) {
         list_->ClearPlaylist();
-        list_->SetOptions(PlaylistOptions{0, false, row.addExisting, false});
+        list_->SetOptions(PlaylistOptions{RepeatMode::kNone, false, row.addExisting, false});
         list_->AddEntry(lower);
         list_->AddEntry(lower);
         list_->AddEntry(upper);
@@ -140,7 +140,7 @@ TEST_F(PlaylistTest, NextAndPreviousWithoutShuffle) {
         {2, 2, true, false, 0},  {2, 1, true, true, 2},   {1, -1, false, false, -1},
     };
     for (const Row& r : rows) {
-        list_->SetOptions(PlaylistOptions{r.repeat, false, false, false});
+        list_->SetOptions(PlaylistOptions{RepeatFromSetting(r.repeat), false, false, false});
         list_->SetCurrentIndex(r.current);
         EXPECT_EQ(list_->GetNextIndex(r.autoAdvance, r.noWrap), r.next)
             << "repeat " << r.repeat << " current " << r.current << " auto " << r.autoAdvance << " noWrap " << r.noWrap;
@@ -167,7 +167,7 @@ TEST_F(PlaylistTest, ShufflePlaysEachOnceThenFollowsRepeat) {
     for (const Row& r : rows) {
         std::string label = "repeat " + std::to_string(r.repeat) + " auto " + std::to_string(r.autoAdvance) +
                             " noWrap " + std::to_string(r.noWrap);
-        list_->SetOptions(PlaylistOptions{r.repeat, false, false, false});
+        list_->SetOptions(PlaylistOptions{RepeatFromSetting(r.repeat), false, false, false});
         list_->SetCurrentIndex(2);
         list_->SetShuffle(true);
         std::set<int> seen{2};
@@ -258,7 +258,7 @@ TEST_F(PlaylistTest, AddFolderSortsAndDescends) {
     EXPECT_EQ(changes_, 1) << "one report for the whole folder";
 
     list_->ClearPlaylist();
-    list_->SetOptions(PlaylistOptions{0, false, false, true});
+    list_->SetOptions(PlaylistOptions{RepeatMode::kNone, false, false, true});
     list_->AddFolder(JoinPath(dir_, L"root") + L"/");
     std::vector<std::wstring> names = Names();
     ASSERT_EQ(names.size(), 7u);
@@ -286,7 +286,7 @@ TEST_F(PlaylistTest, AddFolderTakesPluginExtensions) {
     // Two plug-ins claim the same extension: its files are still added once.
     for (int i = 0; i < 2; ++i) engine_->plugins.push_back(new PluginEntry{nullptr, &record, 0});
     for (const wchar_t* n : {L"p/a.xyz", L"p/B.XyZ", L"p/c.mp3", L"p/d.xy", L"p/e"}) Touch(n);
-    list_->SetOptions(PlaylistOptions{0, false, true, false});
+    list_->SetOptions(PlaylistOptions{RepeatMode::kNone, false, true, false});
     list_->AddFolder(JoinPath(dir_, L"p"));
     for (PluginEntry* entry : engine_->plugins) delete entry;
     engine_->plugins.clear();
@@ -305,7 +305,7 @@ TEST_F(PlaylistTest, AddFolderSurvivesLoopsDeepTreesAndUnreadableFolders) {
     ASSERT_EQ(symlink("nowhere", NativePath(root + L"/dangling.mp3").c_str()), 0);
     chmod(NativePath(root + L"/locked").c_str(), 0);
     // Duplicates allowed: a folder entered twice would show up twice.
-    list_->SetOptions(PlaylistOptions{0, false, true, true});
+    list_->SetOptions(PlaylistOptions{RepeatMode::kNone, false, true, true});
     list_->AddFolder(root);
     chmod(NativePath(root + L"/locked").c_str(), 0755);
     std::multiset<std::wstring> names;
@@ -455,7 +455,7 @@ TEST_F(PlaylistTest, NothingOpensWhileOpeningIsHeld) {
     ASSERT_TRUE(list_->SavePlaylist(file));
     list_->ClearPlaylist();
     opened_.clear();
-    list_->SetOptions(PlaylistOptions{0, true, false, false});
+    list_->SetOptions(PlaylistOptions{RepeatMode::kNone, true, false, false});
     list_->HoldOpening(true);
     list_->LoadPlaylist(file);
     list_->HoldOpening(false);

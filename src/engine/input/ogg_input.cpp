@@ -1,9 +1,12 @@
 #include "engine/input/ogg_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <tremor/ivorbisfile.h>
 
@@ -14,9 +17,26 @@
 
 namespace vl {
 
+// One link of a (chained) file on the file's time line. Sample positions of the decoder count
+// the frames of the links before at their own rates.
+struct OggLinkSpan {
+    int rate = 0;
+    int channels = 0;
+    int64_t firstSample = 0;  // the decoder's position of the link's first frame
+    int64_t frames = 0;
+    double startSeconds = 0;
+};
+
 struct OggFile {
     OggVorbis_File vf{};
-    int links = 0;  // leading links in the first link's format: the part that plays
+    std::vector<OggLinkSpan> links;
+    double totalSeconds = 0;
+    bool mixed = false;  // links differ in rate or channels: the output changes with them
+    // Mixed files: the decoded frames of a link of another format, held while the output
+    // reopens for it (made at open: the decode path allocates nothing).
+    std::vector<uint8_t> carry;
+    uint32_t carryBytes = 0;
+    uint32_t carryUsed = 0;
 };
 
 void OggFileDeleter::operator()(OggFile* file) const {
@@ -29,50 +49,88 @@ namespace {
 // ov_read never gets less room than this, so a call always has space for a whole block.
 constexpr uint32_t kMinReadRoom = 4096;
 
-size_t ReadCallback(void* ptr, size_t size, size_t count, void* source) {
-    return std::fread(ptr, size, count, static_cast<FILE*>(source));
+// The largest output buffer (16-bit stereo and more above 22 kHz): a read never gives more.
+constexpr uint32_t kCarryBytes = 16384;
+
+uint64_t FramesAt(double seconds, long rate) {
+    return seconds > 0 ? static_cast<uint64_t>(std::llround(seconds * static_cast<double>(rate))) : 0;
 }
 
-int SeekCallback(void* source, ogg_int64_t offset, int whence) {
-    return fseeko(static_cast<FILE*>(source), static_cast<off_t>(offset), whence);
-}
-
-int CloseCallback(void* source) { return std::fclose(static_cast<FILE*>(source)); }
-
-long TellCallback(void* source) { return static_cast<long>(ftello(static_cast<FILE*>(source))); }
-
-const ov_callbacks kFileCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
-
-FILE* OpenFile(const std::wstring& path) {
-    if (path.empty()) return nullptr;
-    return std::fopen(NativePath(path).c_str(), "rb");
-}
-
-// Opens the file and its decoder; on failure nothing stays open. The file is closed by
-// ov_clear once this succeeds.
-bool OpenVorbisFile(const std::wstring& path, OggVorbis_File& vf) {
-    FILE* file = OpenFile(path);
-    if (!file) return false;
-    if (ov_open_callbacks(file, &vf, nullptr, 0, kFileCallbacks) < 0) {
-        std::fclose(file);
-        return false;
+bool MapLinks(OggFile& file) {
+    const long count = ov_streams(&file.vf);
+    if (count <= 0) return false;
+    file.links.assign(static_cast<size_t>(count), OggLinkSpan{});
+    int64_t sample = 0;
+    double seconds = 0;
+    for (long i = 0; i < count; ++i) {
+        OggLinkSpan& link = file.links[static_cast<size_t>(i)];
+        const vorbis_info* info = ov_info(&file.vf, static_cast<int>(i));
+        if (!info || info->channels <= 0 || info->rate <= 0) return false;
+        link.rate = static_cast<int>(info->rate);
+        link.channels = info->channels;
+        link.frames = std::max<ogg_int64_t>(0, ov_pcm_total(&file.vf, static_cast<int>(i)));
+        link.firstSample = sample;
+        link.startSeconds = seconds;
+        sample += link.frames;
+        seconds += static_cast<double>(link.frames) / link.rate;
+        file.mixed |= link.rate != file.links[0].rate || link.channels != file.links[0].channels;
     }
+    file.totalSeconds = seconds;
     return true;
+}
+
+// The link that holds the decoder position `sample` (the last one past the end).
+const OggLinkSpan& LinkAtSample(const OggFile& file, int64_t sample) {
+    size_t i = 0;
+    while (i + 1 < file.links.size() && sample >= file.links[i + 1].firstSample) ++i;
+    return file.links[i];
+}
+
+const OggLinkSpan& LinkAtSeconds(const OggFile& file, double seconds) {
+    size_t i = 0;
+    while (i + 1 < file.links.size() && seconds >= file.links[i + 1].startSeconds) ++i;
+    return file.links[i];
+}
+
+double SecondsAtSample(const OggFile& file, int64_t sample) {
+    const OggLinkSpan& link = LinkAtSample(file, sample);
+    return link.startSeconds + static_cast<double>(sample - link.firstSample) / link.rate;
+}
+
+// Mixed files: the decoded frames of a link of another format are held in the carry (within
+// the decode pass, so a seek finds them there and drops them); the time of the first.
+double CarryLinkStart(PlayerEngine& engine, OggFile& ogg, const OggLinkSpan& link, long bytes) {
+    std::memcpy(ogg.carry.data(), engine.PendingSpace(), static_cast<size_t>(bytes));
+    const size_t frames = static_cast<size_t>(bytes) / (2 * static_cast<size_t>(link.channels));
+    ReorderVorbisFrames(reinterpret_cast<int16_t*>(ogg.carry.data()), frames, link.channels);
+    ogg.carryBytes = static_cast<uint32_t>(bytes);
+    ogg.carryUsed = 0;
+    return SecondsAtSample(ogg, ov_pcm_tell(&ogg.vf) - static_cast<int64_t>(frames));
+}
+
+// Reopens the output for the link whose frames are carried, at `seconds` into the file.
+bool ChangeToLink(PlayerEngine& engine, const OggFile& ogg, const OggLinkSpan& link, double seconds) {
+    FormatRecord next = engine.format;
+    next.channels = link.channels;
+    next.sampleRate = link.rate;
+    const uint64_t start = FramesAt(seconds, link.rate);
+    const uint64_t total = FramesAt(ogg.totalSeconds, link.rate);
+    return engine.ChangeFormat(next, static_cast<uint32_t>(std::min<uint64_t>(start, 0xFFFFFFFFu)),
+                               static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
+}
+
+// Hands out carried frames; true while some are left.
+bool TakeCarry(PlayerEngine& engine, OggFile& ogg) {
+    const uint32_t frameBytes = 2 * static_cast<uint32_t>(std::max(1, engine.format.channels));
+    uint32_t n = std::min(ogg.carryBytes - ogg.carryUsed, engine.PendingRoom());
+    n -= n % frameBytes;
+    std::memcpy(engine.PendingSpace(), ogg.carry.data() + ogg.carryUsed, n);
+    engine.CommitPending(n, true);
+    ogg.carryUsed += n;
+    return ogg.carryUsed < ogg.carryBytes;
 }
 
 }  // namespace
-
-bool IsOggFile(const std::wstring& path) {
-    FILE* file = OpenFile(path);
-    if (!file) return false;
-    OggVorbis_File vf{};
-    if (ov_test_callbacks(file, &vf, nullptr, 0, kFileCallbacks) != 0) {
-        std::fclose(file);
-        return false;
-    }
-    ov_clear(&vf);
-    return true;
-}
 
 bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
     CloseOgg(engine);
@@ -93,20 +151,14 @@ bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
         CloseOgg(engine);
         return false;
     }
-    // A chained file plays up to the first link of another channel count or rate: the output
-    // is opened for one format.
-    ogg_int64_t playable = 0;
-    const long links = ov_streams(vf);
-    file->links = 0;
-    for (long i = 0; i < links; ++i) {
-        const vorbis_info* link = ov_info(vf, static_cast<int>(i));
-        if (!link || link->channels != info->channels || link->rate != info->rate) break;
-        const ogg_int64_t length = ov_pcm_total(vf, static_cast<int>(i));
-        if (length > 0) playable += length;
-        file->links = static_cast<int>(i) + 1;
+    // Every link plays; one of another rate or channel count reopens the output for itself.
+    if (!MapLinks(*file) || file->totalSeconds <= 0) {
+        CloseOgg(engine);
+        return false;
     }
-    if (file->links == 0 || playable <= 0) playable = total;
-    engine.totalSamples = playable > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(playable);
+    if (file->mixed) file->carry.assign(kCarryBytes, 0);
+    const uint64_t frames = file->mixed ? FramesAt(file->totalSeconds, info->rate) : static_cast<uint64_t>(total);
+    engine.totalSamples = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
     engine.format = FormatRecord{};
     engine.format.channels = info->channels;
     engine.format.sampleRate = static_cast<int32_t>(info->rate);
@@ -123,14 +175,24 @@ void CloseOgg(PlayerEngine& engine) { engine.oggFile.reset(); }
 
 bool SeekOgg(PlayerEngine& engine, int ms) {
     OggFile* ogg = engine.oggFile.get();
-    if (!ogg || engine.format.sampleRate <= 0) return false;
-    const int64_t target = static_cast<int64_t>(ms) * engine.format.sampleRate / 1000;
+    const int rate = engine.format.sampleRate;
+    if (!ogg || rate <= 0) return false;
+    // The decoder counts each link's frames at its own rate; the engine counts time at the
+    // rate of the output (they differ only when the links do).
+    int64_t target = static_cast<int64_t>(ms) * rate / 1000;
+    if (ogg->mixed) {
+        const double seconds = ms / 1000.0;
+        const OggLinkSpan& link = LinkAtSeconds(*ogg, seconds);
+        target = link.firstSample + std::llround((seconds - link.startSeconds) * link.rate);
+    }
     // The start is the first byte; in a chained file the decoder's own answer for it is the
     // length of the first link. Elsewhere the decoder lands on the very frame: it decodes from
     // the page before the target up to it.
     if (target == 0 ? ov_raw_seek(&ogg->vf, 0) != 0 : ov_pcm_seek(&ogg->vf, target) != 0) return false;
-    const ogg_int64_t reached = target == 0 ? 0 : ov_pcm_tell(&ogg->vf);
-    engine.SeekReached(reached > 0 ? static_cast<uint32_t>(reached) : 0u);
+    const ogg_int64_t reached = target == 0 ? 0 : std::max<ogg_int64_t>(0, ov_pcm_tell(&ogg->vf));
+    const uint64_t frame = ogg->mixed ? FramesAt(SecondsAtSample(*ogg, reached), rate) : static_cast<uint64_t>(reached);
+    ogg->carryBytes = ogg->carryUsed = 0;
+    engine.SeekReached(static_cast<uint32_t>(std::min<uint64_t>(frame, 0xFFFFFFFFu)));
     return true;
 }
 
@@ -141,10 +203,11 @@ void RewindOgg(PlayerEngine& engine) {
 int DecodeStepOgg(PlayerEngine& engine) {
     OggFile* ogg = engine.oggFile.get();
     if (!ogg) return kDecodeError;
-    // Buffers smaller than the usual read room (low rates, mono) are filled by one read each.
-    const uint32_t room = engine.outputBufferSize < kMinReadRoom ? engine.outputBufferSize : kMinReadRoom;
-    if (room == 0) return kDecodeError;
     while (!engine.stopRequested) {
+        // Buffers smaller than the usual read room (low rates, mono) are filled by one read
+        // each. (The output's buffers change with the format of a link.)
+        const uint32_t room = std::min(engine.outputBufferSize, kMinReadRoom);
+        if (room == 0) return kDecodeError;
         if (engine.HasPendingBuffer() && engine.PendingRoom() < room) engine.SubmitPending();
         if (!engine.HasPendingBuffer()) {
             if (engine.endReached) return kDecodeEnded;
@@ -152,10 +215,27 @@ int DecodeStepOgg(PlayerEngine& engine) {
             if (engine.seekRequested) continue;
         }
         if (engine.BeginDecodePass() != DecodePass::kRun) continue;
-        int link = 0;
-        long n = ov_read(&ogg->vf, reinterpret_cast<char*>(engine.PendingSpace()),
-                         static_cast<int>(engine.PendingRoom()), &link);
-        if (n > 0 && ogg->links > 0 && link >= ogg->links) n = 0;  // a link of another format
+        if (ogg->carryUsed < ogg->carryBytes) {
+            TakeCarry(engine, *ogg);
+            engine.EndDecodePass();
+            continue;
+        }
+        uint32_t want = engine.PendingRoom();
+        if (ogg->mixed) want = std::min(want, kCarryBytes);
+        int index = 0;
+        long n = ov_read(&ogg->vf, reinterpret_cast<char*>(engine.PendingSpace()), static_cast<int>(want), &index);
+        const OggLinkSpan* link =
+            index >= 0 && static_cast<size_t>(index) < ogg->links.size() ? &ogg->links[static_cast<size_t>(index)] : nullptr;
+        if (n > 0 && link && ogg->mixed &&
+            (link->channels != engine.format.channels || link->rate != engine.format.sampleRate)) {
+            const double seconds = CarryLinkStart(engine, *ogg, *link, n);
+            engine.EndDecodePass();
+            // The output plays out the old link and reopens for this one.
+            if (ChangeToLink(engine, *ogg, *link, seconds)) continue;
+            if (engine.stopRequested) return kDecodeStopped;
+            if (engine.seekRequested) continue;
+            return kDecodeError;
+        }
         if (n > 0) {
             const int channels = engine.format.channels;
             ReorderVorbisFrames(reinterpret_cast<int16_t*>(engine.PendingSpace()),
@@ -174,24 +254,17 @@ int DecodeStepOgg(PlayerEngine& engine) {
 
 bool ReadOggComments(PlayerEngine& engine, OggComments& slots) {
     slots = OggComments{};
-    if (!engine.oggFile) return false;
-    ReadOggComments(ov_comment(&engine.oggFile->vf, -1), slots);
+    OggFile* ogg = engine.oggFile.get();
+    if (!ogg) return false;
+    // The comments of the link heard, not of the one being decoded ahead of it.
+    const OggLinkSpan& heard = LinkAtSeconds(*ogg, engine.GetPosition() / 1000.0);
+    ReadOggComments(ov_comment(&ogg->vf, static_cast<int>(&heard - ogg->links.data())), slots);
     return true;
 }
 
 bool GetOggTags(PlayerEngine& engine, TagInfo& tags) {
     OggComments slots;
     if (!ReadOggComments(engine, slots)) return false;
-    CommentsToTags(slots, tags);
-    return true;
-}
-
-bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
-    OggVorbis_File vf{};
-    if (!OpenVorbisFile(path, vf)) return false;
-    OggComments slots;
-    ReadOggComments(ov_comment(&vf, -1), slots);
-    ov_clear(&vf);
     CommentsToTags(slots, tags);
     return true;
 }

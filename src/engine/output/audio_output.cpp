@@ -104,6 +104,7 @@ bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
     }
     framesPlayed_ = 0;
     paused_ = 0;
+    deviceHeld_ = false;
     peakLeft_ = 0;
     peakRight_ = 0;
     if (fade_) ArmFade();
@@ -164,7 +165,8 @@ void AudioOutput::FeederLoop() {
             }
             if (h < 0) break;  // all with the device: the next done callback wakes us
             const bool haveAudio = queuedCount_ > 0 && !paused_;
-            if (!haveAudio && (!realTime_ || anyBusy)) break;
+            // A held device does not run dry.
+            if (!haveAudio && (!realTime_ || anyBusy || deviceHeld_)) break;
 
             WaveHeader& hdr = deviceHeaders_[h];
             uint32_t fill = 0;
@@ -303,12 +305,36 @@ void AudioOutput::Start(bool hold) {
     if (!device_) return;
     if (alwaysOpenDev_) {
         paused_ = hold ? 1 : 0;
+        if (!hold) ReleaseDeviceLocked();
         if (deviceEvent_) deviceEvent_->Set();
     } else if (hold) {
         device_->Pause();
     } else {
         device_->Restart();
     }
+}
+
+void AudioOutput::Pause(bool paused) {
+    Locked lock(deviceLock_);
+    if (!device_) return;
+    if (!paused) {
+        ReleaseDeviceLocked();
+    } else if (alwaysOpenDev_) {
+        // The feeder's blocks already with the device hold too: silent at once, and the
+        // position stays where it is.
+        paused_ = 1;
+        device_->Pause();
+        deviceHeld_ = true;
+    } else {
+        device_->Pause();
+    }
+}
+
+void AudioOutput::ReleaseDeviceLocked() {
+    if (!deviceHeld_) return;
+    device_->Restart();
+    deviceHeld_ = false;
+    if (deviceEvent_) deviceEvent_->Set();
 }
 
 WaveHeader* AudioOutput::GetFreeBuffer() {
@@ -401,6 +427,18 @@ void AudioOutput::ResetLocked() {
         device_->Reset();
     } else {
         paused_ = 1;
+        // Audio already with the device is not heard after a stop or seek; silence there may
+        // play out.
+        bool audioWithDevice = false;
+        {
+            Locked ring(ringLock_);
+            for (int i = 0; i < 8; ++i)
+                audioWithDevice |= deviceBusy_[i].load(std::memory_order_acquire) && deviceFrames_[i] > 0 &&
+                                   deviceGeneration_[i] == resetGeneration_;
+        }
+        if (audioWithDevice) device_->Reset();
+        // A user's pause ends with the audio it held: silence keeps the device running again.
+        ReleaseDeviceLocked();
     }
     {
         Locked ring(ringLock_);

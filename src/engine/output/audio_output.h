@@ -25,7 +25,12 @@ public:
     bool Configure(int bufferLenMs, int alwaysOpenDev, int fade);
     void GetDefaults(int& bufferLenMs, int& alwaysOpenDev, int& fade) const;
     bool OpenDevice(int channels, int sampleRate, int bits);
-    void Start(bool hold);  // hold = pause, else release
+    // Holds the ring (while the prebuffer fills) or releases it; a kept-open device runs on
+    // silence while held.
+    void Start(bool hold);
+    // The user's pause: everything stops where it is, also what the device already holds.
+    // Start(false) or Pause(false) lets it go on.
+    void Pause(bool paused);
     WaveHeader* GetFreeBuffer();
     void QueueBuffer(WaveHeader* header);
     void Reset();
@@ -65,6 +70,7 @@ private:
     void ArmFade();
     void ApplyFade(uint8_t* data, uint32_t length);
     void ResetLocked();
+    void ReleaseDeviceLocked();
 
     std::atomic<int> peakLeft_{0}, peakRight_{0};
     int bufferLenMs_ = 500;
@@ -87,6 +93,7 @@ private:
     int fadeGain_ = 0;
     std::atomic<int> fadeFramesLeft_{0};
     std::atomic<int> paused_{0};
+    bool deviceHeld_ = false;  // feeder mode: the device itself is paused (deviceLock_)
     std::atomic<uint32_t> framesPlayed_{0};
     int alwaysOpenDev_ = 0;
     // feeder mode

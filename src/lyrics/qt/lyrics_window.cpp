@@ -3,12 +3,10 @@
 #include "lyrics/qt/lyrics_window.h"
 
 #include <QAbstractSpinBox>
-#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -28,13 +26,14 @@
 #include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
+#include "platform/qt/command_table.h"
+#include "platform/qt/image_list.h"
+#include "platform/qt/wait_cursor.h"
 #include "platform/screen_profile.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
-#include "ui/qt/image_list.h"
 #include "ui/qt/player_app.h"
 #include "ui/qt/skin_info.h"
-#include "ui/qt/wait_cursor.h"
+#include "ui/string_table.h"
 
 namespace vl {
 
@@ -43,141 +42,73 @@ namespace {
 constexpr int kToolbarImages = 133;
 constexpr int kToolbarImageSize = 16;
 
-// One menu item: id 0 is a separator; a non-null sub is a sub-menu of subCount items.
-struct MenuItem {
-    int id;
-    const char* text;
-    const MenuItem* sub = nullptr;
-    int subCount = 0;
+constexpr MenuEntry kSortItems[] = {{IDM_SORT_BY_NAME}, {IDM_SORT_BY_PATH}};
+constexpr MenuEntry kOtherItems[] = {{IDM_STOP}, {IDM_PREVIOUS}, {IDM_NEXT}, {IDM_REWIND}, {IDM_FORWARD}};
+constexpr MenuEntry kRepeatItems[] = {{IDM_REPEAT_NONE}, {IDM_REPEAT_ALL}, {IDM_REPEAT_ONE}};
+constexpr MenuEntry kLyricsModeItems[] = {
+    {IDM_SHOW_PLAYLIST}, {IDM_SHOW_PLAYLIST_LYRICS}, {IDM_SHOW_LYRICS},     {IDM_SHOW_LYRICS_COMPARISON},
+    {IDM_SHOW_ALL},      {0},                        {IDM_ONE_SENTENCE},    {IDM_MULTI_SENTENCE},
+    {IDM_SCROLL_SENTENCE},
 };
+constexpr MenuEntry kLyricsAdjustItems[] = {
+    {IDM_LYRICS_FORWARD}, {IDM_LYRICS_BACKWARD}, {0}, {IDM_SAVE_OFFSET}, {IDM_APPLY_OFFSET}};
+constexpr MenuEntry kVolumeItems[] = {{IDM_VOLUME_UP, "Up"}, {IDM_VOLUME_DOWN, "Down"}};
 
-template <size_t N>
-constexpr MenuItem SubMenu(const char* text, const MenuItem (&items)[N]) {
-    return MenuItem{-1, text, items, static_cast<int>(N)};
-}
-
-constexpr MenuItem kSortItems[] = {{IDM_SORT_BY_NAME, "By File name"}, {IDM_SORT_BY_PATH, "By File path"}};
-constexpr MenuItem kOtherItems[] = {{IDM_STOP, "Stop"}, {IDM_PREVIOUS, "Previous"}, {IDM_NEXT, "Next"},
-                                    {IDM_REWIND, "Rew"}, {IDM_FORWARD, "FF"}};
-constexpr MenuItem kRepeatItems[] = {
-    {IDM_REPEAT_NONE, "Repeat None"}, {IDM_REPEAT_ALL, "Repeat All"}, {IDM_REPEAT_ONE, "Repeat One"}};
-constexpr MenuItem kLyricsModeItems[] = {
-    {IDM_SHOW_PLAYLIST, "Show Playlist"},
-    {IDM_SHOW_PLAYLIST_LYRICS, "Show Playlist and Lyrics"},
-    {IDM_SHOW_LYRICS, "Show Lyrics"},
-    {IDM_SHOW_LYRICS_COMPARISON, "Show Lyrics and Comparison"},
-    {IDM_SHOW_ALL, "All"},
-    {0, nullptr},
-    {IDM_ONE_SENTENCE, "One Sentence"},
-    {IDM_MULTI_SENTENCE, "Multi-Sentence"},
-    {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
-};
-constexpr MenuItem kLyricsAdjustItems[] = {{IDM_LYRICS_FORWARD, "Forward 0.5s"},
-                                           {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
-                                           {0, nullptr},
-                                           {IDM_SAVE_OFFSET, "Save Offset"},
-                                           {IDM_APPLY_OFFSET, "Apply Offset to Times"}};
-constexpr MenuItem kVolumeItems[] = {{IDM_VOLUME_UP, "Up"}, {IDM_VOLUME_DOWN, "Down"}};
-
-constexpr MenuItem kFileMenu[] = {{IDM_OPEN_FILE, "Open File..."}, {IDM_OPEN_URL, "Open URL..."},
-                                  {0, nullptr}, {IDM_ABOUT, "About..."}, {IDM_EXIT, "Exit"}};
-constexpr MenuItem kListMenu[] = {
-    {IDM_MODIFY_PLAYLIST, "Modify Playlist..."}, {IDM_SAVE_PLAYLIST, "Save Playlist..."}, {0, nullptr},
-    {IDM_ADD_FILE, "Add..."}, {IDM_MOVE_SELECTED_UP, "Up"}, {IDM_MOVE_SELECTED_DOWN, "Down"},
-    {IDM_DELETE_SELECTED, "Delete"}, SubMenu("Sort", kSortItems), {0, nullptr}, {IDM_DELETE_ALL, "Delete All"}};
-constexpr MenuItem kPlayMenu[] = {{IDM_PLAY_PAUSE, "Play/Pause"}, {IDM_MARK, "Mark"},
-                                  SubMenu("Other", kOtherItems), {0, nullptr},
-                                  SubMenu("Repeat", kRepeatItems), {IDM_SHUFFLE, "Shuffle"}};
-constexpr MenuItem kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
-                                  SubMenu("Lyrics Mode", kLyricsModeItems),
-                                  SubMenu("Lyrics Adjust", kLyricsAdjustItems),
-                                  {IDM_EDIT_LYRICS, "Edit Lyrics..."},
-                                  {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
-                                  {IDM_SHARE_LYRICS, "Share Lyrics..."},
-                                  SubMenu("Volume", kVolumeItems),
-                                  {0, nullptr},
-                                  {IDM_DISPLAY_OFF, "Display OFF"},
-                                  {IDM_DESKTOP_LYRICS, "Desktop Lyrics"},
-                                  {IDM_SLEEP_TIMER, "Sleep timer..."},
-                                  {IDM_OPTIONS, "Options..."}};
+constexpr MenuEntry kFileMenu[] = {
+    {IDM_OPEN_FILE, "Open File..."}, {IDM_OPEN_URL, "Open URL..."}, {0}, {IDM_ABOUT}, {IDM_EXIT}};
+constexpr MenuEntry kListMenu[] = {{IDM_MODIFY_PLAYLIST, "Modify Playlist..."},
+                                   {IDM_SAVE_PLAYLIST, "Save Playlist..."},
+                                   {0},
+                                   {IDM_ADD_FILE, "Add..."},
+                                   {IDM_MOVE_SELECTED_UP},
+                                   {IDM_MOVE_SELECTED_DOWN},
+                                   {IDM_DELETE_SELECTED},
+                                   SubMenu("Sort", kSortItems),
+                                   {0},
+                                   {IDM_DELETE_ALL}};
+constexpr MenuEntry kPlayMenu[] = {{IDM_PLAY_PAUSE}, {IDM_MARK}, SubMenu("Other", kOtherItems), {0},
+                                   SubMenu("Repeat", kRepeatItems), {IDM_SHUFFLE}};
+constexpr MenuEntry kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
+                                   SubMenu("Lyrics Mode", kLyricsModeItems),
+                                   SubMenu("Lyrics Adjust", kLyricsAdjustItems),
+                                   {IDM_EDIT_LYRICS},
+                                   {IDM_DOWNLOAD_LYRICS},
+                                   {IDM_SHARE_LYRICS},
+                                   SubMenu("Volume", kVolumeItems),
+                                   {0},
+                                   {IDM_DISPLAY_OFF},
+                                   {IDM_DESKTOP_LYRICS},
+                                   {IDM_SLEEP_TIMER},
+                                   {IDM_OPTIONS}};
 
 // The popups of the window's second menu resource: the list's context menus (one row
 // selected, several rows) and the lyrics-mode menu of the toolbar.
-constexpr MenuItem kListOneRowPopup[] = {
-    {IDM_PLAY_SELECTED, "Play"}, {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."}, {0, nullptr},
-    {IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_SELECTED_UP, "Up"}, {IDM_MOVE_SELECTED_DOWN, "Down"},
-    {IDM_DELETE_SELECTED, "Delete"}, {IDM_SORT_BY_NAME, "Sort by File name"}};
-constexpr MenuItem kListRowsPopup[] = {{IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_SELECTED_UP, "Up"},
-                                       {IDM_MOVE_SELECTED_DOWN, "Down"}, {IDM_DELETE_SELECTED, "Delete"},
-                                       {IDM_SORT_BY_NAME, "Sort by File name"}};
-constexpr MenuItem kLyricsModePopup[] = {
-    {IDM_SHOW_PLAYLIST, "Show Playlist"},
-    {IDM_SHOW_LYRICS, "Show Lyrics"},
-    {IDM_SHOW_LYRICS_COMPARISON, "Show Lyrics and Comparison"},
-    {IDM_SHOW_PLAYLIST_LYRICS, "Show Playlist and Lyrics"},
-    {IDM_SHOW_ALL, "All"},
-    {0, nullptr},
-    {IDM_ONE_SENTENCE, "One Sentence"},
-    {IDM_MULTI_SENTENCE, "Multi-Sentence"},
-    {IDM_SCROLL_SENTENCE, "Scroll Sentence"},
+constexpr MenuEntry kListOneRowPopup[] = {
+    {IDM_PLAY_SELECTED},    {IDM_DOWNLOAD_LYRICS},    {0},
+    {IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_SELECTED_UP}, {IDM_MOVE_SELECTED_DOWN},
+    {IDM_DELETE_SELECTED},  {IDM_SORT_BY_NAME, "Sort by File name"}};
+constexpr MenuEntry kListRowsPopup[] = {{IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_SELECTED_UP}, {IDM_MOVE_SELECTED_DOWN},
+                                        {IDM_DELETE_SELECTED}, {IDM_SORT_BY_NAME, "Sort by File name"}};
+constexpr MenuEntry kLyricsModePopup[] = {
+    {IDM_SHOW_PLAYLIST}, {IDM_SHOW_LYRICS},  {IDM_SHOW_LYRICS_COMPARISON}, {IDM_SHOW_PLAYLIST_LYRICS},
+    {IDM_SHOW_ALL},      {0},                {IDM_ONE_SENTENCE},           {IDM_MULTI_SENTENCE},
+    {IDM_SCROLL_SENTENCE},
 };
 // The lyric panes' context menu.
-constexpr MenuItem kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
-                                         {IDM_EDIT_LYRICS, "Edit Lyrics..."},
-                                         {IDM_SHARE_LYRICS, "Share Lyrics..."},
-                                         SubMenu("Lyrics Mode", kLyricsModeItems),
-                                         {0, nullptr},
-                                         {IDM_LYRICS_FORWARD, "Forward 0.5s"},
-                                         {IDM_LYRICS_BACKWARD, "Backward 0.5s"},
-                                         {IDM_SAVE_OFFSET, "Save Offset"},
-                                         {IDM_APPLY_OFFSET, "Apply Offset to Times"}};
+constexpr MenuEntry kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS},  {IDM_EDIT_LYRICS},
+                                          {IDM_SHARE_LYRICS},     SubMenu("Lyrics Mode", kLyricsModeItems),
+                                          {0},                    {IDM_LYRICS_FORWARD},
+                                          {IDM_LYRICS_BACKWARD},  {IDM_SAVE_OFFSET},
+                                          {IDM_APPLY_OFFSET}};
 constexpr int kListOneRowPopupIndex = 2;
 constexpr int kListRowsPopupIndex = 3;
 constexpr int kLyricsModePopupIndex = 4;
 constexpr int kLyricsPanePopupIndex = 5;
 
-void FillMenu(QMenu* menu, const MenuItem* items, int count) {
-    for (int i = 0; i < count; ++i) {
-        const MenuItem& item = items[i];
-        if (item.id == 0) {
-            menu->addSeparator();
-        } else if (item.sub) {
-            QMenu* sub = menu->addMenu(QString::fromLatin1(item.text));
-            sub->setObjectName(QString::fromLatin1(item.text));
-            FillMenu(sub, item.sub, item.subCount);
-        } else {
-            QAction* action = menu->addAction(QString::fromLatin1(item.text));
-            action->setObjectName(QString::number(item.id));
-            action->setData(item.id);
-        }
-    }
-}
+int Checked(bool on) { return on ? 1 : 0; }
 
-template <size_t N>
-void FillMenu(QMenu* menu, const MenuItem (&items)[N]) {
-    FillMenu(menu, items, static_cast<int>(N));
-}
-
-// Exactly the given ids carry a mark among the checkable ones; one choice of several, so the
-// marks are radio marks.
-void CheckOne(QMenu* menu, const int* ids, int count, int chosen) {
-    QActionGroup* group = nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (auto* action = menu->findChild<QAction*>(QString::number(ids[i]))) {
-            if (!action->actionGroup()) {
-                if (!group) group = new QActionGroup(action->parent());
-                group->addAction(action);
-            }
-            action->setCheckable(true);
-            action->setChecked(i == chosen);
-        }
-    }
-}
-
-void CheckModes(QMenu* menu, const LyricsSettings& s) {
-    CheckOne(menu, kShowModeCommands, 5, s.showMode);
-    CheckOne(menu, kSentenceModeCommands, 3, s.sentenceMode);
-}
+// The choices of one setting (repeat, show mode, sentence mode): radio marks.
+constexpr int kRepeatCommands[3] = {IDM_REPEAT_NONE, IDM_REPEAT_ALL, IDM_REPEAT_ONE};
 
 // Menus are windows of their own: they take the device's text size explicitly, sub-menus too.
 void SetMenuFont(QMenu* menu) {
@@ -443,7 +374,7 @@ void LyricsWindow::CreateMenuBar() {
     menus->setObjectName(QStringLiteral("133"));
     struct Top {
         const char* title;
-        const MenuItem* items;
+        const MenuEntry* items;
         int count;
         int popupId;
     };
@@ -454,7 +385,7 @@ void LyricsWindow::CreateMenuBar() {
     for (const Top& top : tops) {
         QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
         menu->setObjectName(QString::fromLatin1(top.title));
-        FillMenu(menu, top.items, top.count);
+        FillMenu(menu, top.items, top.count, CommandText);
         ShowKeys(menu);
         const int popupId = top.popupId;
         connect(menu, &QMenu::aboutToShow, this, [this, menu, popupId] { OnInitMenuPopup(menu, popupId); });
@@ -527,10 +458,10 @@ QMenu* LyricsWindow::BuildPopup(int popup) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("107.%1").arg(popup));
     switch (popup) {
-    case kListOneRowPopupIndex: FillMenu(menu, kListOneRowPopup); break;
-    case kListRowsPopupIndex: FillMenu(menu, kListRowsPopup); break;
-    case kLyricsPanePopupIndex: FillMenu(menu, kLyricsPanePopup); break;
-    default: FillMenu(menu, kLyricsModePopup); break;
+    case kListOneRowPopupIndex: FillMenu(menu, kListOneRowPopup, CommandText); break;
+    case kListRowsPopupIndex: FillMenu(menu, kListRowsPopup, CommandText); break;
+    case kLyricsPanePopupIndex: FillMenu(menu, kLyricsPanePopup, CommandText); break;
+    default: FillMenu(menu, kLyricsModePopup, CommandText); break;
     }
     SetMenuFont(menu);
     ShowKeys(menu);
@@ -541,42 +472,26 @@ void LyricsWindow::ShowKeys(QMenu* menu) {
     for (QAction* action : menu->findChildren<QAction*>()) {
         const int id = action->data().toInt();
         if (!id || action->text().contains(QLatin1Char('\t'))) continue;
-        for (const Accelerator& a : GetAccelerators()) {
-            if (a.command != id) continue;
-            // After a tab the menu draws it in its column of keys.
-            action->setText(action->text() + QLatin1Char('\t') +
-                            QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0))
-                                .toString(QKeySequence::NativeText));
-            break;
-        }
+        // After a tab the menu draws it in its column of keys.
+        const QString key = KeyText(id);
+        if (!key.isEmpty()) action->setText(action->text() + QLatin1Char('\t') + key);
     }
 }
 
 void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
     UnregisterButtons();
     menuOpen = 1;
-    LyricsSettings* s = GetLyricsSettings();
-    if (popupId == kPlayPopupId) {
-        static const int kRepeatIds[3] = {IDM_REPEAT_NONE, IDM_REPEAT_ALL, IDM_REPEAT_ONE};
-        CheckOne(menu, kRepeatIds, 3, s->repeat == 1 ? 1 : s->repeat == 2 ? 2 : 0);
-        if (auto* shuffle = menu->findChild<QAction*>(QString::number(IDM_SHUFFLE))) {
-            shuffle->setCheckable(true);
-            shuffle->setChecked(s->shuffle != 0);
-        }
-    } else if (popupId == kToolPopupId) {
-        CheckModes(menu, *s);
-        if (auto* item = menu->findChild<QAction*>(QString::number(IDM_DESKTOP_LYRICS))) {
-            item->setCheckable(true);
-            item->setChecked(desktopLyrics && desktopLyrics->isVisible());
-        }
-    }
+    (void)popupId;  // every popup takes its check marks from the command table
+    SetCheckMarks(menu, [this](int id) { return CommandState(id); }, false);
+    GroupChoices(menu, kRepeatCommands);
+    GroupChoices(menu, kShowModeCommands);
+    GroupChoices(menu, kSentenceModeCommands);
 }
 
 void LyricsWindow::ShowLyricsModeMenu() {
     if (popupMenu) return;
     popupMenu = BuildPopup(kLyricsModePopupIndex);
     OnInitMenuPopup(popupMenu, 0);
-    CheckModes(popupMenu, *GetLyricsSettings());
     const QSize size = popupMenu->sizeHint();
     // Bottom-right corner of the window, above the bar.
     const QPoint corner(screenW - ScaleX(9), clientHeight);
@@ -602,73 +517,98 @@ void LyricsWindow::TrackPopup(const QPoint& globalPoint) {
 
 // ---------------------------------------------------------------- commands
 
+// The lyrics window's own commands; the player's (MainWindow::Commands) come after them.
+const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
+    using W = LyricsWindow;
+    using K = KeyStroke;
+    static const CommandTable<LyricsWindow> table = {
+        {IDM_SHOW_PLAYLIST, "Show Playlist", [](W& w) { w.SetShowMode(0); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->showMode == 0); }},
+        {IDM_SHOW_PLAYLIST_LYRICS, "Show Playlist and Lyrics", [](W& w) { w.SetShowMode(1); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->showMode == 1); }},
+        {IDM_SHOW_LYRICS, "Show Lyrics", [](W& w) { w.SetShowMode(2); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->showMode == 2); }},
+        {IDM_SHOW_LYRICS_COMPARISON, "Show Lyrics and Comparison", [](W& w) { w.SetShowMode(3); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->showMode == 3); }},
+        {IDM_SHOW_ALL, "All", [](W& w) { w.SetShowMode(4); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->showMode == 4); }},
+        {IDM_ONE_SENTENCE, "One Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 0; },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->sentenceMode == 0); }},
+        {IDM_SCROLL_SENTENCE, "Scroll Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 1; },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->sentenceMode == 1); }},
+        {IDM_MULTI_SENTENCE, "Multi-Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 2; },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->sentenceMode == 2); }},
+        {IDM_LYRICS_MODE, "Lyrics Mode",
+         [](W& w) {
+             w.SetShowMode(NextShowMode(w.GetLyricsSettings()->showMode));
+             w.ShowModeNotice();
+         },
+         nullptr, {},
+         K{Qt::Key_F, true}},
+        {IDM_LYRICS_MODE_MENU, "Lyrics Mode menu", [](W& w) { w.ShowLyricsModeMenu(); }},
+        {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.lyrics.ShiftTimes(-0.5); }},
+        {IDM_LYRICS_BACKWARD, "Backward 0.5s", [](W& w) { w.lyrics.ShiftTimes(0.5); }},
+        {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
+        {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
+        {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w); }},
+        {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
+        {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
+        {IDM_DESKTOP_LYRICS, "Desktop Lyrics",
+         [](W& w) { w.ShowDesktopLyrics(!w.desktopLyrics || !w.desktopLyrics->isVisible()); },
+         [](const W& w) { return Checked(w.desktopLyrics && w.desktopLyrics->isVisible()); }, {}, K{Qt::Key_D, true}},
+        {IDM_DISPLAY_OFF, "Display OFF",
+         [](W& w) {
+             w.ToggleDisplay();
+             w.OnTimer(11);
+         }},
+        {IDM_HOLD, "Hold on/off", [](W& w) { w.CmdHold(); }},
+        {IDM_HOLD_DISPLAY, "Hold & Display on/off", [](W& w) { w.CmdHoldDisplay(); }},
+        {IDM_PLAY_STOP, "Play/Stop", [](W& w) { w.CmdPlayStop(); }},
+        {IDM_PLAY_SELECTED, "Play", [](W& w) { w.CmdPlaySelected(); }},
+        {IDM_MOVE_SELECTED_UP, "Up", [](W& w) { w.CmdMoveSelectedUp(); }},
+        {IDM_MOVE_SELECTED_DOWN, "Down", [](W& w) { w.CmdMoveSelectedDown(); }},
+        {IDM_DELETE_SELECTED, "Delete", [](W& w) { w.CmdDeleteSelected(); }},
+        {IDM_DELETE_ALL, "Delete All", [](W& w) { w.CmdDeleteAll(); }},
+        {IDM_SORT_BY_NAME, "By File name", [](W& w) { w.CmdSort(IDM_SORT_BY_NAME); }},
+        {IDM_SORT_BY_PATH, "By File path", [](W& w) { w.CmdSort(IDM_SORT_BY_PATH); }},
+        {IDM_SHELL_OK, "OK", [](W& w) { QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection); }},
+    };
+    return table;
+}
+
+const char* LyricsWindow::CommandText(int id) {
+    const CommandRow<LyricsWindow>* row = FindCommand(Commands(), id);
+    return row ? row->text : MainWindow::CommandText(id);
+}
+
+int LyricsWindow::CommandState(int id) const {
+    const CommandRow<LyricsWindow>* row = FindCommand(Commands(), id);
+    if (!row) return MainWindow::CommandState(id);
+    return row->checked ? row->checked(*this) : kNotCheckable;
+}
+
 const std::vector<Accelerator>& LyricsWindow::GetAccelerators() {
     if (accelerators.empty()) {
-        accelerators = {
-            {Qt::Key_Z, true, IDM_PLAY_PAUSE},   {Qt::Key_X, true, IDM_STOP},
-            {Qt::Key_C, true, IDM_PREVIOUS},     {Qt::Key_V, true, IDM_REWIND},
-            {Qt::Key_B, true, IDM_FORWARD},      {Qt::Key_N, true, IDM_NEXT},
-            {Qt::Key_R, true, IDM_REPEAT},       {Qt::Key_H, true, IDM_SHUFFLE},
-            {Qt::Key_O, true, IDM_OPEN_FILE},    {Qt::Key_U, true, IDM_OPEN_URL},
-            {Qt::Key_A, true, IDM_ADD_FILE},     {Qt::Key_F, true, IDM_LYRICS_MODE},
-            {Qt::Key_L, true, IDM_MODIFY_PLAYLIST}, {Qt::Key_S, true, IDM_SAVE_PLAYLIST},
-            {Qt::Key_E, true, IDM_EFFECTS},      {Qt::Key_Y, true, IDM_VOLUME_UP},
-            {Qt::Key_T, true, IDM_VOLUME_DOWN},  {Qt::Key_Q, true, IDM_EXIT},
-            {Qt::Key_D, true, IDM_DESKTOP_LYRICS},
-        };
+        for (const CommandRow<LyricsWindow>& row : Commands())
+            if (row.lyricsKey.key) accelerators.push_back({row.lyricsKey.key, row.lyricsKey.ctrl, row.id});
+        for (const CommandRow<MainWindow>& row : MainWindow::Commands())
+            if (row.lyricsKey.key) accelerators.push_back({row.lyricsKey.key, row.lyricsKey.ctrl, row.id});
     }
     return accelerators;
 }
 
 int LyricsWindow::OnCommand(int id) {
     NoteActivity();
-    LyricsSettings* s = GetLyricsSettings();
-    for (int mode = 0; mode < 5; ++mode) {
-        if (id == kShowModeCommands[mode]) {
-            s->showMode = mode;
-            ApplyShowMode();
-            return 0;
-        }
+    if (const CommandRow<LyricsWindow>* row = FindCommand(Commands(), id)) {
+        row->run(*this);
+        return 0;
     }
-    for (int mode = 0; mode < 3; ++mode) {
-        if (id == kSentenceModeCommands[mode]) {
-            s->sentenceMode = mode;
-            return 0;
-        }
-    }
-    switch (id) {
-    case IDM_SHELL_OK: QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection); break;
-    case IDM_DISPLAY_OFF: ToggleDisplay(); OnTimer(11); break;
-    case IDM_DESKTOP_LYRICS: ShowDesktopLyrics(!desktopLyrics || !desktopLyrics->isVisible()); break;
-    case IDM_LYRICS_MODE:
-        s->showMode = NextShowMode(s->showMode);
-        ApplyShowMode();
-        ShowModeNotice();
-        break;
-    case IDM_LYRICS_MODE_MENU: ShowLyricsModeMenu(); break;
-    case IDM_LYRICS_FORWARD:
-    case IDM_LYRICS_BACKWARD:
-        lyrics.ShiftTimes(id == IDM_LYRICS_FORWARD ? -0.5 : 0.5);
-        break;
-    case IDM_EDIT_LYRICS: OpenLyricsEditor(*this); break;
-    case IDM_SHARE_LYRICS: CmdShareLyrics(); break;
-    case IDM_SAVE_OFFSET:
-    case IDM_APPLY_OFFSET: CmdKeepOffset(id == IDM_APPLY_OFFSET); break;
-    case IDM_MARK: CmdMark(); break;
-    case IDM_DOWNLOAD_LYRICS: CmdDownloadLyrics(); break;
-    case IDM_HOLD: CmdHold(); break;
-    case IDM_HOLD_DISPLAY: CmdHoldDisplay(); break;
-    case IDM_PLAY_STOP: CmdPlayStop(); break;
-    case IDM_DELETE_SELECTED: CmdDeleteSelected(); break;
-    case IDM_MOVE_SELECTED_DOWN: CmdMoveSelectedDown(); break;
-    case IDM_MOVE_SELECTED_UP: CmdMoveSelectedUp(); break;
-    case IDM_DELETE_ALL: CmdDeleteAll(); break;
-    case IDM_PLAY_SELECTED: CmdPlaySelected(); break;
-    case IDM_SORT_BY_NAME:
-    case IDM_SORT_BY_PATH: CmdSort(id); break;
-    default: return MainWindow::OnCommand(id);
-    }
-    return 0;
+    return MainWindow::OnCommand(id);
+}
+
+void LyricsWindow::SetShowMode(int mode) {
+    GetLyricsSettings()->showMode = mode;
+    ApplyShowMode();
 }
 
 void LyricsWindow::CmdOpenFile() {

@@ -69,6 +69,10 @@ public:
     void OnLButtonUp(int x, int y) override;
     void OnActivate(int state, int minimized, intptr_t other) override;
     int OnCommand(int id) override;
+    int CommandState(int id) const override;
+    // The lyrics window's own commands; the player's (MainWindow::Commands) follow them.
+    static const CommandTable<LyricsWindow>& Commands();
+    static const char* CommandText(int id);
     void OnHotKey(int id, int modifiers, int key) override;
     void CmdOpenFile() override;
     void CmdAddFile() override;
@@ -137,6 +141,8 @@ public:
     virtual void RegisterButtons();
     virtual void UnregisterButtons();
     virtual void ApplyShowMode();
+    // Show mode 0..4 (kShowModeCommands), applied at once.
+    void SetShowMode(int mode);
     virtual void ShowLyricsModeMenu();
     // Draws pane 0 (lyrics) or 1 (comparison) of size into dc.
     virtual void DrawLyricsPane(int pane, QPainter& dc, const QSize& size);
@@ -175,6 +181,9 @@ public:
 
     // ---- helpers of the Qt build ----
     LyricsSettings* GetLyricsSettings() { return static_cast<LyricsSettings*>(settings.get()); }
+    const LyricsSettings* GetLyricsSettings() const { return static_cast<const LyricsSettings*>(settings.get()); }
+    // Popup 2 (the list's menu for one row), 3 (for several rows) or 4 (lyrics mode).
+    QMenu* BuildPopup(int popup);
     // The content area for the current window size.
     ContentArea GetContentArea() const;
     int ScreenWidth() const { return screenW; }
@@ -243,7 +252,6 @@ private:
     void StartSmoothScroll();
     void NotePosition(int positionMs);
     void ReportLyricLine(int positionMs);
-    QMenu* BuildPopup(int popup);
     // Runs popupMenu at the point (screen coordinates), frees it and carries out the choice.
     void TrackPopup(const QPoint& globalPoint);
     void SwapRows(int a, int b);

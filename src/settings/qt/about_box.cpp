@@ -8,7 +8,7 @@
 #include <cwchar>
 
 #include "engine/player_engine.h"
-#include "ui/qt/app_icon.h"
+#include "platform/qt/app_icon.h"
 #include "ui/string_table.h"
 
 namespace vl {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/player_engine.h"
+#include "platform/qt/small_slider.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
 #include "settings/qt/presets_page.h"
-#include "ui/qt/small_slider.h"
 #include "ui/string_table.h"
 
 namespace vl {

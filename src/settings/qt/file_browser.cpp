@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "platform/files.h"
+#include "platform/qt/app_icon.h"
+#include "platform/qt/wait_cursor.h"
 #include "platform/screen_profile.h"
 #include "settings/browse_folder.h"
 #include "settings/qt/dialog_conventions.h"
-#include "ui/qt/app_icon.h"
-#include "ui/qt/wait_cursor.h"
 #include "ui/string_table.h"
 
 namespace vl {

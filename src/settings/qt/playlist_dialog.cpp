@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/qt/command_table.h"
+#include "platform/qt/image_list.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
-#include "ui/qt/image_list.h"
-#include "ui/qt/main_window.h"
 #include "ui/commands.h"
 #include "ui/string_table.h"
 
@@ -41,18 +41,14 @@ enum PlaylistButton : int {
     kDeleteButton = 1007,
 };
 
-struct MenuItem {
-    int id;
-    const char* text;
-};
-// The context menu of one selected row, and of none or several.
-constexpr MenuItem kOneRowMenu[] = {
-    {IDM_PLAY_ENTRY, "Play"}, {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."}, {IDM_ADD_FILE, "Add File..."},
-    {IDM_MOVE_UP, "Up"},      {IDM_MOVE_DOWN, "Down"},                     {IDM_DELETE_ENTRY, "Delete"},
-    {IDM_SORT_BY_NAME, "Sort by File name"}};
-constexpr MenuItem kRowsMenu[] = {{IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_UP, "Up"},
-                                  {IDM_MOVE_DOWN, "Down"},       {IDM_DELETE_ENTRY, "Delete"},
-                                  {IDM_SORT_BY_NAME, "Sort by File name"}};
+// The context menu of one selected row, and of none or several; the Sort button's menu.
+constexpr MenuEntry kOneRowMenu[] = {{IDM_PLAY_SELECTED},      {IDM_DOWNLOAD_LYRICS},
+                                     {IDM_ADD_FILE},           {IDM_MOVE_SELECTED_UP},
+                                     {IDM_MOVE_SELECTED_DOWN}, {IDM_DELETE_SELECTED},
+                                     {IDM_SORT_BY_NAME, "Sort by File name"}};
+constexpr MenuEntry kRowsMenu[] = {{IDM_ADD_FILE}, {IDM_MOVE_SELECTED_UP}, {IDM_MOVE_SELECTED_DOWN},
+                                   {IDM_DELETE_SELECTED}, {IDM_SORT_BY_NAME, "Sort by File name"}};
+constexpr MenuEntry kSortMenu[] = {{IDM_SORT_BY_NAME}, {IDM_SORT_BY_PATH}};
 
 // The command bar: image in strip 127, command, text string (0 = image only).
 struct BarButton {
@@ -157,7 +153,7 @@ private:
 
 }  // namespace
 
-PlaylistDialog::PlaylistDialog(MainWindow& window) : owner(window) {
+PlaylistDialog::PlaylistDialog(PlaylistOwner& window) : owner(window) {
     icons[0] = ResourceIcon(130);
     icons[1] = ResourceIcon(132);
 }
@@ -203,12 +199,8 @@ void PlaylistDialog::ShowPlaylistDialog() {
     sort->setText(QStringLiteral("Sort"));
     sort->setPopupMode(QToolButton::InstantPopup);
     auto* sortMenu = new QMenu(sort);
-    for (const MenuItem& item : {MenuItem{IDM_SORT_BY_NAME, "By File name"}, MenuItem{IDM_SORT_BY_PATH, "By File path"}}) {
-        QAction* action = sortMenu->addAction(QString::fromUtf8(item.text));
-        action->setObjectName(QString::number(item.id));
-        int id = item.id;
-        QObject::connect(action, &QAction::triggered, &window, [this, id] { OnCommand(id); });
-    }
+    FillMenu(sortMenu, kSortMenu, CommandText);
+    QObject::connect(sortMenu, &QMenu::triggered, &window, [this](QAction* action) { OnCommand(action->data().toInt()); });
     sort->setMenu(sortMenu);
     bar->addWidget(sort);
     layout->addWidget(bar);
@@ -278,37 +270,52 @@ std::vector<int> SelectedRows(QListWidget* list) {
 }
 }  // namespace
 
+const CommandTable<PlaylistDialog>& PlaylistDialog::Commands() {
+    using D = PlaylistDialog;
+    // The buttons and the menus' commands share their handlers.
+    static const CommandTable<PlaylistDialog> table = {
+        {kDone, "Done", [](D& d) { d.PlaySelection(); }},
+        {IDM_PLAY_SELECTED, "Play", [](D& d) { d.PlaySelection(); }},
+        {kCancel, "Cancel", [](D& d) { d.Close(); }},
+        {kUpButton, "Up", [](D& d) { d.MoveSelectionUp(true); }},
+        {IDM_MOVE_SELECTED_UP, "Up", [](D& d) { d.MoveSelectionUp(true); }},
+        {kDownButton, "Down", [](D& d) { d.MoveSelectionDown(true); }},
+        {IDM_MOVE_SELECTED_DOWN, "Down", [](D& d) { d.MoveSelectionDown(true); }},
+        {kDeleteButton, "Delete", [](D& d) { d.DeleteSelection(); }},
+        {IDM_DELETE_SELECTED, "Delete", [](D& d) { d.DeleteSelection(); }},
+        {kAddButton, "Add", [](D& d) { d.AddFiles(); }},
+        {IDM_ADD_FILE, "Add File...", [](D& d) { d.AddFiles(); }},
+        {IDM_SAVE_LIST, "Save", [](D& d) { d.owner.SavePlaylistAs(d.dialog); }},
+        {IDM_SORT_BY_NAME, "By File name", [](D& d) { d.Sort(0); }},
+        {IDM_SORT_BY_PATH, "By File path", [](D& d) { d.Sort(1); }},
+        {IDM_MULTI_SELECT, "Multi-select", [](D& d) { d.SetMultiSelect(!d.controlHeld); }},
+        {IDM_DOWNLOAD_LYRICS, "Download Lyrics...",
+         [](D& d) {
+             std::vector<int> rows = SelectedRows(d.list);
+             if (!rows.empty()) d.owner.ShowLyricsSearch(rows.front());
+         }},
+    };
+    return table;
+}
+
+const char* PlaylistDialog::CommandText(int id) {
+    const CommandRow<PlaylistDialog>* row = FindCommand(Commands(), id);
+    return row ? row->text : nullptr;
+}
+
 void PlaylistDialog::OnCommand(int id) {
     if (!dialog) return;
-    switch (id) {
-    case kDone:
-    case IDM_PLAY_ENTRY: PlaySelection(); break;
-    case kCancel: Close(); break;
-    case kUpButton:
-    case IDM_MOVE_UP: MoveSelectionUp(true); break;
-    case kDownButton:
-    case IDM_MOVE_DOWN: MoveSelectionDown(true); break;
-    case kDeleteButton:
-    case IDM_DELETE_ENTRY: DeleteSelection(); break;
-    case kAddButton:
-    case IDM_ADD_FILE:
-        owner.BrowseFiles(true);
-        Refresh();
-        break;
-    case IDM_SAVE_LIST: owner.SavePlaylistAs(dialog); break;
-    case IDM_SORT_BY_NAME:
-    case IDM_SORT_BY_PATH:
-        owner.SortPlaylist(id == IDM_SORT_BY_NAME ? 0 : 1);
-        Refresh();
-        break;
-    case IDM_MULTI_SELECT: SetMultiSelect(!controlHeld); break;
-    case IDM_DOWNLOAD_LYRICS: {
-        std::vector<int> rows = SelectedRows(list);
-        if (!rows.empty()) owner.ShowLyricsSearch(rows.front());
-        break;
-    }
-    default: break;
-    }
+    if (const CommandRow<PlaylistDialog>* row = FindCommand(Commands(), id)) row->run(*this);
+}
+
+void PlaylistDialog::AddFiles() {
+    owner.BrowseFiles(true);
+    Refresh();
+}
+
+void PlaylistDialog::Sort(int key) {
+    owner.SortPlaylist(key);
+    Refresh();
 }
 
 void PlaylistDialog::PlaySelection() {
@@ -391,13 +398,8 @@ void PlaylistDialog::ShowContextMenu(const QPoint& listPoint) {
     QMenu menu(dialog);
     bool one = SelectedRows(list).size() == 1;
     menu.setObjectName(one ? QStringLiteral("Sel0") : QStringLiteral("Sel1"));
-    auto add = [&menu](const MenuItem& item) {
-        QAction* action = menu.addAction(QString::fromUtf8(item.text));
-        action->setObjectName(QString::number(item.id));
-        action->setData(item.id);
-    };
-    if (one) for (const MenuItem& item : kOneRowMenu) add(item);
-    else for (const MenuItem& item : kRowsMenu) add(item);
+    if (one) FillMenu(&menu, kOneRowMenu, CommandText);
+    else FillMenu(&menu, kRowsMenu, CommandText);
     QAction* chosen = menu.exec(list->viewport()->mapToGlobal(listPoint));
     if (chosen && dialog) OnCommand(chosen->data().toInt());
 }

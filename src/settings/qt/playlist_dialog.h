@@ -9,6 +9,9 @@
 #include <QIcon>
 #include <QPoint>
 
+#include "platform/qt/command_table.h"
+#include "settings/qt/playlist_owner.h"
+
 class QDialog;
 class QEvent;
 class QListWidget;
@@ -16,11 +19,9 @@ class QToolButton;
 
 namespace vl {
 
-class MainWindow;
-
 class PlaylistDialog {
 public:
-    explicit PlaylistDialog(MainWindow& owner);
+    explicit PlaylistDialog(PlaylistOwner& owner);
     virtual ~PlaylistDialog();
     PlaylistDialog(const PlaylistDialog&) = delete;
     PlaylistDialog& operator=(const PlaylistDialog&) = delete;
@@ -41,6 +42,9 @@ public:
     // A command of the buttons, menus or keys (ids as above and 40069 play, 40051 delete,
     // 40052 down, 40053 up, 40002 add, 40072 / 40111 sort, 40109 lyrics of the row).
     void OnCommand(int id);
+    // What each command and button of the dialog does, and the text its menu item shows.
+    static const CommandTable<PlaylistDialog>& Commands();
+    static const char* CommandText(int id);
     void MoveSelectionUp(bool makeVisible);
     void MoveSelectionDown(bool makeVisible);
     void DeleteSelection();
@@ -54,7 +58,7 @@ public:
 
     void ShowContextMenu(const QPoint& listPoint);
 
-    MainWindow& owner;
+    PlaylistOwner& owner;
     QIcon icons[2];  // 0 an ordinary entry, 1 the current entry
     QDialog* dialog = nullptr;
     QListWidget* list = nullptr;
@@ -66,6 +70,8 @@ public:
 private:
     void SetRowImage(int row, int image);
     void SetMultiSelect(bool on);
+    void AddFiles();
+    void Sort(int key);
 };
 
 }  // namespace vl

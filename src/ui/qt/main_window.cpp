@@ -16,6 +16,8 @@
 
 #include "engine/player_engine.h"
 #include "platform/clock.h"
+#include "platform/qt/app_icon.h"
+#include "platform/qt/wait_cursor.h"
 #include "platform/registry.h"
 #include "platform/screen_profile.h"
 #include "platform/wave_out.h"
@@ -24,10 +26,8 @@
 #include "settings/registry_keys.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
-#include "ui/qt/app_icon.h"
 #include "ui/qt/skin_info.h"
-#include "ui/qt/wait_cursor.h"
+#include "ui/string_table.h"
 
 namespace vl {
 
@@ -214,28 +214,6 @@ void MainWindow::OnHotKey(int, int, int) {}
 
 int MainWindow::PreTranslate(QEvent*) { return 0; }
 
-const std::vector<Accelerator>& MainWindow::GetAccelerators() {
-    if (accelerators.empty()) {
-        accelerators = {
-            {Qt::Key_Z, false, IDM_PLAY_PAUSE},    {Qt::Key_Return, false, IDM_PLAY_PAUSE},
-            {Qt::Key_X, false, IDM_STOP},          {Qt::Key_Space, false, IDM_STOP},
-            {Qt::Key_C, false, IDM_PREVIOUS},      {Qt::Key_Left, false, IDM_PREVIOUS},
-            {Qt::Key_V, false, IDM_REWIND},        {Qt::Key_PageUp, false, IDM_REWIND},
-            {Qt::Key_B, false, IDM_FORWARD},       {Qt::Key_PageDown, false, IDM_FORWARD},
-            {Qt::Key_N, false, IDM_NEXT},          {Qt::Key_Right, false, IDM_NEXT},
-            {Qt::Key_R, false, IDM_REPEAT},        {Qt::Key_H, false, IDM_SHUFFLE},
-            {Qt::Key_O, false, IDM_OPEN_FILE},     {Qt::Key_U, false, IDM_OPEN_URL},
-            {Qt::Key_A, false, IDM_ADD_FILE},      {Qt::Key_F, false, IDM_FIND},
-            {Qt::Key_L, false, IDM_MODIFY_PLAYLIST}, {Qt::Key_S, false, IDM_SAVE_PLAYLIST},
-            {Qt::Key_Tab, false, IDM_MODIFY_PLAYLIST}, {Qt::Key_E, false, IDM_EFFECTS},
-            {Qt::Key_Up, false, IDM_VOLUME_UP},    {Qt::Key_Down, false, IDM_VOLUME_DOWN},
-            {Qt::Key_M, false, IDM_SHOW_MENU},     {Qt::Key_Escape, false, IDM_SHOW_HIDE},
-            {Qt::Key_Q, true, IDM_EXIT},
-        };
-    }
-    return accelerators;
-}
-
 bool MainWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
     if (key == Qt::Key_Enter) key = Qt::Key_Return;
     Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
@@ -370,7 +348,8 @@ void MainWindow::OnTimer(int id) {
         UpdateTime();
         break;
     case 2:
-        // Playback keeps the device awake; the desktop has its own idle rules.
+        // Every 10 s: the lyrics window tells the display rules whether music plays; the
+        // player window has nothing to do.
         break;
     case 3:
         KillTimer(3);
@@ -429,25 +408,22 @@ void MainWindow::OnEngineState(int state, int detail) {
     case kStopped: {
         Stop();
         SyncPlaylistOptions();
-        if (settings->repeat == 2) {
-            if (detail == 0) {
-                Play(-1);
-            } else {
-                CloseTrack();
-                OpenEntry(GetCurrentIndex());
-            }
-        } else {
-            int next = GetNextIndex(true, detail != 0);
-            if (next == -1) {
-                UpdateTime();
-                InvalidatePlayState();
-                InvalidateStreamInfo();
-                OpenEntry(settings->shuffle ? GetNextIndex(true, false) : 0);
-            } else if (detail != 0) {
-                OpenEntry(next);
-            } else {
-                Play(next);
-            }
+        // After an error the next entry is only opened: the window stops there.
+        const TrackEnd end = AfterTrack(playlist, detail != 0);
+        switch (end.kind) {
+        case TrackEnd::kSameAgain: Play(-1); break;
+        case TrackEnd::kSameFailed:
+            CloseTrack();
+            OpenEntry(GetCurrentIndex());
+            break;
+        case TrackEnd::kEndOfList:
+            UpdateTime();
+            InvalidatePlayState();
+            InvalidateStreamInfo();
+            OpenEntry(end.index);
+            break;
+        case TrackEnd::kNextAfterError: OpenEntry(end.index); break;
+        case TrackEnd::kNext: Play(end.index); break;
         }
         InvalidatePlayState();
         if (detail != 0 && !engine->GetFailure().empty()) {
@@ -581,7 +557,7 @@ void MainWindow::SaveSettings() {
 void MainWindow::SyncPlaylistOptions() {
     if (!settings) return;
     PlaylistOptions o = playlist.GetOptions();
-    o.repeat = settings->repeat;
+    o.repeat = RepeatFromSetting(settings->repeat);
     o.shuffle = settings->shuffle != 0;
     o.addExisting = settings->addExisting != 0;
     o.searchSubFolders = settings->searchSubFolders != 0;

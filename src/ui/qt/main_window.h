@@ -31,7 +31,10 @@
 #include <vector>
 
 #include "lyrics/lyrics_model.h"
+#include "platform/qt/command_table.h"
 #include "lyrics/lyrics_sources.h"
+#include "settings/qt/playlist_owner.h"
+#include "ui/play_order.h"
 #include "ui/playlist.h"
 #include "ui/qt/window_message.h"
 
@@ -56,7 +59,7 @@ struct Accelerator {
 // Which popup menu ShowMenu builds.
 enum MenuKind { kWindowMenu = 0, kTrayMenu = 1 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public PlaylistOwner {
     Q_OBJECT
 
 public:
@@ -73,6 +76,9 @@ public:
     virtual void StartPlaylist(const std::wstring& commandLine);
     // The accelerator table, in its order (made on first use).
     virtual const std::vector<Accelerator>& GetAccelerators();
+    // The first key that sends the command in this window, as menus and tool tips write it
+    // (empty: none).
+    QString KeyText(int command);
     // A key addressed to this window: true when an accelerator took it.
     virtual bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
     // A dialog of the window may take a key first; nonzero = consumed.
@@ -100,8 +106,14 @@ public:
     virtual void OnActivate(int state, int minimized, intptr_t other);
     // The command-line record: dwData must be 563; bytes are the UTF-16LE token list.
     virtual void OnCopyData(unsigned long dwData, const std::string& bytes);
-    // Returns 0 for ids outside the command table.
+    // Runs the command's row of the command table; always returns 0.
     virtual int OnCommand(int id);
+    // The player's commands: id, menu text, handler, check mark, keys (command_table.h).
+    static const CommandTable<MainWindow>& Commands();
+    // The text of a command in the table; null for none.
+    static const char* CommandText(int id);
+    // The check mark of a command's menu item: kNotCheckable, 1 or 0.
+    virtual int CommandState(int id) const;
     virtual void OnHotKey(int id, int modifiers, int key);
     // A tray icon activation, as the mouse message it stands for (513 down, 515 double click,
     // 516 right button down).
@@ -120,9 +132,8 @@ public:
     virtual void CmdForward();
     virtual void CmdNext();
     virtual void CmdRepeat();
-    virtual void CmdRepeatNone();
-    virtual void CmdRepeatAll();
-    virtual void CmdRepeatOne();
+    // Repeat None, Repeat All, Repeat One.
+    virtual void CmdSetRepeat(RepeatMode mode);
     virtual void CmdShuffle();
     // At a client point; without one at the eighth button of an old skin, else at (0, 0).
     virtual void ShowMenu(const QPoint* point);

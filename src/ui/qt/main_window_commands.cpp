@@ -1,6 +1,7 @@
 // The player's commands, its popup menus and the tray icon.
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -9,6 +10,8 @@
 
 #include "engine/player_engine.h"
 #include "platform/clock.h"
+#include "platform/qt/app_icon.h"
+#include "platform/qt/command_table.h"
 #include "platform/screen_profile.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
@@ -16,9 +19,8 @@
 #include "settings/qt/effects_sheet.h"
 #include "settings/qt/playlist_dialog.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
-#include "ui/qt/app_icon.h"
 #include "ui/qt/main_window.h"
+#include "ui/string_table.h"
 
 namespace vl {
 
@@ -29,63 +31,25 @@ constexpr int kTrayLeftDown = 513;
 constexpr int kTrayDoubleClick = 515;
 constexpr int kTrayRightDown = 516;
 
-struct MenuItem {
-    int id;  // 0: separator; -1: the repeat submenu
-    const char* text;
+constexpr MenuEntry kRepeatMenu[] = {{IDM_REPEAT_NONE}, {IDM_REPEAT_ALL}, {IDM_REPEAT_ONE}};
+
+constexpr MenuEntry kWindowMenuEntries[] = {
+    {IDM_OPEN_FILE},   {IDM_ADD_FILE}, {IDM_OPEN_URL},  {IDM_MODIFY_PLAYLIST},
+    {IDM_SAVE_PLAYLIST}, {IDM_DOWNLOAD_LYRICS},        {0},
+    {IDM_PLAY_PAUSE},  {IDM_STOP},     {IDM_PREVIOUS},  {IDM_NEXT},
+    {IDM_REWIND},      {IDM_FORWARD},  {0},             SubMenu("Repeat", kRepeatMenu, "RepeatMenu"),
+    {IDM_SHUFFLE},     {0},            {IDM_VOLUME_UP}, {IDM_VOLUME_DOWN},
+    {IDM_EFFECTS},     {IDM_OPTIONS},  {IDM_SLEEP_TIMER}, {IDM_TOP_MOST},
+    {0},               {IDM_ABOUT},    {IDM_EXIT},
 };
 
-constexpr MenuItem kWindowMenuItems[] = {
-    {IDM_OPEN_FILE, "Open File"},       {IDM_ADD_FILE, "Add File"},
-    {IDM_OPEN_URL, "Open URL"},         {IDM_MODIFY_PLAYLIST, "Modify Playlist"},
-    {IDM_SAVE_PLAYLIST, "Save Playlist"}, {IDM_DOWNLOAD_LYRICS, "Download Lyrics..."},
-    {0, nullptr},
-    {IDM_PLAY_PAUSE, "Play/Pause"},     {IDM_STOP, "Stop"},
-    {IDM_PREVIOUS, "Previous"},         {IDM_NEXT, "Next"},
-    {IDM_REWIND, "Rew"},                {IDM_FORWARD, "FF"},
-    {0, nullptr},                       {-1, "Repeat"},
-    {IDM_SHUFFLE, "Shuffle"},           {0, nullptr},
-    {IDM_VOLUME_UP, "Volume up"},       {IDM_VOLUME_DOWN, "Volume down"},
-    {IDM_EFFECTS, "Effects"},           {IDM_OPTIONS, "Options..."},
-    {IDM_SLEEP_TIMER, "Sleep timer..."}, {IDM_TOP_MOST, "Always on top"},
-    {0, nullptr},                       {IDM_ABOUT, "About..."},
-    {IDM_EXIT, "Exit"},
+constexpr MenuEntry kTrayMenuEntries[] = {
+    {IDM_SHOW_HIDE}, {0},           {IDM_PLAY_PAUSE}, {IDM_STOP},
+    {IDM_PREVIOUS},  {IDM_NEXT},    {0},              SubMenu("Repeat", kRepeatMenu, "RepeatMenu"),
+    {IDM_SHUFFLE},   {IDM_TOP_MOST}, {0},             {IDM_EXIT},
 };
 
-constexpr MenuItem kTrayMenuItems[] = {
-    {IDM_SHOW_HIDE, "Show/Hide"}, {0, nullptr},
-    {IDM_PLAY_PAUSE, "Play/Pause"}, {IDM_STOP, "Stop"},
-    {IDM_PREVIOUS, "Previous"},   {IDM_NEXT, "Next"},
-    {0, nullptr},                 {-1, "Repeat"},
-    {IDM_SHUFFLE, "Shuffle"},     {IDM_TOP_MOST, "Always on top"},
-    {0, nullptr},                 {IDM_EXIT, "Exit"},
-};
-
-constexpr MenuItem kRepeatMenuItems[] = {
-    {IDM_REPEAT_NONE, "Repeat None"}, {IDM_REPEAT_ALL, "Repeat All"}, {IDM_REPEAT_ONE, "Repeat One"}};
-
-template <size_t N>
-void FillMenu(QMenu* menu, const MenuItem (&items)[N]) {
-    for (const MenuItem& item : items) {
-        if (item.id == 0) {
-            menu->addSeparator();
-        } else if (item.id == -1) {
-            QMenu* sub = menu->addMenu(QString::fromLatin1(item.text));
-            sub->setObjectName(QStringLiteral("RepeatMenu"));
-            FillMenu(sub, kRepeatMenuItems);
-        } else {
-            QAction* action = menu->addAction(QString::fromLatin1(item.text));
-            action->setObjectName(QString::number(item.id));
-            action->setData(item.id);
-        }
-    }
-}
-
-void Check(QMenu* menu, int id) {
-    if (auto* action = menu->findChild<QAction*>(QString::number(id))) {
-        action->setCheckable(true);
-        action->setChecked(true);
-    }
-}
+int Checked(bool on) { return on ? 1 : 0; }
 
 // One volume step of 2 % on both channels.
 uint32_t StepVolume(uint32_t volume, bool up) {
@@ -100,43 +64,95 @@ uint32_t StepVolume(uint32_t volume, bool up) {
 
 }  // namespace
 
+const CommandTable<MainWindow>& MainWindow::Commands() {
+    using W = MainWindow;
+    using K = KeyStroke;
+    // Keys: up to two in the player window (plain keys, Ctrl+Q), one in the lyrics window (Ctrl
+    // and a letter).
+    static const CommandTable<MainWindow> table = {
+        {IDM_PLAY_PAUSE, "Play/Pause", [](W& w) { w.CmdPlayPause(); }, nullptr,
+         {K{Qt::Key_Z}, K{Qt::Key_Return}}, K{Qt::Key_Z, true}},
+        {IDM_STOP, "Stop", [](W& w) { w.CmdStop(); }, nullptr, {K{Qt::Key_X}, K{Qt::Key_Space}}, K{Qt::Key_X, true}},
+        {IDM_PREVIOUS, "Previous", [](W& w) { w.CmdPrevious(); }, nullptr, {K{Qt::Key_C}, K{Qt::Key_Left}},
+         K{Qt::Key_C, true}},
+        {IDM_REWIND, "Rew", [](W& w) { w.CmdRewind(); }, nullptr, {K{Qt::Key_V}, K{Qt::Key_PageUp}}, K{Qt::Key_V, true}},
+        {IDM_FORWARD, "FF", [](W& w) { w.CmdForward(); }, nullptr, {K{Qt::Key_B}, K{Qt::Key_PageDown}},
+         K{Qt::Key_B, true}},
+        {IDM_NEXT, "Next", [](W& w) { w.CmdNext(); }, nullptr, {K{Qt::Key_N}, K{Qt::Key_Right}}, K{Qt::Key_N, true}},
+        {IDM_REPEAT, "Repeat", [](W& w) { w.CmdRepeat(); }, nullptr, {K{Qt::Key_R}}, K{Qt::Key_R, true}},
+        {IDM_REPEAT_NONE, "Repeat None", [](W& w) { w.CmdSetRepeat(RepeatMode::kNone); },
+         [](const W& w) { return Checked(w.settings->repeat == 0); }},
+        {IDM_REPEAT_ALL, "Repeat All", [](W& w) { w.CmdSetRepeat(RepeatMode::kAll); },
+         [](const W& w) { return Checked(w.settings->repeat == 1); }},
+        {IDM_REPEAT_ONE, "Repeat One", [](W& w) { w.CmdSetRepeat(RepeatMode::kOne); },
+         [](const W& w) { return Checked(w.settings->repeat == 2); }},
+        {IDM_SHUFFLE, "Shuffle",
+         [](W& w) {
+             w.CmdShuffle();
+             w.InvalidatePlayOptions();
+         },
+         [](const W& w) { return Checked(w.settings->shuffle != 0); }, {K{Qt::Key_H}}, K{Qt::Key_H, true}},
+        {IDM_OPEN_FILE, "Open File", [](W& w) { w.CmdOpenFile(); }, nullptr, {K{Qt::Key_O}}, K{Qt::Key_O, true}},
+        {IDM_OPEN_URL, "Open URL", [](W& w) { w.CmdOpenUrl(); }, nullptr, {K{Qt::Key_U}}, K{Qt::Key_U, true}},
+        {IDM_ADD_FILE, "Add File", [](W& w) { w.CmdAddFile(); }, nullptr, {K{Qt::Key_A}}, K{Qt::Key_A, true}},
+        // F is taken in the player window and does nothing there (the lyrics window gives Ctrl+F
+        // to its lyrics mode).
+        {IDM_FIND, "Find", [](W&) {}, nullptr, {K{Qt::Key_F}}},
+        {IDM_MODIFY_PLAYLIST, "Modify Playlist", [](W& w) { w.CmdModifyPlaylist(); }, nullptr,
+         {K{Qt::Key_L}, K{Qt::Key_Tab}}, K{Qt::Key_L, true}},
+        {IDM_SAVE_PLAYLIST, "Save Playlist", [](W& w) { w.CmdSavePlaylist(); }, nullptr, {K{Qt::Key_S}},
+         K{Qt::Key_S, true}},
+        {IDM_EFFECTS, "Effects", [](W& w) { w.CmdEffects(); }, nullptr, {K{Qt::Key_E}}, K{Qt::Key_E, true}},
+        {IDM_VOLUME_UP, "Volume up", [](W& w) { w.CmdVolumeUp(); }, nullptr, {K{Qt::Key_Up}}, K{Qt::Key_Y, true}},
+        {IDM_VOLUME_DOWN, "Volume down", [](W& w) { w.CmdVolumeDown(); }, nullptr, {K{Qt::Key_Down}},
+         K{Qt::Key_T, true}},
+        {IDM_SHOW_MENU, "Menu", [](W& w) { w.ShowMenu(nullptr); }, nullptr, {K{Qt::Key_M}}},
+        {IDM_SHOW_HIDE, "Show/Hide",
+         [](W& w) {
+             if (!w.isVisible()) w.RestoreFromTray();
+         },
+         nullptr, {K{Qt::Key_Escape}}},
+        {IDM_EXIT, "Exit", [](W& w) { QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection); }, nullptr,
+         {K{Qt::Key_Q, true}}, K{Qt::Key_Q, true}},
+        {IDM_OPTIONS, "Options...", [](W& w) { w.CmdOptions(); }},
+        {IDM_TOP_MOST, "Always on top", [](W& w) { w.CmdTopMost(); },
+         [](const W& w) { return Checked(w.settings->windowTopMost != 0); }},
+        {IDM_SLEEP_TIMER, "Sleep timer...", [](W& w) { w.CmdSleepTimer(); }},
+        {IDM_DOWNLOAD_LYRICS, "Download Lyrics...", [](W& w) { w.CmdDownloadLyrics(); }},
+        {IDM_ABOUT, "About...", [](W& w) { ShowAbout(&w, *w.engine); }},
+    };
+    return table;
+}
+
+const char* MainWindow::CommandText(int id) {
+    const CommandRow<MainWindow>* row = FindCommand(Commands(), id);
+    return row ? row->text : nullptr;
+}
+
+int MainWindow::CommandState(int id) const {
+    const CommandRow<MainWindow>* row = FindCommand(Commands(), id);
+    return row && row->checked ? row->checked(*this) : kNotCheckable;
+}
+
 int MainWindow::OnCommand(int id) {
-    switch (id) {
-    case IDM_SHOW_MENU: ShowMenu(nullptr); break;
-    case IDM_VOLUME_UP: CmdVolumeUp(); break;
-    case IDM_VOLUME_DOWN: CmdVolumeDown(); break;
-    case IDM_SAVE_PLAYLIST: CmdSavePlaylist(); break;
-    case IDM_ADD_FILE: CmdAddFile(); break;
-    case IDM_ABOUT: ShowAbout(this, *engine); break;
-    case IDM_EXIT: QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection); break;
-    case IDM_EFFECTS: CmdEffects(); break;
-    case IDM_OPTIONS: CmdOptions(); break;
-    case IDM_OPEN_URL: CmdOpenUrl(); break;
-    case IDM_MODIFY_PLAYLIST: CmdModifyPlaylist(); break;
-    case IDM_REPEAT: CmdRepeat(); break;
-    case IDM_SHUFFLE:
-        CmdShuffle();
-        InvalidatePlayOptions();
-        break;
-    case IDM_OPEN_FILE: CmdOpenFile(); break;
-    case IDM_TOP_MOST: CmdTopMost(); break;
-    case IDM_PLAY_PAUSE: CmdPlayPause(); break;
-    case IDM_SHOW_HIDE:
-        if (!isVisible()) RestoreFromTray();
-        break;
-    case IDM_STOP: CmdStop(); break;
-    case IDM_PREVIOUS: CmdPrevious(); break;
-    case IDM_NEXT: CmdNext(); break;
-    case IDM_REPEAT_NONE: CmdRepeatNone(); break;
-    case IDM_REPEAT_ALL: CmdRepeatAll(); break;
-    case IDM_REPEAT_ONE: CmdRepeatOne(); break;
-    case IDM_SLEEP_TIMER: CmdSleepTimer(); break;
-    case IDM_REWIND: CmdRewind(); break;
-    case IDM_FORWARD: CmdForward(); break;
-    case IDM_DOWNLOAD_LYRICS: CmdDownloadLyrics(); break;
-    default: return 0;
-    }
+    if (const CommandRow<MainWindow>* row = FindCommand(Commands(), id)) row->run(*this);
     return 0;
+}
+
+const std::vector<Accelerator>& MainWindow::GetAccelerators() {
+    if (accelerators.empty()) {
+        for (const CommandRow<MainWindow>& row : Commands())
+            for (const KeyStroke& key : row.windowKeys)
+                if (key.key) accelerators.push_back({key.key, key.ctrl, row.id});
+    }
+    return accelerators;
+}
+
+QString MainWindow::KeyText(int command) {
+    for (const Accelerator& a : GetAccelerators())
+        if (a.command == command)
+            return QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0)).toString(QKeySequence::NativeText);
+    return QString();
 }
 
 // ---------------------------------------------------------------- playlist commands
@@ -227,25 +243,13 @@ void MainWindow::CmdRewind() { SeekTo(engine->GetPosition() - 5000); }
 void MainWindow::CmdForward() { SeekTo(engine->GetPosition() + 5000); }
 
 void MainWindow::CmdRepeat() {
-    settings->repeat = (settings->repeat + 1) % 3;
+    settings->repeat = RepeatSetting(NextRepeat(RepeatFromSetting(settings->repeat)));
     SyncPlaylistOptions();
     InvalidatePlayOptions();
 }
 
-void MainWindow::CmdRepeatNone() {
-    settings->repeat = 0;
-    SyncPlaylistOptions();
-    InvalidatePlayOptions();
-}
-
-void MainWindow::CmdRepeatAll() {
-    settings->repeat = 1;
-    SyncPlaylistOptions();
-    InvalidatePlayOptions();
-}
-
-void MainWindow::CmdRepeatOne() {
-    settings->repeat = 2;
+void MainWindow::CmdSetRepeat(RepeatMode mode) {
+    settings->repeat = RepeatSetting(mode);
     SyncPlaylistOptions();
     InvalidatePlayOptions();
 }
@@ -306,12 +310,9 @@ void MainWindow::CmdDownloadLyrics() {
 QMenu* MainWindow::BuildMenu(MenuKind kind) {
     auto* menu = new QMenu(this);
     menu->setObjectName(kind == kTrayMenu ? QStringLiteral("Tray") : QStringLiteral("Main"));
-    if (kind == kTrayMenu) FillMenu(menu, kTrayMenuItems);
-    else FillMenu(menu, kWindowMenuItems);
-    static const int kRepeatIds[3] = {IDM_REPEAT_NONE, IDM_REPEAT_ALL, IDM_REPEAT_ONE};
-    if (settings->repeat >= 0 && settings->repeat <= 2) Check(menu, kRepeatIds[settings->repeat]);
-    if (settings->shuffle) Check(menu, IDM_SHUFFLE);
-    if (settings->windowTopMost) Check(menu, IDM_TOP_MOST);
+    if (kind == kTrayMenu) FillMenu(menu, kTrayMenuEntries, CommandText);
+    else FillMenu(menu, kWindowMenuEntries, CommandText);
+    SetCheckMarks(menu, [this](int id) { return CommandState(id); }, true);
     return menu;
 }
 

@@ -3,7 +3,6 @@
 // buttons, time, peak meter, seek bar and volume slider.
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -463,13 +462,8 @@ QString MainWindow::ButtonToolTip(int x, int y) {
     const int i = (x - SX(5)) / SX(25);
     if (i < 0 || i >= buttonCount) return QString();
     QString tip = QString::fromLatin1(kButtonNames[i]);
-    for (const Accelerator& a : GetAccelerators()) {
-        if (a.command != kButtonCommands[i]) continue;
-        tip += QStringLiteral(" (%1)").arg(
-            QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0)).toString(QKeySequence::NativeText));
-        break;
-    }
-    return tip;
+    const QString key = KeyText(kButtonCommands[i]);
+    return key.isEmpty() ? tip : tip + QStringLiteral(" (%1)").arg(key);
 }
 
 void MainWindow::OnMouseMove(int, int x, int y) {

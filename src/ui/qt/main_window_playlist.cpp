@@ -7,14 +7,14 @@
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
+#include "platform/qt/wait_cursor.h"
 #include "settings/player_settings.h"
 #include "settings/qt/file_browser.h"
 #include "settings/qt/playlist_dialog.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
-#include "ui/string_table.h"
 #include "ui/qt/main_window.h"
-#include "ui/qt/wait_cursor.h"
+#include "ui/string_table.h"
 
 namespace vl {
 
@@ -141,7 +141,7 @@ void MainWindow::QueueNextEntry() {
     if (!current || IsUrl(current->path)) return;
     // What the end of the track would play next (OnEngineState).
     SyncPlaylistOptions();
-    const int next = settings->repeat == 2 ? GetCurrentIndex() : GetNextIndex(true, false);
+    const int next = JoinedNext(playlist, RepeatFromSetting(settings->repeat));
     PlaylistEntry* entry = GetEntry(next);
     if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path)) queuedEntry = next;
 }

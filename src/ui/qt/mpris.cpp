@@ -165,11 +165,9 @@ QString Mpris::PlaybackStatus() const {
 }
 
 QString Mpris::LoopStatus() const {
-    switch (window_.GetSettings()->repeat) {
-    case 1: return QStringLiteral("Playlist");
-    case 2: return QStringLiteral("Track");
-    default: return QStringLiteral("None");
-    }
+    if (window_.CommandState(IDM_REPEAT_ALL) == 1) return QStringLiteral("Playlist");
+    if (window_.CommandState(IDM_REPEAT_ONE) == 1) return QStringLiteral("Track");
+    return QStringLiteral("None");
 }
 
 void Mpris::SetLoopStatus(const QString& status) {
@@ -179,7 +177,7 @@ void Mpris::SetLoopStatus(const QString& status) {
     Refresh();
 }
 
-bool Mpris::Shuffle() const { return window_.GetSettings()->shuffle != 0; }
+bool Mpris::Shuffle() const { return window_.CommandState(IDM_SHUFFLE) == 1; }
 
 void Mpris::SetShuffle(bool on) {
     if (on != Shuffle()) window_.OnCommand(IDM_SHUFFLE);

@@ -1,7 +1,7 @@
 #include "ui/qt/skin_info.h"
 
+#include "platform/qt/bitmap_stretch.h"
 #include "platform/text.h"
-#include "ui/qt/bitmap_stretch.h"
 #include "ui/skin_file.h"
 
 namespace vl {

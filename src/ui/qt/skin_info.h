@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/image_list.h"
+#include "platform/qt/image_list.h"
 
 namespace vl {
 
@@ -36,25 +36,6 @@ enum SkinColor {
     kPeekColorL = 4,
     kPeekColorR = 5,
     kSkinColorCount = 6
-};
-
-// Built-in bitmap resources.
-enum SkinResource {
-    kResBackground = 102,
-    kResProgramIcon = 103,
-    kResPlaylistEntry = 130,
-    kResPlaylistCurrent = 132,
-    kResVolumeSlider = 144,
-    kResVolumeTrack = 146,
-    kResButtonPush = 148,
-    kResButtonNormal = 150,
-    kResNumber = 157,
-    kResStatus = 159,
-    kResButton = 160,
-    kResPlayOption = 161,
-    kResProgramIconSmall = 162,
-    kResSliderThumb = 163,
-    kResMark = 173
 };
 
 // A COLORREF (red | green << 8 | blue << 16) as a Qt colour.

@@ -1,4 +1,4 @@
-#include "ui/qt/image_list.h"
+#include "platform/qt/image_list.h"
 
 #include <QPainter>
 

@@ -9,6 +9,25 @@ namespace vl {
 
 constexpr QRgb kMaskColor = 0xFFFF00FF;  // magenta: transparent in every strip
 
+// Built-in bitmap resources.
+enum SkinResource {
+    kResBackground = 102,
+    kResProgramIcon = 103,
+    kResPlaylistEntry = 130,
+    kResPlaylistCurrent = 132,
+    kResVolumeSlider = 144,
+    kResVolumeTrack = 146,
+    kResButtonPush = 148,
+    kResButtonNormal = 150,
+    kResNumber = 157,
+    kResStatus = 159,
+    kResButton = 160,
+    kResPlayOption = 161,
+    kResProgramIconSmall = 162,
+    kResSliderThumb = 163,
+    kResMark = 173
+};
+
 // A resource bitmap by number (":/bitmaps/N"); a null image when there is none.
 QImage LoadResourceBitmap(int id);
 

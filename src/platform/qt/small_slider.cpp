@@ -1,12 +1,11 @@
-#include "ui/qt/small_slider.h"
+#include "platform/qt/small_slider.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "ui/qt/bitmap_stretch.h"
-#include "ui/qt/image_list.h"
-#include "ui/qt/skin_info.h"
+#include "platform/qt/bitmap_stretch.h"
+#include "platform/qt/image_list.h"
 
 namespace vl {
 

@@ -1,4 +1,4 @@
-#include "ui/qt/bitmap_stretch.h"
+#include "platform/qt/bitmap_stretch.h"
 
 #include <QPainter>
 #include <cstdlib>

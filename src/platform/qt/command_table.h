@@ -1,0 +1,92 @@
+#pragma once
+// Commands as rows of one table. A row holds the id that menus, keys, buttons and the
+// media-player interface send, the text a menu shows, what runs it, whether its menu item
+// carries a check mark, and the keys that send it in the player window and in the lyrics
+// window. Menus are lists of ids (with a text of their own only where a menu words a command
+// differently); they are built, checked and keyed from the table, so none of them can drift.
+#include <QMenu>
+
+#include <cstddef>
+#include <vector>
+
+namespace vl {
+
+// A Qt key and whether Ctrl must be held with it; key 0: no key.
+struct KeyStroke {
+    int key = 0;
+    bool ctrl = false;
+};
+
+constexpr int kNotCheckable = -1;
+
+template <class Window>
+struct CommandRow {
+    int id = 0;
+    const char* text = nullptr;
+    void (*run)(Window&) = nullptr;
+    // kNotCheckable, or 1 / 0: the item is checked / unchecked.
+    int (*checked)(const Window&) = nullptr;
+    KeyStroke windowKeys[2] = {};  // in the player window
+    KeyStroke lyricsKey = {};      // in the lyrics window
+};
+
+template <class Window>
+using CommandTable = std::vector<CommandRow<Window>>;
+
+template <class Window>
+const CommandRow<Window>* FindCommand(const CommandTable<Window>& table, int id) {
+    for (const CommandRow<Window>& row : table)
+        if (row.id == id) return &row;
+    return nullptr;
+}
+
+// One menu item: id 0 is a separator; a non-null sub is a sub-menu of subCount items, named
+// `name` (else its text). A null text is the command's own.
+struct MenuEntry {
+    int id = 0;
+    const char* text = nullptr;
+    const MenuEntry* sub = nullptr;
+    int subCount = 0;
+    const char* name = nullptr;
+};
+
+template <size_t N>
+constexpr MenuEntry SubMenu(const char* text, const MenuEntry (&items)[N], const char* name = nullptr) {
+    return MenuEntry{-1, text, items, static_cast<int>(N), name};
+}
+
+// Fills a menu with the entries: actions named and carrying their command id; textOf gives
+// a command's text where an entry has none.
+using CommandText = const char* (*)(int id);
+void FillMenu(QMenu* menu, const MenuEntry* entries, int count, CommandText textOf);
+template <size_t N>
+void FillMenu(QMenu* menu, const MenuEntry (&entries)[N], CommandText textOf) {
+    FillMenu(menu, entries, static_cast<int>(N), textOf);
+}
+
+// Every command id of the menu's entries, sub-menus included, in order.
+void MenuCommands(const MenuEntry* entries, int count, std::vector<int>& ids);
+
+// The check marks of a menu and its sub-menus: stateOf(id) is kNotCheckable (the item is left
+// alone), 1 or 0. With onlyChecked, only checked items become checkable.
+template <class StateOf>
+void SetCheckMarks(QMenu* menu, StateOf stateOf, bool onlyChecked) {
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        const int id = action->data().toInt();
+        if (!id) continue;
+        const int state = stateOf(id);
+        if (state == kNotCheckable || (onlyChecked && state != 1)) continue;
+        action->setCheckable(true);
+        action->setChecked(state == 1);
+    }
+}
+
+// One choice of several (the repeat modes, the show modes): the menu's items of these ids, in
+// its sub-menus too, become one exclusive group and carry radio marks.
+void GroupChoices(QMenu* menu, const int* ids, int count);
+template <size_t N>
+void GroupChoices(QMenu* menu, const int (&ids)[N]) {
+    GroupChoices(menu, ids, static_cast<int>(N));
+}
+
+}  // namespace vl

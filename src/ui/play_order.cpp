@@ -1,0 +1,36 @@
+#include "ui/play_order.h"
+
+#include "ui/playlist.h"
+
+namespace vl {
+
+RepeatMode RepeatFromSetting(int value) {
+    switch (value) {
+    case 0: return RepeatMode::kNone;
+    case 2: return RepeatMode::kOne;
+    default: return RepeatMode::kAll;
+    }
+}
+
+RepeatMode NextRepeat(RepeatMode mode) {
+    switch (mode) {
+    case RepeatMode::kNone: return RepeatMode::kAll;
+    case RepeatMode::kAll: return RepeatMode::kOne;
+    default: return RepeatMode::kNone;
+    }
+}
+
+TrackEnd AfterTrack(Playlist& playlist, bool error) {
+    const PlaylistOptions& options = playlist.GetOptions();
+    if (options.repeat == RepeatMode::kOne)
+        return {error ? TrackEnd::kSameFailed : TrackEnd::kSameAgain, playlist.GetCurrentIndex()};
+    const int next = playlist.GetNextIndex(true, error);
+    if (next == -1) return {TrackEnd::kEndOfList, options.shuffle ? playlist.GetNextIndex(true, false) : 0};
+    return {error ? TrackEnd::kNextAfterError : TrackEnd::kNext, next};
+}
+
+int JoinedNext(Playlist& playlist, RepeatMode repeat) {
+    return repeat == RepeatMode::kOne ? playlist.GetCurrentIndex() : playlist.GetNextIndex(true, false);
+}
+
+}  // namespace vl
