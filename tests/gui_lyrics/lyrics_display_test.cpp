@@ -190,10 +190,14 @@ protected:
         ASSERT_TRUE(window->Play(0));
         ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
     }
-    // Seeks to ms and chooses "Mark" there.
+    // Seeks to ms and chooses "Mark" there. The seek is taken by the engine a little later, and
+    // a seek back starts from a later position, so the wait is for the position near ms.
     void MarkAt(int ms) {
         window->SeekTo(ms);
-        ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= ms; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            int position = engine->GetPosition();
+            return position >= ms && position < ms + 1000;
+        }));
         Command(IDM_MARK);
     }
     int Seconds() { return engine->GetPosition() / 1000; }

@@ -186,21 +186,22 @@ TEST(WaveOutNull, PlaysInRealTimeAndHoldsWhilePaused) {
     Recorder rec;
     auto device = OpenDevice(rec);
     ASSERT_TRUE(device);
-    Buffers bufs(1, 4410 * 4);
+    // Half a second, so a slow wake from the first sleep still pauses mid-block.
+    Buffers bufs(1, 22050 * 4);
     auto start = std::chrono::steady_clock::now();
     device->Write(&bufs.headers[0]);
     std::this_thread::sleep_for(40ms);
     device->Pause();
     uint64_t held = device->GetPosition();
     EXPECT_GT(held, 0u);
-    EXPECT_LT(held, 4410u);
+    EXPECT_LT(held, 22050u);
     std::this_thread::sleep_for(40ms);
     EXPECT_EQ(device->GetPosition(), held);
     EXPECT_EQ(rec.Count(), 0u);
     device->Restart();
     ASSERT_TRUE(rec.WaitFor(1));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 130ms);
-    EXPECT_EQ(device->GetPosition(), 4410u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 530ms);
+    EXPECT_EQ(device->GetPosition(), 22050u);
     SetAudioBackend("");
 }
 
