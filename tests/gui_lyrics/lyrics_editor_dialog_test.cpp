@@ -34,6 +34,17 @@ protected:
         ASSERT_TRUE(window->AddEntry(Tone("other.wav", 0.5)));
         ASSERT_TRUE(window->OpenEntry(0));
     }
+    // The account of the service at server, and the first song showing lyrics of its own.
+    void ShowLyricsToShareWith(const std::wstring& server) {
+        LyricsAccount account;
+        account.server = server;
+        account.user = L"ali";
+        account.pass = L"open sesame";
+        ASSERT_TRUE(SaveLyricsAccount(account));
+        ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
+        ASSERT_TRUE(window->OpenEntry(1));
+        ASSERT_TRUE(window->OpenEntry(0));
+    }
     LyricsEditorDialog* OpenEditor() {
         Command(IDM_EDIT_LYRICS);
         for (auto* dialog : window->findChildren<LyricsEditorDialog*>()) {
@@ -146,15 +157,7 @@ TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
     const std::string library = TempDir();
     LyricsService service(library, {"--users", users, "--contributions", home + "/shared"});
     ASSERT_TRUE(service.Started()) << service.FirstLine();
-    LyricsAccount account;
-    account.server = Utf8ToWide(service.Url());
-    account.user = L"ali";
-    account.pass = L"open sesame";
-    ASSERT_TRUE(SaveLyricsAccount(account));
-
-    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
-    ASSERT_TRUE(window->OpenEntry(1));
-    ASSERT_TRUE(window->OpenEntry(0));
+    ShowLyricsToShareWith(Utf8ToWide(service.Url()));
     Command(IDM_LYRICS_FORWARD);
     Command(IDM_SHARE_LYRICS);
     QMessageBox* note = nullptr;
@@ -179,14 +182,7 @@ TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         if (fd >= 0) close(fd);
     });
-    LyricsAccount account;
-    account.server = L"http://127.0.0.1:" + std::to_wstring(ntohs(addr.sin_port));
-    account.user = L"ali";
-    account.pass = L"open sesame";
-    ASSERT_TRUE(SaveLyricsAccount(account));
-    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
-    ASSERT_TRUE(window->OpenEntry(1));
-    ASSERT_TRUE(window->OpenEntry(0));
+    ShowLyricsToShareWith(L"http://127.0.0.1:" + std::to_wstring(ntohs(addr.sin_port)));
 
     QElapsedTimer took;
     took.start();
