@@ -11,13 +11,11 @@
 // Effect and equalizer setters are safe against the running decode thread. The "used by the
 // inputs" members belong to the decode thread and are not for the user interface.
 #include <atomic>
-#include <mutex>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
-
-#include <mutex>
 
 #include "engine/effects/effect_chain.h"
 #include "engine/effects/replay_gain.h"

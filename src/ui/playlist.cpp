@@ -134,8 +134,8 @@ bool Playlist::InsertEntry(const std::wstring& path, int index) {
     return AddAt(path, std::wstring(), index);
 }
 
-void Playlist::AddFolderFiles(const std::wstring& folder, const std::vector<DirEntry>& items,
-                              const std::set<std::wstring>& pluginExtensions) {
+int Playlist::AddFolderFiles(const std::wstring& folder, const std::vector<DirEntry>& items,
+                             const std::set<std::wstring>& pluginExtensions) {
     std::vector<std::wstring> paths;
     for (const DirEntry& item : items) {
         if (item.isDirectory) continue;
@@ -147,15 +147,17 @@ void Playlist::AddFolderFiles(const std::wstring& folder, const std::vector<DirE
         return wcscasecmp(a.c_str(), b.c_str()) < 0;
     });
     for (const std::wstring& path : paths) AddEntry(path);
+    return static_cast<int>(paths.size());
 }
 
-void Playlist::AddFolder(const std::wstring& folder) {
+int Playlist::AddFolder(const std::wstring& folder) {
     std::set<std::wstring> pluginExtensions = PluginExtensions(engine_);
     // Depth first, files of a folder before those of its sub-folders. Folders already seen
     // (a link back to a parent) are not entered again, and the walk keeps its own stack, so
     // neither a link loop nor a deep tree can hang or exhaust the call stack.
     std::set<std::pair<dev_t, ino_t>> seen;
     std::vector<std::wstring> pending{folder};
+    int found = 0;
     BeginBatch();
     while (!pending.empty()) {
         std::wstring dir = std::move(pending.back());
@@ -164,12 +166,13 @@ void Playlist::AddFolder(const std::wstring& folder) {
         if (stat(NativePath(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (!seen.insert({st.st_dev, st.st_ino}).second) continue;
         std::vector<DirEntry> items = ListDirectory(dir);
-        AddFolderFiles(dir, items, pluginExtensions);
+        found += AddFolderFiles(dir, items, pluginExtensions);
         if (!options_.searchSubFolders) continue;
         for (auto it = items.rbegin(); it != items.rend(); ++it)
             if (it->isDirectory) pending.push_back(JoinPath(dir, it->name));
     }
     EndBatch();
+    return found;
 }
 
 bool Playlist::AddRelative(const std::wstring& folder, const std::wstring& path, const std::wstring& title) {

@@ -68,7 +68,8 @@ public:
     virtual bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring());
     // Like AddEntry at index (0..count) without the duplicate test.
     virtual bool InsertEntry(const std::wstring& path, int index);
-    virtual void AddFolder(const std::wstring& folder);
+    // Returns how many audio files the folder holds (added now or listed already).
+    virtual int AddFolder(const std::wstring& folder);
     // A path read from a playlist file in folder; relative paths may use '\'.
     virtual bool AddRelative(const std::wstring& folder, const std::wstring& path,
                              const std::wstring& title = std::wstring());
@@ -133,8 +134,8 @@ protected:
     void BeginBatch();
     void EndBatch();
     bool AddAt(const std::wstring& path, const std::wstring& title, int index);
-    void AddFolderFiles(const std::wstring& folder, const std::vector<DirEntry>& items,
-                        const std::set<std::wstring>& pluginExtensions);
+    int AddFolderFiles(const std::wstring& folder, const std::vector<DirEntry>& items,
+                       const std::set<std::wstring>& pluginExtensions);
     void IndexAdd(const std::wstring& path);
     void IndexRemove(const std::wstring& path);
     void DeleteAllEntries();

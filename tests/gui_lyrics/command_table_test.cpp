@@ -46,13 +46,20 @@ TEST(CommandTables, EveryRowIsWholeAndNoIdIsTakenTwice) {
 TEST(CommandTables, NoKeySendsTwoCommands) {
     std::set<std::pair<int, bool>> window, lyrics;
     for (const CommandRow<MainWindow>& row : MainWindow::Commands()) {
-        for (const KeyStroke& key : row.windowKeys)
-            if (key.key) EXPECT_TRUE(window.insert({key.key, key.ctrl}).second) << row.id;
-        if (row.lyricsKey.key) EXPECT_TRUE(lyrics.insert({row.lyricsKey.key, row.lyricsKey.ctrl}).second) << row.id;
+        for (const KeyStroke& key : row.windowKeys) {
+            if (key.key) {
+                EXPECT_TRUE(window.insert({key.key, key.ctrl}).second) << row.id;
+            }
+        }
+        if (row.lyricsKey.key) {
+            EXPECT_TRUE(lyrics.insert({row.lyricsKey.key, row.lyricsKey.ctrl}).second) << row.id;
+        }
     }
     for (const CommandRow<LyricsWindow>& row : LyricsWindow::Commands()) {
         EXPECT_EQ(0, row.windowKeys[0].key) << row.id;  // the player window does not run these
-        if (row.lyricsKey.key) EXPECT_TRUE(lyrics.insert({row.lyricsKey.key, row.lyricsKey.ctrl}).second) << row.id;
+        if (row.lyricsKey.key) {
+            EXPECT_TRUE(lyrics.insert({row.lyricsKey.key, row.lyricsKey.ctrl}).second) << row.id;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -188,6 +189,14 @@ TEST_F(DesktopHabits, DroppedFilesFoldersAndAddressesJoinTheListAndPlay) {
     EXPECT_EQ(L"http://127.0.0.1:9/stream", window->GetEntry(3)->path);
     EXPECT_EQ(0, window->GetCurrentIndex());
 
+    // A file that is gone is named; a folder whose files are all listed is no empty folder.
+    QMimeData again;
+    again.setUrls({QUrl::fromLocalFile(QString::fromStdString(home + "/gone.wav")),
+                   QUrl::fromLocalFile(QString::fromStdString(folder))});
+    Drop(*window, again);
+    EXPECT_EQ(4, window->GetEntryCount());
+    EXPECT_EQ(QStringLiteral("Cannot add gone.wav: file not found"), window->Notice());
+
     QMimeData nothing;
     nothing.setText(QStringLiteral("just words"));
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
@@ -221,6 +230,45 @@ TEST_F(DesktopHabits, TheWheelMovesTheVolumeAndTheSeekBar) {
     EXPECT_NEAR(20000, engine->GetPosition(), 1500);
     wheel(window->clientWidth / 2, window->seekTop, -1);
     EXPECT_NEAR(15000, engine->GetPosition(), 1500);
+}
+
+TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
+    window->GetLyricsSettings()->showMode = 2;
+    window->GetLyricsSettings()->sentenceMode = 2;
+    window->ApplyShowMode();
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i) + "\n";
+    window->lyrics.LoadBytes(text);
+    window->lyrics.Locate(25.5, false, true);  // "line 15" is sung
+    const QImage following = window->lyricsPane->Render();
+    auto wheel = [this](int notches) {
+        QWheelEvent e(QPointF(5, 5), window->lyricsPane->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->lyricsPane, &e);
+    };
+    wheel(3);
+    EXPECT_EQ(11, window->ScrolledLyricsLine()) << "three lines back from the line above the current one";
+    wheel(-1);
+    EXPECT_EQ(12, window->ScrolledLyricsLine());
+    wheel(100);
+    EXPECT_EQ(0, window->ScrolledLyricsLine());
+    EXPECT_NE(following, window->lyricsPane->Render());
+    EXPECT_TRUE(PumpUntil([this] { return window->ScrolledLyricsLine() == -1; }, 6000));
+}
+
+TEST_F(DesktopHabits, TheListStaysUnderThePointerAndFollowsTheSongLater) {
+    AddTones(40);
+    window->listView->scrollToTop();
+    const int top = window->listView->verticalScrollBar()->value();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window->listView->viewport()->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window->listView->viewport(), &move);
+    window->FollowCurrentRow(39);
+    EXPECT_EQ(39, window->listView->currentRow());
+    EXPECT_EQ(top, window->listView->verticalScrollBar()->value()) << "the list stays where the pointer is";
+    ASSERT_TRUE(PumpUntil([this, top] { return window->listView->verticalScrollBar()->value() != top; }, 6000));
+    const QRect row = window->listView->visualItemRect(window->listView->item(39));
+    EXPECT_TRUE(window->listView->viewport()->rect().contains(row)) << "then it follows the song";
 }
 
 TEST_F(DesktopHabits, DesktopKeysAndKeysShownInTheMenus) {

@@ -61,7 +61,8 @@ TEST_F(LyricsNotices, AStreamThatIsRefusedSaysSo) {
     ASSERT_TRUE(window->AddEntry(url));
     window->Play(0);
     ASSERT_TRUE(PumpUntil([this] { return !window->Notice().isEmpty(); }, 20000));
-    EXPECT_EQ(QStringLiteral("Cannot play ") + QString::fromStdWString(url), window->Notice());
+    EXPECT_EQ(QStringLiteral("Cannot play ") + QString::fromStdWString(url) + QStringLiteral(": connection refused"),
+              window->Notice());
     EXPECT_EQ(window->Notice(), window->listView->item(0)->toolTip());
 }
 

@@ -1,6 +1,7 @@
 #include "lyrics/qt/lyrics_pane.h"
 
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "lyrics/qt/lyrics_window.h"
 
@@ -26,6 +27,12 @@ void LyricsPane::paintEvent(QPaintEvent*) {
     dc.drawImage(1, 1, image_);
     dc.setPen(Qt::black);
     dc.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void LyricsPane::wheelEvent(QWheelEvent* e) {
+    const int steps = e->angleDelta().y() / 120;
+    if (steps != 0) window_->ScrollLyrics(steps);
+    e->accept();
 }
 
 }  // namespace vl

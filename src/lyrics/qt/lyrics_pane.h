@@ -21,6 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     LyricsWindow* window_;

@@ -167,6 +167,13 @@ LyricsWindow::LyricsWindow() {
     lineDueTimer.setTimerType(Qt::PreciseTimer);
     lineDueTimer.setSingleShot(true);
     connect(&lineDueTimer, &QTimer::timeout, this, [this] { UpdateTime(); });
+    scrollBackTimer.setSingleShot(true);
+    connect(&scrollBackTimer, &QTimer::timeout, this, [this] {
+        scrolledLine = -1;
+        InvalidatePanes();
+    });
+    followRowTimer.setSingleShot(true);
+    connect(&followRowTimer, &QTimer::timeout, this, [this] { ScrollToCurrentRowWhenIdle(); });
     qApp->installEventFilter(this);
 }
 
@@ -175,6 +182,8 @@ LyricsWindow::~LyricsWindow() {
     qApp->removeEventFilter(this);
     frameTimer.stop();
     lineDueTimer.stop();
+    scrollBackTimer.stop();
+    followRowTimer.stop();
     // The base's destructor still stops the track and repaints; nothing of this window may
     // paint by then.
     hide();
@@ -827,6 +836,9 @@ bool LyricsWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (!IsUserInput(type) || !IsOwnWidget(watched)) return MainWindow::eventFilter(watched, event);
     NoteActivity();
+    if (listView && IsPointerInput(type) &&
+        (watched == listView->viewport() || watched == listView->verticalScrollBar()))
+        listInputTick = lastInputTick;
     if (blackCover && watched == blackCover) {
         // The dark screen takes a press only to light up again, also under hold.
         if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) DisplayOnByUser();

@@ -91,7 +91,7 @@ public:
     PlayerSettings* CreateSettings() override;
     void SaveSettings() override;
     SkinInfo* CreateSkin() override;
-    void AddFolder(const std::wstring& folder) override;
+    int AddFolder(const std::wstring& folder) override;
     bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring()) override;
     virtual bool InsertEntry(const std::wstring& path, int index);
     bool MoveUp(int index) override;
@@ -155,6 +155,14 @@ public:
     virtual void CmdShareLyrics();
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
+    // The wheel over a lyric pane: steps lines back (> 0) or on; the panes show the lyrics
+    // from there and come back to the current line after a few quiet seconds.
+    void ScrollLyrics(int steps);
+    // The first line the wheel scrolled the panes to; -1: they follow the current line.
+    int ScrolledLyricsLine() const { return scrolledLine; }
+    // The row of the entry that plays now is selected; the list scrolls to it unless the user
+    // has the pointer on the list or a menu open, then once the list has been left alone.
+    void FollowCurrentRow(int row);
     // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
     void OnLyricsEdited();
     virtual void DrawMarks(QPainter& dc, const QRect& paintRect);
@@ -209,6 +217,7 @@ public:
     int menuOpen = 0;
     int active = 0;
     uint32_t lastInputTick = 0;
+    uint32_t listInputTick = 0;  // the last pointer event on the list or its scroll bar
     int displayOn = 1;
     QWidget* menuBar = nullptr;
     QListWidget* listView = nullptr;
@@ -288,6 +297,13 @@ private:
     void KeepDesktopLyricsPlace();
     LineTimer lineTimer;
     QTimer lineDueTimer;
+    int scrolledLine = -1;
+    QTimer scrollBackTimer;  // brings the scrolled panes back to the current line
+    QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
+    // The lines of the lyrics from scrolledLine down, the current one lit
+    // (lyrics_window_display.cpp).
+    void DrawScrolledLyrics(int pane, QPainter& dc, int width, int height);
+    void ScrollToCurrentRowWhenIdle();
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn
     int wordsStarted = 0;
     void OnDisplayPower(bool on);
@@ -300,7 +316,9 @@ private:
     void MarkRowFailed(int index, const QString& why);
     void NoteOpenResult(int index, bool ok);
     void NoteEngineError(int index);
-    void NoteFolderAdded(const std::wstring& folder, int entriesBefore);
+    void NoteEmptyFolder(const std::wstring& folder);
+    // A dropped file that was not added (missing, not audio): why, in the title line.
+    void NoteNotAdded(const std::wstring& path);
     void UpdateWindowTitle();
     QString noticeText;
     QTimer* noticeTimer = nullptr;

@@ -117,7 +117,7 @@ void LyricsWindow::AddDropped(const std::vector<std::wstring>& paths) {
     for (const std::wstring& path : paths) {
         if (IsDirectory(path)) AddFolder(path);
         else if (IsPlaylistFile(path)) LoadPlaylist(path);
-        else AddEntry(path);
+        else if (!AddEntry(path) && !IsUrl(path) && !GetPlaylist().IsInPlaylist(path)) NoteNotAdded(path);
     }
     RefreshPlaylistDialog();
     if (idle && GetEntryCount() > first) Play(first);

@@ -108,6 +108,35 @@ void LyricsWindow::CreateLyricsPanes() {
     comparisonPane->setGeometry(a.left, a.top + a.height / 2 + 1, a.width, a.height / 2 - 1);
 }
 
+void LyricsWindow::ScrollLyrics(int steps) {
+    if (!lyrics.IsLoaded() || steps == 0) return;
+    int top = scrolledLine;
+    if (top < 0) {
+        // From the line shown at the top now: the current one (a line of context above it).
+        top = 0;
+        const LyricLine* current = lyrics.GetVisibleLine(kLyricCurrentSlot).line;
+        for (int i = 0; current && !lyrics.IsUnsynced() && i < lyrics.GetLineCount(); ++i)
+            if (&lyrics.GetLine(i) == current) top = std::max(0, i - 1);
+    }
+    scrolledLine = std::clamp(top - steps, 0, std::max(0, lyrics.GetLineCount() - 1));
+    scrollBackTimer.start(4000);
+    InvalidatePanes();
+}
+
+void LyricsWindow::DrawScrolledLyrics(int pane, QPainter& dc, int width, int height) {
+    const QColor text = ColorFromRef(skin ? skin->GetColor(kTitleColor) : 0);
+    const QColor highlight =
+        ColorFromRef(skin ? static_cast<PocketSkinInfo*>(skin.get())->GetPocketColor(kLyricsHighLightColor) : 0);
+    const LyricLine* current = lyrics.IsUnsynced() ? nullptr : lyrics.GetVisibleLine(kLyricCurrentSlot).line;
+    for (int i = scrolledLine, y = 0; i < lyrics.GetLineCount() && y < height; ++i) {
+        const LyricLine& line = lyrics.GetLine(i);
+        const QString shown = QString::fromStdWString(pane == 0 ? line.text
+                                                       : line.secondText ? *line.secondText : std::wstring());
+        DrawWrapped(dc, shown, y, width, height - y, &line == current ? highlight : text);
+        y += TextHeight(dc, shown, width);
+    }
+}
+
 void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     const int width = size.width();
     const QColor back = ColorFromRef(skin ? skin->GetColor(kDispColor) : 0);
@@ -133,6 +162,10 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
         else out.clear();
         return true;
     };
+    if (scrolledLine >= 0) {
+        DrawScrolledLyrics(pane, dc, width, height);
+        return;
+    }
     if (lyrics.IsUnsynced()) {
         // Lyrics without times: from the top, nothing lit, nothing followed.
         for (int i = 0, y = 0; pane == 0 && i < lyrics.GetLineCount() && y < height; ++i) {

@@ -109,11 +109,11 @@ bool LyricsWindow::InsertEntry(const std::wstring& path, int index) {
     return true;
 }
 
-void LyricsWindow::AddFolder(const std::wstring& folder) {
-    const int before = GetEntryCount();
-    MainWindow::AddFolder(folder);
+int LyricsWindow::AddFolder(const std::wstring& folder) {
+    const int found = MainWindow::AddFolder(folder);
     SyncListRows();
-    NoteFolderAdded(folder, before);
+    if (found == 0) NoteEmptyFolder(folder);
+    return found;
 }
 
 void LyricsWindow::LoadPlaylist(const std::wstring& path) {
@@ -192,10 +192,35 @@ bool LyricsWindow::OpenEntry(int index) {
     ForgetLyricsPosition();
     NoteOpenResult(index, ok);
     if (ok) {
-        if (listView->item(index)) SelectRow(index);
+        if (listView->item(index)) FollowCurrentRow(index);
         else pendingSelect = index;
     }
     return ok;
+}
+
+void LyricsWindow::FollowCurrentRow(int row) {
+    QListWidgetItem* item = listView->item(row);
+    if (!item) return;
+    listView->setAutoScroll(false);
+    listView->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    listView->setAutoScroll(true);
+    ScrollToCurrentRowWhenIdle();
+}
+
+void LyricsWindow::ScrollToCurrentRowWhenIdle() {
+    // The pointer on the list (scrolling it, choosing) or a menu open: the list stays where the
+    // user has it until they leave it alone for a few seconds. Then it shows its current row:
+    // the song's, or one the user chose meanwhile.
+    constexpr uint32_t kQuietMs = 3000;
+    const uint32_t since = Now() - listInputTick;
+    if (menuOpen || popupMenu) {
+        followRowTimer.start(kQuietMs);
+    } else if (listInputTick != 0 && since < kQuietMs) {
+        followRowTimer.start(static_cast<int>(kQuietMs - since));
+    } else {
+        followRowTimer.stop();
+        if (QListWidgetItem* current = listView->currentItem()) listView->scrollToItem(current);
+    }
 }
 
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
@@ -260,8 +285,7 @@ void LyricsWindow::OnEngineTrack() {
     holdNoticeShown = 0;
     InvalidateMarks();
     markA = markB = -1;
-    const int current = GetCurrentIndex();
-    if (listView->item(current)) SelectRow(current);
+    FollowCurrentRow(GetCurrentIndex());
     NotePosition(engine->GetPosition());
 }
 

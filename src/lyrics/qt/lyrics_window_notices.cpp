@@ -27,13 +27,14 @@ const char* const kShowModeNames[5] = {"Show Playlist", "Show Playlist and Lyric
 
 QString FileName(const std::wstring& path) { return QString::fromStdWString(BaseName(path)); }
 
-QString DescribeOpenFailure(const std::wstring& path) {
+// "Cannot play NAME: why" (what: "Cannot play", "Cannot add").
+QString DescribeFailure(const char* what, const std::wstring& path) {
     if (path.empty()) return QString();
-    const QString name = FileName(path);
-    if (IsDirectory(path)) return QStringLiteral("Cannot play %1: it is a folder").arg(name);
-    if (!FileExists(path)) return QStringLiteral("Cannot play %1: file not found").arg(name);
-    if (GetFileSize(path) < 0) return QStringLiteral("Cannot play %1: cannot be read").arg(name);
-    return QStringLiteral("Cannot play %1: not an audio file").arg(name);
+    const QString name = QString::fromLatin1(what) + QLatin1Char(' ') + FileName(path);
+    if (IsDirectory(path)) return QStringLiteral("%1: it is a folder").arg(name);
+    if (!FileExists(path)) return QStringLiteral("%1: file not found").arg(name);
+    if (GetFileSize(path) < 0) return QStringLiteral("%1: cannot be read").arg(name);
+    return QStringLiteral("%1: not an audio file").arg(name);
 }
 
 QString DescribeEmptyFolder(const std::wstring& folder, bool subFolders) {
@@ -113,7 +114,7 @@ void LyricsWindow::NoteOpenResult(int index, bool ok) {
         return;
     }
     if (IsUrl(entry->path)) return;  // a stream fails later, while it connects
-    const QString why = DescribeOpenFailure(entry->path);
+    const QString why = DescribeFailure("Cannot play", entry->path);
     ShowNotice(why, kNoticeMs);
     MarkRowFailed(index, why);
 }
@@ -121,16 +122,21 @@ void LyricsWindow::NoteOpenResult(int index, bool ok) {
 void LyricsWindow::NoteEngineError(int index) {
     PlaylistEntry* entry = GetEntry(index);
     if (!entry) return;
-    const QString text = IsUrl(entry->path)
-                             ? QStringLiteral("Cannot play %1").arg(QString::fromStdWString(entry->path))
-                             : QStringLiteral("%1 ended in an error").arg(FileName(entry->path));
+    QString text = IsUrl(entry->path) ? QStringLiteral("Cannot play %1").arg(QString::fromStdWString(entry->path))
+                                      : QStringLiteral("%1 ended in an error").arg(FileName(entry->path));
+    // The engine's reason, where it has one ("connection refused", "404 Not Found").
+    const std::wstring why = engine->GetFailure();
+    if (!why.empty()) text += QStringLiteral(": ") + QString::fromStdWString(why);
     ShowNotice(text, kNoticeMs);
     MarkRowFailed(index, text);
 }
 
-void LyricsWindow::NoteFolderAdded(const std::wstring& folder, int entriesBefore) {
-    if (GetEntryCount() != entriesBefore) return;
+void LyricsWindow::NoteEmptyFolder(const std::wstring& folder) {
     ShowNotice(DescribeEmptyFolder(folder, settings->searchSubFolders != 0), kNoticeMs);
+}
+
+void LyricsWindow::NoteNotAdded(const std::wstring& path) {
+    ShowNotice(DescribeFailure("Cannot add", path), kNoticeMs);
 }
 
 void LyricsWindow::UpdateWindowTitle() {

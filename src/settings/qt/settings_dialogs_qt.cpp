@@ -38,7 +38,8 @@ SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     row->addStretch();
     layout->addLayout(row);
 
-    powerOff_ = new QCheckBox(QStringLiteral("Power off"), this);
+    // What the switch-off does on this computer: the lyrics window suspends it.
+    powerOff_ = new QCheckBox(QStringLiteral("Power off (suspend the computer)"), this);
     powerOff_->setObjectName(ControlId(1027));
     powerOff_->setChecked(settings_.sleepPowerOff != 0);
     layout->addWidget(powerOff_);

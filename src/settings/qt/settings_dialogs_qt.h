@@ -13,7 +13,7 @@ class QLineEdit;
 namespace vl {
 
 // Dialog 155: minutes edit 1076 with spin 1078 (buttons "up" and "down"), "Sleep timer" box
-// 1047, "Power off" box 1027, Done (object name "1") and Cancel ("2").
+// 1047, "Power off (suspend the computer)" box 1027, Done (object name "1") and Cancel ("2").
 class SleepTimerDialog : public DeviceDialog {
     Q_OBJECT
 public:

@@ -86,6 +86,7 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
 
     StreamSettings stream;
     engine->GetStreamSettings(stream);
+    // The agent text stations have always been sent; no claim about the system it runs on.
     SetText(stream.userAgent, L"Versolune (WindowsCE)");
     engine->SetStreamSettings(stream);
 }

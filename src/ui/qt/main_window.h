@@ -200,7 +200,8 @@ public:
     virtual PlayerSettings* CreateSettings();
 
     // ---- playlist (the model does the list work; the window opens and plays) ----
-    virtual void AddFolder(const std::wstring& folder);
+    // Returns how many audio files the folder holds (added now or listed already).
+    virtual int AddFolder(const std::wstring& folder);
     virtual bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring());
     virtual bool DeleteEntry(int index);
     virtual bool MoveUp(int index);
@@ -272,7 +273,8 @@ protected:
     void ApplyTopMost();
     // The window was made visible again from the tray or a second start.
     void RestoreFromTray();
-    // The switch-off step at the end of the sleep timer (the device powers down there).
+    // The switch-off step at the end of the sleep timer: the lyrics window suspends the
+    // computer; the player window has nothing to switch off.
     virtual void PowerOff();
 
 public:

@@ -20,10 +20,10 @@ namespace vl {
 
 // ---------------------------------------------------------------- forwarding to the model
 
-void MainWindow::AddFolder(const std::wstring& folder) {
+int MainWindow::AddFolder(const std::wstring& folder) {
     WaitCursor wait;
     SyncPlaylistOptions();
-    playlist.AddFolder(folder);
+    return playlist.AddFolder(folder);
 }
 
 bool MainWindow::AddEntry(const std::wstring& path, const std::wstring& title) {
