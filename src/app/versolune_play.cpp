@@ -46,7 +46,7 @@ void PrintInfo(PlayerEngine& engine) {
     engine.GetTrackInfo(info);
     std::printf("source=%s", FindSource(engine.GetSourceType()).name);
     std::wstring plugin, codec;
-    if (DescribePluginFile(engine, plugin, codec)) {
+    if (engine.DescribePluginFile(plugin, codec)) {
         std::printf(" plugin=%s", WideToUtf8(plugin).c_str());
         if (!codec.empty()) std::printf(" codec=%s", WideToUtf8(codec).c_str());
     }

@@ -5,23 +5,21 @@
 #include "engine/input/mpeg_decoder.h"
 #include "engine/input/mpeg_track.h"
 #include "engine/input/net_stream_reader.h"
-#include "engine/input/ogg_input.h"
-#include "engine/input/ogg_stream_decoder.h"
-#include "engine/input/plugin_host.h"
 #include "engine/input/replay_gain_tags.h"
 #include "engine/input/source.h"
 #include "engine/input/stream_playback.h"
 #include "engine/input/tags.h"
-#include "engine/input/wav_input.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
 namespace vl {
 
 void MpegDecoderDeleter::operator()(MpegDecoder* decoder) const { decoder->Destroy(); }
-void OggStreamDeleter::operator()(OggStreamDecoder* decoder) const { OggStreamDecoder::Destroy(decoder); }
 
-PlayerEngine::PlayerEngine() : streamReader(std::make_unique<NetStreamReader>()) {
+PlayerEngine::PlayerEngine()
+    : streamReader(std::make_unique<NetStreamReader>()),
+      inputs(std::make_unique<std::unique_ptr<InputState>[]>(static_cast<size_t>(kSourceCount))) {
+    for (int i = 0; i < kSourceCount; ++i) inputs[i] = kSources[i]->create();
     slotEq = DefaultEqualizer();
     eq = slotEq;
     int bufferLen = 500, alwaysOpen = 0, fade = 0;
@@ -30,17 +28,14 @@ PlayerEngine::PlayerEngine() : streamReader(std::make_unique<NetStreamReader>())
     outputSettings.bufferLenMs = bufferLen;
     outputSettings.fade = fade;
     outputSettings.alwaysOpenDev = alwaysOpen;
-    LoadPlugins(*this);
+    plugins.Load();
 }
 
 PlayerEngine::~PlayerEngine() {
     Close();
     output.CloseDevice();
-    UnloadPlugins(*this);
+    plugins.Unload();
 }
-
-SideTrack::SideTrack() = default;
-SideTrack::~SideTrack() = default;
 
 PlayerEngine* CreateEngine() { return new PlayerEngine(); }
 void DestroyEngine(PlayerEngine* engine) { delete engine; }
@@ -59,6 +54,10 @@ void PlayerEngine::SetPlayState(int state, intptr_t failed) {
     PostMessage(WM_ENGINE_STATE, static_cast<uintptr_t>(state), failed);
 }
 
+void PlayerEngine::AnnouncePlayState(int state) {
+    if (playState != state) SetPlayState(state, 0);
+}
+
 // ---------------------------------------------------------------- open and close
 
 bool PlayerEngine::Open(const std::wstring& newPath) {
@@ -67,10 +66,11 @@ bool PlayerEngine::Open(const std::wstring& newPath) {
     atTrackStart = 1;
     // The decoder plug-ins open files themselves: a FIFO must not reach them.
     if (newPath.empty() || !IsRegularFile(newPath)) return false;
-    for (const SourceOps* const* input = kFileInputs; *input; ++input) {
-        if ((*input)->open(*this, newPath)) {
+    for (int i = 0; i < kSourceCount; ++i) {
+        const SourceOps& input = *kSources[i];
+        if (input.offersFiles && input.open(*this, *inputs[i], newPath)) {
             path = newPath;
-            sourceType = (*input)->type;
+            sourceType = input.type;
             replayGain.SetTags(ReadReplayGainTags(newPath));
             return true;
         }
@@ -99,9 +99,7 @@ void PlayerEngine::CloseSource() {
     queued.reset();
     heard.reset();
     fileReader.Close();
-    for (const SourceOps* const* source = kSources; *source; ++source)
-        if ((*source)->close) (*source)->close(*this);
-    streamFormat = 0;
+    for (int i = 0; i < kSourceCount; ++i) kSources[i]->close(*this, *inputs[i]);
     streamState = kStreamNone;
     format = FormatRecord{};
     totalSamples = 0;
@@ -230,9 +228,9 @@ bool PlayerEngine::Seek(int ms) {
     const bool unwound = heard != nullptr;
     UnwindJoin();
     const SourceOps& source = Source();
-    bool ok = source.seek && source.seek(*this, ms);
+    bool ok = source.seek(*this, SourceState(), ms);
     // The decode side must not stay where the join left it.
-    if (!ok && unwound && source.seek) source.seek(*this, 0);
+    if (!ok && unwound) source.seek(*this, SourceState(), 0);
     atTrackStart = startSample == 0 ? 1 : 0;
     if (ok) {
         sentSamples = 0;
@@ -256,8 +254,10 @@ bool PlayerEngine::QueueNext(const std::wstring& next) {
     if (heard) return false;
     queued.reset();
     const SourceOps& source = Source();
-    if (next.empty() || !source.prepareNext || !IsRegularFile(next)) return false;
+    if (next.empty() || !IsRegularFile(next)) return false;
     auto side = std::make_unique<SideTrack>();
+    side->path = next;
+    side->state = source.create();
     if (!source.prepareNext(*this, next, *side)) return false;
     if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels) return false;
     queued = std::move(side);
@@ -270,7 +270,7 @@ void PlayerEngine::SwapSide(SideTrack& side) {
     const uint32_t total = totalSamples;
     totalSamples = side.totalSamples;
     side.totalSamples = total;
-    std::swap(mpeg, side.mpeg);
+    Source().swapState(SourceState(), *side.state);
 }
 
 bool PlayerEngine::JoinQueued() {
@@ -297,8 +297,7 @@ bool PlayerEngine::JoinQueued() {
     endReached = 0;
     heard = std::move(side);
     heardPending = 1;
-    const SourceOps& source = Source();
-    if (source.rewind) source.rewind(*this);
+    Source().rewind(*this, SourceState());
     // A fresh decoder: the track decodes as it would alone.
     if (!ResetSlotDecoder()) return false;
     return true;
@@ -346,41 +345,48 @@ void PlayerEngine::GetTrackInfo(TrackInfo& info) {
     Locked lock(engineLock);
     if (sourceType == kSourceNone) return;
     const SideTrack* h = Heard();
-    const FormatRecord& f = h ? h->format : format;
-    info.version = f.version;
-    info.layer = f.layer;
-    info.channels = f.channels;
-    info.sampleRate = f.sampleRate;
-    info.bitrate = f.bitrate;
-    info.duration = GetDuration();
+    info = TrackInfoOf(h ? h->format : format, GetDuration());
 }
 
 bool PlayerEngine::GetTagInfo(TagInfo& tags) {
     Locked lock(engineLock);
     const SourceOps& source = Source();
-    if (const SideTrack* h = Heard()) return source.readFileTags && source.readFileTags(*this, h->path, tags);
-    return source.getTags && source.getTags(*this, tags);
+    // The track heard keeps its state in the side track until the join is heard.
+    if (const SideTrack* h = Heard()) return source.getTags(*this, *h->state, tags);
+    return source.getTags(*this, SourceState(), tags);
 }
 
 bool PlayerEngine::ReadFileTags(const std::wstring& file, TagInfo& tags) {
     if (!IsRegularFile(file)) return false;
-    for (const SourceOps* const* reader = kTagReaders; *reader; ++reader)
-        if ((*reader)->readFileTags(*this, file, tags)) return true;
-    return false;
+    // Asked by tagOrder: the content tests of some readers take files of another kind.
+    for (int order = 0;; ++order) {
+        bool any = false;
+        for (int i = 0; i < kSourceCount; ++i) {
+            if (kSources[i]->tagOrder != order) continue;
+            any = true;
+            if (kSources[i]->readFileTags(*this, file, tags)) return true;
+        }
+        if (!any) return false;
+    }
 }
 
 void PlayerEngine::GetGenreName(int index, std::wstring& out) { vl::GetGenreName(index, out); }
 
-int PlayerEngine::GetPluginCount() const { return static_cast<int>(plugins.size()); }
+int PlayerEngine::GetPluginCount() const { return plugins.Count(); }
 
 const VlDecoderRecord* PlayerEngine::GetPlugin(int index) const {
-    if (index < 0 || index >= static_cast<int>(plugins.size())) return nullptr;
-    return plugins[static_cast<size_t>(index)]->record;
+    const PluginEntry* e = plugins.At(index);
+    return e ? e->record : nullptr;
 }
 
 uint32_t PlayerEngine::GetPluginCaps(int index) const {
-    if (index < 0 || index >= static_cast<int>(plugins.size())) return 0;
-    return plugins[static_cast<size_t>(index)]->caps;
+    const PluginEntry* e = plugins.At(index);
+    return e ? e->caps : 0;
+}
+
+bool PlayerEngine::DescribePluginFile(std::wstring& plugin, std::wstring& codec) {
+    Locked lock(engineLock);
+    return vl::DescribePluginFile(plugins, *inputs[SourceIndex(kSourcePlugin)], plugin, codec);
 }
 
 // ---------------------------------------------------------------- settings
@@ -393,7 +399,7 @@ void PlayerEngine::SetEqualizer(const EqualizerParams& params) {
         if (mpegDecoder) mpegDecoder->SetEqualizer(params);
     }
     effects.SetEqualizer(params);
-    SetPluginEqualizer(*this, params);
+    plugins.SetEqualizer(params);
 }
 
 bool PlayerEngine::SetOutputSettings(const OutputSettings& settings) {
@@ -425,7 +431,7 @@ bool PlayerEngine::GetStreamInfo(std::wstring* name, std::wstring* genre, std::w
 }
 
 bool PlayerEngine::GetStreamTitle(std::wstring& out) {
-    return GetOggStreamTitle(*this, out) || streamReader->GetStreamTitle(out);
+    return GetOggStreamTitle(*inputs[SourceIndex(kSourceStream)], out) || streamReader->GetStreamTitle(out);
 }
 
 bool PlayerEngine::SetStreamSettings(const StreamSettings& settings) {
@@ -457,15 +463,23 @@ int PlayerEngine::GetStreamBuffered() {
 
 const SourceOps& PlayerEngine::Source() const { return FindSource(sourceType); }
 
+// The state of "nothing open" is never touched: every operation of kNoSource is a default.
+InputState& PlayerEngine::SourceState() {
+    static InputState none;
+    const int index = SourceIndex(sourceType);
+    return index >= 0 ? *inputs[index] : none;
+}
+
 int PlayerEngine::OutputBits() const {
-    const SourceOps& source = Source();
-    return source.outputBits ? source.outputBits(*this) : 16;
+    const int index = SourceIndex(sourceType);
+    return index >= 0 ? kSources[index]->outputBits(*inputs[index]) : 16;
 }
 
 void PlayerEngine::DecodeThread() {
     const SourceOps& source = Source();
+    InputState& state = SourceState();
     if (source.run) {
-        source.run(*this);
+        source.run(*this, state);
         return;
     }
     if (playState != kStarting) SetPlayState(kStarting, 0);
@@ -475,7 +489,7 @@ void PlayerEngine::DecodeThread() {
     }
     if (playState != kPlaying) SetPlayState(kPlaying, 0);
     for (;;) {
-        int result = source.decodeStep ? source.decodeStep(*this) : kDecodeError;
+        int result = source.decodeStep(*this, state);
         if (result == kDecodeEnded) {
             if (FinishPlayback(true, false)) return;
         } else if (result == kDecodeStopped) {
@@ -515,6 +529,11 @@ bool PlayerEngine::StartOutput() {
 }
 
 // ---------------------------------------------------------------- the inputs' door
+
+void PlayerEngine::HoldForPrebuffer() {
+    output.Start(true);
+    prebufferWait = 1;
+}
 
 bool PlayerEngine::CreateSlotDecoder() {
     MpegDecoder* decoder = MpegDecoder::Create();
@@ -579,8 +598,7 @@ DecodePass PlayerEngine::BeginDecodePass() {
     seekRequested = 0;
     pendingBuffer = nullptr;
     pendingFree = 0;
-    const SourceOps& source = Source();
-    const bool ok = !source.clearForSeek || source.clearForSeek(*this);
+    const bool ok = Source().clearForSeek(*this, SourceState());
     decodeLock.Release();
     return ok ? DecodePass::kSeeked : DecodePass::kFailed;
 }
@@ -758,8 +776,7 @@ bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     prebufferWait = 0;
     stopRequested = 0;
     seekRequested = 0;
-    const SourceOps& source = Source();
-    if (source.rewind) source.rewind(*this);
+    Source().rewind(*this, SourceState());
     PostMessage(WM_ENGINE_PEAKS, 0, 0);
     if (playState != kStopped) SetPlayState(kStopped, failed ? 1 : 0);
     return true;

@@ -8,18 +8,21 @@
 // (Stop waits for the decode thread, which gives up on every wait when asked to stop).
 // Operations on the source and the run are serialised by engineLock; the ones that only read
 // (GetState, GetStreamState) read single values. GetPath returns a copy for the same reason.
-// Effect and equalizer setters are safe against the running decode thread. The "used by the
-// inputs" members belong to the decode thread and are not for the user interface.
+// Effect and equalizer setters are safe against the running decode thread. The inputs reach the
+// engine only through its InputPort (engine/input/input_port.h), which is private to the
+// user interface.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "engine/effects/effect_chain.h"
 #include "engine/effects/replay_gain.h"
 #include "engine/input/file_reader.h"
+#include "engine/input/input_port.h"
+#include "engine/input/plugin_host.h"
+#include "engine/input/source.h"
 #include "engine/output/audio_output.h"
 #include "engine/types.h"
 #include "platform/critical_section.h"
@@ -29,39 +32,22 @@
 namespace vl {
 
 class MpegDecoder;
-struct MpegTrack;
 class NetStreamReader;
-struct WavState;
-struct OggFile;
-class OggStreamDecoder;
-struct PluginEntry;
-struct SourceOps;
-
-// Decode step results.
-enum DecodeResult { kDecodeEnded = 0, kDecodeStopped = 1, kDecodeError = 2 };
-
-// Start of one read-and-decode pass (BeginDecodePass).
-enum class DecodePass { kRun, kSeeked, kFailed };
+struct EngineTestAccess;
 
 struct MpegDecoderDeleter { void operator()(MpegDecoder* decoder) const; };
-struct OggFileDeleter { void operator()(OggFile* file) const; };
-struct OggStreamDeleter { void operator()(OggStreamDecoder* decoder) const; };
 
 // A track set aside from the engine's decode side: the one queued to follow, or the one still
-// heard while the decode thread has gone on into the next.
-struct SideTrack {
+// heard while the decode thread has gone on into the next. Its input's state (in NextTrack) is
+// of the open source's input.
+struct SideTrack : NextTrack {
     std::wstring path;
-    FormatRecord format;
-    uint32_t totalSamples = 0;
-    std::unique_ptr<MpegTrack> mpeg;
     uint32_t startSample = 0;  // heard: its position when the join came
     uint32_t playedBase = 0;
     uint32_t boundary = 0;  // heard: the played-frame count at which the next is heard
-    SideTrack();
-    ~SideTrack();
 };
 
-class PlayerEngine {
+class PlayerEngine final : public InputPort {
 public:
     PlayerEngine();
     ~PlayerEngine();
@@ -132,54 +118,85 @@ public:
     // when it did not fail or no reason is known. Set before WM_ENGINE_STATE(0, 1) is posted.
     std::wstring GetFailure() const;
 
-    // ---- the inputs' door to the engine, on the decode thread ----
-    // A pending output buffer to fill: takes a free ring buffer when there is none (waits while
-    // the ring is full); false when the output has no ring (stopped or closed).
-    bool EnsurePendingBuffer();
-    bool HasPendingBuffer() const { return pendingBuffer != nullptr; }
-    // Where the next decoded bytes go, and how many still fit (0 without a pending buffer).
-    uint8_t* PendingSpace() const;
-    uint32_t PendingRoom() const { return pendingBuffer ? pendingFree : 0; }
-    // Counts bytes written at PendingSpace (cut to the room); with preamp, the equalizer's
-    // preamp is applied to them first (inputs that do not equalize themselves).
-    void CommitPending(uint32_t bytes, bool preamp);
-    // Hands the pending buffer, with the bytes committed, through the effects to the output.
-    void SubmitPending();
-    // Takes decodeLock for one read-and-decode pass. When a seek arrived, runs the seek
-    // reaction (queued output discarded, effects and the input's decoder cleared, prebuffer
-    // held again) and releases the lock: kSeeked, or kFailed when the input cannot go on.
-    DecodePass BeginDecodePass();
-    void EndDecodePass() { decodeLock.Release(); }
-    // An input's seek reached this sample frame: the decode thread restarts from there.
-    void SeekReached(uint32_t frame);
-    // At the end of the data: goes on into the queued track when there is one that can
-    // join (the input's decoder restarts on it); false otherwise.
-    bool JoinQueued();
-    // The source's audio changes format within the run (a chained Ogg link of another rate or
-    // channel count): plays out what is queued, then reopens the output for `next` as a run's
-    // start does. Position and length go on in the new rate: the new format's first frame
-    // stands at startFrame of totalFrames. False when a stop or a seek came first (the flags
-    // say which) or the output does not open for the new format.
-    bool ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames);
-    // Ends a run; false when a seek arrived while draining (decoding goes on).
-    bool FinishPlayback(bool drain, bool failed);
-    // Ends a run as failed, saying why (unless a stop ended it: that is no failure).
-    void FailPlayback(const std::wstring& why);
+    // The plug-in playing the open file (its short name) and the codec it names; false when no
+    // plug-in plays the file. codec is empty when the plug-in does not say.
+    bool DescribePluginFile(std::wstring& plugin, std::wstring& codec);
+
+    // The sample frame the next run starts from (a seek's target as the input reached it).
+    uint32_t GetStartSample() const { return startSample; }
+    bool IsOutputOpen() const { return output.IsOpen(); }
+
+private:
+    friend struct EngineTestAccess;  // tests that plant a state (tests/support)
+
+    // ---- the inputs' door (InputPort), for the open source's operations ----
+    FormatRecord& Format() override { return format; }
+    uint32_t TotalSamples() const override { return totalSamples; }
+    int PositionMs() override { return GetPosition(); }
+    void SetTotalSamples(uint32_t frames) override { totalSamples = frames; }
+    FileReader& Reader() override { return fileReader; }
+    const OutputSettings& Settings() const override { return outputSettings; }
+    PluginList& Plugins() override { return plugins; }
+    void SeekReached(uint32_t frame) override;
+    bool StopRequested() const override { return stopRequested != 0; }
+    bool SeekRequested() const override { return seekRequested != 0; }
+    bool EndReached() const override { return endReached != 0; }
+    bool EnsurePendingBuffer() override;
+    bool HasPendingBuffer() const override { return pendingBuffer != nullptr; }
+    uint8_t* PendingSpace() const override;
+    uint32_t PendingRoom() const override { return pendingBuffer ? pendingFree : 0; }
+    uint32_t OutputBufferSize() const override { return outputBufferSize; }
+    void CommitPending(uint32_t bytes, bool preamp) override;
+    void SubmitPending() override;
+    DecodePass BeginDecodePass() override;
+    void EndDecodePass() override { decodeLock.Release(); }
+    MpegDecoder* SlotDecoder() override { return mpegDecoder.get(); }
+    bool ResetSlotDecoder() override;
+    bool JoinQueued() override;
+    bool ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) override;
+    NetStreamReader& StreamReader() override { return *streamReader; }
+    void SetStreamState(int state) override { streamState = state; }
+    int PlayState() const override { return playState; }
+    void AnnouncePlayState(int state) override;
+    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
+    bool StartOutput() override;
+    bool FinishPlayback(bool drain, bool failed) override;
+    void FailPlayback(const std::wstring& why) override;
+    void ReleasePrebuffer() override;
+    int QueuedBuffers() const override { return output.QueuedCount(); }
+    void HoldForPrebuffer() override;
+
+    void DecodeThread();
+    void CloseSource();
+    void StopLocked();
+    void SubmitBuffer(WaveHeader* buffer, uint32_t length);
+    void SetPlayState(int state, intptr_t failed);
+    // Swaps the decode side (path, format, length, the input's state) with a side track.
+    void SwapSide(SideTrack& side);
+    // Ends a heard join once the device has played past it (engineLock held).
+    void CommitHeard();
+    // The decode thread's way to CommitHeard: never waits for engineLock.
+    void TryCommitHeard();
+    // Puts the decode side back on the track still heard; the next waits in the queue again.
+    void UnwindJoin();
+    // The heard side track, or null when the engine's own fields are what is heard.
+    const SideTrack* Heard();
+    void SetDecodePriority(int priority) { decodeThread.SetPriority(priority); }
+    // The open source's row and its input's state.
+    const SourceOps& Source() const;
+    InputState& SourceState();
     int OutputBits() const;
-    void PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
-    // Opens the output for the source's format and prepares the effects (the run's start).
-    bool StartOutput();
-    // Releases the held output once the prebuffer is full, unless a Pause came first.
-    void ReleasePrebuffer();
-    // The decoder slot (MPEG): create/destroy/reset the live decoder with the slot's equalizer.
     bool CreateSlotDecoder();
     void DestroySlotDecoder();
-    bool ResetSlotDecoder();
-    MpegDecoder* SlotDecoder() const { return mpegDecoder.get(); }
 
-    // ---- state shared with the inputs ----
     FileReader fileReader;
     std::unique_ptr<NetStreamReader> streamReader;
+    // The decoder slot: the live MPEG decoder of a play run (null between runs) and the
+    // slot's copy of the equalizer. slotMutex guards both: the user interface sets the
+    // equalizer while the decode thread creates, resets and destroys the decoder.
+    std::unique_ptr<MpegDecoder, MpegDecoderDeleter> mpegDecoder;
+    EqualizerParams slotEq;
+    std::mutex slotMutex;
     EffectChain effects;
     ReplayGain replayGain;
     AudioOutput output;
@@ -196,6 +213,9 @@ public:
     std::atomic<int> playState{kStopped};
     std::atomic<int> streamState{kStreamNone};
     EqualizerParams eq;
+    // The buffer the decode thread is filling, the bytes still free in it, and the size of one.
+    WaveHeader* pendingBuffer = nullptr;
+    uint32_t pendingFree = 0;
     uint32_t outputBufferSize = 0;
     std::atomic<int> seekRequested{0};
     std::atomic<int> prebufferWait{0};
@@ -217,49 +237,10 @@ public:
     // Orders the decode thread's prebuffer test-and-release against Pause: taken inside
     // engineLock by Pause, alone by the decode thread, and never held while waiting.
     CriticalSection holdLock;
-    // MPEG, WAV and Ogg inputs
-    std::unique_ptr<MpegTrack> mpeg;
-    std::unique_ptr<WavState> wav;
-    std::unique_ptr<OggFile, OggFileDeleter> oggFile;
-    // streams
-    int streamFormat = 0;  // 0 none, 1 MPEG, 2 Ogg Vorbis, 3 plug-in
-    std::unique_ptr<OggStreamDecoder, OggStreamDeleter> oggStream;
-    wchar_t streamTitle[260] = {};
-    // plug-ins
-    int filePlugin = -1;
-    int streamPlugin = -1;
-    int pluginBits = 0;
-    // The list does not own its entries: UnloadPlugins shuts each down and deletes it.
-    std::vector<PluginEntry*> plugins;
-
-private:
-    void DecodeThread();
-    void CloseSource();
-    void StopLocked();
-    void SubmitBuffer(WaveHeader* buffer, uint32_t length);
-    void SetPlayState(int state, intptr_t failed);
-    // Swaps the decode side (path, format, length, MPEG state) with a side track.
-    void SwapSide(SideTrack& side);
-    // Ends a heard join once the device has played past it (engineLock held).
-    void CommitHeard();
-    // The decode thread's way to CommitHeard: never waits for engineLock.
-    void TryCommitHeard();
-    // Puts the decode side back on the track still heard; the next waits in the queue again.
-    void UnwindJoin();
-    // The heard side track, or null when the engine's own fields are what is heard.
-    const SideTrack* Heard();
-    void SetDecodePriority(int priority) { decodeThread.SetPriority(priority); }
-    const SourceOps& Source() const;
-
-    // The decoder slot: the live MPEG decoder of a play run (null between runs) and the
-    // slot's copy of the equalizer. slotMutex guards both: the user interface sets the
-    // equalizer while the decode thread creates, resets and destroys the decoder.
-    std::unique_ptr<MpegDecoder, MpegDecoderDeleter> mpegDecoder;
-    EqualizerParams slotEq;
-    std::mutex slotMutex;
-    // The buffer the decode thread is filling and the bytes still free in it.
-    WaveHeader* pendingBuffer = nullptr;
-    uint32_t pendingFree = 0;
+    // Each input's own state (the WAV input state, the Ogg input handle, the MPEG track, the
+    // stream's decoders and title, the plug-in in use), by the input's row in kSources.
+    std::unique_ptr<std::unique_ptr<InputState>[]> inputs;
+    PluginList plugins;
 };
 
 // The same operations as free functions, for callers that hold the engine by pointer.

@@ -75,9 +75,9 @@ TEST_F(WindowTest, SecondStopReleasesTheOutput) {
     ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
     window->OnCommand(IDM_STOP);
     EXPECT_EQ(kStopped, engine->GetState());
-    EXPECT_TRUE(engine->output.IsOpen());
+    EXPECT_TRUE(engine->IsOutputOpen());
     window->OnCommand(IDM_STOP);
-    EXPECT_FALSE(engine->output.IsOpen());
+    EXPECT_FALSE(engine->IsOutputOpen());
 }
 
 TEST_F(WindowTest, StopWithResumeKeepsThePosition) {
@@ -172,7 +172,7 @@ TEST_F(WindowTest, SleepTimerStopsPlayback) {
         EXPECT_FALSE(window->IsTimerActive(8));
         // Switching off also lets go of the audio device.
         if (powerOff) {
-            EXPECT_FALSE(engine->output.IsOpen());
+            EXPECT_FALSE(engine->IsOutputOpen());
         }
     }
 }

@@ -59,7 +59,7 @@ PlayResult PlayThroughEngine(const std::string& ogg, int seekMs = -1, uint32_t* 
     bool isOgg = false;
     options.beforePlay = [&](PlayerEngine& engine) {
         isOgg = engine.GetSourceType() == kSourceOgg;
-        if (reached) *reached = engine.startSample;
+        if (reached) *reached = engine.GetStartSample();
     };
     CaptureResult c = PlayToPcm(ogg, g_dir, options);
     if (c.opened && seekMs >= 0) {

@@ -10,6 +10,7 @@
 
 #include "engine/player_engine.h"
 #include "engine/input/plugin_host.h"
+#include "support/engine_test_access.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "support/test_support.h"
@@ -284,12 +285,12 @@ TEST_F(PlaylistTest, AddFolderTakesPluginExtensions) {
     record.GetExtensionCount = TestExtensionCount;
     record.GetExtension = TestExtension;
     // Two plug-ins claim the same extension: its files are still added once.
-    for (int i = 0; i < 2; ++i) engine_->plugins.push_back(new PluginEntry{nullptr, &record, 0});
+    std::vector<PluginEntry>& plugins = EngineTestAccess::Plugins(*engine_);
+    for (int i = 0; i < 2; ++i) plugins.push_back(PluginEntry{nullptr, &record, 0});
     for (const wchar_t* n : {L"p/a.xyz", L"p/B.XyZ", L"p/c.mp3", L"p/d.xy", L"p/e"}) Touch(n);
     list_->SetOptions(PlaylistOptions{RepeatMode::kNone, false, true, false});
     list_->AddFolder(JoinPath(dir_, L"p"));
-    for (PluginEntry* entry : engine_->plugins) delete entry;
-    engine_->plugins.clear();
+    plugins.clear();
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"p/a.xyz", L"p/B.XyZ", L"p/c.mp3"}));
 }
 
@@ -442,11 +443,11 @@ TEST_F(PlaylistTest, StreamStatusFollowsTheStreamState) {
         {kStreamBuffering, L"Buffering...   0%"}, {kStreamReceiving, L""}};
     std::wstring status = L"old";
     for (const auto& row : rows) {
-        engine_->streamState = row.first;
+        EngineTestAccess::StreamState(*engine_) = row.first;
         list_->GetStreamStatus(status);
         EXPECT_EQ(status, row.second) << "state " << row.first;
     }
-    engine_->streamState = kStreamNone;
+    EngineTestAccess::StreamState(*engine_) = kStreamNone;
 }
 
 TEST_F(PlaylistTest, NothingOpensWhileOpeningIsHeld) {

@@ -194,28 +194,34 @@ TEST_F(PluginHost, GarbageCountsAreClamped) {
     for (const auto& [value, count] : Values(pcm)) EXPECT_TRUE(value == 1000 || value == 0) << value;
 
     // Stream calls: consumed counts outside the input and byte counts beyond the buffer.
+    vl::PluginList list;
+    list.Load();
     const std::string probes[] = {"FAKE neg and more", "FAKE over"};
     for (const std::string& probe : probes) {
         const auto* data = reinterpret_cast<const uint8_t*>(probe.data());
         const auto length = static_cast<int32_t>(probe.size());
-        ASSERT_TRUE(OpenPluginStream(h.engine, data, length));
-        EXPECT_EQ(h.engine.streamPlugin, 0);
-        EXPECT_EQ(h.engine.format.channels, 2);
-        EXPECT_EQ(h.engine.format.sampleRate, 44100);
+        PluginStream stream;
+        FormatRecord format;
+        ASSERT_TRUE(OpenPluginStream(list, stream, format, data, length));
+        EXPECT_EQ(stream.plugin, 0);
+        EXPECT_EQ(format.channels, 2);
+        EXPECT_EQ(format.sampleRate, 44100);
         uint8_t buffer[64] = {};
         WaveHeader header{};
         header.lpData = buffer;
         header.dwBufferLength = sizeof buffer;
         int32_t consumed = -1;
-        EXPECT_EQ(DecodePluginStream(h.engine, data, length, consumed, &header), 0);
+        EXPECT_EQ(DecodePluginStream(list, stream, data, length, consumed, &header), 0);
         EXPECT_EQ(consumed, probe == "FAKE over" ? length : 0);
         EXPECT_EQ(header.dwBytesRecorded, sizeof buffer);
         EXPECT_EQ(header.lpData, buffer);
-        ClosePluginStream(h.engine);
-        EXPECT_EQ(h.engine.streamPlugin, -1);
+        ClosePluginStream(list, stream);
+        EXPECT_EQ(stream.plugin, -1);
     }
     const uint8_t other[] = "OggS";
-    EXPECT_FALSE(OpenPluginStream(h.engine, other, 4));
+    PluginStream stream;
+    FormatRecord format;
+    EXPECT_FALSE(OpenPluginStream(list, stream, format, other, 4));
 }
 
 }  // namespace

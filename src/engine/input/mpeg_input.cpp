@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "engine/input/file_reader.h"
 #include "engine/input/mpeg_decoder.h"
 #include "engine/input/mpeg_frame_walk.h"
 #include "engine/input/mpeg_track.h"
 #include "engine/input/source.h"
 #include "engine/input/tags.h"
-#include "engine/player_engine.h"
 
 namespace vl {
 
@@ -20,9 +20,15 @@ namespace {
 constexpr uint32_t kInputBufferSize = 0x4000;
 constexpr uint32_t kSmallInputBufferSize = 2048;
 
-}  // namespace
+// The MPEG input's state: the open file's measurements and start point (null when none is
+// open) and its path for the tag reads. A track queued to follow has a state of its own, which
+// takes this one's place when the decode thread goes on into it.
+struct MpegInput : InputState {
+    std::unique_ptr<MpegTrack> track;
+    std::wstring path;
+};
 
-namespace {
+MpegInput& Own(InputState& state) { return static_cast<MpegInput&>(state); }
 
 // Frames decoded before a seek target so that it plays exactly: the bit reservoir of Layer III
 // reaches back up to 511 bytes (255 in the low-rate versions), and each frame's output
@@ -43,20 +49,19 @@ uint32_t TrackLength(const MpegTrack& track) {
 
 // The decode thread's next start: from the frame at offset, skip decoded samples, then play
 // the rest of the track from `position` on.
-void SetStart(PlayerEngine& engine, int64_t offset, uint64_t skip, uint32_t position) {
-    MpegTrack& track = *engine.mpeg;
+void SetStart(InputPort& port, MpegTrack& track, int64_t offset, uint64_t skip, uint32_t position) {
     track.startOffset = offset;
     track.startSkip = skip;
-    const uint32_t length = engine.totalSamples;
+    const uint32_t length = port.TotalSamples();
     track.startLimit = track.tag.lame ? (length > position ? length - position : 0) : UINT64_MAX;
     track.startPending = true;
-    engine.fileReader.Seek(offset, FILE_BEGIN);
+    port.Reader().Seek(offset, FILE_BEGIN);
 }
 
 // Hands a pending start to the decoder (decode thread, under decodeLock).
-bool TakeStart(PlayerEngine& engine) {
-    MpegTrack* track = engine.mpeg.get();
-    MpegDecoder* decoder = engine.SlotDecoder();
+bool TakeStart(InputPort& port, MpegInput& own) {
+    MpegTrack* track = own.track.get();
+    MpegDecoder* decoder = port.SlotDecoder();
     if (!track || !decoder) return false;
     if (track->startPending) {
         decoder->SetTrim(track->startSkip, track->startLimit);
@@ -64,10 +69,6 @@ bool TakeStart(PlayerEngine& engine) {
     }
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Measures an MPEG file over reader: its format, its audio and metadata frame, and its frame
 // index (walking from now on). Null when it is not MPEG audio. waitForLength: without a frame
@@ -119,33 +120,35 @@ std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& p
     return track;
 }
 
-bool PrepareNextMpeg(PlayerEngine&, const std::wstring& path, SideTrack& next) {
+bool PrepareNextMpeg(InputPort&, const std::wstring& path, NextTrack& next) {
+    MpegInput& own = Own(*next.state);
     FileReader reader;
-    next.mpeg = MeasureMpeg(reader, path, false, false, next.format);
-    if (!next.mpeg) return false;
-    next.path = path;
-    next.totalSamples = TrackLength(*next.mpeg);
+    own.track = MeasureMpeg(reader, path, false, false, next.format);
+    if (!own.track) return false;
+    own.path = path;
+    next.totalSamples = TrackLength(*own.track);
     return true;
 }
 
-}  // namespace
-
-bool OpenMpeg(PlayerEngine& engine, const std::wstring& path) {
-    FileReader& reader = engine.fileReader;
-    engine.mpeg = MeasureMpeg(reader, path, engine.outputSettings.scanCompletely != 0, true, engine.format);
-    if (!engine.mpeg) {
+bool OpenMpeg(InputPort& port, InputState& state, const std::wstring& path) {
+    MpegInput& own = Own(state);
+    FileReader& reader = port.Reader();
+    own.track = MeasureMpeg(reader, path, port.Settings().scanCompletely != 0, true, port.Format());
+    if (!own.track) {
         reader.Close();
-        engine.format = FormatRecord();
-        engine.totalSamples = 0;
+        port.Format() = FormatRecord();
+        port.SetTotalSamples(0);
+        own.path.clear();
         return false;
     }
-    engine.totalSamples = TrackLength(*engine.mpeg);
-    SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
+    own.path = path;
+    port.SetTotalSamples(TrackLength(*own.track));
+    SetStart(port, *own.track, own.track->firstFrame, own.track->skipFront, 0);
     return true;
 }
 
-bool SeekMpeg(PlayerEngine& engine, int ms) {
-    MpegTrack* track = engine.mpeg.get();
+bool SeekMpeg(InputPort& port, InputState& state, int ms) {
+    MpegTrack* track = Own(state).track.get();
     const FormatRecord& f = track ? track->first : FormatRecord();
     if (!track || f.sampleRate <= 0 || f.samplesPerFrame <= 0 || ms < 0) return false;
     const uint32_t target = static_cast<uint32_t>(static_cast<int64_t>(f.sampleRate * static_cast<double>(ms) * 0.001));
@@ -156,9 +159,9 @@ bool SeekMpeg(PlayerEngine& engine, int ms) {
     int64_t offsets[kMaxPreroll + 1];
     const uint32_t count = static_cast<uint32_t>(frame - from + 1);
     // Waits for the index to get there; a file with fewer frames refuses the seek.
-    if (!track->index.Offsets(engine.fileReader, from, count, offsets)) return false;
-    if (track->index.Complete()) engine.totalSamples = TrackLength(*track);
-    if (target >= engine.totalSamples) return false;
+    if (!track->index.Offsets(port.Reader(), from, count, offsets)) return false;
+    if (track->index.Complete()) port.SetTotalSamples(TrackLength(*track));
+    if (target >= port.TotalSamples()) return false;
     // Start one frame early, and for Layer III early enough that the frame before the target
     // has its whole bit reservoir.
     uint64_t start = frame;
@@ -170,29 +173,32 @@ bool SeekMpeg(PlayerEngine& engine, int ms) {
             while (start > from && before - offsets[start - from] < reservoir) --start;
         }
     }
-    SetStart(engine, offsets[start - from], decoded - start * spf, target);
-    engine.SeekReached(target);
+    SetStart(port, *track, offsets[start - from], decoded - start * spf, target);
+    port.SeekReached(target);
     return true;
 }
 
-void RewindMpeg(PlayerEngine& engine) {
-    if (!engine.mpeg) return;
+void RewindMpeg(InputPort& port, InputState& state) {
+    MpegTrack* track = Own(state).track.get();
+    if (!track) return;
     // The length may have become known since the open (the walk ended).
-    engine.totalSamples = TrackLength(*engine.mpeg);
-    SetStart(engine, engine.mpeg->firstFrame, engine.mpeg->skipFront, 0);
+    port.SetTotalSamples(TrackLength(*track));
+    SetStart(port, *track, track->firstFrame, track->skipFront, 0);
 }
 
-uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length) {
-    const FormatRecord& f = engine.format;
+}  // namespace
+
+uint32_t DecodeBuffer(InputPort& port, const uint8_t* data, uint32_t length) {
+    const FormatRecord& f = port.Format();
     const uint32_t frameBytes = static_cast<uint32_t>(2 * (f.channels == 1 ? 1 : 2));
     uint32_t pos = 0;
-    while (!engine.stopRequested) {
-        if (engine.seekRequested || engine.stopRequested || !engine.EnsurePendingBuffer()) return pos;
-        if (engine.PendingRoom() < frameBytes) {
-            engine.SubmitPending();
+    while (!port.StopRequested()) {
+        if (port.SeekRequested() || port.StopRequested() || !port.EnsurePendingBuffer()) return pos;
+        if (port.PendingRoom() < frameBytes) {
+            port.SubmitPending();
             continue;
         }
-        MpegDecoder* decoder = engine.SlotDecoder();
+        MpegDecoder* decoder = port.SlotDecoder();
         if (!decoder || decoder->Finished()) return pos;
         if (!decoder->HasPending()) {
             if (length - pos < 4) return pos;
@@ -206,9 +212,9 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
         }
         uint32_t consumed = 0, produced = 0;
         decoder->SetOutputChannels(f.channels == 1 ? 1 : 2);
-        int result = decoder->Decode(data + pos, length - pos, engine.PendingSpace(), engine.PendingRoom(), consumed,
+        int result = decoder->Decode(data + pos, length - pos, port.PendingSpace(), port.PendingRoom(), consumed,
                                      produced, 16, 0);
-        engine.CommitPending(produced, false);
+        port.CommitPending(produced, false);
         switch (result) {
         case MpegDecoder::kFrameDone:
         case MpegDecoder::kOutputFull:
@@ -222,8 +228,8 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
             break;
         default: {  // fatal: start over with a fresh decoder that keeps the trim
             const uint64_t skip = decoder->TrimSkip(), limit = decoder->TrimLimit();
-            if (!engine.ResetSlotDecoder()) return pos;
-            engine.SlotDecoder()->SetTrim(skip, limit);
+            if (!port.ResetSlotDecoder()) return pos;
+            port.SlotDecoder()->SetTrim(skip, limit);
             ++pos;
             break;
         }
@@ -232,7 +238,10 @@ uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length
     return pos;
 }
 
-int DecodeStepMpeg(PlayerEngine& engine) {
+namespace {
+
+int DecodeStepMpeg(InputPort& port, InputState& state) {
+    MpegInput& own = Own(state);
     // Room behind the data for the zero bytes libmad needs to finish the last frame.
     uint32_t capacity = kInputBufferSize;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity + MAD_BUFFER_GUARD]);
@@ -245,33 +254,33 @@ int DecodeStepMpeg(PlayerEngine& engine) {
     uint32_t fill = 0;
     bool tailDone = false;
     for (;;) {
-        if (engine.stopRequested) return kDecodeStopped;
-        const DecodePass pass = engine.BeginDecodePass();
+        if (port.StopRequested()) return kDecodeStopped;
+        const DecodePass pass = port.BeginDecodePass();
         if (pass == DecodePass::kFailed) return kDecodeError;
         if (pass == DecodePass::kSeeked) {
             fill = 0;
             tailDone = false;
             continue;
         }
-        if (!TakeStart(engine)) {
-            engine.EndDecodePass();
+        if (!TakeStart(port, own)) {
+            port.EndDecodePass();
             return kDecodeError;
         }
-        MpegTrack& track = *engine.mpeg;
+        MpegTrack& track = *own.track;
         // Only the audio is read: not trailing tags, nor what follows the last frame the
         // index found (a damaged or sparse file's zeros).
         const int64_t end = track.index.Complete() ? track.index.AudioEnd() : track.audioEnd;
-        const int64_t at = engine.fileReader.Tell();
+        const int64_t at = port.Reader().Tell();
         const int64_t left = at == kNoPosition || at >= end ? 0 : end - at;
         const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(capacity - fill, left));
         uint32_t got = 0;
-        bool ok = want > 0 && engine.fileReader.Read(data + fill, want, got);
-        const bool readError = want > 0 && !ok && engine.fileReader.LastError() != 0;
-        const bool finished = engine.SlotDecoder()->Finished();
-        engine.EndDecodePass();
+        bool ok = want > 0 && port.Reader().Read(data + fill, want, got);
+        const bool readError = want > 0 && !ok && port.Reader().LastError() != 0;
+        const bool finished = port.SlotDecoder()->Finished();
+        port.EndDecodePass();
         if (readError) return kDecodeError;
         if (finished) {
-            if (engine.JoinQueued()) {
+            if (port.JoinQueued()) {
                 fill = 0;
                 tailDone = false;
                 continue;
@@ -285,12 +294,12 @@ int DecodeStepMpeg(PlayerEngine& engine) {
             if (!tailDone && fill > 0) {
                 tailDone = true;
                 std::memset(data + fill, 0, MAD_BUFFER_GUARD);
-                DecodeBuffer(engine, data, fill + MAD_BUFFER_GUARD);
+                DecodeBuffer(port, data, fill + MAD_BUFFER_GUARD);
                 fill = 0;
-                if (engine.stopRequested) return kDecodeStopped;
-                if (engine.seekRequested) continue;
+                if (port.StopRequested()) return kDecodeStopped;
+                if (port.SeekRequested()) continue;
             }
-            if (engine.JoinQueued()) {
+            if (port.JoinQueued()) {
                 fill = 0;
                 tailDone = false;
                 continue;
@@ -298,30 +307,44 @@ int DecodeStepMpeg(PlayerEngine& engine) {
             return kDecodeEnded;
         }
         fill += got;
-        uint32_t used = DecodeBuffer(engine, data, fill);
-        if (engine.endReached) return kDecodeEnded;
+        uint32_t used = DecodeBuffer(port, data, fill);
+        if (port.EndReached()) return kDecodeEnded;
         std::memmove(data, data + used, fill - used);
         fill -= used;
     }
 }
 
-namespace {
+bool ClearMpegForSeek(InputPort& port, InputState& state) { return port.ResetSlotDecoder() && TakeStart(port, Own(state)); }
 
-bool ClearMpegForSeek(PlayerEngine& engine) { return engine.ResetSlotDecoder() && TakeStart(engine); }
+void CloseMpeg(InputPort&, InputState& state) {
+    Own(state).track.reset();
+    Own(state).path.clear();
+}
 
-void CloseMpeg(PlayerEngine& engine) { engine.mpeg.reset(); }
+bool GetMpegTags(InputPort&, InputState& state, TagInfo& tags) { return ReadMpegTags(Own(state).path, tags); }
 
-bool GetMpegTags(PlayerEngine& engine, TagInfo& tags) { return ReadMpegTags(engine.path, tags); }
-
-bool ReadMpegFileTags(PlayerEngine&, const std::wstring& path, TagInfo& tags) {
+bool ReadMpegFileTags(InputPort&, const std::wstring& path, TagInfo& tags) {
     return IsMpegFile(path) && ReadMpegTags(path, tags);
 }
 
 }  // namespace
 
 const SourceOps kMpegSource = {
-    kSourceMpeg,       "mpeg",     OpenMpeg,    SeekMpeg,         DecodeStepMpeg, nullptr, ClearMpegForSeek,
-    RewindMpeg,        CloseMpeg,  GetMpegTags, ReadMpegFileTags, nullptr,         PrepareNextMpeg,
+    .type = kSourceMpeg,
+    .name = "mpeg",
+    .create = MakeState<MpegInput>,
+    .offersFiles = true,
+    .open = OpenMpeg,
+    .seek = SeekMpeg,
+    .decodeStep = DecodeStepMpeg,
+    .clearForSeek = ClearMpegForSeek,
+    .rewind = RewindMpeg,
+    .close = CloseMpeg,
+    .getTags = GetMpegTags,
+    .readFileTags = ReadMpegFileTags,
+    .tagOrder = 2,
+    .prepareNext = PrepareNextMpeg,
+    .swapState = SwapStates<MpegInput>,
 };
 
 }  // namespace vl

@@ -8,8 +8,8 @@
 
 namespace vl {
 
-class PlayerEngine;
 class FileReader;
+class InputPort;
 
 bool ParseHeader(const uint8_t bytes[4], MpegHeader& header);
 // Cheap test of three header bytes used while searching for a frame.
@@ -17,7 +17,6 @@ bool QuickSyncTest(const uint8_t* bytes);
 bool IsMpegFile(const std::wstring& path);
 // The content test over the first bytes of a file.
 bool IsMpegData(const uint8_t* data, uint32_t count);
-bool OpenMpeg(PlayerEngine& engine, const std::wstring& path);
 // The bytes of a file that hold audio: after a leading ID3v2 tag and before trailing APE and
 // ID3v1 tags (cover art would otherwise count as audio in every length and seek offset).
 struct AudioRange {
@@ -34,11 +33,9 @@ bool ScanFile(FileReader& reader, FormatRecord& format, uint32_t& totalSamples, 
 // FindFrame, has this version and layer); the reader is left there. kNoPosition at the end.
 int64_t FindSync(FileReader& reader);
 int64_t FindFrame(FileReader& reader, int version, int layer);
-bool SeekMpeg(PlayerEngine& engine, int ms);
-int DecodeStepMpeg(PlayerEngine& engine);
-// Decodes frames from data into the engine's pending output buffers; returns the bytes
-// consumed. Stops when it needs more input, or on a seek or stop request.
-uint32_t DecodeBuffer(PlayerEngine& engine, const uint8_t* data, uint32_t length);
-void RewindMpeg(PlayerEngine& engine);
+// Decodes frames of the format record's kind from data into the pending output buffers with
+// the slot's decoder; returns the bytes consumed. Stops when it needs more input, or on a seek
+// or stop request. On the decode thread (also the MPEG stream's).
+uint32_t DecodeBuffer(InputPort& port, const uint8_t* data, uint32_t length);
 
 }  // namespace vl

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,10 +11,10 @@
 
 #include "engine/input/source.h"
 #include "engine/input/vorbis_channels.h"
-#include "engine/player_engine.h"
-#include "platform/text.h"
 
 namespace vl {
+
+namespace {
 
 // One link of a (chained) file on the file's time line. Sample positions of the decoder count
 // the frames of the links before at their own rates.
@@ -37,14 +36,15 @@ struct OggFile {
     std::vector<uint8_t> carry;
     uint32_t carryBytes = 0;
     uint32_t carryUsed = 0;
+    ~OggFile() { ov_clear(&vf); }
 };
 
-void OggFileDeleter::operator()(OggFile* file) const {
-    ov_clear(&file->vf);
-    delete file;
-}
+// The Ogg input handle: the open file and its decoder state, when one is open.
+struct OggInput : InputState {
+    std::unique_ptr<OggFile> file;
+};
 
-namespace {
+std::unique_ptr<OggFile>& Handle(InputState& state) { return static_cast<OggInput&>(state).file; }
 
 // ov_read never gets less room than this, so a call always has space for a whole block.
 constexpr uint32_t kMinReadRoom = 4096;
@@ -99,8 +99,8 @@ double SecondsAtSample(const OggFile& file, int64_t sample) {
 
 // Mixed files: the decoded frames of a link of another format are held in the carry (within
 // the decode pass, so a seek finds them there and drops them); the time of the first.
-double CarryLinkStart(PlayerEngine& engine, OggFile& ogg, const OggLinkSpan& link, long bytes) {
-    std::memcpy(ogg.carry.data(), engine.PendingSpace(), static_cast<size_t>(bytes));
+double CarryLinkStart(InputPort& port, OggFile& ogg, const OggLinkSpan& link, long bytes) {
+    std::memcpy(ogg.carry.data(), port.PendingSpace(), static_cast<size_t>(bytes));
     const size_t frames = static_cast<size_t>(bytes) / (2 * static_cast<size_t>(link.channels));
     ReorderVorbisFrames(reinterpret_cast<int16_t*>(ogg.carry.data()), frames, link.channels);
     ogg.carryBytes = static_cast<uint32_t>(bytes);
@@ -109,73 +109,72 @@ double CarryLinkStart(PlayerEngine& engine, OggFile& ogg, const OggLinkSpan& lin
 }
 
 // Reopens the output for the link whose frames are carried, at `seconds` into the file.
-bool ChangeToLink(PlayerEngine& engine, const OggFile& ogg, const OggLinkSpan& link, double seconds) {
-    FormatRecord next = engine.format;
+bool ChangeToLink(InputPort& port, const OggFile& ogg, const OggLinkSpan& link, double seconds) {
+    FormatRecord next = port.Format();
     next.channels = link.channels;
     next.sampleRate = link.rate;
     const uint64_t start = FramesAt(seconds, link.rate);
     const uint64_t total = FramesAt(ogg.totalSeconds, link.rate);
-    return engine.ChangeFormat(next, static_cast<uint32_t>(std::min<uint64_t>(start, 0xFFFFFFFFu)),
+    return port.ChangeFormat(next, static_cast<uint32_t>(std::min<uint64_t>(start, 0xFFFFFFFFu)),
                                static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
 }
 
 // Hands out carried frames; true while some are left.
-bool TakeCarry(PlayerEngine& engine, OggFile& ogg) {
-    const uint32_t frameBytes = 2 * static_cast<uint32_t>(std::max(1, engine.format.channels));
-    uint32_t n = std::min(ogg.carryBytes - ogg.carryUsed, engine.PendingRoom());
+bool TakeCarry(InputPort& port, OggFile& ogg) {
+    const uint32_t frameBytes = 2 * static_cast<uint32_t>(std::max(1, port.Format().channels));
+    uint32_t n = std::min(ogg.carryBytes - ogg.carryUsed, port.PendingRoom());
     n -= n % frameBytes;
-    std::memcpy(engine.PendingSpace(), ogg.carry.data() + ogg.carryUsed, n);
-    engine.CommitPending(n, true);
+    std::memcpy(port.PendingSpace(), ogg.carry.data() + ogg.carryUsed, n);
+    port.CommitPending(n, true);
     ogg.carryUsed += n;
     return ogg.carryUsed < ogg.carryBytes;
 }
 
-}  // namespace
+void CloseOgg(InputPort&, InputState& state) { Handle(state).reset(); }
 
-bool OpenOgg(PlayerEngine& engine, const std::wstring& path) {
-    CloseOgg(engine);
+bool OpenOgg(InputPort& port, InputState& state, const std::wstring& path) {
+    CloseOgg(port, state);
     auto ogg = std::make_unique<OggFile>();
     if (!OpenVorbisFile(path, ogg->vf)) return false;
-    engine.oggFile.reset(ogg.release());
-    OggFile* file = engine.oggFile.get();
+    Handle(state) = std::move(ogg);
+    OggFile* file = Handle(state).get();
     OggVorbis_File* vf = &file->vf;
     // Opening a chained file leaves the decoder in its last link: start at the first.
     if (ov_raw_seek(vf, 0) != 0) {
-        CloseOgg(engine);
+        CloseOgg(port, state);
         return false;
     }
     const ogg_int64_t total = ov_pcm_total(vf, -1);
     const vorbis_info* info = ov_info(vf, 0);
     // No length (including an error for a stream that cannot seek) means the file is not taken.
     if (total <= 0 || !info || info->channels <= 0 || info->rate <= 0) {
-        CloseOgg(engine);
+        CloseOgg(port, state);
         return false;
     }
     // Every link plays; one of another rate or channel count reopens the output for itself.
     if (!MapLinks(*file) || file->totalSeconds <= 0) {
-        CloseOgg(engine);
+        CloseOgg(port, state);
         return false;
     }
     if (file->mixed) file->carry.assign(kCarryBytes, 0);
     const uint64_t frames = file->mixed ? FramesAt(file->totalSeconds, info->rate) : static_cast<uint64_t>(total);
-    engine.totalSamples = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
-    engine.format = FormatRecord{};
-    engine.format.channels = info->channels;
-    engine.format.sampleRate = static_cast<int32_t>(info->rate);
+    port.SetTotalSamples(frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames));
+    FormatRecord& format = port.Format();
+    format = FormatRecord{};
+    format.channels = info->channels;
+    format.sampleRate = static_cast<int32_t>(info->rate);
     // The header's field is a signed 32-bit number: an unset one (-1) reads as 4294967295 here.
     const int32_t nominal = static_cast<int32_t>(info->bitrate_nominal);
     // Without one, the file's own average: its bytes over its length (bits per ms are kbit/s).
     const ogg_int64_t bytes = ov_raw_total(vf, -1), ms = ov_time_total(vf, -1);
     const int64_t average = bytes > 0 && ms > 0 ? bytes * 8 / ms : 0;
-    engine.format.bitrate = nominal > 0 ? nominal / 1000 : static_cast<int32_t>(std::min<int64_t>(average, INT32_MAX));
+    format.bitrate = nominal > 0 ? nominal / 1000 : static_cast<int32_t>(std::min<int64_t>(average, INT32_MAX));
     return true;
 }
 
-void CloseOgg(PlayerEngine& engine) { engine.oggFile.reset(); }
-
-bool SeekOgg(PlayerEngine& engine, int ms) {
-    OggFile* ogg = engine.oggFile.get();
-    const int rate = engine.format.sampleRate;
+bool SeekOgg(InputPort& port, InputState& state, int ms) {
+    OggFile* ogg = Handle(state).get();
+    const int rate = port.Format().sampleRate;
     if (!ogg || rate <= 0) return false;
     // The decoder counts each link's frames at its own rate; the engine counts time at the
     // rate of the output (they differ only when the links do).
@@ -192,57 +191,57 @@ bool SeekOgg(PlayerEngine& engine, int ms) {
     const ogg_int64_t reached = target == 0 ? 0 : std::max<ogg_int64_t>(0, ov_pcm_tell(&ogg->vf));
     const uint64_t frame = ogg->mixed ? FramesAt(SecondsAtSample(*ogg, reached), rate) : static_cast<uint64_t>(reached);
     ogg->carryBytes = ogg->carryUsed = 0;
-    engine.SeekReached(static_cast<uint32_t>(std::min<uint64_t>(frame, 0xFFFFFFFFu)));
+    port.SeekReached(static_cast<uint32_t>(std::min<uint64_t>(frame, 0xFFFFFFFFu)));
     return true;
 }
 
-void RewindOgg(PlayerEngine& engine) {
-    if (engine.oggFile) SeekOgg(engine, 0);
+void RewindOgg(InputPort& port, InputState& state) {
+    if (Handle(state)) SeekOgg(port, state, 0);
 }
 
-int DecodeStepOgg(PlayerEngine& engine) {
-    OggFile* ogg = engine.oggFile.get();
+int DecodeStepOgg(InputPort& port, InputState& state) {
+    OggFile* ogg = Handle(state).get();
     if (!ogg) return kDecodeError;
-    while (!engine.stopRequested) {
+    while (!port.StopRequested()) {
         // Buffers smaller than the usual read room (low rates, mono) are filled by one read
         // each. (The output's buffers change with the format of a link.)
-        const uint32_t room = std::min(engine.outputBufferSize, kMinReadRoom);
+        const uint32_t room = std::min(port.OutputBufferSize(), kMinReadRoom);
         if (room == 0) return kDecodeError;
-        if (engine.HasPendingBuffer() && engine.PendingRoom() < room) engine.SubmitPending();
-        if (!engine.HasPendingBuffer()) {
-            if (engine.endReached) return kDecodeEnded;
-            if (!engine.EnsurePendingBuffer()) return engine.stopRequested ? kDecodeStopped : kDecodeError;
-            if (engine.seekRequested) continue;
+        if (port.HasPendingBuffer() && port.PendingRoom() < room) port.SubmitPending();
+        if (!port.HasPendingBuffer()) {
+            if (port.EndReached()) return kDecodeEnded;
+            if (!port.EnsurePendingBuffer()) return port.StopRequested() ? kDecodeStopped : kDecodeError;
+            if (port.SeekRequested()) continue;
         }
-        if (engine.BeginDecodePass() != DecodePass::kRun) continue;
+        if (port.BeginDecodePass() != DecodePass::kRun) continue;
         if (ogg->carryUsed < ogg->carryBytes) {
-            TakeCarry(engine, *ogg);
-            engine.EndDecodePass();
+            TakeCarry(port, *ogg);
+            port.EndDecodePass();
             continue;
         }
-        uint32_t want = engine.PendingRoom();
+        uint32_t want = port.PendingRoom();
         if (ogg->mixed) want = std::min(want, kCarryBytes);
         int index = 0;
-        long n = ov_read(&ogg->vf, reinterpret_cast<char*>(engine.PendingSpace()), static_cast<int>(want), &index);
+        long n = ov_read(&ogg->vf, reinterpret_cast<char*>(port.PendingSpace()), static_cast<int>(want), &index);
         const OggLinkSpan* link =
             index >= 0 && static_cast<size_t>(index) < ogg->links.size() ? &ogg->links[static_cast<size_t>(index)] : nullptr;
         if (n > 0 && link && ogg->mixed &&
-            (link->channels != engine.format.channels || link->rate != engine.format.sampleRate)) {
-            const double seconds = CarryLinkStart(engine, *ogg, *link, n);
-            engine.EndDecodePass();
+            (link->channels != port.Format().channels || link->rate != port.Format().sampleRate)) {
+            const double seconds = CarryLinkStart(port, *ogg, *link, n);
+            port.EndDecodePass();
             // The output plays out the old link and reopens for this one.
-            if (ChangeToLink(engine, *ogg, *link, seconds)) continue;
-            if (engine.stopRequested) return kDecodeStopped;
-            if (engine.seekRequested) continue;
+            if (ChangeToLink(port, *ogg, *link, seconds)) continue;
+            if (port.StopRequested()) return kDecodeStopped;
+            if (port.SeekRequested()) continue;
             return kDecodeError;
         }
         if (n > 0) {
-            const int channels = engine.format.channels;
-            ReorderVorbisFrames(reinterpret_cast<int16_t*>(engine.PendingSpace()),
+            const int channels = port.Format().channels;
+            ReorderVorbisFrames(reinterpret_cast<int16_t*>(port.PendingSpace()),
                                 static_cast<size_t>(n) / (2 * static_cast<size_t>(channels)), channels);
-            engine.CommitPending(static_cast<uint32_t>(n), true);
+            port.CommitPending(static_cast<uint32_t>(n), true);
         }
-        engine.EndDecodePass();
+        port.EndDecodePass();
         // A damaged page is a hole: the decoder goes on at the next good page, as other
         // players do; each hole is reported once, so this ends at the end of the file.
         if (n == OV_HOLE) continue;
@@ -252,27 +251,32 @@ int DecodeStepOgg(PlayerEngine& engine) {
     return kDecodeStopped;
 }
 
-bool ReadOggComments(PlayerEngine& engine, OggComments& slots) {
-    slots = OggComments{};
-    OggFile* ogg = engine.oggFile.get();
+bool GetOggTags(InputPort& port, InputState& state, TagInfo& tags) {
+    OggFile* ogg = Handle(state).get();
     if (!ogg) return false;
     // The comments of the link heard, not of the one being decoded ahead of it.
-    const OggLinkSpan& heard = LinkAtSeconds(*ogg, engine.GetPosition() / 1000.0);
-    ReadOggComments(ov_comment(&ogg->vf, static_cast<int>(&heard - ogg->links.data())), slots);
-    return true;
-}
-
-bool GetOggTags(PlayerEngine& engine, TagInfo& tags) {
+    const OggLinkSpan& heard = LinkAtSeconds(*ogg, port.PositionMs() / 1000.0);
     OggComments slots;
-    if (!ReadOggComments(engine, slots)) return false;
+    ReadOggComments(ov_comment(&ogg->vf, static_cast<int>(&heard - ogg->links.data())), slots);
     CommentsToTags(slots, tags);
     return true;
 }
 
+}  // namespace
+
 const SourceOps kOggSource = {
-    kSourceOgg, "ogg", OpenOgg, SeekOgg, DecodeStepOgg, nullptr, nullptr, RewindOgg, CloseOgg, GetOggTags,
-    [](PlayerEngine&, const std::wstring& path, TagInfo& tags) { return ReadOggFileTags(path, tags); },
-    nullptr,
+    .type = kSourceOgg,
+    .name = "ogg",
+    .create = MakeState<OggInput>,
+    .offersFiles = true,
+    .open = OpenOgg,
+    .seek = SeekOgg,
+    .decodeStep = DecodeStepOgg,
+    .rewind = RewindOgg,
+    .close = CloseOgg,
+    .getTags = GetOggTags,
+    .readFileTags = [](InputPort&, const std::wstring& path, TagInfo& tags) { return ReadOggFileTags(path, tags); },
+    .tagOrder = 1,
 };
 
 }  // namespace vl

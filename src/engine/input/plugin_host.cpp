@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "engine/input/source.h"
-#include "engine/player_engine.h"
 #include "platform/files.h"
 #include "platform/install_dirs.h"
 #include "platform/text.h"
@@ -39,56 +38,16 @@ std::vector<std::wstring> SharedObjects(const std::wstring& folder) {
     return names;
 }
 
-bool AlreadyLoaded(const PlayerEngine& engine, void* module) {
-    for (const PluginEntry* e : engine.plugins)
-        if (e->module == module) return true;
-    return false;
-}
-
-void LoadOne(PlayerEngine& engine, const std::wstring& file) {
-    void* module = dlopen(NativePath(file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) return;
-    // The same object reached through two folders (or a link) is loaded once.
-    if (AlreadyLoaded(engine, module)) {
-        dlclose(module);
-        return;
-    }
-    auto get = reinterpret_cast<VlGetDecoderFunc>(dlsym(module, kExportName));
-    const VlDecoderRecord* record = get ? get() : nullptr;
-    if (!record || record->version != VL_PLUGIN_VERSION || record->kind != VL_PLUGIN_KIND_DECODER ||
-        !HasEveryFunction(*record)) {
-        dlclose(module);
-        return;
-    }
-    record->Init(2);
-    auto* entry = new PluginEntry;
-    entry->module = module;
-    entry->record = record;
-    entry->caps = record->GetCaps();
-    entry->getFileCodec = reinterpret_cast<VlGetFileCodecFunc>(dlsym(module, kCodecExportName));
-    std::wstring name = file.substr(file.find_last_of(L'/') + 1);
-    name = name.substr(0, name.size() - 3);
-    if (name.rfind(L"versolune_", 0) == 0) name = name.substr(10);
-    entry->name = name;
-    engine.plugins.push_back(entry);
-}
-
-const PluginEntry* At(const PlayerEngine& engine, int index) {
-    if (index < 0 || index >= static_cast<int>(engine.plugins.size())) return nullptr;
-    return engine.plugins[static_cast<size_t>(index)];
-}
-
 bool PlayableFormat(int channels, int rate, int bits) {
     return channels >= 1 && channels <= 8 && rate > 0 && rate <= 768000 &&
            (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
-void TakeFormat(PlayerEngine& engine, int channels, int rate, int bitrate, int bits) {
-    engine.format = FormatRecord{};
-    engine.format.channels = channels;
-    engine.format.sampleRate = rate;
-    engine.format.bitrate = bitrate;
-    engine.pluginBits = bits;
+void TakeFormat(FormatRecord& format, int channels, int rate, int bitrate) {
+    format = FormatRecord{};
+    format.channels = channels;
+    format.sampleRate = rate;
+    format.bitrate = bitrate;
 }
 
 // The fields the engine hands on, each text cut to its array so a missing terminator from the
@@ -143,25 +102,89 @@ std::vector<std::wstring> PluginFolders() {
     return folders;
 }
 
-void LoadPlugins(PlayerEngine& engine) {
-    for (const std::wstring& folder : PluginFolders())
-        for (const std::wstring& name : SharedObjects(folder)) LoadOne(engine, JoinPath(folder, name));
+bool PluginList::AlreadyLoaded(void* module) const {
+    for (const PluginEntry& e : entries_)
+        if (e.module == module) return true;
+    return false;
 }
 
-void UnloadPlugins(PlayerEngine& engine) {
-    for (PluginEntry* e : engine.plugins) {
-        e->record->Shutdown();
-        dlclose(e->module);
-        delete e;
+void PluginList::LoadOne(const std::wstring& file) {
+    void* module = dlopen(NativePath(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return;
+    // The same object reached through two folders (or a link) is loaded once.
+    if (AlreadyLoaded(module)) {
+        dlclose(module);
+        return;
     }
-    engine.plugins.clear();
-    engine.filePlugin = -1;
-    engine.streamPlugin = -1;
+    auto get = reinterpret_cast<VlGetDecoderFunc>(dlsym(module, kExportName));
+    const VlDecoderRecord* record = get ? get() : nullptr;
+    if (!record || record->version != VL_PLUGIN_VERSION || record->kind != VL_PLUGIN_KIND_DECODER ||
+        !HasEveryFunction(*record)) {
+        dlclose(module);
+        return;
+    }
+    record->Init(2);
+    PluginEntry entry{module, record, record->GetCaps()};
+    entry.getFileCodec = reinterpret_cast<VlGetFileCodecFunc>(dlsym(module, kCodecExportName));
+    std::wstring name = file.substr(file.find_last_of(L'/') + 1);
+    name = name.substr(0, name.size() - 3);
+    if (name.rfind(L"versolune_", 0) == 0) name = name.substr(10);
+    entry.name = name;
+    entries_.push_back(std::move(entry));
 }
 
-bool OpenPluginFile(PlayerEngine& engine, const std::wstring& path) {
-    for (size_t i = 0; i < engine.plugins.size(); ++i) {
-        const PluginEntry& e = *engine.plugins[i];
+void PluginList::Load() {
+    for (const std::wstring& folder : PluginFolders())
+        for (const std::wstring& name : SharedObjects(folder)) LoadOne(JoinPath(folder, name));
+}
+
+void PluginList::Unload() {
+    for (PluginEntry& e : entries_) {
+        e.record->Shutdown();
+        dlclose(e.module);
+    }
+    entries_.clear();
+}
+
+const PluginEntry* PluginList::At(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return &entries_[static_cast<size_t>(index)];
+}
+
+void PluginList::SetEqualizer(const EqualizerParams& params) {
+    for (const PluginEntry& e : entries_) {
+        if (!(e.caps & VL_CAP_EQUALIZER)) continue;
+        EqualizerParams copy = params;
+        e.record->SetEqualizer(&copy);
+    }
+}
+
+bool PluginList::ReadFileTags(const std::wstring& path, TagInfo& tags) const {
+    for (const PluginEntry& e : entries_) {
+        if (!(e.caps & VL_CAP_TAGS)) continue;
+        TagInfo found{};
+        if (!e.record->ReadFileTags(path.c_str(), &found)) continue;
+        CopyTags(found, tags);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The plug-in input's state: the plug-in decoding the open file and its bits per sample.
+struct PluginFileState : InputState {
+    int plugin = -1;
+    int bits = 0;
+};
+
+PluginFileState& Own(InputState& state) { return static_cast<PluginFileState&>(state); }
+
+bool OpenPluginFile(InputPort& port, InputState& state, const std::wstring& path) {
+    PluginFileState& own = Own(state);
+    const PluginList& host = port.Plugins();
+    for (int i = 0; i < host.Count(); ++i) {
+        const PluginEntry& e = *host.At(i);
         if (!(e.caps & VL_CAP_FILES)) continue;
         VlFileInfo info{};
         if (!e.record->Open(path.c_str(), &info)) continue;
@@ -170,66 +193,65 @@ bool OpenPluginFile(PlayerEngine& engine, const std::wstring& path) {
             e.record->Close();
             continue;
         }
-        TakeFormat(engine, info.channels, info.sampleRate, info.bitrate, info.bitsPerSample);
+        TakeFormat(port.Format(), info.channels, info.sampleRate, info.bitrate);
+        own.bits = info.bitsPerSample;
         double frames = static_cast<double>(info.duration) * info.sampleRate * 0.001;
         frames = std::clamp(frames, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max()));
-        engine.totalSamples = static_cast<uint32_t>(static_cast<int32_t>(frames));
-        engine.filePlugin = static_cast<int>(i);
+        port.SetTotalSamples(static_cast<uint32_t>(static_cast<int32_t>(frames)));
+        own.plugin = i;
         return true;
     }
     return false;
 }
 
-bool SeekPlugin(PlayerEngine& engine, int ms) {
-    const PluginEntry* e = At(engine, engine.filePlugin);
+bool SeekPlugin(InputPort& port, InputState& state, int ms) {
+    const PluginEntry* e = port.Plugins().At(Own(state).plugin);
     if (!e || !(e->caps & VL_CAP_SEEK)) return false;
     int reached = e->record->Seek(ms);
     if (reached < 0) return false;
-    engine.SeekReached(
-        static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(engine.format.sampleRate) * reached * 0.001)));
+    port.SeekReached(
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(port.Format().sampleRate) * reached * 0.001)));
     return true;
 }
 
-void RewindPlugin(PlayerEngine& engine) {
-    if (const PluginEntry* e = At(engine, engine.filePlugin)) e->record->Rewind();
+void RewindPlugin(InputPort& port, InputState& state) {
+    if (const PluginEntry* e = port.Plugins().At(Own(state).plugin)) e->record->Rewind();
 }
 
-void ClosePluginFile(PlayerEngine& engine) {
-    if (const PluginEntry* e = At(engine, engine.filePlugin)) e->record->Close();
-    engine.filePlugin = -1;
-    engine.pluginBits = 0;
+void ClosePluginFile(InputPort& port, InputState& state) {
+    PluginFileState& own = Own(state);
+    if (const PluginEntry* e = port.Plugins().At(own.plugin)) e->record->Close();
+    own.plugin = -1;
+    own.bits = 0;
 }
 
-int DecodeStepPlugin(PlayerEngine& engine) {
-    const PluginEntry* e = At(engine, engine.filePlugin);
+int PluginBits(const InputState& state) {
+    const int bits = static_cast<const PluginFileState&>(state).bits;
+    return bits > 0 ? bits : 16;
+}
+
+int DecodeStepPlugin(InputPort& port, InputState& state) {
+    const PluginEntry* e = port.Plugins().At(Own(state).plugin);
     if (!e) return kDecodeError;
     if (!e->record->Start()) return kDecodeError;
-    const uint32_t frameBytes = static_cast<uint32_t>(engine.OutputBits() / 8 * std::max(1, engine.format.channels));
+    const uint32_t frameBytes = static_cast<uint32_t>(PluginBits(state) / 8 * std::max(1, port.Format().channels));
     for (;;) {
-        if (engine.stopRequested) return kDecodeStopped;
-        if (!engine.EnsurePendingBuffer()) return kDecodeError;
-        if (engine.BeginDecodePass() != DecodePass::kRun) continue;
+        if (port.StopRequested()) return kDecodeStopped;
+        if (!port.EnsurePendingBuffer()) return kDecodeError;
+        if (port.BeginDecodePass() != DecodePass::kRun) continue;
         int result = 0;
-        uint32_t got = CallDecode(*e->record, engine.PendingSpace(), engine.PendingRoom(), result);
-        engine.EndDecodePass();
+        uint32_t got = CallDecode(*e->record, port.PendingSpace(), port.PendingRoom(), result);
+        port.EndDecodePass();
         if (result < 0) return kDecodeError;
         got -= got % frameBytes;
-        engine.CommitPending(got, !(e->caps & VL_CAP_EQUALIZER));
-        engine.SubmitPending();
-        if (result > 0 || engine.endReached) return kDecodeEnded;
+        port.CommitPending(got, !(e->caps & VL_CAP_EQUALIZER));
+        port.SubmitPending();
+        if (result > 0 || port.EndReached()) return kDecodeEnded;
     }
 }
 
-void SetPluginEqualizer(PlayerEngine& engine, const EqualizerParams& params) {
-    for (const PluginEntry* e : engine.plugins) {
-        if (!(e->caps & VL_CAP_EQUALIZER)) continue;
-        EqualizerParams copy = params;
-        e->record->SetEqualizer(&copy);
-    }
-}
-
-bool GetPluginTags(PlayerEngine& engine, TagInfo& tags) {
-    const PluginEntry* e = At(engine, engine.filePlugin);
+bool GetPluginTags(InputPort& port, InputState& state, TagInfo& tags) {
+    const PluginEntry* e = port.Plugins().At(Own(state).plugin);
     if (!e || !(e->caps & VL_CAP_TAGS)) return false;
     TagInfo found{};
     bool ok = e->record->GetTags(&found) != 0;
@@ -237,10 +259,12 @@ bool GetPluginTags(PlayerEngine& engine, TagInfo& tags) {
     return ok;
 }
 
-bool DescribePluginFile(const PlayerEngine& engine, std::wstring& plugin, std::wstring& codec) {
+}  // namespace
+
+bool DescribePluginFile(const PluginList& host, const InputState& state, std::wstring& plugin, std::wstring& codec) {
     plugin.clear();
     codec.clear();
-    const PluginEntry* e = At(engine, engine.filePlugin);
+    const PluginEntry* e = host.At(static_cast<const PluginFileState&>(state).plugin);
     if (!e) return false;
     plugin = e->name;
     wchar_t text[64] = {};
@@ -251,20 +275,10 @@ bool DescribePluginFile(const PlayerEngine& engine, std::wstring& plugin, std::w
     return true;
 }
 
-bool ReadPluginFileTags(PlayerEngine& engine, const std::wstring& path, TagInfo& tags) {
-    for (const PluginEntry* e : engine.plugins) {
-        if (!(e->caps & VL_CAP_TAGS)) continue;
-        TagInfo found{};
-        if (!e->record->ReadFileTags(path.c_str(), &found)) continue;
-        CopyTags(found, tags);
-        return true;
-    }
-    return false;
-}
-
-bool OpenPluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length) {
-    for (size_t i = 0; i < engine.plugins.size(); ++i) {
-        const PluginEntry& e = *engine.plugins[i];
+bool OpenPluginStream(const PluginList& host, PluginStream& stream, FormatRecord& format, const uint8_t* data,
+                      int32_t length) {
+    for (int i = 0; i < host.Count(); ++i) {
+        const PluginEntry& e = *host.At(i);
         if (!(e.caps & VL_CAP_STREAMS)) continue;
         VlStreamInfo info{};
         if (!e.record->OpenStream(data, length, &info)) continue;
@@ -273,18 +287,18 @@ bool OpenPluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length)
             e.record->CloseStream();
             continue;
         }
-        TakeFormat(engine, info.channels, info.sampleRate, info.bitrate, info.bitsPerSample);
-        engine.streamPlugin = static_cast<int>(i);
+        TakeFormat(format, info.channels, info.sampleRate, info.bitrate);
+        stream.plugin = i;
         return true;
     }
     return false;
 }
 
-int DecodePluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length, int32_t& consumed, uint8_t* out,
-                       uint32_t capacity, uint32_t& recorded) {
+int DecodePluginStream(const PluginList& host, const PluginStream& stream, const uint8_t* data, int32_t length,
+                       int32_t& consumed, uint8_t* out, uint32_t capacity, uint32_t& recorded) {
     consumed = 0;
     recorded = 0;
-    const PluginEntry* e = At(engine, engine.streamPlugin);
+    const PluginEntry* e = host.At(stream.plugin);
     if (!e || !out) return -1;
     if (length < 0) length = 0;
     int result = 0;
@@ -294,36 +308,42 @@ int DecodePluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length
     return NormalisedResult(result);
 }
 
-int DecodePluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length, int32_t& consumed,
-                       WaveHeader* header) {
+int DecodePluginStream(const PluginList& host, const PluginStream& stream, const uint8_t* data, int32_t length,
+                       int32_t& consumed, WaveHeader* header) {
     if (!header) {
         consumed = 0;
         return -1;
     }
-    return DecodePluginStream(engine, data, length, consumed, header->lpData, header->dwBufferLength,
+    return DecodePluginStream(host, stream, data, length, consumed, header->lpData, header->dwBufferLength,
                               header->dwBytesRecorded);
 }
 
-bool PluginStreamEqualizes(const PlayerEngine& engine) {
-    const PluginEntry* e = At(engine, engine.streamPlugin);
+bool PluginStreamEqualizes(const PluginList& host, const PluginStream& stream) {
+    const PluginEntry* e = host.At(stream.plugin);
     return e && (e->caps & VL_CAP_EQUALIZER);
 }
 
-void ClosePluginStream(PlayerEngine& engine) {
-    if (const PluginEntry* e = At(engine, engine.streamPlugin)) e->record->CloseStream();
-    engine.streamPlugin = -1;
-    engine.pluginBits = 0;
+void ClosePluginStream(const PluginList& host, PluginStream& stream) {
+    if (const PluginEntry* e = host.At(stream.plugin)) e->record->CloseStream();
+    stream.plugin = -1;
 }
 
-namespace {
-
-int PluginBits(const PlayerEngine& engine) { return engine.pluginBits > 0 ? engine.pluginBits : 16; }
-
-}  // namespace
-
 const SourceOps kPluginSource = {
-    kSourcePlugin, "plugin",        OpenPluginFile, SeekPlugin,         DecodeStepPlugin, nullptr, nullptr,
-    RewindPlugin,  ClosePluginFile, GetPluginTags,  ReadPluginFileTags, PluginBits,
+    .type = kSourcePlugin,
+    .name = "plugin",
+    .create = MakeState<PluginFileState>,
+    .offersFiles = true,
+    .open = OpenPluginFile,
+    .seek = SeekPlugin,
+    .decodeStep = DecodeStepPlugin,
+    .rewind = RewindPlugin,
+    .close = ClosePluginFile,
+    .getTags = GetPluginTags,
+    .readFileTags = [](InputPort& port, const std::wstring& path, TagInfo& tags) {
+        return port.Plugins().ReadFileTags(path, tags);
+    },
+    .tagOrder = 0,
+    .outputBits = PluginBits,
 };
 
 }  // namespace vl

@@ -18,7 +18,7 @@
 
 namespace vl {
 
-class PlayerEngine;
+struct EngineTestAccess;
 
 struct PluginEntry {
     void* module = nullptr;
@@ -28,35 +28,59 @@ struct PluginEntry {
     VlGetFileCodecFunc getFileCodec = nullptr;  // the optional mapGetFileCodec export
 };
 
+// The loaded plug-ins, in load order; the engine holds one for its whole life.
+class PluginList {
+public:
+    PluginList() = default;
+    ~PluginList() { Unload(); }
+    PluginList(const PluginList&) = delete;
+    PluginList& operator=(const PluginList&) = delete;
+
+    void Load();
+    // Shuts every plug-in down and unloads it.
+    void Unload();
+    int Count() const { return static_cast<int>(entries_.size()); }
+    // The entry at index; null out of range.
+    const PluginEntry* At(int index) const;
+    // A copy of the parameters to every plug-in that equalizes.
+    void SetEqualizer(const EqualizerParams& params);
+    // Tags of any file from the first plug-in that reads them.
+    bool ReadFileTags(const std::wstring& path, TagInfo& tags) const;
+
+private:
+    friend struct EngineTestAccess;  // tests that plant entries (tests/support)
+    bool AlreadyLoaded(void* module) const;
+    void LoadOne(const std::wstring& file);
+
+    std::vector<PluginEntry> entries_;
+};
+
 // The folders plug-ins are loaded from, in order.
 std::vector<std::wstring> PluginFolders();
 
-void LoadPlugins(PlayerEngine& engine);
-void UnloadPlugins(PlayerEngine& engine);
-bool OpenPluginFile(PlayerEngine& engine, const std::wstring& path);
-bool SeekPlugin(PlayerEngine& engine, int ms);
-void RewindPlugin(PlayerEngine& engine);
-void ClosePluginFile(PlayerEngine& engine);
-int DecodeStepPlugin(PlayerEngine& engine);
-void SetPluginEqualizer(PlayerEngine& engine, const EqualizerParams& params);
-bool GetPluginTags(PlayerEngine& engine, TagInfo& tags);
-// The plug-in playing the open file (its short name) and the codec it names; false when no
-// plug-in plays the file. codec is empty when the plug-in does not say.
-bool DescribePluginFile(const PlayerEngine& engine, std::wstring& plugin, std::wstring& codec);
-bool ReadPluginFileTags(PlayerEngine& engine, const std::wstring& path, TagInfo& tags);
+// The plug-in decoding the open stream.
+struct PluginStream {
+    int plugin = -1;  // index in the host, -1 none
+};
+
+struct InputState;
+// The plug-in playing the open file (its short name) and the codec it names, from the plug-in
+// input's state; false when no plug-in plays the file. codec is empty when the plug-in does not say.
+bool DescribePluginFile(const PluginList& host, const InputState& state, std::wstring& plugin, std::wstring& codec);
 
 // Streams: the first plug-in with the stream capability that accepts the probe bytes decodes
-// the stream; its format goes into the engine's format record.
-bool OpenPluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length);
+// the stream; its format goes into format.
+bool OpenPluginStream(const PluginList& host, PluginStream& stream, FormatRecord& format, const uint8_t* data,
+                      int32_t length);
 // One decode call on the input bytes: -1 error, 0 more to come, 1 end of stream. consumed is
 // within 0..length and header->dwBytesRecorded within header->dwBufferLength.
-int DecodePluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length, int32_t& consumed,
-                       WaveHeader* header);
+int DecodePluginStream(const PluginList& host, const PluginStream& stream, const uint8_t* data, int32_t length,
+                       int32_t& consumed, WaveHeader* header);
 // The same into capacity bytes at out; recorded = the bytes written.
-int DecodePluginStream(PlayerEngine& engine, const uint8_t* data, int32_t length, int32_t& consumed, uint8_t* out,
-                       uint32_t capacity, uint32_t& recorded);
+int DecodePluginStream(const PluginList& host, const PluginStream& stream, const uint8_t* data, int32_t length,
+                       int32_t& consumed, uint8_t* out, uint32_t capacity, uint32_t& recorded);
 // The stream's plug-in applies the equalizer (and its preamp) itself.
-bool PluginStreamEqualizes(const PlayerEngine& engine);
-void ClosePluginStream(PlayerEngine& engine);
+bool PluginStreamEqualizes(const PluginList& host, const PluginStream& stream);
+void ClosePluginStream(const PluginList& host, PluginStream& stream);
 
 }  // namespace vl

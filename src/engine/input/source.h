@@ -1,56 +1,111 @@
 #pragma once
 // The inputs as one table. Each built-in input, the decoder plug-ins and the network stream is
-// one record of the operations the engine calls on the open source; the engine looks the record
-// up by SourceType and never asks which input it holds. An operation an input lacks is null and
-// the engine does the default written beside it.
+// one row: its SourceType, its name, how its state is made, and the operations the engine calls
+// on the open source. The engine looks the row up by SourceType and never asks which input it
+// holds. Rows name their fields; an operation a row leaves out is the named default written
+// beside it, which the engine calls like any other.
 //
-// The operations run with the engine's locks as their callers hold them: open, seek and close
-// under engineLock (seek also under decodeLock), decodeStep/run/clearForSeek on the decode thread.
+// Each input keeps its own state (an InputState made by the row's create when the engine is
+// built, alive as long as the engine) and touches nothing else but the engine's InputPort. An
+// input that joins tracks without a gap makes a second state for the next file (prepareNext);
+// the engine exchanges the two contents (swapState) when the decode thread goes on into it.
+// The operations run with the engine's locks as their callers hold them: open, seek, close,
+// prepareNext and getTags under the engine's lock (seek also under the decode lock),
+// decodeStep/run/clearForSeek on the decode thread (engine/input/input_port.h).
+//
+// To add an input: one file with its state and its row, and the row in kSources (source.cpp).
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "engine/input/input_port.h"
 #include "engine/types.h"
 
 namespace vl {
 
-class PlayerEngine;
-struct SideTrack;
-
-struct SourceOps {
-    int type;          // SourceType
-    const char* name;  // short name shown by the programs
-    // Takes the file when it is this input's kind: the format record and totalSamples filled,
-    // the input's state open. Leaves nothing open when it refuses. Null: not a file input.
-    bool (*open)(PlayerEngine& engine, const std::wstring& path);
-    // Positions the decoder; reports through PlayerEngine::SeekReached. Null: cannot seek.
-    bool (*seek)(PlayerEngine& engine, int ms);
-    // One decode step: DecodeResult. Null: the run fails.
-    int (*decodeStep)(PlayerEngine& engine);
-    // The whole run in place of the decode steps (streams decide their format while running).
-    void (*run)(PlayerEngine& engine);
-    // The input's own part of the seek reaction, under decodeLock; false ends the run.
-    bool (*clearForSeek)(PlayerEngine& engine);
-    // The end of a run: back to the start of the data.
-    void (*rewind)(PlayerEngine& engine);
-    // Closes the input's state; harmless when it holds nothing.
-    void (*close)(PlayerEngine& engine);
-    bool (*getTags)(PlayerEngine& engine, TagInfo& tags);
-    // Tags of any file, without touching the open source.
-    bool (*readFileTags)(PlayerEngine& engine, const std::wstring& path, TagInfo& tags);
-    // Bits per sample of the PCM handed to the output. Null: 16.
-    int (*outputBits)(const PlayerEngine& engine);
-    // Measures a file to follow the open one without a gap into next (path, format, length
-    // and the input's state). Null: this input does not join tracks.
-    bool (*prepareNext)(PlayerEngine& engine, const std::wstring& path, SideTrack& next);
+// An input's own state. Each input derives its record from this and casts back in its operations.
+struct InputState {
+    virtual ~InputState() = default;
 };
 
-// The record of a SourceType; the record of "nothing open" (every operation null) otherwise.
-const SourceOps& FindSource(int type);
-// Every record, null-terminated.
+template <class State>
+std::unique_ptr<InputState> MakeState() {
+    return std::make_unique<State>();
+}
+
+// Exchanges two states of one input (a join to the next track, and its undoing).
+template <class State>
+void SwapStates(InputState& a, InputState& b) {
+    std::swap(static_cast<State&>(a), static_cast<State&>(b));
+}
+
+// A file measured to follow the open one without a gap: its format record and length, and a
+// state of the input's kind (made by the row's create) that takes the open state's place when
+// the decode thread goes on into it.
+struct NextTrack {
+    FormatRecord format;
+    uint32_t totalSamples = 0;
+    std::unique_ptr<InputState> state;
+};
+
+// The defaults of the operations a row leaves out.
+namespace source_default {
+std::unique_ptr<InputState> NoState();
+bool NotMine(InputPort&, InputState&, const std::wstring&);
+bool CannotSeek(InputPort&, InputState&, int);
+int NoDecodeStep(InputPort&, InputState&);
+bool NothingToClear(InputPort&, InputState&);
+void NothingToDo(InputPort&, InputState&);
+bool NoTags(InputPort&, InputState&, TagInfo&);
+bool NoFileTags(InputPort&, const std::wstring&, TagInfo&);
+int SixteenBits(const InputState&);
+bool CannotJoin(InputPort&, const std::wstring&, NextTrack&);
+void NothingToSwap(InputState&, InputState&);
+}  // namespace source_default
+
+struct SourceOps {
+    int type = kSourceNone;   // SourceType
+    const char* name = "";    // short name shown by the programs
+    // The input's state, made once when the engine is built.
+    std::unique_ptr<InputState> (*create)() = source_default::NoState;
+    // Local files are offered to the rows with offersFiles, in the table's order.
+    bool offersFiles = false;
+    // Takes the file when it is this input's kind: the format record and the length set, the
+    // state open. Leaves nothing open when it refuses.
+    bool (*open)(InputPort&, InputState&, const std::wstring& path) = source_default::NotMine;
+    // Positions the decoder; reports through InputPort::SeekReached.
+    bool (*seek)(InputPort&, InputState&, int ms) = source_default::CannotSeek;
+    // One decode step: DecodeResult. The default fails the run.
+    int (*decodeStep)(InputPort&, InputState&) = source_default::NoDecodeStep;
+    // The whole run in place of the decode steps (streams decide their format while running).
+    void (*run)(InputPort&, InputState&) = nullptr;
+    // The input's own part of the seek reaction, under the decode lock; false ends the run.
+    bool (*clearForSeek)(InputPort&, InputState&) = source_default::NothingToClear;
+    // The end of a run: back to the start of the data.
+    void (*rewind)(InputPort&, InputState&) = source_default::NothingToDo;
+    // Closes what the state holds open; harmless when it holds nothing.
+    void (*close)(InputPort&, InputState&) = source_default::NothingToDo;
+    bool (*getTags)(InputPort&, InputState&, TagInfo& tags) = source_default::NoTags;
+    // Tags of any file, without touching the open source. Asked in the order of tagOrder.
+    bool (*readFileTags)(InputPort&, const std::wstring& path, TagInfo& tags) = source_default::NoFileTags;
+    int tagOrder = 0;
+    // Bits per sample of the PCM handed to the output.
+    int (*outputBits)(const InputState&) = source_default::SixteenBits;
+    // Measures a file to follow the open one without a gap into next (its state already made).
+    // The default: this input does not join tracks.
+    bool (*prepareNext)(InputPort&, const std::wstring& path, NextTrack& next) = source_default::CannotJoin;
+    // Exchanges the open state with a prepared one, under both engine locks; SwapStates of the
+    // input's record. Needed by every row that prepares a next track.
+    void (*swapState)(InputState& open, InputState& other) = source_default::NothingToSwap;
+};
+
+// Every row, in the order files are offered: plug-ins, MPEG, Ogg Vorbis, WAV; then the stream.
 extern const SourceOps* const kSources[];
-// Local files are offered to the inputs in this order: plug-ins, MPEG, Ogg Vorbis, WAV.
-extern const SourceOps* const kFileInputs[];
-// File tags are asked of the readers in this order: plug-ins, Ogg comments, MPEG (ID3v1).
-extern const SourceOps* const kTagReaders[];
+extern const int kSourceCount;
+// The index in kSources of a SourceType's row; -1 for none.
+int SourceIndex(int type);
+// The row of a SourceType; the row of "nothing open" (every operation its default) otherwise.
+const SourceOps& FindSource(int type);
 
 extern const SourceOps kMpegSource;
 extern const SourceOps kOggSource;

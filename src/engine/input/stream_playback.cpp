@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -11,7 +13,6 @@
 #include "engine/input/ogg_stream_decoder.h"
 #include "engine/input/plugin_host.h"
 #include "engine/input/source.h"
-#include "engine/player_engine.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -23,16 +24,54 @@ constexpr uint32_t kProbeBytes = 4096;
 
 enum StreamFormat { kStreamFormatNone = 0, kStreamFormatMpeg = 1, kStreamFormatOgg = 2, kStreamFormatPlugin = 3 };
 
-void SetPlayStateFromThread(PlayerEngine& engine, int state) {
-    if (engine.playState != state) {
-        engine.playState = state;
-        engine.PostMessage(WM_ENGINE_STATE, static_cast<uintptr_t>(state), 0);
+struct OggStreamDeleter {
+    void operator()(OggStreamDecoder* decoder) const { OggStreamDecoder::Destroy(decoder); }
+};
+
+// The title an Ogg stream's comments announced. The decode thread writes it while any thread
+// reads it, so it is copied in and out under its own lock; the buffer is what WM_ENGINE_TITLE
+// points at, and its last unit stays zero.
+class StreamTitle {
+public:
+    // False when the text is the one already held.
+    bool Set(const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (text == text_) return false;
+        const size_t n = std::min(text.size(), std::size(text_) - 1);
+        std::wmemcpy(text_, text.data(), n);
+        text_[n] = 0;
+        return true;
     }
-}
+    bool Get(std::wstring& out) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!text_[0]) return false;
+        out = text_;
+        return true;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_[0] = 0;
+    }
+    const wchar_t* Posted() const { return text_; }
+
+private:
+    mutable std::mutex mutex_;
+    wchar_t text_[260] = {};
+};
+
+// The stream input's state: the format the first bytes showed, its decoder, and the title.
+struct StreamInput : InputState {
+    int format = kStreamFormatNone;
+    std::unique_ptr<OggStreamDecoder, OggStreamDeleter> oggStream;
+    PluginStream plugin;
+    StreamTitle title;
+};
+
+StreamInput& Own(InputState& state) { return static_cast<StreamInput&>(state); }
 
 // The first offset where a header parses and a second header of the same version, layer and
 // rate follows it. (A quick sync test alone at the second place lets bytes of an ID3 tag pass.)
-bool SniffMpeg(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
+bool SniffMpeg(InputPort& port, StreamInput&, const uint8_t* probe, uint32_t count) {
     for (uint32_t i = 0; i + 4 < count; ++i) {
         MpegHeader h, second;
         if (!ParseHeader(probe + i, h) || h.frameLength <= 0) continue;
@@ -40,7 +79,7 @@ bool SniffMpeg(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
         if (next + 4 >= count || !ParseHeader(probe + next, second)) continue;
         if (second.version != h.version || second.layer != h.layer || second.sampleRate != h.sampleRate) continue;
         if (h.version && h.layer && h.sampleRate && h.channels) {
-            engine.format = h;
+            port.Format() = h;
             return true;
         }
     }
@@ -48,7 +87,7 @@ bool SniffMpeg(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
 }
 
 // An Ogg Vorbis stream: the decoder takes the probe as its first input.
-bool SniffOgg(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
+bool SniffOgg(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count) {
     OggStreamDecoder* decoder = OggStreamDecoder::Create();
     if (!decoder) return false;
     std::memcpy(decoder->InputWindow(), probe, count);
@@ -57,17 +96,17 @@ bool SniffOgg(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
         OggStreamDecoder::Destroy(decoder);
         return false;
     }
-    engine.format = FormatRecord{};
-    engine.format.channels = info.channels;
-    engine.format.sampleRate = static_cast<int32_t>(info.rate);
-    engine.format.bitrate = std::max<int32_t>(0, static_cast<int32_t>(info.bitrateNominal) / 1000);
-    engine.oggStream.reset(decoder);
+    port.Format() = FormatRecord{};
+    port.Format().channels = info.channels;
+    port.Format().sampleRate = static_cast<int32_t>(info.rate);
+    port.Format().bitrate = std::max<int32_t>(0, static_cast<int32_t>(info.bitrateNominal) / 1000);
+    stream.oggStream.reset(decoder);
     return true;
 }
 
-bool WaitPrebuffer(PlayerEngine& engine, int blocks) {
-    NetStreamReader& reader = *engine.streamReader;
-    while (!engine.stopRequested) {
+bool WaitPrebuffer(InputPort& port, int blocks) {
+    NetStreamReader& reader = port.StreamReader();
+    while (!port.StopRequested()) {
         if (!reader.HasSocket()) return reader.IsEndOfStream();
         if (reader.GetFilledBlocks() >= blocks) return true;
         // Blocks come a few times a second: sleep until one is listed, not in 1 ms polls.
@@ -77,8 +116,8 @@ bool WaitPrebuffer(PlayerEngine& engine, int blocks) {
 }
 
 // Why the reader's last connection failed, or the fallback when it does not say.
-std::wstring ReaderFailure(PlayerEngine& engine, const char* fallback) {
-    std::string why = engine.streamReader->GetFailure();
+std::wstring ReaderFailure(InputPort& port, const char* fallback) {
+    std::string why = port.StreamReader().GetFailure();
     return StationTextToWide(why.empty() ? fallback : why);
 }
 
@@ -87,56 +126,56 @@ constexpr uint32_t kRetryDelaysMs[] = {1000, 2000, 4000, 8000};
 constexpr uint32_t kRetryGiveUpMs = 30000;
 
 // Sleeps ms unless a stop comes first; false when stopped.
-bool RetryPause(PlayerEngine& engine, uint32_t ms) {
+bool RetryPause(InputPort& port, uint32_t ms) {
     const uint32_t start = GetTickCount();
-    while (!engine.stopRequested && GetTickCount() - start < ms) engine.streamReader->WaitListed(50);
-    return !engine.stopRequested;
+    while (!port.StopRequested() && GetTickCount() - start < ms) port.StreamReader().WaitListed(50);
+    return !port.StopRequested();
 }
 
 // One reconnect: the connection accepted and the prebuffer filled again.
-bool ReconnectOnce(PlayerEngine& engine) {
-    NetStreamReader& reader = *engine.streamReader;
+bool ReconnectOnce(InputPort& port) {
+    NetStreamReader& reader = port.StreamReader();
     reader.Close();
-    engine.streamState = kStreamConnecting;
-    if (engine.stopRequested || !reader.Open()) return false;
-    engine.streamState = kStreamBuffering;
+    port.SetStreamState(kStreamConnecting);
+    if (port.StopRequested() || !reader.Open()) return false;
+    port.SetStreamState(kStreamBuffering);
     // A connection that closes before the prebuffer is full counts as failed, so that a
     // server that answers and closes at once does not hold the player in a loop.
-    return WaitPrebuffer(engine, reader.GetPrebufferBlocks()) &&
+    return WaitPrebuffer(port, reader.GetPrebufferBlocks()) &&
            (reader.HasSocket() || reader.GetFilledBlocks() >= reader.GetPrebufferBlocks());
 }
 
 // A live stream that closed, stalled or ran dry reconnects, with pauses between failed tries
 // (the output plays what it holds meanwhile); a stream with a length drains and ends.
-bool Rebuffer(PlayerEngine& engine) {
-    NetStreamReader& reader = *engine.streamReader;
+bool Rebuffer(InputPort& port) {
+    NetStreamReader& reader = port.StreamReader();
     if (!reader.IsLive()) {
-        engine.FinishPlayback(true, false);
+        port.FinishPlayback(true, false);
         return false;
     }
-    int remembered = engine.playState;
-    engine.streamState = kStreamConnecting;
-    SetPlayStateFromThread(engine, kStarting);
+    int remembered = port.PlayState();
+    port.SetStreamState(kStreamConnecting);
+    port.AnnouncePlayState(kStarting);
     uint32_t firstFailure = 0;
-    for (size_t attempt = 0; !ReconnectOnce(engine); ++attempt) {
-        if (engine.stopRequested) {
-            engine.FinishPlayback(false, false);
+    for (size_t attempt = 0; !ReconnectOnce(port); ++attempt) {
+        if (port.StopRequested()) {
+            port.FinishPlayback(false, false);
             return false;
         }
         uint32_t now = GetTickCount();
         if (attempt == 0) firstFailure = now;
         if (now - firstFailure >= kRetryGiveUpMs) {
-            engine.FailPlayback(L"connection lost: " + ReaderFailure(engine, "the station stopped sending"));
+            port.FailPlayback(L"connection lost: " + ReaderFailure(port, "the station stopped sending"));
             return false;
         }
         const size_t delays = sizeof(kRetryDelaysMs) / sizeof(kRetryDelaysMs[0]);
-        if (!RetryPause(engine, kRetryDelaysMs[std::min(attempt, delays - 1)])) {
-            engine.FinishPlayback(false, false);
+        if (!RetryPause(port, kRetryDelaysMs[std::min(attempt, delays - 1)])) {
+            port.FinishPlayback(false, false);
             return false;
         }
     }
-    engine.streamState = kStreamReceiving;
-    if (engine.playState == kStarting) SetPlayStateFromThread(engine, remembered);
+    port.SetStreamState(kStreamReceiving);
+    if (port.PlayState() == kStarting) port.AnnouncePlayState(remembered);
     return true;
 }
 
@@ -147,11 +186,11 @@ enum UnderrunResult { kGoOn, kRebuffered, kRunOver };
 // matters: two blocks of which one is half read do not hold a whole Read. A stream that cannot
 // reconnect (it ended, or has no station headers) goes on reading: Read hands over whatever
 // still arrives, the last bytes included, and the run ends after them.
-UnderrunResult CheckUnderrun(PlayerEngine& engine, uint32_t need) {
-    NetStreamReader& reader = *engine.streamReader;
+UnderrunResult CheckUnderrun(InputPort& port, uint32_t need) {
+    NetStreamReader& reader = port.StreamReader();
     for (;;) {
-        if (engine.stopRequested) {
-            engine.FinishPlayback(false, false);
+        if (port.StopRequested()) {
+            port.FinishPlayback(false, false);
             return kRunOver;
         }
         if (reader.GetFilledBytes() >= need) return kGoOn;
@@ -160,13 +199,10 @@ UnderrunResult CheckUnderrun(PlayerEngine& engine, uint32_t need) {
         // holds (an output held for its prebuffer is let go for that); a connection that
         // only runs short is tried again when the output has played everything.
         const bool gone = !reader.HasSocket();
-        if (gone) engine.ReleasePrebuffer();
-        if (gone || engine.output.QueuedCount() == 0) {
-            if (!Rebuffer(engine)) return kRunOver;
-            if (engine.output.QueuedCount() == 0) {
-                engine.output.Start(true);
-                engine.prebufferWait = 1;
-            }
+        if (gone) port.ReleasePrebuffer();
+        if (gone || port.QueuedBuffers() == 0) {
+            if (!Rebuffer(port)) return kRunOver;
+            if (port.QueuedBuffers() == 0) port.HoldForPrebuffer();
             return kRebuffered;
         }
         Sleep(1);
@@ -178,15 +214,15 @@ enum TopUp { kTopped, kDataEnded, kRunFinished };
 // The start of every pass of the MPEG and plug-in loops: the stop request, the underrun check,
 // then the input buffer topped up from the reader. kDataEnded: the stream ended, and what it
 // still delivered is in the buffer; kRunFinished: the run has been ended.
-TopUp TopUpInput(PlayerEngine& engine, std::vector<uint8_t>& input, uint32_t& filled) {
-    if (engine.stopRequested) {
-        engine.FinishPlayback(false, false);
+TopUp TopUpInput(InputPort& port, std::vector<uint8_t>& input, uint32_t& filled) {
+    if (port.StopRequested()) {
+        port.FinishPlayback(false, false);
         return kRunFinished;
     }
     if (filled >= kProbeBytes) return kTopped;  // still full (the probe, or input not taken)
-    if (CheckUnderrun(engine, kProbeBytes - filled) == kRunOver) return kRunFinished;
+    if (CheckUnderrun(port, kProbeBytes - filled) == kRunOver) return kRunFinished;
     uint32_t got = 0;
-    bool more = engine.streamReader->Read(input.data() + filled, kProbeBytes - filled, got) && got > 0;
+    bool more = port.StreamReader().Read(input.data() + filled, kProbeBytes - filled, got) && got > 0;
     filled += got;
     return more ? kTopped : kDataEnded;
 }
@@ -195,101 +231,91 @@ TopUp TopUpInput(PlayerEngine& engine, std::vector<uint8_t>& input, uint32_t& fi
 constexpr uint32_t kGuardBytes = 8;
 
 // probe: the stream's first bytes, which identified the format and are audio as well.
-void MpegLoop(PlayerEngine& engine, std::vector<uint8_t> input, uint32_t filled) {
+void MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint32_t filled) {
     input.resize(kProbeBytes + kGuardBytes);
     for (;;) {
-        TopUp topUp = TopUpInput(engine, input, filled);
+        TopUp topUp = TopUpInput(port, input, filled);
         if (topUp == kRunFinished) return;
         if (topUp == kDataEnded) break;
-        uint32_t used = DecodeBuffer(engine, input.data(), filled);
+        uint32_t used = DecodeBuffer(port, input.data(), filled);
         if (used > filled) used = filled;
         std::memmove(input.data(), input.data() + used, filled - used);
         filled -= used;
     }
     // Whatever the reader delivered before the end still plays, the last frame included.
-    if (filled > 0 && !engine.stopRequested) {
+    if (filled > 0 && !port.StopRequested()) {
         std::memset(input.data() + filled, 0, kGuardBytes);
-        DecodeBuffer(engine, input.data(), filled + kGuardBytes);
+        DecodeBuffer(port, input.data(), filled + kGuardBytes);
     }
-    engine.FinishPlayback(true, false);
+    port.FinishPlayback(true, false);
 }
 
-// engine.streamTitle is written by the decode thread and read by the engine's callers. Rare and
-// short, so one lock serves every engine.
-std::mutex g_streamTitleLock;
-
 // "Artist - Title" (or the title alone) of the current logical stream, announced when it changes.
-void UpdateOggTitle(PlayerEngine& engine) {
+void UpdateOggTitle(InputPort& port, StreamInput& stream) {
     OggComments comments;
-    engine.oggStream->GetComments(comments);
+    stream.oggStream->GetComments(comments);
     const wchar_t* title = comments.slot[kOggTitle];
     if (!title[0]) return;
     std::wstring text = title;
     if (comments.slot[kOggArtist][0]) text = std::wstring(comments.slot[kOggArtist]) + L" - " + title;
-    {
-        std::lock_guard<std::mutex> lock(g_streamTitleLock);
-        if (text == engine.streamTitle) return;
-        size_t n = std::min(text.size(), sizeof(engine.streamTitle) / sizeof(wchar_t) - 1);
-        std::wmemcpy(engine.streamTitle, text.data(), n);
-        engine.streamTitle[n] = 0;
-    }
-    engine.PostMessage(WM_ENGINE_TITLE, reinterpret_cast<uintptr_t>(engine.streamTitle), 0);
+    if (!stream.title.Set(text)) return;
+    port.PostMessage(WM_ENGINE_TITLE, reinterpret_cast<uintptr_t>(stream.title.Posted()), 0);
 }
 
 // A chained stream's link of another channel count or rate (its PCM cannot go to the output).
-bool LinkFormatChanged(PlayerEngine& engine) {
+bool LinkFormatChanged(InputPort& port, StreamInput& stream) {
     OggStreamInfo info;
-    engine.oggStream->GetInfo(info);
+    stream.oggStream->GetInfo(info);
     return info.channels > 0 && info.rate > 0 &&
-           (info.channels != engine.format.channels || info.rate != engine.format.sampleRate);
+           (info.channels != port.Format().channels || info.rate != port.Format().sampleRate);
 }
 
 // One decode call into the pending buffer (which must exist), handed on when full. Sets
 // linkChanged, and keeps none of its PCM, when a link of another format began.
-int DecodeOggPending(PlayerEngine& engine, int supplied, uint32_t& written, bool& linkChanged) {
+int DecodeOggPending(InputPort& port, StreamInput& stream, int supplied, uint32_t& written, bool& linkChanged) {
     written = 0;
-    int result = engine.oggStream->Decode(engine.PendingSpace(), engine.PendingRoom(), written, supplied);
-    linkChanged = LinkFormatChanged(engine);
+    int result = stream.oggStream->Decode(port.PendingSpace(), port.PendingRoom(), written, supplied);
+    linkChanged = LinkFormatChanged(port, stream);
     if (linkChanged) return result;
-    engine.CommitPending(written, true);
-    if (result == OggStreamDecoder::kOutputFull) engine.SubmitPending();
+    port.CommitPending(written, true);
+    if (result == OggStreamDecoder::kOutputFull) port.SubmitPending();
     return result;
 }
 
 // The stream has ended: decode what the decoder still holds (the rest of the last link and
 // any links that came whole with the last bytes) until it asks for input that will not come.
-void DecodeOggTail(PlayerEngine& engine) {
-    while (!engine.stopRequested && !engine.seekRequested && engine.EnsurePendingBuffer()) {
+void DecodeOggTail(InputPort& port, StreamInput& stream) {
+    while (!port.StopRequested() && !port.SeekRequested() && port.EnsurePendingBuffer()) {
         uint32_t written = 0;
         bool linkChanged = false;
-        int result = DecodeOggPending(engine, 0, written, linkChanged);
+        int result = DecodeOggPending(port, stream, 0, written, linkChanged);
         if (linkChanged) return;
         if (result != OggStreamDecoder::kOutputFull && (result != OggStreamDecoder::kNeedInput || written == 0))
             return;
     }
 }
 
-void OggLoop(PlayerEngine& engine) {
-    NetStreamReader& reader = *engine.streamReader;
+void OggLoop(InputPort& port, StreamInput& stream) {
+    NetStreamReader& reader = port.StreamReader();
     for (;;) {
-        UpdateOggTitle(engine);
-        if (engine.stopRequested) {
-            engine.FinishPlayback(false, false);
+        UpdateOggTitle(port, stream);
+        if (port.StopRequested()) {
+            port.FinishPlayback(false, false);
             return;
         }
-        UnderrunResult underrun = CheckUnderrun(engine, static_cast<uint32_t>(engine.oggStream->Wanted()));
+        UnderrunResult underrun = CheckUnderrun(port, static_cast<uint32_t>(stream.oggStream->Wanted()));
         if (underrun == kRunOver) return;
         if (underrun == kRebuffered) {
             // The reconnected stream starts with fresh headers.
             std::vector<uint8_t> probe(kProbeBytes);
             uint32_t got = 0;
-            if (!reader.Read(probe.data(), kProbeBytes, got) || !SniffOgg(engine, probe.data(), got)) {
-                engine.FinishPlayback(true, false);
+            if (!reader.Read(probe.data(), kProbeBytes, got) || !SniffOgg(port, stream, probe.data(), got)) {
+                port.FinishPlayback(true, false);
                 return;
             }
             continue;
         }
-        OggStreamDecoder& decoder = *engine.oggStream;
+        OggStreamDecoder& decoder = *stream.oggStream;
         int supplied = 0;
         bool ended = false;
         if (decoder.Wanted() != 0) {
@@ -297,147 +323,146 @@ void OggLoop(PlayerEngine& engine) {
             ended = !reader.Read(decoder.InputWindow(), static_cast<uint32_t>(decoder.Wanted()), got) || got == 0;
             supplied = static_cast<int>(got);
             if (ended && got == 0) {
-                DecodeOggTail(engine);
-                engine.FinishPlayback(true, false);
+                DecodeOggTail(port, stream);
+                port.FinishPlayback(true, false);
                 return;
             }
         }
-        if (!engine.EnsurePendingBuffer() || engine.stopRequested) continue;
+        if (!port.EnsurePendingBuffer() || port.StopRequested()) continue;
         uint32_t written = 0;
         bool linkChanged = false;
-        int result = DecodeOggPending(engine, supplied, written, linkChanged);
+        int result = DecodeOggPending(port, stream, supplied, written, linkChanged);
         if (linkChanged) {
             // The output is open for the first link's format: the run ends where it changes.
-            engine.FinishPlayback(true, false);
+            port.FinishPlayback(true, false);
             return;
         }
         if (result < 0) {
-            engine.FailPlayback(L"the stream cannot be decoded");
+            port.FailPlayback(L"the stream cannot be decoded");
             return;
         }
         if (ended) {
-            DecodeOggTail(engine);
-            engine.FinishPlayback(true, false);
+            DecodeOggTail(port, stream);
+            port.FinishPlayback(true, false);
             return;
         }
     }
 }
 
-void PluginLoop(PlayerEngine& engine) {
+void PluginLoop(InputPort& port, StreamInput& stream) {
     std::vector<uint8_t> input(kProbeBytes);
     uint32_t filled = 0;
     for (;;) {
-        TopUp topUp = TopUpInput(engine, input, filled);
+        TopUp topUp = TopUpInput(port, input, filled);
         if (topUp == kRunFinished) return;
         const bool more = topUp == kTopped;
         if (!more && filled == 0) break;
-        if (!engine.EnsurePendingBuffer() || engine.stopRequested) continue;
+        if (!port.EnsurePendingBuffer() || port.StopRequested()) continue;
         int32_t consumed = 0;
         uint32_t recorded = 0;
-        int result = DecodePluginStream(engine, input.data(), static_cast<int32_t>(filled), consumed,
-                                        engine.PendingSpace(), engine.PendingRoom(), recorded);
+        int result = DecodePluginStream(port.Plugins(), stream.plugin, input.data(), static_cast<int32_t>(filled), consumed,
+                                        port.PendingSpace(), port.PendingRoom(), recorded);
         if (result < 0) {
-            engine.FailPlayback(L"the stream cannot be decoded");
+            port.FailPlayback(L"the stream cannot be decoded");
             return;
         }
         if (recorded > 0) {
-            engine.CommitPending(recorded, !PluginStreamEqualizes(engine));
-            engine.SubmitPending();
+            port.CommitPending(recorded, !PluginStreamEqualizes(port.Plugins(), stream.plugin));
+            port.SubmitPending();
         }
         if (result == 1 || !more) break;
         uint32_t used = static_cast<uint32_t>(consumed);
         std::memmove(input.data(), input.data() + used, filled - used);
         filled -= used;
     }
-    engine.FinishPlayback(true, false);
+    port.FinishPlayback(true, false);
 }
 
-bool SniffPlugin(PlayerEngine& engine, const uint8_t* probe, uint32_t count) {
-    return OpenPluginStream(engine, probe, static_cast<int32_t>(count));
+bool SniffPlugin(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count) {
+    return OpenPluginStream(port.Plugins(), stream.plugin, port.Format(), probe, static_cast<int32_t>(count));
 }
 
 // The stream formats in the order they are tried on the first bytes. loop runs the stream to
 // its end; it is given those first bytes, which the MPEG loop plays as audio.
 struct StreamFormatOps {
     int format;  // StreamFormat
-    bool (*sniff)(PlayerEngine& engine, const uint8_t* probe, uint32_t count);
-    void (*loop)(PlayerEngine& engine, std::vector<uint8_t> probe, uint32_t got);
+    bool (*sniff)(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count);
+    void (*loop)(InputPort& port, StreamInput& stream, std::vector<uint8_t> probe, uint32_t got);
 };
 
 const StreamFormatOps kStreamFormats[] = {
     {kStreamFormatMpeg, SniffMpeg, MpegLoop},
-    {kStreamFormatOgg, SniffOgg, [](PlayerEngine& engine, std::vector<uint8_t>, uint32_t) { OggLoop(engine); }},
+    {kStreamFormatOgg, SniffOgg, [](InputPort& port, StreamInput& stream, std::vector<uint8_t>, uint32_t) { OggLoop(port, stream); }},
     {kStreamFormatPlugin, SniffPlugin,
-     [](PlayerEngine& engine, std::vector<uint8_t>, uint32_t) { PluginLoop(engine); }},
+     [](InputPort& port, StreamInput& stream, std::vector<uint8_t>, uint32_t) { PluginLoop(port, stream); }},
 };
 
-}  // namespace
-
-void StreamDecodeThread(PlayerEngine& engine) {
-    NetStreamReader& reader = *engine.streamReader;
-    engine.streamState = kStreamConnecting;
-    SetPlayStateFromThread(engine, kStarting);
+void StreamDecodeThread(InputPort& port, InputState& state) {
+    StreamInput& stream = Own(state);
+    NetStreamReader& reader = port.StreamReader();
+    port.SetStreamState(kStreamConnecting);
+    port.AnnouncePlayState(kStarting);
     // A Stop may have come before this thread got here: connecting would only delay it.
-    if (engine.stopRequested || !reader.Open()) {
-        engine.FailPlayback(ReaderFailure(engine, "cannot connect"));
+    if (port.StopRequested() || !reader.Open()) {
+        port.FailPlayback(ReaderFailure(port, "cannot connect"));
         return;
     }
-    engine.streamState = kStreamBuffering;
+    port.SetStreamState(kStreamBuffering);
     std::vector<uint8_t> probe(kProbeBytes);
     uint32_t got = 0;
     if (!reader.Read(probe.data(), kProbeBytes, got)) {
-        engine.FailPlayback(ReaderFailure(engine, got > 0 ? "not an audio stream" : "the stream is empty"));
+        port.FailPlayback(ReaderFailure(port, got > 0 ? "not an audio stream" : "the stream is empty"));
         return;
     }
-    engine.format = FormatRecord{};
+    port.Format() = FormatRecord{};
     const StreamFormatOps* chosen = nullptr;
     for (const StreamFormatOps& f : kStreamFormats) {
-        if (f.sniff(engine, probe.data(), got)) {
+        if (f.sniff(port, stream, probe.data(), got)) {
             chosen = &f;
             break;
         }
     }
     if (!chosen) {
-        engine.FailPlayback(L"not an audio stream");
+        port.FailPlayback(L"not an audio stream");
         return;
     }
-    engine.streamFormat = chosen->format;
-    if (!engine.StartOutput()) {
-        engine.FailPlayback(L"cannot open the audio output");
+    stream.format = chosen->format;
+    if (!port.StartOutput()) {
+        port.FailPlayback(L"cannot open the audio output");
         return;
     }
-    if (!WaitPrebuffer(engine, reader.GetPrebufferBlocks())) {
-        engine.FailPlayback(ReaderFailure(engine, "the stream ended while buffering"));
+    if (!WaitPrebuffer(port, reader.GetPrebufferBlocks())) {
+        port.FailPlayback(ReaderFailure(port, "the stream ended while buffering"));
         return;
     }
-    engine.streamState = kStreamReceiving;
-    SetPlayStateFromThread(engine, kPlaying);
-    chosen->loop(engine, std::move(probe), got);
+    port.SetStreamState(kStreamReceiving);
+    port.AnnouncePlayState(kPlaying);
+    chosen->loop(port, stream, std::move(probe), got);
 }
 
-void RewindStream(PlayerEngine& engine) {
-    engine.oggStream.reset();
-    {
-        std::lock_guard<std::mutex> lock(g_streamTitleLock);
-        engine.streamTitle[0] = 0;
-    }
-    if (engine.streamPlugin >= 0) ClosePluginStream(engine);
-    engine.streamFormat = kStreamFormatNone;
+void RewindStream(InputPort& port, InputState& state) {
+    StreamInput& stream = Own(state);
+    stream.oggStream.reset();
+    stream.title.Clear();
+    if (stream.plugin.plugin >= 0) ClosePluginStream(port.Plugins(), stream.plugin);
+    stream.format = kStreamFormatNone;
 }
 
-bool GetOggStreamTitle(PlayerEngine& engine, std::wstring& out) {
-    std::lock_guard<std::mutex> lock(g_streamTitleLock);
-    if (!engine.streamTitle[0]) return false;
-    out = engine.streamTitle;
-    return true;
-}
+}  // namespace
+
+bool GetOggStreamTitle(InputState& streamState, std::wstring& out) { return Own(streamState).title.Get(out); }
 
 const SourceOps kStreamSource = {
-    kSourceStream, "stream",
-    nullptr,  // opened by OpenStream
-    nullptr, nullptr, StreamDecodeThread, nullptr, RewindStream,
-    [](PlayerEngine& engine) { engine.streamReader->Reset(); },
-    nullptr, nullptr, nullptr,
+    .type = kSourceStream,
+    .name = "stream",
+    .create = MakeState<StreamInput>,
+    // opened by OpenStream, not offered files
+    .run = StreamDecodeThread,
+    .rewind = RewindStream,
+    .close = [](InputPort& port, InputState& state) {
+        RewindStream(port, state);
+        port.StreamReader().Reset();
+    },
 };
 
 }  // namespace vl

@@ -1,17 +1,14 @@
 #pragma once
-// The decode thread of an internet radio stream: connect, sniff the format, wait for the
-// prebuffer, decode, and reconnect after an underrun.
-
+// The network stream input: its decode run connects, sniffs the format, waits for the prebuffer,
+// decodes, and reconnects after an underrun. Its row is kStreamSource (engine/input/source.h).
 #include <string>
 
 namespace vl {
 
-class PlayerEngine;
+struct InputState;
 
-void StreamDecodeThread(PlayerEngine& engine);
-// End of a stream run: forget the stream decoders and the title.
-void RewindStream(PlayerEngine& engine);
-// The title an Ogg stream's comments announced; false when there is none. Any thread.
-bool GetOggStreamTitle(PlayerEngine& engine, std::wstring& out);
+// The title an Ogg stream's comments announced, copied out; false when there is none. Any
+// thread: the stream input's state guards it with its own lock.
+bool GetOggStreamTitle(InputState& streamState, std::wstring& out);
 
 }  // namespace vl

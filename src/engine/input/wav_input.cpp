@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/input/source.h"
-#include "engine/player_engine.h"
+#include "engine/input/file_reader.h"
 
 namespace vl {
 
@@ -58,8 +58,8 @@ uint32_t SamplesPerBlock(const WavState& wav) {
     return wav.sourceFormat[18] | (wav.sourceFormat[19] << 8);
 }
 
-bool ParseWav(PlayerEngine& engine, WavState& wav) {
-    FileReader& reader = engine.fileReader;
+bool ParseWav(InputPort& port, WavState& wav) {
+    FileReader& reader = port.Reader();
     uint8_t id[4];
     uint32_t size = 0;
     if (reader.Seek(0, FILE_BEGIN) != 0) return false;
@@ -137,19 +137,20 @@ bool ParseWav(PlayerEngine& engine, WavState& wav) {
         if (src.nAvgBytesPerSec == 0) return false;
         total = static_cast<uint64_t>(dataSize / src.nAvgBytesPerSec) * src.nSamplesPerSec;
     }
-    engine.totalSamples = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
+    port.SetTotalSamples(static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
 
     wav.acmStream = AcmStreamOpen(wav.sourceFormat, wav.destination);
     if (!wav.acmStream) return false;
     wav.sourceBuffer.assign(4096, 0);
     wav.dataPosition = 0;
 
-    engine.format = FormatRecord{};
-    engine.format.channels = wav.destination.nChannels;
-    engine.format.sampleRate = static_cast<int32_t>(wav.destination.nSamplesPerSec);
+    FormatRecord& format = port.Format();
+    format = FormatRecord{};
+    format.channels = wav.destination.nChannels;
+    format.sampleRate = static_cast<int32_t>(wav.destination.nSamplesPerSec);
     const uint32_t perBlock = SamplesPerBlock(wav);
     const uint64_t byteRate = perBlock ? uint64_t{src.nBlockAlign} * src.nSamplesPerSec / perBlock : src.nAvgBytesPerSec;
-    engine.format.bitrate = static_cast<int32_t>((byteRate & 0x1FFFFFFF) / 125);
+    format.bitrate = static_cast<int32_t>((byteRate & 0x1FFFFFFF) / 125);
     return reader.Seek(wav.dataStart, FILE_BEGIN) != kNoPosition;
 }
 
@@ -158,56 +159,56 @@ bool IsPlainPcm(const WavState& wav) {
            (wav.source.wBitsPerSample == 8 || wav.source.wBitsPerSample == 16);
 }
 
-int DecodePcm(PlayerEngine& engine, WavState& wav) {
+int DecodePcm(InputPort& port, WavState& wav) {
     for (;;) {
-        if (!engine.EnsurePendingBuffer()) return kDecodeError;
-        if (engine.BeginDecodePass() == DecodePass::kRun) {
+        if (!port.EnsurePendingBuffer()) return kDecodeError;
+        if (port.BeginDecodePass() == DecodePass::kRun) {
             int64_t left = wav.dataSize - wav.dataPosition;
-            uint32_t want = static_cast<uint32_t>(std::min<int64_t>(left, engine.PendingRoom()));
+            uint32_t want = static_cast<uint32_t>(std::min<int64_t>(left, port.PendingRoom()));
             want -= want % std::max<uint32_t>(1, wav.destination.nBlockAlign);
             uint32_t got = 0;
-            bool ok = want > 0 && engine.fileReader.Read(engine.PendingSpace(), want, got);
-            if (!ok && want > 0 && engine.fileReader.LastError() != 0) {
-                engine.EndDecodePass();
+            bool ok = want > 0 && port.Reader().Read(port.PendingSpace(), want, got);
+            if (!ok && want > 0 && port.Reader().LastError() != 0) {
+                port.EndDecodePass();
                 return kDecodeError;
             }
             got -= got % std::max<uint32_t>(1, wav.destination.nBlockAlign);
-            engine.CommitPending(got, true);
+            port.CommitPending(got, true);
             wav.dataPosition += got;
-            engine.EndDecodePass();
+            port.EndDecodePass();
             if (!ok || got == 0) return kDecodeEnded;
-            engine.SubmitPending();
-            if (wav.dataPosition >= wav.dataSize || engine.endReached) return kDecodeEnded;
+            port.SubmitPending();
+            if (wav.dataPosition >= wav.dataSize || port.EndReached()) return kDecodeEnded;
         }
-        if (engine.stopRequested) return kDecodeStopped;
+        if (port.StopRequested()) return kDecodeStopped;
     }
 }
 
 // Hands out the rest of a converted block that did not fit one output buffer.
-void TakeSpill(PlayerEngine& engine, WavState& wav) {
-    uint32_t k = std::min<uint32_t>(static_cast<uint32_t>(wav.spill.size() - wav.spillUsed), engine.PendingRoom());
-    std::memcpy(engine.PendingSpace(), wav.spill.data() + wav.spillUsed, k);
-    engine.CommitPending(k, true);
+void TakeSpill(InputPort& port, WavState& wav) {
+    uint32_t k = std::min<uint32_t>(static_cast<uint32_t>(wav.spill.size() - wav.spillUsed), port.PendingRoom());
+    std::memcpy(port.PendingSpace(), wav.spill.data() + wav.spillUsed, k);
+    port.CommitPending(k, true);
     wav.spillUsed += k;
 }
 
-int DecodeConverted(PlayerEngine& engine, WavState& wav) {
+int DecodeConverted(InputPort& port, WavState& wav) {
     const uint32_t align = wav.source.nBlockAlign;
     for (;;) {
-        if (engine.HasPendingBuffer()) {
-            engine.SubmitPending();
-            if (engine.endReached) return kDecodeEnded;
+        if (port.HasPendingBuffer()) {
+            port.SubmitPending();
+            if (port.EndReached()) return kDecodeEnded;
         }
-        if (!engine.EnsurePendingBuffer()) return kDecodeError;
-        if (engine.BeginDecodePass() != DecodePass::kRun) {
+        if (!port.EnsurePendingBuffer()) return kDecodeError;
+        if (port.BeginDecodePass() != DecodePass::kRun) {
             // the seek reaction has run
         } else if (wav.spillUsed < wav.spill.size()) {
-            engine.EndDecodePass();
-            TakeSpill(engine, wav);
+            port.EndDecodePass();
+            TakeSpill(port, wav);
             if (wav.dataPosition >= wav.dataSize && wav.spillUsed >= wav.spill.size()) return kDecodeEnded;
         } else {
             uint32_t fit = 0;
-            if (!wav.acmStream->Size(engine.PendingRoom(), fit, ACM_STREAMSIZEF_DESTINATION)) fit = 0;
+            if (!wav.acmStream->Size(port.PendingRoom(), fit, ACM_STREAMSIZEF_DESTINATION)) fit = 0;
             const int64_t left = wav.dataSize - wav.dataPosition;
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>({static_cast<int64_t>(fit), left, 4096}));
             // Only whole blocks convert: a cut block would be consumed without being played.
@@ -216,13 +217,13 @@ int DecodeConverted(PlayerEngine& engine, WavState& wav) {
             const bool toSpill = fit < align && left >= align;
             if (toSpill) n = align;
             uint32_t got = 0;
-            bool ok = n > 0 && engine.fileReader.Read(wav.sourceBuffer.data(), n, got);
-            if (!ok && n > 0 && engine.fileReader.LastError() != 0) {
-                engine.EndDecodePass();
+            bool ok = n > 0 && port.Reader().Read(wav.sourceBuffer.data(), n, got);
+            if (!ok && n > 0 && port.Reader().LastError() != 0) {
+                port.EndDecodePass();
                 return kDecodeError;
             }
             wav.dataPosition += got;
-            engine.EndDecodePass();
+            port.EndDecodePass();
             if (!ok || got == 0) return kDecodeEnded;
             AcmStreamHeader header;
             header.source = wav.sourceBuffer.data();
@@ -234,40 +235,46 @@ int DecodeConverted(PlayerEngine& engine, WavState& wav) {
                 header.destination = wav.spill.data();
                 header.destinationLength = size;
             } else {
-                header.destination = engine.PendingSpace();
-                header.destinationLength = engine.PendingRoom();
+                header.destination = port.PendingSpace();
+                header.destinationLength = port.PendingRoom();
             }
             if (!wav.acmStream->Convert(header)) return kDecodeError;
             if (toSpill) {
                 wav.spill.resize(std::min<size_t>(header.destinationLengthUsed, wav.spill.size()));
                 wav.spillUsed = 0;
-                TakeSpill(engine, wav);
+                TakeSpill(port, wav);
             } else {
-                engine.CommitPending(header.destinationLengthUsed, true);
+                port.CommitPending(header.destinationLengthUsed, true);
             }
             if (wav.dataPosition >= wav.dataSize && wav.spillUsed >= wav.spill.size()) return kDecodeEnded;
         }
-        if (engine.stopRequested) return kDecodeStopped;
+        if (port.StopRequested()) return kDecodeStopped;
     }
 }
 
-}  // namespace
+// The engine's WAV input state: the open file's, when one is open.
+struct WavInput : InputState {
+    std::unique_ptr<WavState> file;
+};
 
-bool OpenWav(PlayerEngine& engine, const std::wstring& path) {
-    if (!engine.fileReader.Open(path)) return false;
-    engine.wav = std::make_unique<WavState>();
-    if (!ParseWav(engine, *engine.wav)) {
-        CloseWav(engine);
-        engine.fileReader.Close();
+WavState* OpenFile(InputState& state) { return static_cast<WavInput&>(state).file.get(); }
+
+void CloseWav(InputPort&, InputState& state) { static_cast<WavInput&>(state).file.reset(); }
+
+bool OpenWav(InputPort& port, InputState& state, const std::wstring& path) {
+    if (!port.Reader().Open(path)) return false;
+    auto& file = static_cast<WavInput&>(state).file;
+    file = std::make_unique<WavState>();
+    if (!ParseWav(port, *file)) {
+        file.reset();
+        port.Reader().Close();
         return false;
     }
     return true;
 }
 
-void CloseWav(PlayerEngine& engine) { engine.wav.reset(); }
-
-bool SeekWav(PlayerEngine& engine, int ms) {
-    WavState* wav = engine.wav.get();
+bool SeekWav(InputPort& port, InputState& state, int ms) {
+    WavState* wav = OpenFile(state);
     if (!wav) return false;
     const WaveFormatEx& src = wav->source;
     uint32_t target = static_cast<uint32_t>(src.nSamplesPerSec * ms * 0.001);
@@ -283,30 +290,29 @@ bool SeekWav(PlayerEngine& engine, int ms) {
         int64_t bytes = static_cast<int64_t>(src.nAvgBytesPerSec * ms * 0.001);
         offset = bytes - bytes % src.nBlockAlign;
     }
-    if (engine.fileReader.Seek(wav->dataStart + offset, FILE_BEGIN) == kNoPosition) return false;
-    engine.SeekReached(target);
+    if (port.Reader().Seek(wav->dataStart + offset, FILE_BEGIN) == kNoPosition) return false;
+    port.SeekReached(target);
     wav->dataPosition = offset;
     return true;
 }
 
-void RewindWav(PlayerEngine& engine) { SeekWav(engine, 0); }
+void RewindWav(InputPort& port, InputState& state) { SeekWav(port, state, 0); }
 
-int DecodeStepWav(PlayerEngine& engine) {
-    if (engine.stopRequested) return kDecodeStopped;
-    WavState* wav = engine.wav.get();
+int DecodeStepWav(InputPort& port, InputState& state) {
+    if (port.StopRequested()) return kDecodeStopped;
+    WavState* wav = OpenFile(state);
     if (!wav || !wav->acmStream) return kDecodeError;
-    return IsPlainPcm(*wav) ? DecodePcm(engine, *wav) : DecodeConverted(engine, *wav);
+    return IsPlainPcm(*wav) ? DecodePcm(port, *wav) : DecodeConverted(port, *wav);
 }
 
-int WavBitsPerSample(const PlayerEngine& engine) {
-    return engine.wav ? engine.wav->destination.wBitsPerSample : 16;
+int WavBitsPerSample(const InputState& state) {
+    const WavState* wav = static_cast<const WavInput&>(state).file.get();
+    return wav ? wav->destination.wBitsPerSample : 16;
 }
-
-namespace {
 
 // Converted data restarts cleanly at the new position.
-bool ClearWavForSeek(PlayerEngine& engine) {
-    WavState* wav = engine.wav.get();
+bool ClearWavForSeek(InputPort&, InputState& state) {
+    WavState* wav = OpenFile(state);
     if (wav && wav->acmStream) {
         wav->acmStream->Reset();
         wav->spill.clear();
@@ -318,8 +324,17 @@ bool ClearWavForSeek(PlayerEngine& engine) {
 }  // namespace
 
 const SourceOps kWavSource = {
-    kSourceWav, "wav",    OpenWav, SeekWav, DecodeStepWav, nullptr, ClearWavForSeek,
-    RewindWav,  CloseWav, nullptr, nullptr, WavBitsPerSample,
+    .type = kSourceWav,
+    .name = "wav",
+    .create = MakeState<WavInput>,
+    .offersFiles = true,
+    .open = OpenWav,
+    .seek = SeekWav,
+    .decodeStep = DecodeStepWav,
+    .clearForSeek = ClearWavForSeek,
+    .rewind = RewindWav,
+    .close = CloseWav,
+    .outputBits = WavBitsPerSample,
 };
 
 }  // namespace vl

@@ -10,8 +10,7 @@
 
 namespace vl {
 
-class PlayerEngine;
-
+// The WAV input's state: the open file's formats and where its data lies.
 struct WavState {
     std::unique_ptr<AcmStream> acmStream;
     std::vector<uint8_t> sourceFormat;  // the whole "fmt " chunk as read
@@ -24,12 +23,5 @@ struct WavState {
     std::vector<uint8_t> spill;         // a converted block larger than one output buffer
     size_t spillUsed = 0;               // bytes of it already handed out
 };
-
-bool OpenWav(PlayerEngine& engine, const std::wstring& path);
-void CloseWav(PlayerEngine& engine);
-bool SeekWav(PlayerEngine& engine, int ms);
-void RewindWav(PlayerEngine& engine);
-int DecodeStepWav(PlayerEngine& engine);
-int WavBitsPerSample(const PlayerEngine& engine);
 
 }  // namespace vl
