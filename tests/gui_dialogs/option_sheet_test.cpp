@@ -95,6 +95,7 @@ TEST_F(OptionSheetTest, ElevenPagesForTheLyricsSettingsSevenForTheBase) {
         EXPECT_EQ(sheet->Tabs()->tabPosition(), QTabWidget::South);
         EXPECT_EQ(sheet->CurrentPage(), sheet->Page(0));
         EXPECT_EQ(sheet->size(), QSize(240, 320));
+        EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Options")) << "on a desktop, not the program's name";
     }
 }
 

@@ -223,8 +223,9 @@ TEST_F(MarkTest, RangesAreOrderedAndLoop) {
         ASSERT_NE(-1, window->markB);
         EXPECT_EQ(2, window->markA / 1000);
         EXPECT_EQ(9, window->markB / 1000);
-        // Playback went back to the start, and each mark is drawn at its own time.
-        EXPECT_LT(Seconds(), 5);
+        // Playback goes back to the start (once the engine takes the seek), and each mark is
+        // drawn at its own time.
+        EXPECT_TRUE(PumpUntil([&] { return Seconds() < 5; }));
         EXPECT_EQ(MarkX(window->markA), window->markARect.x());
         EXPECT_EQ(MarkX(window->markB), window->markBRect.x());
         EXPECT_EQ(53, window->markARect.y());

@@ -163,7 +163,10 @@ LyricsWindow::LyricsWindow() {
     ComputeLayout();
     frameTimer.setTimerType(Qt::PreciseTimer);
     frameTimer.setInterval(16);
-    connect(&frameTimer, &QTimer::timeout, this, [this] { StartSmoothScroll(); });
+    // A frame repaints the panes only when the gliding line has moved by a pixel.
+    connect(&frameTimer, &QTimer::timeout, this, [this] {
+        if (GlideTop() != paintedGlideTop) StartSmoothScroll();
+    });
     lineDueTimer.setTimerType(Qt::PreciseTimer);
     lineDueTimer.setSingleShot(true);
     connect(&lineDueTimer, &QTimer::timeout, this, [this] { UpdateTime(); });

@@ -298,6 +298,15 @@ private:
     LineTimer lineTimer;
     QTimer lineDueTimer;
     int scrolledLine = -1;
+    // The glide of Scroll Sentence as last painted: the current line's tag, the next one's and
+    // the line's height; where its top was painted.
+    struct Glide {
+        double from = 0, to = 0;
+        int height = 0;
+    } glide;
+    int paintedGlideTop = 0;
+    // Where the gliding line's top is at DisplayPosition (lyrics_window_display.cpp).
+    int GlideTop() const;
     QTimer scrollBackTimer;  // brings the scrolled panes back to the current line
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
     // The lines of the lyrics from scrolledLine down, the current one lit

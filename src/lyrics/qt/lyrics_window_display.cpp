@@ -212,17 +212,11 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     // next one, so at the tag it sits at scrollBase.
     const VisibleLine& now = lyrics.GetVisibleLine(kLyricCurrentSlot);
     const VisibleLine& next = lyrics.GetVisibleLine(kLyricCurrentSlot + 1);
-    const double d = now.time - next.time;
-    int y = scrollBase;
     // The current line's height in the lyrics pane decides the glide of both panes.
-    const int h = TextHeight(dc, QString::fromStdWString(now.line->text), width);
-    if (d != 0 && next.line) {
-        double position = DisplayPosition();
-        // Between two checks the glide stops at the next tag; the check there moves the line.
-        if (position > next.time) position = next.time;
-        y = static_cast<int>(scrollBase + (position - now.time) * h / d);
-    }
-    y = std::min(y, scrollBase);
+    glide = {now.time, next.line ? next.time : now.time,
+             TextHeight(dc, QString::fromStdWString(now.line->text), width)};
+    const int y = GlideTop();
+    paintedGlideTop = y;
     int top = y;
     for (int slot = kLyricCurrentSlot - 1; slot >= 0; --slot) {
         QString line;
@@ -232,7 +226,7 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
         DrawWrapped(dc, line, top, width, height - top, text);
         if (top < 0) break;
     }
-    const int currentHeight = pane == 0 ? h : TextHeight(dc, current, width);
+    const int currentHeight = pane == 0 ? glide.height : TextHeight(dc, current, width);
     drawCurrent(y, highlight);
     drawLater(y + currentHeight);
 }
@@ -308,6 +302,15 @@ void LyricsWindow::NotePosition(int ms) {
     AimLineTimer();
     StartSmoothScroll();
     RefreshDesktopLyrics();
+}
+
+int LyricsWindow::GlideTop() const {
+    const double d = glide.from - glide.to;
+    if (d == 0) return scrollBase;
+    double position = DisplayPosition();
+    // Between two checks the glide stops at the next tag; the check there moves the line.
+    if (position > glide.to) position = glide.to;
+    return std::min(static_cast<int>(scrollBase + (position - glide.from) * glide.height / d), scrollBase);
 }
 
 double LyricsWindow::DisplayPosition() const {

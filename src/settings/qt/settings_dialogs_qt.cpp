@@ -88,8 +88,9 @@ PropertySheet* SettingsDialogsQt::CreateOptionSheet(PlayerSettings& settings, QW
     std::vector<OptionPage> pages;
     if (settings.GetOptionPages(pages) <= 0) return nullptr;
     auto* sheet = new PropertySheet(0, owner);
-    // The sheet has no caption (string 40013 is empty).
-    sheet->setWindowTitle(QString());
+    // The sheet draws no caption of its own (string 40013 is empty; each page's title line
+    // names the page); a desktop's title bar names the sheet, not the program.
+    sheet->setWindowTitle(QStringLiteral("Options"));
     for (const OptionPage& page : pages) {
         auto kind = pageKinds_.find(page.dialogId);
         if (kind != pageKinds_.end() && page.parameter) sheet->AddPage(kind->second(*page.parameter));
