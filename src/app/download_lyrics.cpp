@@ -37,8 +37,8 @@ int DownloadLyrics(Playlist& playlist, const std::vector<LyricsProvider>& provid
         }
         LyricsTrack track = TrackForEntry(entry);
         // Without a title tag: the playlist's title (the file name unless a playlist named it).
-        if (TagText(entry.tags.title).empty() && !entry.title.empty()) track.title = entry.title;
-        TagInfo tags = entry.tags;
+        if (entry.tags.title.empty() && !entry.title.empty()) track.title = entry.title;
+        TagInfo tags = entry.tags.ToTagInfo();
         CopyText(tags.artist, std::size(tags.artist), track.artist);
         CopyText(tags.title, std::size(tags.title), track.title);
         std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, tags, lyricsFolder);

@@ -275,10 +275,10 @@ struct Heard {
         lyrics.Clear();
         const bool local = !Playlist::IsUrl(entry.path);
         haveLyrics = o.lyrics && local &&
-                     LoadLyricsFor(lyrics, entry.path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
+                     LoadLyricsFor(lyrics, entry, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
         if (o.lyrics && o.autoLyrics && !haveLyrics && local) {
             engine.GetTrackInfo(entry.trackInfo);
-            engine.GetTagInfo(entry.tags);
+            TakeEngineTags(engine, entry.tags);
             background.Start(entry, ProvidersOf(o), LyricsFolderSetting());
             lookingUp = background.Busy();
         }
@@ -331,7 +331,8 @@ bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const Pla
         return false;
     }
     std::printf("lyrics-found %s\n", NativePath(outcome.stored).c_str());
-    return LoadLyricsFor(found, path, &entry.tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
+    const TagInfo tags = entry.tags.ToTagInfo();
+    return LoadLyricsFor(found, path, &tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
 }
 
 // A background lookup started for the entry heard puts its lyrics into heard.lyrics, followed
@@ -507,7 +508,7 @@ int main(int argc, char** argv) {
             const PlaylistEntry* entry = playlist.GetEntry(i);
             LyricsSource source = Playlist::IsUrl(entry->path)
                                       ? LyricsSource{}
-                                      : LoadLyricsFor(model, entry->path, &entry->tags, LyricsFolderSetting());
+                                      : LoadLyricsFor(model, *entry, LyricsFolderSetting());
             if (o.lrcSource)
                 std::printf("source %s %s\n", LyricsSourceName(source.kind), NativePath(source.path).c_str());
             if (source.kind == LyricsSourceKind::kNone) {

@@ -1,5 +1,6 @@
 #include "engine/player_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/input/mpeg_decoder.h"
@@ -679,6 +680,10 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
 
 bool PlayerEngine::ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) {
     SubmitPending();
+    if (startFrame == kPositionGoesOn && format.sampleRate > 0) {
+        const uint64_t ended = uint64_t{startSample} + sentSamples;
+        startFrame = static_cast<uint32_t>(std::min<uint64_t>(ended * next.sampleRate / format.sampleRate, 0xFFFFFFFEu));
+    }
     // The audio of the old format is heard to its end first (a pause holds it here).
     while (!output.AllPlayed()) {
         ReleasePrebuffer();

@@ -14,7 +14,7 @@ AutoLyricsOutcome FetchLyricsFor(LyricsLookup& lookup, const PlaylistEntry& entr
         return out;
     }
     // A song known by its file name alone goes to the lyrics folder by that name too.
-    TagInfo tags = entry.tags;
+    TagInfo tags = entry.tags.ToTagInfo();
     CopyText(tags.artist, std::size(tags.artist), track.artist);
     CopyText(tags.title, std::size(tags.title), track.title);
     const std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, tags, lyricsFolder);

@@ -118,9 +118,9 @@ std::wstring NormalisedArtist(const std::wstring& artist) {
 
 LyricsTrack TrackForEntry(const PlaylistEntry& entry) {
     LyricsTrack track;
-    track.artist = TagText(entry.tags.artist);
-    track.title = TagText(entry.tags.title);
-    track.album = TagText(entry.tags.album);
+    track.artist = entry.tags.artist;
+    track.title = entry.tags.title;
+    track.album = entry.tags.album;
     if (track.title.empty()) {
         std::wstring name = BaseName(entry.path);
         size_t dot = name.rfind(L'.');

@@ -51,7 +51,7 @@ bool SaveLyricsAccount(const LyricsAccount& account) {
 }
 
 LyricsQuery QueryForEntry(const PlaylistEntry& entry, const std::wstring& fallbackTitle) {
-    LyricsQuery query{TagText(entry.tags.artist), TagText(entry.tags.title)};
+    LyricsQuery query{entry.tags.artist, entry.tags.title};
     if (query.title.empty()) query.title = fallbackTitle;
     return query;
 }

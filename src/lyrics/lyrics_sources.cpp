@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "settings/registry_keys.h"
+#include "ui/playlist.h"
 #include "ui/playlist_files.h"
 
 namespace vl {
@@ -267,6 +268,11 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
 }  // namespace vl
 
 namespace vl {
+
+LyricsSource LoadLyricsFor(LyricsModel& model, const PlaylistEntry& entry, const std::wstring& lyricsFolder) {
+    const TagInfo tags = entry.tags.ToTagInfo();
+    return LoadLyricsFor(model, entry.path, &tags, lyricsFolder);
+}
 
 std::wstring LyricsSaveTarget(const std::wstring& musicPath, const TagInfo& tags, const std::wstring& lyricsFolder) {
     for (const std::wstring& target : LyricsDownloadTargets(musicPath, tags, lyricsFolder)) {

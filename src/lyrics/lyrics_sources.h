@@ -18,6 +18,8 @@ namespace vl {
 
 enum class LyricsSourceKind { kNone, kFile, kSylt, kUslt, kComment, kFolder };
 
+struct PlaylistEntry;
+
 struct LyricsSource {
     LyricsSourceKind kind = LyricsSourceKind::kNone;
     std::wstring path;  // the file the lyrics came from; empty for none
@@ -50,5 +52,7 @@ std::wstring LyricsSaveTarget(const std::wstring& musicPath, const TagInfo& tags
 // track's tags for the lyrics folder (null = none); lyricsFolder empty = the default.
 LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, const TagInfo* tags,
                            const std::wstring& lyricsFolder);
+// The same for a playlist entry: its path and tags.
+LyricsSource LoadLyricsFor(LyricsModel& model, const PlaylistEntry& entry, const std::wstring& lyricsFolder);
 
 }  // namespace vl

@@ -111,7 +111,10 @@ bool Playlist::AddAt(const std::wstring& path, const std::wstring& title, int in
     auto* entry = new PlaylistEntry();
     entry->path = path;
     if (!title.empty()) entry->title = title;
-    else if (!IsUrl(path)) engine_->ReadFileTags(path, entry->tags);
+    else if (!IsUrl(path)) {
+        TagInfo tags{};
+        if (engine_->ReadFileTags(path, tags)) entry->tags = tags;
+    }
     if (!entries_.InsertAt(entry, index)) {
         delete entry;
         return false;
@@ -283,9 +286,9 @@ bool Playlist::GetEntryTitle(int index, std::wstring& out) {
         }
         return true;
     }
-    std::wstring tagTitle = TagText(entry->tags.title);
+    const std::wstring& tagTitle = entry->tags.title;
     if (!tagTitle.empty()) {
-        std::wstring artist = TagText(entry->tags.artist);
+        const std::wstring& artist = entry->tags.artist;
         out = artist.empty() ? tagTitle : artist + L" - " + tagTitle;
         return true;
     }
@@ -379,11 +382,11 @@ std::wstring Playlist::GetDefaultPlaylistPath() { return JoinPath(GetDataDir(), 
 bool Playlist::PlaysAlbumInOrder(int index) const {
     const PlaylistEntry* entry = GetEntry(index);
     if (options_.shuffle || !entry) return false;
-    const std::wstring album = TagText(entry->tags.album);
+    const std::wstring& album = entry->tags.album;
     if (album.empty()) return false;
     for (int neighbour : {index - 1, index + 1}) {
         const PlaylistEntry* other = neighbour >= 0 ? GetEntry(neighbour) : nullptr;
-        if (other && TagText(other->tags.album) == album) return true;
+        if (other && other->tags.album == album) return true;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/types.h"
+#include "ui/entry_tags.h"
 #include "platform/files.h"
 #include "platform/ptr_array.h"
 #include "ui/play_order.h"
@@ -22,7 +23,7 @@ struct PlaylistEntry {
     std::wstring path;       // file path or URL; never changes after the entry is added
     std::wstring title;      // from a playlist file, or cached by GetEntryTitle; empty if none
     TrackInfo trackInfo{};   // filled when the entry is opened
-    TagInfo tags{};          // read when added without a title, refreshed when opened
+    EntryTags tags;          // read when added without a title, refreshed when opened
     int32_t played = 0;      // shuffle bookkeeping
     int32_t currentMark = 0; // only during a sort
 };

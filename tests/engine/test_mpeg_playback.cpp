@@ -189,6 +189,86 @@ TEST(MpegPlaybackSeek, StartsAtTheSoughtFrameWithEstimateAndScan) {
     }
 }
 
+// Tags at the end of a file, made byte by byte.
+std::string ApeTagWith(const std::string& key, const std::string& value, bool header) {
+    auto le32 = [](uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    // One binary item (flags bit 1), as cover art is stored.
+    const std::string items = le32(static_cast<uint32_t>(value.size())) + le32(2) + key + '\0' + value;
+    const uint32_t size = static_cast<uint32_t>(items.size() + 32);
+    const uint32_t flags = header ? 0x80000000u : 0;
+    auto part = [&](uint32_t extra) { return "APETAGEX"s + le32(2000) + le32(size) + le32(1) + le32(flags | extra) + std::string(8, '\0'); };
+    return (header ? part(0x20000000u) : ""s) + items + part(0);
+}
+
+std::string Lyrics3v2(const std::string& text) {
+    const std::string body = "LYRICSBEGIN"s + "LYR" + std::to_string(100000 + text.size()).substr(1) + text;
+    return body + std::to_string(1000000 + body.size()).substr(1) + "LYRICS200";
+}
+
+// An ID3v2.4 tag with a footer, as appended at a file's end: one APIC frame holding `picture`.
+std::string Id3v24WithFooter(const std::string& picture) {
+    auto syncsafe = [](size_t n) {
+        std::string s;
+        for (int shift : {21, 14, 7, 0}) s += char((n >> shift) & 0x7F);
+        return s;
+    };
+    const std::string apic = "\0image/jpeg\0\x03\0"s + picture;
+    const std::string frames = "APIC"s + syncsafe(apic.size()) + "\0\0"s + apic;
+    return "ID3\x04\x00\x10"s + syncsafe(frames.size()) + frames + "3DI\x04\x00\x10"s + syncsafe(frames.size());
+}
+
+std::string Id3v1(const std::string& title) {
+    std::string tag = "TAG" + title;
+    tag.resize(128, '\0');
+    return tag;
+}
+
+TEST(MpegPlaybackTags, TagsAtTheEndAreNeitherHeardNorCounted) {
+    // A 3 s file whose last half second is silence; binary tag items hold MPEG frames of the
+    // same file (as cover art can look like audio). Each layout plays and measures exactly as
+    // the bare file does, and its end stays silent.
+    const std::string dir = test::TempDir();
+    ASSERT_EQ(test::RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + dir + "/src.wav synth 2.5 sine 440 vol 0.5 pad 0 0.5"), 0);
+    ASSERT_EQ(test::RunCommand("lame --quiet -t -b 128 " + dir + "/src.wav " + dir + "/bare.mp3"), 0);
+    const std::string audio = test::ReadFile(dir + "/bare.mp3");
+    ASSERT_GT(audio.size(), 40000u);
+    const std::string frames = audio.substr(4000, 20000);  // loud frames, not silence
+    const Played bare = Play(dir + "/bare.mp3");
+    ASSERT_TRUE(bare.ended);
+    struct Row {
+        const char* name;
+        std::string tail;
+    } rows[] = {
+        {"ID3v1", Id3v1("Title")},
+        {"APEv2 with header", ApeTagWith("Cover Art (Front)", frames, true)},
+        {"APEv2 without header, ID3v1", ApeTagWith("Cover Art (Front)", frames, false) + Id3v1("Title")},
+        {"APEv2, Lyrics3v2, ID3v1", ApeTagWith("Cover Art (Front)", frames, true) + Lyrics3v2("[00:01.00]la") + Id3v1("T")},
+        {"Lyrics3v2, ID3v1", Lyrics3v2("[00:01.00]la la") + Id3v1("Title")},
+        {"ID3v2.4 with a footer", Id3v24WithFooter(frames)},
+        {"ID3v2.4 with a footer, ID3v1", Id3v24WithFooter(frames) + Id3v1("Title")},
+    };
+    for (const Row& row : rows) {
+        const std::string path = dir + "/tagged.mp3";
+        ASSERT_TRUE(test::WriteFile(path, audio + row.tail));
+        for (bool scan : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (scan ? ", scan" : ", estimate"));
+            const Played p = Play(path, scan);
+            ASSERT_TRUE(p.ended);
+            EXPECT_EQ(p.failed, 0);
+            EXPECT_EQ(p.duration, bare.duration);
+            EXPECT_EQ(p.pcm.Frames(), bare.pcm.Frames());
+            int peak = 0;
+            for (size_t f = p.pcm.Frames() > 17640 ? p.pcm.Frames() - 17640 : 0; f < p.pcm.Frames(); ++f)
+                peak = std::max(peak, std::abs(int{p.pcm.Sample16(f, 0)}));
+            EXPECT_LT(peak, 100) << "the last 0.4 s are not silent";
+        }
+    }
+}
+
 TEST(MpegPlaybackSeek, ZerosAfterTheAudioAreNoPartOfItsLength) {
     // A seek into them is refused and leaves playback where it was.
     test::PcmData ref;

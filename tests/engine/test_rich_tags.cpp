@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/input/tags.h"
 #include "engine/player_engine.h"
@@ -11,6 +13,8 @@
 
 namespace vl {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(RichTags, MpegFilesAsTaggedByOtherTools) {
     ASSERT_FALSE(test::TagFixtures().empty());
@@ -59,6 +63,82 @@ TEST(RichTags, Id3v1AloneIsReadAsBefore) {
     // No tag at all: false, as the ID3v1 reader answers.
     TagInfo none{};
     EXPECT_FALSE(ReadMpegTags(WidePath(test::SourceDir() + "/tests/fixtures/mono_44k.mp3"), none));
+}
+
+// ID3v2 tags made byte by byte: text frames (Latin-1) in version 3 or 4.
+std::string Be32(size_t n, bool syncsafe) {
+    std::string s;
+    for (int i = 3; i >= 0; --i) s += char(syncsafe ? (n >> (7 * i)) & 0x7F : (n >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string TextFrames(int version, const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out;
+    for (const auto& [id, text] : fields) out += id + Be32(text.size() + 1, version == 4) + std::string(2, '\0') + '\0' + text;
+    return out;
+}
+
+// flags: 0x40 an extended header, 0x10 a footer (version 4).
+std::string Id3v2Tag(int version, int flags, const std::string& frames, size_t padding = 0) {
+    std::string extended;
+    if (flags & 0x40)
+        extended = version == 4 ? Be32(6, true) + "\x01\x00"s  // its own size counted, one flag byte
+                                : Be32(6, false) + std::string(6, '\0');  // size without itself
+    const std::string body = extended + frames + std::string(padding, '\0');
+    std::string tag = "ID3"s + char(version) + '\0' + char(flags) + Be32(body.size(), true) + body;
+    if (flags & 0x10) tag += "3DI"s + char(version) + '\0' + char(flags) + Be32(body.size(), true);
+    return tag;
+}
+
+TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
+    const std::string dir = test::TempDir();
+    const std::string audio = test::ReadFile(test::SourceDir() + "/tests/fixtures/mono_44k.mp3");
+    const std::vector<std::pair<std::string, std::string>> v3 = {
+        {"TIT2", "Title"}, {"TPE1", "Artist"}, {"TALB", "Album"}, {"TYER", "1998"}, {"TRCK", "5"}};
+    const std::vector<std::pair<std::string, std::string>> v4 = {
+        {"TIT2", "Title"}, {"TPE1", "Artist"}, {"TALB", "Album"}, {"TDRC", "1998"}, {"TRCK", "5"}};
+    auto with = [](std::vector<std::pair<std::string, std::string>> fields, const char* id, const char* value) {
+        for (auto& f : fields)
+            if (f.first == "TDRC") f = {id, value};
+        return fields;
+    };
+    // APEv2: one text item "Title", header and footer.
+    std::string items = std::string("\x09\0\0\0", 4) + std::string(4, '\0') + "Title" + '\0' + "APE Title";
+    auto apePart = [&](uint32_t flags) {
+        std::string p = "APETAGEX"s + std::string("\xD0\x07\0\0", 4);
+        for (uint32_t v : {static_cast<uint32_t>(items.size() + 32), 1u, flags}) p += std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+        return p + std::string(8, '\0');
+    };
+    std::string id3v1 = "TAGV1 Title";
+    id3v1.resize(128, '\0');
+    const std::string lyrics3 = "LYRICSBEGINLYR00005la la000024LYRICS200";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const wchar_t* title;
+        int year, track;
+    } rows[] = {
+        {"2.3 with an extended header", Id3v2Tag(3, 0x40, TextFrames(3, v3), 64) + audio, L"Title", 1998, 5},
+        {"2.4 with a footer", Id3v2Tag(4, 0x10, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
+        {"2.4 with an extended header, no padding", Id3v2Tag(4, 0x40, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
+        {"2.4 with TYER", Id3v2Tag(4, 0, TextFrames(4, with(v4, "TYER", "1998")), 32) + audio, L"Title", 1998, 5},
+        {"APEv2, Lyrics3v2, ID3v1", audio + apePart(0xA0000000u) + items + apePart(0x80000000u) + lyrics3 + id3v1,
+         L"APE Title", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir + "/variant.mp3";
+        ASSERT_TRUE(test::WriteFile(path, row.bytes));
+        TagInfo tags{};
+        EXPECT_TRUE(ReadMpegTags(WidePath(path), tags));
+        EXPECT_EQ(std::wstring(row.title), tags.title);
+        EXPECT_EQ(row.year, tags.year);
+        EXPECT_EQ(row.track, tags.track);
+        if (row.year) {
+            EXPECT_EQ(std::wstring(L"Artist"), tags.artist);
+            EXPECT_EQ(std::wstring(L"Album"), tags.album);
+        }
+    }
 }
 
 TEST(RichTags, HostileTagsGiveNothingAndNoCrash) {

@@ -191,12 +191,13 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
     }
     // Seeks to ms and chooses "Mark" there. The seek is taken by the engine a little later, and
-    // a seek back starts from a later position, so the wait is for the position near ms.
+    // a seek back starts from a later position, so the wait is for the position near ms; and
+    // for the run to play (a run still starting takes no mark).
     void MarkAt(int ms) {
         window->SeekTo(ms);
         ASSERT_TRUE(PumpUntil([&] {
             int position = engine->GetPosition();
-            return position >= ms && position < ms + 1000;
+            return position >= ms && position < ms + 1000 && engine->GetState() == kPlaying;
         }));
         Command(IDM_MARK);
     }

@@ -242,8 +242,8 @@ TEST_F(LyricsSearchDialogTest, RealServiceFindsDownloadsAndTheWindowShowsIt) {
         SCOPED_TRACE(index);
         window->OpenEntry(index);
         PlaylistEntry* entry = window->GetEntry(index);
-        CopyText(entry->tags.artist, 255, L"Singer One");
-        CopyText(entry->tags.title, 255, L"Song One");
+        entry->tags.artist = L"Singer One";
+        entry->tags.title = L"Song One";
         window->OnCommand(IDM_DOWNLOAD_LYRICS);
         auto* dialog = window->findChild<LyricsSearchDialog*>("168");
         ASSERT_TRUE(dialog && dialog->isVisible());

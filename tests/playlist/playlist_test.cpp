@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -331,10 +335,10 @@ TEST_F(PlaylistTest, EntryTitles) {
     EXPECT_EQ(title, L".mp3");
     EXPECT_TRUE(list_->GetEntryTitle(2, title));
     EXPECT_EQ(title, L"Given");
-    wcscpy(tagged->tags.title, L"Tagged");
+    tagged->tags.title = L"Tagged";
     EXPECT_TRUE(list_->GetEntryTitle(2, title));
     EXPECT_EQ(title, L"Tagged");
-    wcscpy(tagged->tags.artist, L"Artist");
+    tagged->tags.artist = L"Artist";
     EXPECT_TRUE(list_->GetEntryTitle(2, title));
     EXPECT_EQ(title, L"Artist - Tagged");
     EXPECT_TRUE(list_->GetEntryTitle(3, title));
@@ -358,7 +362,7 @@ TEST_F(PlaylistTest, TagsAreReadOnlyWithoutAGivenTitle) {
     EXPECT_EQ(title, L"Tagged Artist - Tagged Title");
     EXPECT_TRUE(list_->GetEntryTitle(1, title));
     EXPECT_EQ(title, L"From the list");
-    EXPECT_EQ(list_->GetEntry(1)->tags.title[0], L'\0');
+    EXPECT_TRUE(list_->GetEntry(1)->tags.title.empty());
 }
 
 TEST_F(PlaylistTest, ReadsM3uAndPlsRelativeToTheirFolder) {
@@ -465,6 +469,28 @@ TEST_F(PlaylistTest, NothingOpensWhileOpeningIsHeld) {
     EXPECT_EQ(list_->GetEntry(0)->played, 0);
     list_->EnsureCurrent();
     EXPECT_EQ(opened_, std::vector<int>{0});
+}
+
+TEST_F(PlaylistTest, AHundredThousandEntriesLoadCompactlyAndFast) {
+    // Entries keep their tags compactly: the fixed buffers of the engine's TagInfo would take
+    // 5.9 KB each (588 MB here).
+    constexpr int kEntries = 100000;
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < kEntries; ++i)
+        text += "#EXTINF:200,Artist " + std::to_string(i) + " - Title\nhttp://127.0.0.1:9/" + std::to_string(i) + ".mp3\n";
+    const std::string file = NativePath(JoinPath(dir_, L"big.m3u"));
+    ASSERT_TRUE(test::WriteFile(file, text));
+    list_->HoldOpening(true);
+    const size_t before = mallinfo2().uordblks;
+    const auto start = std::chrono::steady_clock::now();
+    list_->LoadPlaylist(WidePath(file));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const size_t bytes = mallinfo2().uordblks - before;
+    ASSERT_EQ(list_->GetEntryCount(), kEntries);
+    std::printf("[ load ] %d entries: %.0f bytes each, %.2f s\n", kEntries, double(bytes) / kEntries, seconds);
+    EXPECT_LT(bytes, 100u << 20);
+    EXPECT_LT(seconds, 3.0);  // 1 s alone on the machine; slack for a loaded one
+    EXPECT_EQ(list_->GetEntry(kEntries - 1)->title, L"Artist 99999 - Title");
 }
 
 TEST_F(PlaylistTest, DefaultPlaylistLivesInTheDataFolder) {

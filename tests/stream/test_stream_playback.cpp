@@ -69,31 +69,38 @@ TEST_F(StreamPlayback, MpegStreamPlaysLikeTheFileAndAnnouncesTitles) {
     EXPECT_TRUE(sawTitle);
 }
 
-TEST_F(StreamPlayback, ChainedOggStreamPlaysToItsLastByteAndStopsAtAFormatChange) {
+TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
+    // A link of another rate or channel count reopens the output for itself (the WAV device
+    // starts a new file then: it ends holding the links since the last change).
     struct Row {
         const char* name;
         std::vector<OggLink> links;
-        size_t playedLinks;
+        size_t firstHeld;  // the first link the device's file holds at the end
     } rows[] = {
-        {"same format: the last link, received whole before the close, plays", {{44100, 2, 3.0}, {44100, 2, 2.0}}, 2},
-        {"mono 22 kHz, then stereo 44 kHz: the run ends at the change", {{22050, 1, 2.0}, {44100, 2, 2.0}}, 1},
+        {"same format: the last link, received whole before the close, plays", {{44100, 2, 3.0}, {44100, 2, 2.0}}, 0},
+        {"mono 22 kHz, then stereo 44 kHz", {{22050, 1, 2.0}, {44100, 2, 2.0}}, 1},
+        {"stereo 44 kHz, mono 16 kHz, mono 16 kHz", {{44100, 2, 1.0}, {16000, 1, 1.0}, {16000, 1, 1.0}}, 1},
     };
+    int serial = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<PcmData> refs;
-        std::string ogg = MakeChainedOgg(dir, "chain" + std::to_string(row.playedLinks) + ".ogg", row.links, &refs);
+        const std::string name = "chain" + std::to_string(++serial);
+        std::string ogg = MakeChainedOgg(dir, name + ".ogg", row.links, &refs);
         ASSERT_FALSE(ogg.empty());
         IcyServer server({"--metaint", "0", "--close-after", std::to_string(ReadFile(ogg).size()), "--length", "1"}, ogg);
         ASSERT_TRUE(server.Started());
         EngineHarness h;
         intptr_t failed = -1;
-        PcmData got = PlayStream(h, server.WideUrl("/"), dir + "/chain" + std::to_string(row.playedLinks) + ".wav", &failed);
+        PcmData got = PlayStream(h, server.WideUrl("/"), dir + "/" + name + ".wav", &failed);
         EXPECT_EQ(failed, 0);
-        EXPECT_EQ(got.channels, row.links[0].channels);
-        EXPECT_EQ(got.sampleRate, row.links[0].sampleRate);
-        size_t frames = 0;
-        for (size_t i = 0; i < row.playedLinks; ++i) frames += refs[i].Frames();
-        EXPECT_EQ(got.Frames(), frames);
+        EXPECT_EQ(got.channels, row.links.back().channels);
+        EXPECT_EQ(got.sampleRate, row.links.back().sampleRate);
+        PcmData held = refs[row.firstHeld];
+        for (size_t i = row.firstHeld + 1; i < refs.size(); ++i)
+            held.bytes.insert(held.bytes.end(), refs[i].bytes.begin(), refs[i].bytes.end());
+        ASSERT_EQ(got.Frames(), held.Frames());
+        EXPECT_GT(SnrDb(held, got, 0), 60.0);
     }
 }
 

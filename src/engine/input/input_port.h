@@ -82,8 +82,10 @@ public:
     // The source's audio changes format within the run (a chained Ogg link of another rate or
     // channel count): plays out what is queued, then reopens the output for `next` as a run's
     // start does. Position and length go on in the new rate: the new format's first frame
-    // stands at startFrame of totalFrames. False when a stop or a seek came first (the flags
-    // say which) or the output does not open for the new format.
+    // stands at startFrame of totalFrames (kPositionGoesOn: where the old format's last one
+    // ended). False when a stop or a seek came first (the flags say which) or the output does
+    // not open for the new format.
+    static constexpr uint32_t kPositionGoesOn = 0xFFFFFFFFu;
     virtual bool ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) = 0;
 
     // ---- the stream run (run), on the decode thread ----

@@ -160,6 +160,64 @@ bool IsMpegFile(const std::wstring& path) {
     return ok && IsMpegData(buffer.get(), count);
 }
 
+namespace {
+
+// The length of the tag that ends at `end` (0 when none does); at most `room` bytes. ape: it is
+// an APEv2 tag.
+template <typename ReadAt>
+int64_t TrailingTagLength(ReadAt& readAt, int64_t end, int64_t room, bool& ape) {
+    uint8_t b[32];
+    ape = false;
+    if (room >= 128 && readAt(end - 128, b, 3) && std::memcmp(b, "TAG", 3) == 0) return 128;
+    // Lyrics3v2: "LYRICSBEGIN", fields, six digits of their size, "LYRICS200".
+    if (room >= 15 + 11 && readAt(end - 15, b, 15) && std::memcmp(b + 6, "LYRICS200", 9) == 0) {
+        int64_t size = 0;
+        for (int i = 0; i < 6; ++i) size = b[i] >= '0' && b[i] <= '9' && size >= 0 ? size * 10 + (b[i] - '0') : -1;
+        if (size >= 11 && size + 15 <= room && readAt(end - 15 - size, b, 11) && std::memcmp(b, "LYRICSBEGIN", 11) == 0)
+            return size + 15;
+    }
+    if (room >= 32 && readAt(end - 32, b, 32) && std::memcmp(b, "APETAGEX", 8) == 0) {
+        auto le32 = [&b](int at) {
+            return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+        };
+        int64_t length = le32(12);                  // items and footer
+        if (le32(20) & 0x80000000u) length += 32;  // a header as well
+        ape = length >= 32 && length <= room;
+        if (ape) return length;
+    }
+    // An ID3v2 footer: "3DI", version, flags, the tag's syncsafe size without header and footer.
+    if (room >= 20 && readAt(end - 10, b, 10) && std::memcmp(b, "3DI", 3) == 0 && b[3] != 0xFF && b[4] != 0xFF &&
+        ((b[6] | b[7] | b[8] | b[9]) & 0x80) == 0) {
+        const int64_t length = 20 + ((int64_t{b[6]} << 21) | (b[7] << 14) | (b[8] << 7) | b[9]);
+        if (length <= room && readAt(end - length, b, 3) && std::memcmp(b, "ID3", 3) == 0) return length;
+    }
+    return 0;
+}
+
+// Walks the tags at the end of the bytes [start, end) inwards; the audio ends where they begin.
+int64_t EndOfAudio(FileReader& reader, int64_t start, int64_t end, int64_t* apeFooter = nullptr) {
+    auto readAt = [&reader](int64_t pos, uint8_t* out, uint32_t n) {
+        uint32_t got = 0;
+        return reader.Seek(pos, FILE_BEGIN) == pos && reader.Read(out, n, got) && got == n;
+    };
+    bool ape = false;
+    for (int64_t length = 1; length > 0 && end > start;) {
+        length = TrailingTagLength(readAt, end, end - start, ape);
+        if (ape && apeFooter && *apeFooter < 0) *apeFooter = end - 32;
+        end -= length;
+    }
+    return end;
+}
+
+}  // namespace
+
+int64_t FindApeFooter(FileReader& reader) {
+    int64_t footer = -1;
+    EndOfAudio(reader, 0, reader.GetSize(), &footer);
+    reader.Seek(0, FILE_BEGIN);
+    return footer;
+}
+
 AudioRange FindAudioRange(FileReader& reader) {
     AudioRange range;
     const int64_t size = reader.GetSize();
@@ -175,16 +233,9 @@ AudioRange FindAudioRange(FileReader& reader) {
         if (b[5] & 0x10) length += 10;  // footer
         if (length < range.end) range.start = length;
     }
-    if (range.end - range.start >= 128 && readAt(range.end - 128, b, 3) && std::memcmp(b, "TAG", 3) == 0)
-        range.end -= 128;
-    if (range.end - range.start >= 32 && readAt(range.end - 32, b, 32) && std::memcmp(b, "APETAGEX", 8) == 0) {
-        auto le32 = [&b](int at) {
-            return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-        };
-        int64_t length = le32(12);                  // items and footer
-        if (le32(20) & 0x80000000u) length += 32;  // a header as well
-        if (length >= 32 && length <= range.end - range.start) range.end -= length;
-    }
+    // Tags at the end, from the last one inwards, in any order: ID3v1, Lyrics3v2, APEv2 (with
+    // or without its header) and an ID3v2 tag with a footer. Their bytes can look like frames.
+    range.end = EndOfAudio(reader, range.start, range.end);
     reader.Seek(0, FILE_BEGIN);
     return range;
 }

@@ -25,6 +25,8 @@ struct AudioRange {
     int64_t firstFrame = 0;  // the first frame the measurement found
 };
 AudioRange FindAudioRange(FileReader& reader);
+// Where the footer of the APEv2 tag among the tags at the end starts; -1 when there is none.
+int64_t FindApeFooter(FileReader& reader);
 // The same over any reader: fill the format record and the length in sample frames, and
 // (when asked) the audio range the length was measured over.
 bool EstimateFile(FileReader& reader, FormatRecord& format, uint32_t& totalSamples, AudioRange* range = nullptr);

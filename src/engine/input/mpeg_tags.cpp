@@ -2,15 +2,21 @@
 // TagLib, in the tag's own text encoding; ID3v1 by its own reader, alone or filling the fields
 // the richer tag leaves empty.
 #include <taglib/apetag.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/textidentificationframe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <mutex>
 
+#include "engine/input/file_reader.h"
+#include "engine/input/mpeg_input.h"
 #include "engine/input/tags.h"
 #include "platform/text.h"
 
@@ -67,6 +73,49 @@ void FillGaps(TagInfo& tags, const TagInfo& from) {
     if (tags.track == 0) tags.track = from.track;
 }
 
+uint32_t BigEndian(const TagLib::ByteVector& b, unsigned at, bool syncsafe) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < 4; ++i) v = syncsafe ? v << 7 | (b[at + i] & 0x7F) : v << 8 | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+// The file's leading ID3v2 tag, made plain for TagLib, which misreads some of what the
+// versions allow: the extended header (2.3 counts its size without itself, 2.4 with) is taken
+// out and a 2.4 footer left off. Empty when the file has no tag TagLib would misread.
+TagLib::ByteVector PlainId3v2(TagLib::File& file) {
+    file.seek(0);
+    TagLib::ByteVector tag = file.readBlock(10);
+    if (tag.size() < 10 || !tag.startsWith("ID3") || tag[3] < 3 || tag[3] > 4) return {};
+    for (unsigned i = 6; i < 10; ++i)
+        if (tag[i] & 0x80) return {};
+    const int version = tag[3];
+    uint8_t flags = static_cast<uint8_t>(tag[5]);
+    if (!(flags & 0x40) && !(version == 4 && (flags & 0x10))) return {};
+    tag.append(file.readBlock(BigEndian(tag, 6, true)));
+    if (version == 4) flags &= ~0x10;
+    // A 2.3 extended header under unsynchronisation is left to TagLib.
+    if ((flags & 0x40) && version >= 3 && !(version == 3 && (flags & 0x80)) && tag.size() >= 14) {
+        const uint32_t extended = version == 4 ? BigEndian(tag, 10, true) : 4 + BigEndian(tag, 10, false);
+        if (extended >= 6 && extended <= tag.size() - 10) {
+            tag = tag.mid(0, 10) + tag.mid(10 + extended);
+            flags &= ~0x40;
+        }
+    }
+    tag[5] = static_cast<char>(flags);
+    const uint32_t body = tag.size() - 10;
+    for (int i = 0; i < 4; ++i) tag[9 - i] = static_cast<char>((body >> (7 * i)) & 0x7F);
+    return tag;
+}
+
+// A year frame of version 2.3 in a 2.4 tag (TagLib reads only TDRC there).
+unsigned Id3v2Year(TagLib::ID3v2::Tag& tag) {
+    if (tag.year() != 0) return tag.year();
+    const TagLib::ID3v2::FrameList& frames = tag.frameListMap()["TYER"];
+    if (frames.isEmpty()) return 0;
+    const TagLib::String text = frames.front()->toString();
+    return text.size() >= 4 ? static_cast<unsigned>(std::max(0, text.substr(0, 4).toInt())) : 0;
+}
+
 }  // namespace
 
 void SilenceTagLib() {
@@ -80,9 +129,25 @@ bool ReadMpegTags(const std::wstring& path, TagInfo& tags) {
     TagLib::MPEG::File file(NativePath(path).c_str(), false);
     TagLib::Tag* rich = nullptr;
     TagLib::ID3v2::Tag* id3v2 = nullptr;
+    // The ID3v2 tag is read from a plain copy of its bytes; an APE tag wherever it stands among
+    // the tags at the end (TagLib looks for it only right before ID3v1).
+    TagLib::ByteVectorStream plainTag{TagLib::ByteVector()};
+    std::unique_ptr<TagLib::MPEG::File> plain;
+    std::unique_ptr<TagLib::APE::Tag> ape;
     if (file.isValid()) {
-        if (file.hasID3v2Tag() && !file.ID3v2Tag()->isEmpty()) rich = id3v2 = file.ID3v2Tag();
-        else if (file.hasAPETag() && !file.APETag()->isEmpty()) rich = file.APETag();
+        const TagLib::ByteVector bytes = PlainId3v2(file);
+        TagLib::MPEG::File* holder = &file;
+        if (!bytes.isEmpty()) {
+            plainTag.writeBlock(bytes);
+            plain = std::make_unique<TagLib::MPEG::File>(&plainTag, TagLib::ID3v2::FrameFactory::instance(), false);
+            holder = plain.get();
+        }
+        if (holder->isValid() && holder->hasID3v2Tag() && !holder->ID3v2Tag()->isEmpty())
+            rich = id3v2 = holder->ID3v2Tag();
+        FileReader reader;
+        const int64_t footer = rich || !reader.Open(path) ? -1 : FindApeFooter(reader);
+        if (footer >= 0) ape = std::make_unique<TagLib::APE::Tag>(&file, static_cast<long>(footer));
+        if (ape && !ape->isEmpty()) rich = ape.get();
     }
     if (!rich) return ReadId3v1(path, tags);
 
@@ -93,7 +158,8 @@ bool ReadMpegTags(const std::wstring& path, TagInfo& tags) {
     Put(tags.comment, rich->comment());
     if (id3v2) CopyText(tags.genre, 256, Id3v2Genre(*id3v2));
     else Put(tags.genre, rich->genre());
-    tags.year = static_cast<int32_t>(rich->year() > 9999 ? 0 : rich->year());
+    const unsigned year = id3v2 ? Id3v2Year(*id3v2) : rich->year();
+    tags.year = static_cast<int32_t>(year > 9999 ? 0 : year);
     tags.track = static_cast<int32_t>(rich->track() > 0xFFFF ? 0 : rich->track());
     TagInfo v1;
     if (ReadId3v1(path, v1)) FillGaps(tags, v1);

@@ -270,26 +270,60 @@ bool LinkFormatChanged(InputPort& port, StreamInput& stream) {
            (info.channels != port.Format().channels || info.rate != port.Format().sampleRate);
 }
 
-// One decode call into the pending buffer (which must exist), handed on when full. Sets
-// linkChanged, and keeps none of its PCM, when a link of another format began.
-int DecodeOggPending(InputPort& port, StreamInput& stream, int supplied, uint32_t& written, bool& linkChanged) {
+// The first frames of a link of another rate or channel count, held while the output plays out
+// the link before and reopens for it (made when the run starts: the decode path allocates
+// nothing). One decode call writes at most one output buffer.
+struct LinkCarry {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(16384);
+    uint32_t size = 0, used = 0;
+};
+
+// Reopens the output for the link just begun, its first `written` bytes carried over; false
+// when the run cannot go on (stopped, or no output for the format).
+bool ChangeOggLink(InputPort& port, StreamInput& stream, LinkCarry& carry, uint32_t written) {
+    carry.size = std::min<uint32_t>(written, static_cast<uint32_t>(carry.bytes.size()));
+    carry.used = 0;
+    std::memcpy(carry.bytes.data(), port.PendingSpace(), carry.size);
+    OggStreamInfo info;
+    stream.oggStream->GetInfo(info);
+    FormatRecord next = port.Format();
+    next.channels = info.channels;
+    next.sampleRate = static_cast<int32_t>(info.rate);
+    next.bitrate = std::max<int32_t>(0, static_cast<int32_t>(info.bitrateNominal) / 1000);
+    if (!port.ChangeFormat(next, InputPort::kPositionGoesOn, 0)) return false;
+    // The carried frames go first, in buffers of the new format.
+    const uint32_t frameBytes = 2 * static_cast<uint32_t>(next.channels);
+    while (carry.used < carry.size && port.EnsurePendingBuffer()) {
+        uint32_t n = std::min(carry.size - carry.used, port.PendingRoom());
+        n -= n % frameBytes;
+        if (n == 0) break;
+        std::memcpy(port.PendingSpace(), carry.bytes.data() + carry.used, n);
+        port.CommitPending(n, true);
+        carry.used += n;
+        if (port.PendingRoom() < frameBytes) port.SubmitPending();
+    }
+    return !port.StopRequested();
+}
+
+// One decode call into the pending buffer (which must exist), handed on when full. A link of
+// another format reopens the output for itself; false when the run cannot go on after that.
+bool DecodeOggPending(InputPort& port, StreamInput& stream, LinkCarry& carry, int supplied, uint32_t& written,
+                      int& result) {
     written = 0;
-    int result = stream.oggStream->Decode(port.PendingSpace(), port.PendingRoom(), written, supplied);
-    linkChanged = LinkFormatChanged(port, stream);
-    if (linkChanged) return result;
+    result = stream.oggStream->Decode(port.PendingSpace(), port.PendingRoom(), written, supplied);
+    if (LinkFormatChanged(port, stream)) return ChangeOggLink(port, stream, carry, written);
     port.CommitPending(written, true);
     if (result == OggStreamDecoder::kOutputFull) port.SubmitPending();
-    return result;
+    return true;
 }
 
 // The stream has ended: decode what the decoder still holds (the rest of the last link and
 // any links that came whole with the last bytes) until it asks for input that will not come.
-void DecodeOggTail(InputPort& port, StreamInput& stream) {
+void DecodeOggTail(InputPort& port, StreamInput& stream, LinkCarry& carry) {
     while (!port.StopRequested() && !port.SeekRequested() && port.EnsurePendingBuffer()) {
         uint32_t written = 0;
-        bool linkChanged = false;
-        int result = DecodeOggPending(port, stream, 0, written, linkChanged);
-        if (linkChanged) return;
+        int result = 0;
+        if (!DecodeOggPending(port, stream, carry, 0, written, result)) return;
         if (result != OggStreamDecoder::kOutputFull && (result != OggStreamDecoder::kNeedInput || written == 0))
             return;
     }
@@ -297,6 +331,7 @@ void DecodeOggTail(InputPort& port, StreamInput& stream) {
 
 void OggLoop(InputPort& port, StreamInput& stream) {
     NetStreamReader& reader = port.StreamReader();
+    LinkCarry carry;
     for (;;) {
         UpdateOggTitle(port, stream);
         if (port.StopRequested()) {
@@ -323,18 +358,17 @@ void OggLoop(InputPort& port, StreamInput& stream) {
             ended = !reader.Read(decoder.InputWindow(), static_cast<uint32_t>(decoder.Wanted()), got) || got == 0;
             supplied = static_cast<int>(got);
             if (ended && got == 0) {
-                DecodeOggTail(port, stream);
+                DecodeOggTail(port, stream, carry);
                 port.FinishPlayback(true, false);
                 return;
             }
         }
         if (!port.EnsurePendingBuffer() || port.StopRequested()) continue;
         uint32_t written = 0;
-        bool linkChanged = false;
-        int result = DecodeOggPending(port, stream, supplied, written, linkChanged);
-        if (linkChanged) {
-            // The output is open for the first link's format: the run ends where it changes.
-            port.FinishPlayback(true, false);
+        int result = 0;
+        if (!DecodeOggPending(port, stream, carry, supplied, written, result)) {
+            if (port.StopRequested()) port.FinishPlayback(false, false);
+            else port.FailPlayback(L"the output cannot play the stream's new format");
             return;
         }
         if (result < 0) {
@@ -342,7 +376,7 @@ void OggLoop(InputPort& port, StreamInput& stream) {
             return;
         }
         if (ended) {
-            DecodeOggTail(port, stream);
+            DecodeOggTail(port, stream, carry);
             port.FinishPlayback(true, false);
             return;
         }

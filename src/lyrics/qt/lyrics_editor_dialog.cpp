@@ -120,7 +120,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
 std::wstring LyricsEditorDialog::SavePath() const {
     const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
     if (!entry) return std::wstring();
-    return LyricsSaveTarget(entry->path, entry->tags, LyricsFolderSetting());
+    return LyricsSaveTarget(entry->path, entry->tags.ToTagInfo(), LyricsFolderSetting());
 }
 
 bool LyricsEditorDialog::Save() {

@@ -58,10 +58,10 @@ void LyricsWindow::CmdShareLyrics() {
     GetEntryTitle(index, fallback);
     const LyricsQuery names = QueryForEntry(*entry, fallback);
     std::wstring artist = names.singer.empty() ? lyrics.GetIdTag(L"ar") : names.singer;
-    std::wstring title = TagText(entry->tags.title).empty() && !lyrics.GetIdTag(L"ti").empty() ? lyrics.GetIdTag(L"ti")
+    std::wstring title = entry->tags.title.empty() && !lyrics.GetIdTag(L"ti").empty() ? lyrics.GetIdTag(L"ti")
                                                                                                 : names.title;
     const int32_t duration = engine->GetDuration();
-    PublishRecord record = RecordOfLyrics(lyrics, title, artist, TagText(entry->tags.album),
+    PublishRecord record = RecordOfLyrics(lyrics, title, artist, entry->tags.album,
                                           duration > 0 ? duration * 0.001 : -1.0);
     LyricsAccount account;
     LoadLyricsAccount(account);

@@ -148,8 +148,8 @@ void LyricsWindow::UpdateWindowTitle() {
         return;
     }
     QString song;
-    const QString title = QString::fromWCharArray(entry->tags.title).trimmed();
-    const QString artist = QString::fromWCharArray(entry->tags.artist).trimmed();
+    const QString title = QString::fromStdWString(entry->tags.title).trimmed();
+    const QString artist = QString::fromStdWString(entry->tags.artist).trimmed();
     if (!title.isEmpty()) {
         song = artist.isEmpty() ? title : title + QStringLiteral(" \u2013 ") + artist;
     } else {

@@ -478,7 +478,7 @@ void MainWindow::OnEngineTrack() {
     PlaylistEntry* entry = GetEntry(index);
     if (!entry) return;
     engine->GetTrackInfo(entry->trackInfo);
-    engine->GetTagInfo(entry->tags);
+    TakeEngineTags(*engine, entry->tags);
     LoadLyricsOf(*entry);
     SyncPlaylistOptions();
     playlist.MarkOpened(index);

@@ -97,7 +97,7 @@ bool MainWindow::OpenEntry(int index) {
     }
     if (ok) {
         engine->GetTrackInfo(entry->trackInfo);
-        engine->GetTagInfo(entry->tags);
+        TakeEngineTags(*engine, entry->tags);
         engine->SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!IsUrl(entry->path)) LoadLyricsOf(*entry);
         SyncPlaylistOptions();
@@ -113,7 +113,7 @@ bool MainWindow::OpenEntry(int index) {
 }
 
 void MainWindow::LoadLyricsOf(const PlaylistEntry& entry) {
-    lyricsSource = LoadLyricsFor(lyrics, entry.path, &entry.tags, LyricsFolderSetting());
+    lyricsSource = LoadLyricsFor(lyrics, entry, LyricsFolderSetting());
 }
 
 bool MainWindow::Play(int index) {

@@ -27,8 +27,6 @@ const char kObjectPath[] = "/org/mpris/MediaPlayer2";
 const char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 const char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-QString Text(const wchar_t* text) { return QString::fromWCharArray(text); }
-
 }  // namespace
 
 class MprisRoot : public QDBusAbstractAdaptor {
@@ -210,16 +208,16 @@ QVariantMap Mpris::Metadata() const {
     if (!entry) return m;
     int duration = window_.GetEngine()->GetDuration();
     if (duration > 0) m.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(duration) * 1000);
-    QString title = Text(entry->tags.title);
+    QString title = QString::fromStdWString(entry->tags.title);
     if (title.isEmpty()) {
         std::wstring shown;
         window_.GetEntryTitle(index, shown);
         title = QString::fromStdWString(shown);
     }
     m.insert(QStringLiteral("xesam:title"), title);
-    QString artist = Text(entry->tags.artist);
+    QString artist = QString::fromStdWString(entry->tags.artist);
     if (!artist.isEmpty()) m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
-    QString album = Text(entry->tags.album);
+    QString album = QString::fromStdWString(entry->tags.album);
     if (!album.isEmpty()) m.insert(QStringLiteral("xesam:album"), album);
     QString path = QString::fromStdWString(entry->path);
     m.insert(QStringLiteral("xesam:url"),
