@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --contributions DIR  take lyrics published by the accounts of --users (POST\n"
     "                     /api/publish) into DIR, which is indexed as a library too\n"
     "  --codepage NAME    code page of queries, answers and lyric files without a byte-order\n"
-    "                     mark (default UTF-8)\n"
+    "                     mark (default: UTF-8 for queries and answers; lyric files are read\n"
+    "                     as UTF-8 when they are, else in the encoding their bytes show)\n"
     "  --version          the version\n"
     "  --help             this text\n"
     "\n"
@@ -71,7 +72,7 @@ bool SplitListen(const std::string& value, std::string& host, int& port) {
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::vector<std::string> libraries;
-    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage = "UTF-8", contributionsDir;
+    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage, contributionsDir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -105,8 +106,11 @@ int main(int argc, char** argv) {
     if (!SplitListen(listen, host, port)) return UsageError("--listen needs HOST:PORT");
     if (!publicUrl.empty() && publicUrl.compare(0, 7, "http://") != 0 && publicUrl.compare(0, 8, "https://") != 0)
         return UsageError("--public-url needs an http:// or https:// address");
-    vl::SetAnsiCodePage(codepage);
-    if (vl::AnsiToWide("A") != L"A") return UsageError("unknown code page " + codepage);
+    // Without --codepage: the locale's, UTF-8 (set above), and lyric files by what they hold.
+    if (!codepage.empty()) {
+        vl::SetAnsiCodePage(codepage);
+        if (vl::AnsiToWide("A") != L"A") return UsageError("unknown code page " + codepage);
+    }
     if (db.empty()) db = vl::NativePath(vl::JoinPath(vl::GetDataDir(), L"lyricsd.sqlite"));
 
     vl::lyricsd::Users users;

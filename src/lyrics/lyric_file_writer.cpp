@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "lyrics/lyric_charset.h"
 #include "lyrics/lyrics_editor.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"
@@ -29,11 +30,12 @@ struct FileLine {
 
 struct SplitFile {
     LyricEncoding encoding = LyricEncoding::kCodePage;
+    std::string charset;  // without a mark: the encoding it is read in ("" the code page)
     std::string mark;  // the byte-order mark
     std::vector<FileLine> lines;
 };
 
-std::wstring Decode(LyricEncoding encoding, const std::string& bytes, bool& clean) {
+std::wstring Decode(LyricEncoding encoding, const std::string& charset, const std::string& bytes, bool& clean) {
     switch (encoding) {
     case LyricEncoding::kUtf16Le: return Utf16LeToWide(bytes, &clean);
     case LyricEncoding::kUtf8Bom: {
@@ -43,18 +45,18 @@ std::wstring Decode(LyricEncoding encoding, const std::string& bytes, bool& clea
     }
     case LyricEncoding::kCodePage: break;
     }
-    std::wstring text = AnsiToWide(bytes);
-    clean = WideToAnsi(text) == bytes;
+    std::wstring text = CharsetToWide(charset, bytes);
+    clean = WideToCharset(charset, text) == bytes;
     return text;
 }
 
-std::string Encode(LyricEncoding encoding, const std::wstring& text) {
+std::string Encode(LyricEncoding encoding, const std::string& charset, const std::wstring& text) {
     switch (encoding) {
     case LyricEncoding::kUtf16Le: return WideToUtf16Le(text);
     case LyricEncoding::kUtf8Bom: return WideToUtf8(text);
     case LyricEncoding::kCodePage: break;
     }
-    return WideToAnsi(text);
+    return WideToCharset(charset, text);
 }
 
 SplitFile Split(const std::string& bytes) {
@@ -63,6 +65,7 @@ SplitFile Split(const std::string& bytes) {
     const size_t unit = file.encoding == LyricEncoding::kUtf16Le ? 2 : 1;
     size_t at = file.encoding == LyricEncoding::kUtf16Le ? 2 : file.encoding == LyricEncoding::kUtf8Bom ? 3 : 0;
     file.mark = bytes.substr(0, at);
+    if (file.encoding == LyricEncoding::kCodePage) file.charset = LyricFileCharset(bytes);
     while (at < bytes.size()) {
         size_t end = at;
         while (end + unit <= bytes.size()) {
@@ -73,7 +76,7 @@ SplitFile Split(const std::string& bytes) {
         if (end + unit > bytes.size()) end = bytes.size();  // a stray byte stays with the last line
         FileLine line;
         line.bytes = bytes.substr(at, end - at);
-        line.text = Decode(file.encoding, line.bytes, line.clean);
+        line.text = Decode(file.encoding, file.charset, line.bytes, line.clean);
         file.lines.push_back(std::move(line));
         at = end;
     }
@@ -92,7 +95,7 @@ bool Join(const SplitFile& file, std::string& out, std::string* error) {
             if (error) *error = "a line of the file is not valid text in its encoding, so it cannot be rewritten as it was";
             return false;
         }
-        out += Encode(file.encoding, line.text);
+        out += Encode(file.encoding, file.charset, line.text);
     }
     return true;
 }
@@ -191,9 +194,11 @@ bool SaveLyricText(const std::wstring& path, const std::wstring& text, std::stri
     }
     std::string bytes;
     if (encoding == LyricEncoding::kCodePage) {
-        bytes = WideToAnsi(body);
-        // What the code page cannot hold goes out as UTF-8 with its mark.
-        if (AnsiToWide(bytes) != body) encoding = LyricEncoding::kUtf8Bom;
+        // In the old file's encoding; what that cannot hold goes out as UTF-8 with its mark.
+        const std::string charset = exists ? LyricFileCharset(old) : std::string();
+        bool lossless = false;
+        bytes = WideToCharset(charset, body, &lossless);
+        if (!lossless || CharsetToWide(charset, bytes) != body) encoding = LyricEncoding::kUtf8Bom;
     }
     if (encoding == LyricEncoding::kUtf8Bom) bytes = kUtf8Bom + WideToUtf8(body);
     if (encoding == LyricEncoding::kUtf16Le) bytes = std::string(kUtf16Bom, 2) + WideToUtf16Le(body);

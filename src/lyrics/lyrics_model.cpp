@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "lyrics/lyric_charset.h"
 #include "lyrics/synced_lyrics.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -128,9 +129,13 @@ void LyricsModel::LoadBytes(const std::string& bytes) {
         // such files when the code page cannot hold the text).
         LoadWide(Utf8ToWide(bytes.substr(3, size - 3)));
         return;
+    } else if (std::string charset = LyricFileCharset(bytes.substr(0, size)); !charset.empty()) {
+        // Without a mark: UTF-8 when it is UTF-8, else the encoding the bytes show.
+        LoadWide(CharsetToWide(charset, bytes.substr(0, size)));
+        return;
     } else {
-        // ANSI: pieces of bytes, converted a batch at a time (NUL-separated) rather than
-        // one conversion per line.
+        // The code page (set, or nothing could be told): pieces of bytes, converted a batch at
+        // a time (NUL-separated) rather than one conversion per line.
         std::vector<std::string> batch;
         std::string joined;
         auto flush = [&]() {

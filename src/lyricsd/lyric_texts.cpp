@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "lyrics/lyric_charset.h"
 #include "lyrics/lyrics_model.h"
 #include "lyricsd/indexer.h"
 #include "platform/files.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace vl::lyricsd {
@@ -16,9 +16,7 @@ std::shared_ptr<const LyricText> ReadLyricText(const std::string& path) {
     std::string bytes;
     if (!ReadFileBytes(WidePath(path), bytes, kMaxIndexedLyricBytes)) return nullptr;
     auto t = std::make_shared<LyricText>();
-    bool utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                 static_cast<unsigned char>(bytes[1]) == 0xFE;
-    t->synced = WideToUtf8(utf16 ? FromRegSz(bytes.substr(2)) : AnsiToWide(bytes));
+    t->synced = WideToUtf8(LyricFileText(bytes));
     LyricsModel model;
     model.LoadBytes(bytes);
     for (int i = 0; i < model.GetLineCount(); ++i) {

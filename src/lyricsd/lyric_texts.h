@@ -22,7 +22,8 @@ class LyricTexts {
 public:
     // budget: the bytes of text kept at most; the least recently used go first.
     explicit LyricTexts(size_t budget = 64u << 20) : budget_(budget) {}
-    // The text of the file at path (UTF-16LE after a byte-order mark, else the code page); null
+    // The text of the file at path (by the lyric files' rule: a byte-order mark, else UTF-8,
+    // else the encoding the bytes show, or the code page the service is told); null
     // when it is not a regular file or cannot be read.
     std::shared_ptr<const LyricText> Get(const std::string& path);
 

@@ -11,13 +11,13 @@
 #include "lyrics/lyrics_model.h"
 #include "lyrics/lrclib_record.h"
 #include "lyricsd/catalogue.h"
+#include "lyricsd/http_server.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/lyric_texts.h"
 #include "lyricsd/query_string.h"
 #include "lyricsd/reader_pool.h"
 #include "lyricsd/text_fold.h"
 #include "lyricsd/word_index.h"
-#include "lyricsd/worker_pool.h"
 #include "platform/files.h"
 #include "platform/json_writer.h"
 #include "platform/registry.h"
@@ -101,36 +101,27 @@ void NotFoundJson(httplib::Response& res) {
                     "application/json");
 }
 
+// The bounds of a request: the head as the front's defaults, the body a published record.
+FrontLimits RequestLimits() {
+    FrontLimits limits;
+    limits.maxBodyBytes = kMaxPublishBytes;
+    return limits;
+}
+
 }  // namespace
 
 Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
       texts_(std::make_unique<LyricTexts>()),
-      server_(std::make_unique<httplib::Server>()) {
-    int threads = options_.threads;
-    // The server owns its workers; the answers only ask whether connections wait for them.
-    server_->new_task_queue = [this, threads] {
-        auto* pool = new WorkerPool(static_cast<size_t>(threads));
-        workers_ = pool;
-        return pool;
-    };
-    server_->set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
-        WorkerPool* pool = workers_;
-        if (pool && pool->Crowded()) res.set_header("Connection", "close");
-    });
+      server_(std::make_unique<HttpServer>(static_cast<size_t>(std::max(1, options_.threads)), RequestLimits())) {
     // A published record is the only body taken; a larger one gets 413 before it is read.
     server_->set_payload_max_length(kMaxPublishBytes);
-    // A connection is not ended after a number of answers: many clients ending theirs at once
-    // overflow the listen queue, and their new connections wait for the retransmission.
+    // Connections are not ended after a count of answers: an idle one costs a socket, not a
+    // worker, and many clients reconnecting at once would overflow the listen queue.
     server_->set_keep_alive_max_count(std::numeric_limits<int>::max());
-    // An idle keep-alive connection gives its worker back soon.
-    server_->set_keep_alive_timeout(2);
-    // Head and body go out in two writes: without this, each answer waits for the client's
-    // delayed acknowledgement (about 40 ms).
-    server_->set_tcp_nodelay(true);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
+    // What the answers announce; the front ends idle connections after the same time.
+    server_->set_keep_alive_timeout(static_cast<time_t>(RequestLimits().idleSeconds));
     Routes();
 }
 
@@ -141,7 +132,7 @@ int Service::Bind(const std::string& host, int port) {
     return server_->bind_to_port(host, port) ? port : -1;
 }
 
-bool Service::Run() { return server_->listen_after_bind(); }
+bool Service::Run() { return server_->Serve(); }
 
 void Service::Stop() { server_->stop(); }
 

@@ -4,16 +4,11 @@
 // endpoints for other players, and the publishing of lyrics by the accounts of --users.
 // Requests run on the server's worker threads, which read the index through a small shared
 // pool of read-only catalogue connections.
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "lyricsd/contributions.h"
 #include "lyricsd/users.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace vl::lyricsd {
 
@@ -26,16 +21,15 @@ struct ServiceOptions {
     Users* users = nullptr;  // null: user and pass are not asked for
     // null: nothing can be published (POST /api/publish needs this and users)
     Contributions* contributions = nullptr;
-    int threads = 96;        // workers, each serving one connection at a time; while connections
-                             // wait for one, answers close theirs, so every client gets a turn
+    int threads = 16;        // workers, each serving one whole request at a time
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
     // What searches read (kept loaded by the owner); null: searches read the catalogue.
     const WordIndex* words = nullptr;
 };
 
+class HttpServer;
 class LyricTexts;
 class ReaderPool;
-class WorkerPool;
 
 class Service {
 public:
@@ -56,8 +50,7 @@ private:
     ServiceOptions options_;
     std::unique_ptr<ReaderPool> readers_;
     std::unique_ptr<LyricTexts> texts_;
-    std::unique_ptr<httplib::Server> server_;
-    std::atomic<WorkerPool*> workers_{nullptr};  // the server's, while it listens
+    std::unique_ptr<HttpServer> server_;
 };
 
 }  // namespace vl::lyricsd

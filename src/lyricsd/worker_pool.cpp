@@ -6,18 +6,17 @@ WorkerPool::WorkerPool(size_t threads) {
     for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-WorkerPool::~WorkerPool() { shutdown(); }
+WorkerPool::~WorkerPool() { Shutdown(); }
 
-void WorkerPool::enqueue(std::function<void()> task) {
+void WorkerPool::Enqueue(std::function<void()> task) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         tasks_.push_back(std::move(task));
-        waiting_ = tasks_.size();
     }
     ready_.notify_one();
 }
 
-void WorkerPool::shutdown() {
+void WorkerPool::Shutdown() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (stopping_ && threads_.empty()) return;
@@ -35,11 +34,10 @@ void WorkerPool::Work() {
         {
             std::unique_lock<std::mutex> hold(lock_);
             ready_.wait(hold, [this] { return stopping_ || !tasks_.empty(); });
-            // Connections accepted before the stop are still served.
+            // Tasks given before the stop still run.
             if (tasks_.empty()) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
-            waiting_ = tasks_.size();
         }
         task();
     }

@@ -1,11 +1,5 @@
 #pragma once
-// The HTTP server's workers: a fixed number of threads that each serve one connection at a
-// time, with a count of the connections that wait for one. A keep-alive connection holds its
-// worker until the client closes it, so while others wait the service answers with
-// "Connection: close" (Crowded), and every client gets its turn.
-#include <httplib.h>
-
-#include <atomic>
+// A fixed number of threads that run the tasks given to them in the order given.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,15 +9,14 @@
 
 namespace vl::lyricsd {
 
-class WorkerPool : public httplib::TaskQueue {
+class WorkerPool {
 public:
     explicit WorkerPool(size_t threads);
-    ~WorkerPool() override;
+    ~WorkerPool();
 
-    void enqueue(std::function<void()> task) override;
-    void shutdown() override;
-    // Connections are waiting for a worker.
-    bool Crowded() const { return waiting_.load() > 0; }
+    void Enqueue(std::function<void()> task);
+    // Runs the tasks given before, then ends the threads.
+    void Shutdown();
 
 private:
     void Work();
@@ -32,7 +25,6 @@ private:
     std::deque<std::function<void()>> tasks_;
     std::mutex lock_;
     std::condition_variable ready_;
-    std::atomic<size_t> waiting_{0};
     bool stopping_ = false;
 };
 

@@ -98,6 +98,34 @@ std::string GetAnsiCodePage() {
     return s;
 }
 
+bool IsCodePageSet() {
+    {
+        std::lock_guard<std::mutex> lock(g_codePageMutex);
+        if (!g_codePageOverride.empty()) return true;
+    }
+    const char* env = std::getenv("VERSOLUNE_CODEPAGE");
+    return env && *env;
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+    bool replaced = false;
+    Convert("WCHAR_T", "UTF-8", bytes.data(), bytes.size(), std::string(), 1, &replaced);
+    return !replaced;
+}
+
+std::wstring CharsetToWide(const std::string& charset, const std::string& bytes) {
+    if (charset.empty()) return AnsiToWide(bytes);
+    if (bytes.empty()) return std::wstring();
+    return ToWide(charset.c_str(), bytes.data(), bytes.size());
+}
+
+std::string WideToCharset(const std::string& charset, const std::wstring& text, bool* lossless) {
+    bool replaced = false;
+    std::string out = FromWide(charset.empty() ? GetAnsiCodePage().c_str() : charset.c_str(), text, "?", &replaced);
+    if (lossless) *lossless = !replaced;
+    return out;
+}
+
 std::wstring AnsiToWide(const char* text, size_t length) {
     if (!text || length == 0) return std::wstring();
     return ToWide(GetAnsiCodePage().c_str(), text, length);

@@ -43,6 +43,15 @@ bool StripUtf8Bom(std::string& text);
 std::string NativePath(const std::wstring& path);
 std::wstring WidePath(const std::string& path);
 
+// Whether a code page is set (the override or VERSOLUNE_CODEPAGE) rather than the locale's.
+bool IsCodePageSet();
+// Whether the bytes are UTF-8 throughout (no broken, cut or overlong sequence).
+bool IsValidUtf8(const std::string& bytes);
+// Text in the named encoding ("" = the code page) to characters, each undecodable byte U+FFFD;
+// and characters to it, each one it cannot hold '?' (lossless set false then).
+std::wstring CharsetToWide(const std::string& charset, const std::string& bytes);
+std::string WideToCharset(const std::string& charset, const std::wstring& text, bool* lossless = nullptr);
+
 // Overrides the code page for this process (tests); empty restores the default rule.
 void SetAnsiCodePage(const std::string& codeset);
 std::string GetAnsiCodePage();

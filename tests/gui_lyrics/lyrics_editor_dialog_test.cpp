@@ -4,7 +4,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
@@ -22,6 +32,17 @@ protected:
         SetAnsiCodePage("UTF-8");
         ASSERT_TRUE(window->AddEntry(Tone("song.wav", 0.5)));
         ASSERT_TRUE(window->AddEntry(Tone("other.wav", 0.5)));
+        ASSERT_TRUE(window->OpenEntry(0));
+    }
+    // The account of the service at server, and the first song showing lyrics of its own.
+    void ShowLyricsToShareWith(const std::wstring& server) {
+        LyricsAccount account;
+        account.server = server;
+        account.user = L"ali";
+        account.pass = L"open sesame";
+        ASSERT_TRUE(SaveLyricsAccount(account));
+        ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
+        ASSERT_TRUE(window->OpenEntry(1));
         ASSERT_TRUE(window->OpenEntry(0));
     }
     LyricsEditorDialog* OpenEditor() {
@@ -136,21 +157,49 @@ TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
     const std::string library = TempDir();
     LyricsService service(library, {"--users", users, "--contributions", home + "/shared"});
     ASSERT_TRUE(service.Started()) << service.FirstLine();
-    LyricsAccount account;
-    account.server = Utf8ToWide(service.Url());
-    account.user = L"ali";
-    account.pass = L"open sesame";
-    ASSERT_TRUE(SaveLyricsAccount(account));
-
-    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
-    ASSERT_TRUE(window->OpenEntry(1));
-    ASSERT_TRUE(window->OpenEntry(0));
+    ShowLyricsToShareWith(Utf8ToWide(service.Url()));
     Command(IDM_LYRICS_FORWARD);
     Command(IDM_SHARE_LYRICS);
-    auto* note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"));
-    ASSERT_NE(note, nullptr);
+    QMessageBox* note = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"))) != nullptr, 10000);
     EXPECT_EQ(note->text(), QStringLiteral("The lyrics were shared."));
     EXPECT_EQ(ReadFile(home + "/shared/ali/Singer - Song.lrc"), "[ar:Singer]\n[ti:Song]\n[length:00:01]\n[00:01.50]a\n");
+}
+
+// A service that takes the connection and answers nothing: the window goes on at once, and the
+// note tells the failure when the service gives up.
+TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::thread silent([listener] {
+        int fd = accept(listener, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (fd >= 0) close(fd);
+    });
+    ShowLyricsToShareWith(L"http://127.0.0.1:" + std::to_wstring(ntohs(addr.sin_port)));
+
+    QElapsedTimer took;
+    took.start();
+    Command(IDM_SHARE_LYRICS);
+    EXPECT_LT(took.elapsed(), 500);
+    EXPECT_EQ(window->findChild<QMessageBox*>(QStringLiteral("lyricsNote")), nullptr);
+    // Meanwhile the window's events go on.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    QMessageBox* note = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"))) != nullptr, 10000);
+    EXPECT_GT(ticks, 10);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("The lyrics were not shared: "))) << note->text().toStdString();
+    silent.join();
+    close(listener);
 }
 
 }  // namespace

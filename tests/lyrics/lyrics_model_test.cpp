@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lyrics/lyric_charset.h"
 #include "platform/text.h"
 #include "support/test_support.h"
 
@@ -250,6 +251,52 @@ TEST(LyricsModel, FilesAndEncodings) {
     SetAnsiCodePage("UTF-8");
     ASSERT_TRUE(m.Load(WidePath(dir + "/utf8.ogg")));
     EXPECT_EQ(m.GetLine(0).text, L"Caf\u00e9");
+    SetAnsiCodePage("");
+}
+
+// Lyric files as people collected them: the same lines in the encodings of their languages,
+// without a mark, read as the same text; a byte-order mark and a set code page still decide.
+TEST(LyricsModel, UnmarkedFilesAreReadInTheEncodingTheyShow) {
+    struct Row {
+        const char* charset;  // how the file is written; "UTF-8+BOM" with its mark
+        std::wstring title, artist, lines[3];
+    };
+    const std::wstring zh[3] = {L"你问我爱你有多深", L"我爱你有几分", L"我的情也真 我的爱也真"};
+    const Row rows[] = {
+        {"GB18030", L"月亮代表我的心", L"邓丽君", {zh[0], zh[1], zh[2]}},
+        {"BIG5", L"月亮代表我的心", L"鄧麗君", {L"你問我愛你有多深", L"我愛你有幾分", L"我的情也真 我的愛也真"}},
+        {"SHIFT_JIS", L"さくら", L"森山直太朗", {L"僕らはきっと待ってる", L"君とまた会える日々を", L"さくら並木の道の上で"}},
+        {"WINDOWS-1252", L"Frère Jacques", L"Chanson française",
+         {L"Frère Jacques, dormez-vous?", L"Sonnez les matines, ding, daing, dong", L"Où est le café? Déjà vu à la crème brûlée"}},
+        {"WINDOWS-1251", L"Катюша", L"Народная",
+         {L"Расцветали яблони и груши", L"Поплыли туманы над рекой", L"Выходила на берег Катюша"}},
+        {"UTF-8", L"月亮代表我的心", L"邓丽君", {zh[0], zh[1], zh[2]}},
+        {"UTF-8+BOM", L"月亮代表我的心", L"邓丽君", {zh[0], zh[1], zh[2]}},
+    };
+    for (const Row& row : rows) {
+        std::wstring text = L"[ti:" + row.title + L"]\n[ar:" + row.artist + L"]\n";
+        for (int i = 0; i < 3; ++i) text += L"[00:0" + std::to_wstring(i + 1) + L".00]" + row.lines[i] + L"\n";
+        const bool bom = std::string(row.charset) == "UTF-8+BOM";
+        bool lossless = false;
+        const std::string bytes = (bom ? "\xEF\xBB\xBF" : "") + WideToCharset(bom ? "UTF-8" : row.charset, text, &lossless);
+        ASSERT_TRUE(lossless) << row.charset;
+        LyricsModel m;
+        m.LoadBytes(bytes);
+        EXPECT_EQ(m.GetIdTag(L"ti"), row.title) << row.charset;
+        EXPECT_EQ(m.GetIdTag(L"ar"), row.artist) << row.charset;
+        ASSERT_EQ(m.GetLineCount(), 3) << row.charset;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(m.GetLine(i).text, row.lines[i]) << row.charset << " line " << i;
+        EXPECT_EQ(LyricFileText(bytes), text) << row.charset;
+    }
+
+    // A set code page is used as it is, for UTF-8 files too.
+    const std::string gbk = WideToCharset("GB18030", L"[00:01.00]" + zh[0] + L"\n");
+    SetAnsiCodePage("GB18030");
+    LyricsModel m;
+    m.LoadBytes(gbk);
+    EXPECT_EQ(m.GetLine(0).text, zh[0]);
+    m.LoadBytes(WideToUtf8(L"[00:01.00]" + zh[0] + L"\n"));
+    EXPECT_NE(m.GetLine(0).text, zh[0]);
     SetAnsiCodePage("");
 }
 

@@ -331,6 +331,37 @@ TEST_F(LyricsdTest, CountLimitsTheLines) {
     EXPECT_EQ(Search(service, "", "yesterday", "&count=999999").size(), 5u);
 }
 
+// Lyric files in the encodings of their languages are indexed and answered as their text:
+// a search in UTF-8 finds them, and the JSON answer carries their lines.
+TEST_F(LyricsdTest, FilesInOtherEncodingsAreFoundAndAnsweredAsText) {
+    struct Row {
+        const char* charset;
+        std::wstring title, artist, line;
+        std::string query;  // UTF-8, escaped
+    };
+    const Row rows[] = {
+        {"GB18030", L"月亮代表我的心", L"邓丽君", L"你问我爱你有多深 我爱你有几分 我的情也真 我的爱也真", Escape("月亮代表我的心")},
+        {"BIG5", L"甜蜜蜜", L"鄧麗君", L"甜蜜蜜 你笑得甜蜜蜜 好像花兒開在春風裡 開在春風裡", Escape("甜蜜蜜")},
+        {"SHIFT_JIS", L"さくら", L"森山直太朗", L"僕らはきっと待ってる 君とまた会える日々を さくら並木の道の上で", Escape("さくら")},
+        {"WINDOWS-1251", L"Катюша", L"Народная", L"Расцветали яблони и груши, поплыли туманы над рекой", Escape("Катюша")},
+    };
+    for (const Row& row : rows) {
+        const std::wstring text = L"[ti:" + row.title + L"]\n[ar:" + row.artist + L"]\n[00:01.00]" + row.line + L"\n";
+        ASSERT_TRUE(test::WriteFile(library_ + "/" + row.charset + ".lrc", WideToCharset(row.charset, text)));
+    }
+    LyricsService service(library_);
+    ASSERT_TRUE(service.Started()) << service.FirstLine();
+    for (const Row& row : rows) {
+        Answer a = Get(service, "/api/search?q=" + row.query);
+        EXPECT_EQ(a.status, 200) << row.charset;
+        EXPECT_NE(a.body.find("\"trackName\":\"" + WideToUtf8(row.title) + "\",\"artistName\":\"" + WideToUtf8(row.artist)),
+                  std::string::npos)
+            << row.charset << ": " << a.body;
+        EXPECT_NE(a.body.find("\"plainLyrics\":\"" + WideToUtf8(row.line) + "\""), std::string::npos)
+            << row.charset << ": " << a.body;
+    }
+}
+
 TEST_F(LyricsdTest, JsonEndpoints) {
     LyricsService service(library_);
     ASSERT_TRUE(service.Started()) << service.FirstLine();

@@ -16,6 +16,7 @@ public:
 
     bool Started() const { return port_ > 0; }
     int Port() const { return port_; }
+    int Pid() const { return pid_; }
     // What the service printed first ("listening on http://127.0.0.1:PORT").
     const std::string& FirstLine() const { return firstLine_; }
     // "http://127.0.0.1:PORT" followed by pathAndQuery.

@@ -35,6 +35,7 @@
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_settings.h"
 #include "platform/power.h"
+#include "platform/thread.h"
 #include "ui/qt/main_window.h"
 
 class QListWidget;
@@ -335,6 +336,10 @@ private:
     void SaveSession();
     BackgroundLyrics autoLyrics;
     std::wstring autoLyricsPath;  // the entry the lookup is for
+    // "Share Lyrics...": the request runs here, so a slow or dead service never freezes the
+    // window; its outcome comes back as a note.
+    Thread shareWorker;
+    void OnShared(bool ok, const std::string& message);
 };
 
 }  // namespace vl

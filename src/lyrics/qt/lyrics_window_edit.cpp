@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/player_engine.h"
 #include "lyrics/lyric_file_writer.h"
@@ -64,8 +65,23 @@ void LyricsWindow::CmdShareLyrics() {
                                           duration > 0 ? duration * 0.001 : -1.0);
     LyricsAccount account;
     LoadLyricsAccount(account);
-    std::string message;
-    const bool ok = PublishLyrics(account, record, message);
+    if (shareWorker.Joinable() && !shareWorker.Finished()) {
+        ShowNote(this, QStringLiteral("The lyrics are still being shared."));
+        return;
+    }
+    shareWorker.Join();
+    const bool started = shareWorker.Start([this, account, record] {
+        auto message = std::make_shared<std::string>();
+        const bool ok = PublishLyrics(account, record, *message);
+        // Run on the window's thread; dropped when the window is gone (it waits for this thread
+        // before it goes).
+        QMetaObject::invokeMethod(this, [this, ok, message] { OnShared(ok, *message); }, Qt::QueuedConnection);
+    });
+    if (!started) ShowNote(this, QStringLiteral("The lyrics were not shared: no thread for the request"));
+}
+
+void LyricsWindow::OnShared(bool ok, const std::string& message) {
+    shareWorker.Join();
     ShowNote(this, ok ? QStringLiteral("The lyrics were shared.")
                       : QStringLiteral("The lyrics were not shared: ") + QString::fromStdString(message));
 }

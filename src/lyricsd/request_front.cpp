@@ -1,0 +1,318 @@
+#include "lyricsd/request_front.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace vl::lyricsd {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whether the header line starts with the name and a colon, in any case.
+bool IsHeader(const std::string& bytes, size_t at, size_t end, const char* name) {
+    const size_t n = std::strlen(name);
+    if (end - at <= n || bytes[at + n] != ':') return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(bytes[at + i])) != name[i]) return false;
+    return true;
+}
+
+std::string HeaderValue(const std::string& bytes, size_t at, size_t end) {
+    size_t from = bytes.find(':', at) + 1;
+    while (from < end && (bytes[from] == ' ' || bytes[from] == '\t')) ++from;
+    while (end > from && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
+    std::string value = bytes.substr(from, end - from);
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value;
+}
+
+size_t CountLines(const std::string& bytes, size_t end) {
+    return static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(end), '\n'));
+}
+
+std::string PeerAddress(int fd) {
+    std::string ip;
+    int port = 0;
+    SocketAddress(fd, true, ip, port);
+    return ip;
+}
+
+}  // namespace
+
+void SocketAddress(int fd, bool peer, std::string& ip, int& port) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof(addr);
+    char text[INET6_ADDRSTRLEN] = "?";
+    port = 0;
+    if ((peer ? getpeername : getsockname)(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        if (addr.ss_family == AF_INET) {
+            auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+            inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+            port = ntohs(in->sin_port);
+        } else if (addr.ss_family == AF_INET6) {
+            auto* in = reinterpret_cast<sockaddr_in6*>(&addr);
+            inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof(text));
+            port = ntohs(in->sin6_port);
+        }
+    }
+    ip = text;
+}
+
+RequestFront::RequestFront(FrontLimits limits, Serve serve) : limits_(limits), serve_(std::move(serve)) {}
+
+RequestFront::~RequestFront() {
+    Stop();
+    for (int fd : wakeup_)
+        if (fd >= 0) close(fd);
+    if (epoll_ >= 0) close(epoll_);
+}
+
+bool RequestFront::Start(std::string* error) {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0 || pipe2(wakeup_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (error) *error = std::string("cannot wait for connections: ") + std::strerror(errno);
+        return false;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = wakeup_[0];
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeup_[0], &ev);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void RequestFront::Add(int fd, std::string pending) {
+    {
+        std::lock_guard<std::mutex> hold(addedLock_);
+        if (!stop_ && thread_.joinable()) {
+            added_.emplace_back(fd, std::move(pending));
+            ++held_;
+            fd = -1;
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+        return;
+    }
+    char c = 0;
+    if (write(wakeup_[1], &c, 1) < 0) {
+        // the pipe is full: the thread is awake anyway
+    }
+}
+
+void RequestFront::Stop() {
+    {
+        std::lock_guard<std::mutex> hold(addedLock_);
+        if (stop_.exchange(true)) return;
+    }
+    if (wakeup_[1] >= 0) {
+        char c = 0;
+        if (write(wakeup_[1], &c, 1) < 0) {
+        }
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void RequestFront::Run() {
+    epoll_event events[64];
+    Clock::time_point lastExpiry = Clock::now();
+    while (!stop_) {
+        int n = epoll_wait(epoll_, events, 64, 250);
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == wakeup_[0]) {
+                char drain[64];
+                while (read(wakeup_[0], drain, sizeof(drain)) > 0) {
+                }
+                std::vector<std::pair<int, std::string>> added;
+                {
+                    std::lock_guard<std::mutex> hold(addedLock_);
+                    added.swap(added_);
+                }
+                for (auto& [addedFd, pending] : added) Take(addedFd, std::move(pending));
+                continue;
+            }
+            auto it = connections_.find(fd);
+            if (it != connections_.end()) Read(fd, it->second);
+        }
+        if (Clock::now() - lastExpiry >= std::chrono::milliseconds(250)) {
+            Expire();
+            lastExpiry = Clock::now();
+        }
+    }
+    std::lock_guard<std::mutex> hold(addedLock_);
+    for (auto& [fd, pending] : added_) close(fd);
+    added_.clear();
+    for (auto& [fd, c] : connections_) close(fd);
+    connections_.clear();
+    held_ = 0;
+}
+
+void RequestFront::Take(int fd, std::string pending) {
+    if (connections_.size() >= limits_.maxConnections) {
+        close(fd);
+        --held_;
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Connection& c = connections_[fd];
+    c.bytes = std::move(pending);
+    c.started = !c.bytes.empty();
+    c.since = Clock::now();
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.fd = fd;
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        Close(fd);
+        return;
+    }
+    // The bytes after the last request may hold the whole next one.
+    if (c.started) Examine(fd, c);
+}
+
+bool RequestFront::Read(int fd, Connection& c) {
+    if (c.refused) {
+        char drop[16384];
+        ssize_t got;
+        while ((got = recv(fd, drop, sizeof(drop), 0)) > 0) {
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Close(fd);
+        return false;
+    }
+    // No more than a head and a body of the largest kind (and a little of what follows).
+    const size_t most = limits_.maxHeadBytes + limits_.maxBodyBytes + 4096;
+    char buffer[16384];
+    for (;;) {
+        ssize_t got = recv(fd, buffer, std::min(sizeof(buffer), most - std::min(most, c.bytes.size())), 0);
+        if (got > 0) {
+            if (!c.started) {
+                c.started = true;
+                c.since = Clock::now();
+            }
+            c.bytes.append(buffer, static_cast<size_t>(got));
+            if (c.bytes.size() >= most) break;
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (got < 0 && errno == EINTR) continue;
+        // The client closed its side (or the size bound was hit at 0 bytes to read).
+        if (got == 0 && c.bytes.size() >= most) break;
+        Close(fd);
+        return false;
+    }
+    return Examine(fd, c);
+}
+
+bool RequestFront::Examine(int fd, Connection& c) {
+    const size_t headEnd = c.bytes.find("\r\n\r\n");
+    const size_t headBytes = headEnd == std::string::npos ? c.bytes.size() : headEnd + 4;
+    // The request line and at most maxHeadLines header lines, each ended by a line end.
+    if (headBytes > limits_.maxHeadBytes || CountLines(c.bytes, headEnd == std::string::npos ? c.bytes.size() : headEnd + 2) >
+                                                limits_.maxHeadLines + 1) {
+        Refuse(fd, 431, "Request Header Fields Too Large", "the request head is too large");
+        return false;
+    }
+    if (headEnd == std::string::npos) return true;
+
+    size_t body = 0;
+    size_t expectAt = std::string::npos, expectEnd = 0;
+    for (size_t at = c.bytes.find("\r\n") + 2; at < headEnd + 2;) {
+        const size_t end = c.bytes.find("\r\n", at);
+        if (IsHeader(c.bytes, at, end, "content-length")) {
+            std::string v = HeaderValue(c.bytes, at, end);
+            if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) {
+                Refuse(fd, 400, "Bad Request", "bad Content-Length");
+                return false;
+            }
+            body = static_cast<size_t>(std::stoull(v));
+        } else if (IsHeader(c.bytes, at, end, "transfer-encoding")) {
+            Refuse(fd, 411, "Length Required", "a body needs a Content-Length");
+            return false;
+        } else if (IsHeader(c.bytes, at, end, "expect") && HeaderValue(c.bytes, at, end) == "100-continue") {
+            expectAt = at;
+            expectEnd = end + 2;
+        }
+        at = end + 2;
+    }
+    if (body > limits_.maxBodyBytes) {
+        Refuse(fd, 413, "Payload Too Large", "the request is larger than 1 MB");
+        return false;
+    }
+    if (c.bytes.size() < headBytes + body) {
+        if (expectAt != std::string::npos) {
+            // Answered here, once: the line goes, so that the server does not answer it again.
+            c.bytes.erase(expectAt, expectEnd - expectAt);
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            if (send(fd, kContinue, sizeof(kContinue) - 1, MSG_NOSIGNAL) < 0) {
+                Close(fd);
+                return false;
+            }
+        }
+        return true;
+    }
+    if (expectAt != std::string::npos) c.bytes.erase(expectAt, expectEnd - expectAt);
+    std::string bytes = std::move(c.bytes);
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    connections_.erase(fd);
+    --held_;
+    serve_(fd, std::move(bytes));
+    return false;
+}
+
+void RequestFront::Close(int fd) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
+    if (connections_.erase(fd)) --held_;
+}
+
+void RequestFront::Refuse(int fd, int status, const char* reason, const char* text) {
+    std::fprintf(stderr, "versolune-lyricsd: %s: %d %s\n", PeerAddress(fd).c_str(), status, text);
+    char answer[512];
+    int n = std::snprintf(answer, sizeof(answer),
+                          "HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %zu\r\n"
+                          "Connection: close\r\n\r\n%s\n",
+                          status, reason, std::strlen(text) + 1, text);
+    if (send(fd, answer, static_cast<size_t>(n), MSG_NOSIGNAL) < 0) {
+        Close(fd);
+        return;
+    }
+    // Closing with bytes unread would reset the connection, and a client still sending could
+    // lose the answer: our side ends now, what still comes is read and dropped for a while.
+    shutdown(fd, SHUT_WR);
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) {
+        close(fd);
+        return;
+    }
+    it->second.refused = true;
+    it->second.bytes.clear();
+    it->second.bytes.shrink_to_fit();
+    it->second.since = Clock::now();
+}
+
+void RequestFront::Expire() {
+    const Clock::time_point now = Clock::now();
+    std::vector<int> idle, late;
+    for (const auto& [fd, c] : connections_) {
+        const double waited = std::chrono::duration<double>(now - c.since).count();
+        if (c.refused) {
+            if (waited > limits_.lingerSeconds) idle.push_back(fd);
+        } else if (!c.started && waited > limits_.idleSeconds) idle.push_back(fd);
+        else if (c.started && waited > (c.bytes.find("\r\n\r\n") == std::string::npos ? limits_.headSeconds
+                                                                                      : limits_.requestSeconds))
+            late.push_back(fd);
+    }
+    for (int fd : idle) Close(fd);
+    for (int fd : late) Refuse(fd, 408, "Request Timeout", "the request did not come in time");
+}
+
+}  // namespace vl::lyricsd
