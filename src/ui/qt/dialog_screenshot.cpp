@@ -39,6 +39,7 @@ QDialog* ShownDialog() {
 const DialogShot kDialogShots[] = {
     {"options", Run<IDM_OPTIONS>},
     {"options-lyrics", Run<IDM_OPTIONS>, "Lyrics"},
+    {"options-replaygain", Run<IDM_OPTIONS>, "ReplayGain"},
     {"effects", Run<IDM_EFFECTS>},
     {"browser", Run<IDM_OPEN_FILE>},
     {"playlist", Run<IDM_MODIFY_PLAYLIST>},
