@@ -215,7 +215,13 @@ TEST_F(OggInput, PositionAndTagsFollowTheLinksOfAChainedFile) {
             EXPECT_EQ(info.channels, 2);
             EXPECT_GE(position, 480);
         }
-        EXPECT_GE(position, last);
+        if (position < last) {
+            // Only the run's end puts the position back to the start, a moment before the
+            // state says stopped; anywhere else it is a jump back.
+            EXPECT_GE(last, 900) << "position " << position << " after " << last;
+            EXPECT_TRUE(h.WaitForState(kStopped, 1000));
+            break;
+        }
         if (position > 600 && h.engine.GetTagInfo(tags)) sawTwo |= std::wstring(tags.title) == L"Two";
         last = std::max(last, position);
         Sleep(5);
