@@ -10,6 +10,7 @@
 #include "support/audio_compare.h"
 #include "support/engine_capture.h"
 #include "support/engine_harness.h"
+#include "support/plugin_fixture.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -75,7 +76,7 @@ PcmData Tail(const PcmData& ref, size_t from) {
     return out;
 }
 
-class FfmpegPlugin : public ::testing::Test {
+class FfmpegPlugin : public PluginTest {
 protected:
     static void SetUpTestSuite() {
         g_dir = TempDir();
@@ -91,14 +92,7 @@ protected:
                                  extra + " " + Path(f.file)), 0) << f.file;
         }
     }
-    void SetUp() override {
-        setenv("VERSOLUNE_HOME", g_dir.c_str(), 1);
-        setenv("VERSOLUNE_PLUGIN_PATH", BinaryDir().c_str(), 1);
-    }
-    void TearDown() override {
-        SetAudioBackend("");
-        setenv("VERSOLUNE_PLUGIN_PATH", "", 1);
-    }
+    const std::string& Home() const override { return g_dir; }
     PcmData Heard(const std::string& file, int seekMs = -1) {
         CaptureOptions options;
         options.seekMs = seekMs;

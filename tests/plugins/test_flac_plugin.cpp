@@ -7,6 +7,7 @@
 #include "platform/wave_out.h"
 #include "support/engine_capture.h"
 #include "support/engine_harness.h"
+#include "support/plugin_fixture.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -52,21 +53,14 @@ bool MakeFixture(const std::string& name, int rate, int bits, double seconds, Fi
     return true;
 }
 
-class FlacPlugin : public ::testing::Test {
+class FlacPlugin : public PluginTest {
 protected:
     static void SetUpTestSuite() {
         g_dir = TempDir();
         ASSERT_TRUE(MakeFixture("s16", 44100, 16, 3.0, g_16));
         ASSERT_TRUE(MakeFixture("s24", 48000, 24, 2.0, g_24));
     }
-    void SetUp() override {
-        setenv("VERSOLUNE_HOME", g_dir.c_str(), 1);
-        setenv("VERSOLUNE_PLUGIN_PATH", BinaryDir().c_str(), 1);
-    }
-    void TearDown() override {
-        SetAudioBackend("");
-        setenv("VERSOLUNE_PLUGIN_PATH", "", 1);
-    }
+    const std::string& Home() const override { return g_dir; }
     // Plays the file from `seekMs` to the end through wav-fast; what was heard.
     PcmData Heard(const Fixture& f, int seekMs = 0) {
         CaptureOptions options;
