@@ -187,6 +187,31 @@ typedef const VlDecoderRecord* (*VlGetDecoderFunc)(void);
  */
 typedef int32_t (*VlGetFileCodecFunc)(wchar_t* out, int32_t capacity);
 
+/* Optional exports for gapless joins. A plug-in with all three holds a second file, queued to
+ * follow the open one; the player goes on into it at the end of the open file's data without
+ * closing the output, so two files cut from one signal join without a sample added or lost. A
+ * plug-in without them plays one file after another as before.
+ *
+ *     int32_t mapQueueFile(const wchar_t* path, VlFileInfo* info);
+ *         Opens path beside the open file as the one to follow it, as Open does (info filled
+ *         the same way; zero when the plug-in does not play it). A file queued earlier is
+ *         closed first. The user-interface thread, while the open file may be decoding: it must
+ *         not disturb the open file.
+ *     void mapSwapFiles(void);
+ *         Exchanges the two: the queued file becomes the open one (the next Start, Decode,
+ *         Seek, GetTags, Rewind and Close are its) and the file that was open becomes the
+ *         queued one. The player calls it at the end of the open file's data (decode thread,
+ *         between Decode calls), and again to go back when a seek or a stop comes before the
+ *         join is heard; it rewinds or seeks the file it plays afterwards. Never during a
+ *         Decode, Seek or mapQueueFile call.
+ *     void mapCloseQueued(void);
+ *         Closes the queued file (harmless when none is queued). Any thread, never during
+ *         mapSwapFiles or mapQueueFile; Decode of the open file may run meanwhile.
+ */
+typedef int32_t (*VlQueueFileFunc)(const wchar_t* path, VlFileInfo* info);
+typedef void (*VlSwapFilesFunc)(void);
+typedef void (*VlCloseQueuedFunc)(void);
+
 #ifdef __cplusplus
 }
 #endif

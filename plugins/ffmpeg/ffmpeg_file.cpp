@@ -76,6 +76,7 @@ void FfmpegFile::CloseStreams() {
 
 void FfmpegFile::Close() {
     CloseStreams();
+    atStart_ = false;
     channels_ = rate_ = bitrate_ = 0;
     totalFrames_ = -1;
     codecName_.clear();
@@ -114,6 +115,7 @@ bool FfmpegFile::Open(const std::string& path) {
         Close();
         return false;
     }
+    atStart_ = true;
     return true;
 }
 
@@ -173,6 +175,12 @@ void FfmpegFile::ResetPosition(int64_t skipTo) {
 }
 
 bool FfmpegFile::Rewind() {
+    if (atStart_) return true;
+    atStart_ = Restart();
+    return atStart_;
+}
+
+bool FfmpegFile::Restart() {
     if (path_.empty()) return false;
     if (!Reopen()) {
         failed_ = true;
@@ -183,6 +191,7 @@ bool FfmpegFile::Rewind() {
 }
 
 bool FfmpegFile::SeekToFrame(int64_t frame) {
+    atStart_ = false;
     if (!format_ || frame < 0 || (totalFrames_ >= 0 && frame >= totalFrames_)) return false;
     const AVStream* st = format_->streams[stream_];
     const int64_t target = frame + lead_;
@@ -195,7 +204,7 @@ bool FfmpegFile::SeekToFrame(int64_t frame) {
         restart = avformat_seek_file(format_, stream_, INT64_MIN, ts, ts, 0) < 0;
     }
     if (restart) {
-        if (!Rewind()) return false;
+        if (!Restart()) return false;
         ResetPosition(target);
     } else {
         avcodec_flush_buffers(codec_);
@@ -205,7 +214,7 @@ bool FfmpegFile::SeekToFrame(int64_t frame) {
     if (FillPcm() || ended_) return true;
     if (!overshot_) return false;
     // The demuxer landed past the target (or gave no timestamps): decode from the start.
-    if (!Rewind()) return false;
+    if (!Restart()) return false;
     ResetPosition(target);
     return FillPcm() || ended_;
 }
@@ -221,6 +230,7 @@ bool FfmpegFile::FillPcm() {
 size_t FfmpegFile::Read(uint8_t* out, size_t room, bool& ended, bool& failed) {
     const size_t frameBytes = static_cast<size_t>(channels_) * 2;
     size_t written = 0;
+    atStart_ = false;
     room -= frameBytes ? room % frameBytes : room;
     while (written < room && FillPcm()) {
         const size_t n = std::min(room - written, pcmEnd_ - pcmPos_);

@@ -50,7 +50,8 @@ public:
     // The next Read starts at this sample frame. False when it lies past the end or the file
     // cannot be positioned (the position is then undefined until Rewind).
     bool SeekToFrame(int64_t frame);
-    // Back to the first sample.
+    // Back to the first sample; nothing to do when nothing was read since the open or the last
+    // rewind (a file queued to join another starts without reopening).
     bool Rewind();
 
 private:
@@ -59,6 +60,8 @@ private:
     bool OpenStreams(const std::string& path);
     void CloseStreams();
     bool Reopen();
+    // Rewind's work: the file reopened, the next Read from the first sample.
+    bool Restart();
     void ReadLength();
     void ResetPosition(int64_t skipTo);
     // Decodes until PCM is waiting; false at the end, on a failure or when a seek overshot.
@@ -102,6 +105,7 @@ private:
     size_t pcmEnd_ = 0;
     int64_t nextFrame_ = 0;  // sample index of the next decoded frame
     int64_t skipTo_ = 0;     // samples before this index are dropped
+    bool atStart_ = false;  // opened or rewound, nothing read since
     bool positionKnown_ = true;
     bool overshot_ = false;
     bool draining_ = false;

@@ -63,11 +63,6 @@ const Extension kExtensions[] = {
 };
 constexpr int kExtensionCount = static_cast<int>(sizeof kExtensions / sizeof kExtensions[0]);
 
-// The open file and its tags (read once at Open; the decode thread never touches TagLib).
-FfmpegFile g_file;
-VlTagInfo g_tags{};
-bool g_hasTags = false;
-
 // A file this plug-in plays: FFmpeg decodes it and no built-in input would.
 bool OpenOurs(FfmpegFile& file, const std::string& path) {
     if (HasBuiltInExtension(path) || !file.Open(path)) return false;
@@ -78,8 +73,43 @@ bool OpenOurs(FfmpegFile& file, const std::string& path) {
     return true;
 }
 
+// A file held open and its tags (read once at the open; the decode thread never touches TagLib).
+struct HeldFile {
+    FfmpegFile file;
+    VlTagInfo tags{};
+    bool hasTags = false;
+
+    bool Open(const wchar_t* path, VlFileInfo* info) {
+        Close();
+        const std::string name = PathToUtf8(path);
+        if (!info || !OpenOurs(file, name)) return false;
+        info->channels = file.Channels();
+        info->sampleRate = file.Rate();
+        info->bitsPerSample = 16;
+        info->bitrate = file.BitrateKbps();
+        const int64_t frames = std::max<int64_t>(file.TotalFrames(), 0);
+        info->duration = static_cast<int32_t>(std::min<int64_t>(frames * 1000 / file.Rate(), 0x7FFFFFFF));
+        tags = VlTagInfo{};
+        hasTags = ReadFileTagsInto(name, &tags);
+        return true;
+    }
+    void Close() {
+        file.Close();
+        hasTags = false;
+    }
+};
+
+// The open file, and the one queued to follow it without a gap (mapQueueFile); a join
+// exchanges the two (mapSwapFiles).
+HeldFile g_files[2];
+HeldFile* g_open = &g_files[0];
+HeldFile* g_queued = &g_files[1];
+
 void Init(int32_t) { av_log_set_level(AV_LOG_QUIET); }
-void Shutdown() { g_file.Close(); }
+void Shutdown() {
+    g_open->Close();
+    g_queued->Close();
+}
 uint32_t GetCaps() { return VL_CAP_FILES | VL_CAP_SEEK | VL_CAP_TAGS; }
 
 void GetName(wchar_t* out) {
@@ -105,50 +135,35 @@ int32_t IsOurFile(const wchar_t* path) {
     return OpenOurs(probe, PathToUtf8(path)) ? 1 : 0;
 }
 
-int32_t Open(const wchar_t* path, VlFileInfo* info) {
-    g_file.Close();
-    g_hasTags = false;
-    const std::string file = PathToUtf8(path);
-    if (!info || !OpenOurs(g_file, file)) return 0;
-    info->channels = g_file.Channels();
-    info->sampleRate = g_file.Rate();
-    info->bitsPerSample = 16;
-    info->bitrate = g_file.BitrateKbps();
-    const int64_t frames = std::max<int64_t>(g_file.TotalFrames(), 0);
-    info->duration = static_cast<int32_t>(std::min<int64_t>(frames * 1000 / g_file.Rate(), 0x7FFFFFFF));
-    g_tags = VlTagInfo{};
-    g_hasTags = ReadFileTagsInto(file, &g_tags);
-    return 1;
-}
+int32_t Open(const wchar_t* path, VlFileInfo* info) { return g_open->Open(path, info) ? 1 : 0; }
 
 int32_t Seek(int32_t ms) {
-    if (!g_file.IsOpen() || ms < 0) return -1;
-    const int64_t frame = static_cast<int64_t>(ms) * g_file.Rate() / 1000;
-    return g_file.SeekToFrame(frame) ? ms : -1;
+    FfmpegFile& file = g_open->file;
+    if (!file.IsOpen() || ms < 0) return -1;
+    const int64_t frame = static_cast<int64_t>(ms) * file.Rate() / 1000;
+    return file.SeekToFrame(frame) ? ms : -1;
 }
 
-int32_t Start() { return g_file.IsOpen() ? 1 : 0; }
+int32_t Start() { return g_open->file.IsOpen() ? 1 : 0; }
 
 int32_t Decode(VlWaveHeader* header) {
-    if (!g_file.IsOpen() || !header || !header->lpData) return -1;
+    FfmpegFile& file = g_open->file;
+    if (!file.IsOpen() || !header || !header->lpData) return -1;
     bool ended = false, failed = false;
-    const size_t n = g_file.Read(header->lpData, header->dwBufferLength, ended, failed);
+    const size_t n = file.Read(header->lpData, header->dwBufferLength, ended, failed);
     header->dwBytesRecorded = static_cast<uint32_t>(n);
     // What came before a failure is played; the next call reports it.
     if (failed && n == 0) return -1;
     return ended ? 1 : 0;
 }
 
-void Rewind() { g_file.Rewind(); }
+void Rewind() { g_open->file.Rewind(); }
 
-void Close() {
-    g_file.Close();
-    g_hasTags = false;
-}
+void Close() { g_open->Close(); }
 
 int32_t GetTags(VlTagInfo* tags) {
-    if (!g_file.IsOpen() || !tags || !g_hasTags) return 0;
-    *tags = g_tags;
+    if (!g_open->file.IsOpen() || !tags || !g_open->hasTags) return 0;
+    *tags = g_open->tags;
     return 1;
 }
 
@@ -171,8 +186,17 @@ extern "C" __attribute__((visibility("default"))) const VlDecoderRecord* mapGetD
 
 // The codec of the open file ("aac", "opus", ...), for the programs' track information.
 extern "C" __attribute__((visibility("default"))) int32_t mapGetFileCodec(wchar_t* out, int32_t capacity) {
-    if (!out || capacity <= 0 || !g_file.IsOpen()) return 0;
-    const std::string& name = g_file.CodecName();
+    if (!out || capacity <= 0 || !g_open->file.IsOpen()) return 0;
+    const std::string& name = g_open->file.CodecName();
     PutWide(out, static_cast<size_t>(capacity), std::wstring(name.begin(), name.end()));
     return 1;
 }
+
+// Gapless joins (versolune_plugin.h): the next file is opened beside the open one.
+extern "C" __attribute__((visibility("default"))) int32_t mapQueueFile(const wchar_t* path, VlFileInfo* info) {
+    return g_queued->Open(path, info) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void mapSwapFiles(void) { std::swap(g_open, g_queued); }
+
+extern "C" __attribute__((visibility("default"))) void mapCloseQueued(void) { g_queued->Close(); }

@@ -259,7 +259,7 @@ bool PlayerEngine::QueueNext(const std::wstring& next) {
     auto side = std::make_unique<SideTrack>();
     side->path = next;
     side->state = source.create();
-    if (!source.prepareNext(*this, next, *side)) return false;
+    if (!source.prepareNext(*this, SourceState(), next, *side)) return false;
     if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels) return false;
     queued = std::move(side);
     return true;

@@ -62,8 +62,9 @@ public:
     void Stop();
     void Pause();
     bool Seek(int ms);
-    // Queues the file to play after the open one, without a gap: when both are MPEG files of
-    // the same rate and channels, the decode thread goes on into it at the end of the data
+    // Queues the file to play after the open one, without a gap: when both are MPEG files, or
+    // both files of a plug-in that joins them (versolune_plugin.h), of the same rate and
+    // channels, the decode thread goes on into it at the end of the data
     // and WM_ENGINE_TRACK is posted when its first sample is heard; from then on the engine
     // reports it (path, position, length, tags) as the open source. False when it cannot
     // join (the run then ends as without it); an empty path clears the queue. Refused while

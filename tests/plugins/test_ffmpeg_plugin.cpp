@@ -1,8 +1,11 @@
 // The FFmpeg plug-in that ships with the player, against FFmpeg's own decode of the same files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "lyrics/lyrics_sources.h"
 #include "platform/text.h"
@@ -10,6 +13,7 @@
 #include "support/audio_compare.h"
 #include "support/engine_capture.h"
 #include "support/engine_harness.h"
+#include "support/engine_test_access.h"
 #include "support/plugin_fixture.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
@@ -226,6 +230,114 @@ TEST_F(FfmpegPlugin, AnItunesLengthAtomCutsThePadding) {
     EngineHarness h;
     ASSERT_TRUE(h.engine.Open(WidePath(file)));
     EXPECT_NEAR(h.engine.GetDuration(), 80000 * 1000 / 44100, 1);
+}
+
+// The first `frames` frames of pcm.
+PcmData Head(const PcmData& pcm, size_t frames) {
+    PcmData out = pcm;
+    out.bytes.resize(std::min(out.bytes.size(), frames * static_cast<size_t>(pcm.channels) * 2));
+    return out;
+}
+
+// Frames [from, end) of a followed by all of b.
+PcmData Joined(const PcmData& a, size_t from, const PcmData& b) {
+    PcmData out = Tail(a, from);
+    out.bytes.insert(out.bytes.end(), b.bytes.begin(), b.bytes.end());
+    return out;
+}
+
+// Two files cut from one sweep at a sample that is no codec frame boundary join through the
+// engine's queue without a sample added or lost; a seek back into the first file before the
+// join is heard returns to it, and the join comes again at its end.
+TEST_F(FfmpegPlugin, FilesCutFromOneToneJoinWithoutAGap) {
+    struct Case {
+        const char* name;
+        const char* encode;
+        int rate;
+        bool smpb;  // AAC: the length written as an iTunSMPB atom
+    };
+    const Case cases[] = {
+        {"aac.m4a", "-c:a aac -b:a 160k", 44100, true},
+        {"opus.opus", "-c:a libopus -b:a 128k", 48000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long total = 3L * c.rate, cut = 3L * c.rate / 2 + 77;
+        const std::string tone = Path(std::string("sweep-") + c.name + ".wav");
+        const std::string first = Path(std::string("first-") + c.name), second = Path(std::string("second-") + c.name);
+        ASSERT_EQ(RunCommand("sox -q -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + tone +
+                             " synth 3.0 sine 100-3000 sine 300-5000 vol 0.5"), 0);
+        ASSERT_EQ(RunCommand("sox " + tone + " " + first + ".wav trim 0 " + std::to_string(cut) + "s && sox " + tone + " " +
+                             second + ".wav trim " + std::to_string(cut) + "s"), 0);
+        for (const std::string& part : {first, second})
+            ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + part + ".wav " + c.encode + " " + part), 0);
+        if (c.smpb) {
+            char atom[80];
+            for (const auto& [file, frames] : {std::pair{first, cut}, std::pair{second, total - cut}}) {
+                std::snprintf(atom, sizeof atom, "' 00000000 00000400 00000000 %016lX 00000000 00000000'", frames);
+                ASSERT_TRUE(Tag(file, std::string("itunsmpb=") + atom));
+            }
+        }
+        const PcmData a = Heard(first), b = Heard(second);
+        ASSERT_EQ(long(a.Frames()), cut);
+        ASSERT_EQ(long(b.Frames()), total - cut);
+
+        CaptureOptions joined;
+        joined.next = second;
+        CaptureResult r = PlayToPcm(first, g_dir, joined);
+        EXPECT_TRUE(r.queued);
+        EXPECT_TRUE(r.finished && !r.failed);
+        EXPECT_EQ(r.tracks, 1);
+        // Each file as it decodes alone, one after the other: not a sample more or less.
+        ASSERT_EQ(r.pcm.Frames(), a.Frames() + b.Frames());
+        EXPECT_EQ(MaxDifference(Joined(a, 0, b), 0, r.pcm), 0);
+        // Both halves stand where they stood in the source (a lossy coder's error at the cut
+        // itself is the coder's, and shows in each file alone as well).
+        PcmData source;
+        ASSERT_TRUE(ReadWav(tone, source));
+        for (size_t from : {size_t(0), size_t(cut)}) {
+            const size_t count = from ? size_t(total - cut) : size_t(cut);
+            const Alignment at = Align(Head(Tail(source, from), count), Head(Tail(r.pcm, from), count), 1024);
+            EXPECT_EQ(at.offset, 0) << "from " << from;
+            EXPECT_GT(at.snrDb, 20.0) << "from " << from;
+        }
+
+        // Real time with a long buffer: the decoder is in the second file while the first is
+        // heard, and a seek into the first goes back to it.
+        const int seekMs = 400;
+        CaptureOptions back;
+        back.next = second;
+        back.realTime = true;
+        back.beforePlay = [](PlayerEngine& engine) {
+            OutputSettings settings;
+            engine.GetOutputSettings(settings);
+            settings.bufferLenMs = 2000;
+            EXPECT_TRUE(engine.SetOutputSettings(settings));
+        };
+        bool ahead = false, sought = false;
+        std::wstring pathAfterSeek;
+        back.whilePlaying = [&](PlayerEngine& engine) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!(ahead = EngineTestAccess::JoinAhead(engine)) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sought = ahead && engine.Seek(seekMs);
+            pathAfterSeek = engine.GetPath();
+        };
+        r = PlayToPcm(first, g_dir, back);
+        ASSERT_TRUE(ahead);
+        EXPECT_TRUE(sought);
+        EXPECT_EQ(pathAfterSeek, WidePath(first));
+        EXPECT_TRUE(r.finished && !r.failed);
+        EXPECT_EQ(r.tracks, 1);
+        // What was heard before the seek, then the first file from the seek, then the second.
+        const size_t from = size_t(c.rate) * seekMs / 1000;
+        const PcmData expected = Joined(a, from, b);
+        ASSERT_GE(r.pcm.Frames(), expected.Frames());
+        const PcmData rest = Tail(r.pcm, r.pcm.Frames() - expected.Frames());
+        EXPECT_EQ(MaxDifference(rest, a.Frames() - from, b), 0);
+        // The decoder restarted at the seek: close to the run-through decode, not equal.
+        EXPECT_GT(SnrDb(expected, rest, 0, 0, a.Frames() - from), 40.0);
+    }
 }
 
 // The built-in inputs and the FLAC plug-in keep their files; what only FFmpeg plays is taken

@@ -254,6 +254,74 @@ TEST_F(StreamPlayback, StationThatGoesAwayAndComesBackPlaysOn) {
     h.engine.Stop();
 }
 
+// A station restarted with another encoder: the reconnected stream's first bytes choose the
+// decoder again, and another rate or channel count reopens the output (the WAV device then
+// starts a new file, which ends holding exactly what the second server sent).
+TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
+    const std::string mp3 = dir + "/tone.mp3";
+    ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + dir + "/tone.wav synth 1.5 sine 300-2000 vol 0.5 && "
+                         "lame --quiet -b 128 " + dir + "/tone.wav " + mp3), 0);
+    // The first stream at a high bitrate, so that the reader's small buffer holds little time.
+    const std::string mono22 = MakeOggFile(dir, "mono22.ogg", 22050, 1, 4.0, {}, -1, 10);
+    const std::string stereo44 = MakeOggFile(dir, "stereo44.ogg", 44100, 2, 1.5);
+    // More than the prebuffer: a connection that ends before it is full counts as failed.
+    const std::string mono16 = MakeOggFile(dir, "mono16.ogg", 16000, 1, 1.5, {}, -1, 10);
+    ASSERT_FALSE(mono22.empty() || stereo44.empty() || mono16.empty());
+    struct Row {
+        const char* name;
+        std::string before, after;
+        int channels, rate;  // of the stream after the reconnect
+    } rows[] = {
+        {"Ogg mono 22 kHz, then Ogg stereo 44 kHz", mono22, stereo44, 2, 44100},
+        {"Ogg mono 22 kHz, then MP3 stereo 44 kHz", mono22, mp3, 2, 44100},
+        {"MP3 stereo 44 kHz, then Ogg mono 16 kHz", mp3, mono16, 1, 16000},
+    };
+    int serial = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string out = dir + "/reformat" + std::to_string(++serial) + ".wav";
+        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1", "--name", "First"}, row.before);
+        ASSERT_TRUE(server->Started());
+        const int port = server->Port();
+        EngineHarness h;
+        SetAudioBackend("wav:" + out);
+        StreamSettings settings;
+        h.engine.GetStreamSettings(settings);
+        settings.bufferBlocks = 8;
+        settings.prebufferBlocks = 4;
+        ASSERT_TRUE(h.engine.SetStreamSettings(settings));
+        ASSERT_TRUE(h.engine.OpenStream(server->WideUrl("/")));
+        ASSERT_TRUE(h.engine.Play());
+        ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
+        server.reset();
+        ASSERT_TRUE(h.WaitForState(kStarting, 10000));
+        // Back on the same port with the other stream, sent whole: the run ends after it.
+        const std::string size = std::to_string(ReadFile(row.after).size());
+        IcyServer back({"--port", std::to_string(port), "--name", "Second", "--close-after", size, "--length", "1"},
+                       row.after);
+        ASSERT_TRUE(back.Started());
+        intptr_t failed = -1;
+        ASSERT_TRUE(h.WaitForState(kStopped, 20000, &failed));
+        EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
+        EXPECT_EQ(h.StateTrail(), "3,1,3,1,0");
+        h.engine.Close();
+        PcmData got, ref;
+        ASSERT_TRUE(ReadWav(out, got));
+        EXPECT_EQ(got.channels, row.channels);
+        EXPECT_EQ(got.sampleRate, row.rate);
+        if (row.after == mp3) {
+            ASSERT_TRUE(ReferenceDecode(mp3, ref));
+            const Alignment a = Align(ref, got, 2304, 0);
+            EXPECT_GT(a.snrDb, 60.0) << "offset " << a.offset;
+            EXPECT_NEAR(double(got.Frames()), double(ref.Frames()), 1152.0);
+        } else {
+            ASSERT_TRUE(DecodeOggReference(row.after, ref));
+            ASSERT_EQ(got.Frames(), ref.Frames());
+            EXPECT_GT(SnrDb(ref, got, 0), 60.0);
+        }
+    }
+}
+
 TEST_F(StreamPlayback, ReconnectsGiveUpAfterAboutThirtySecondsAndStopAnswersMeanwhile) {
     for (bool waitForTheEnd : {false, true}) {
         SCOPED_TRACE(waitForTheEnd ? "retries spent" : "stop while retrying");

@@ -12,7 +12,7 @@ CaptureResult PlayToPcm(const std::string& path, const std::string& workDir, con
     static int serial = 0;
     const std::string out = workDir + "/capture" + std::to_string(++serial) + ".wav";
     CaptureResult r;
-    SetAudioBackend("wav-fast:" + out);
+    SetAudioBackend((options.realTime ? "wav:" : "wav-fast:") + out);
     {
         EngineHarness h;
         r.opened = h.engine.Open(WidePath(path));
@@ -21,8 +21,12 @@ CaptureResult PlayToPcm(const std::string& path, const std::string& workDir, con
             if (options.seekMs >= 0) r.seeked = h.engine.Seek(options.seekMs);
             if (options.beforePlay) options.beforePlay(h.engine);
             intptr_t failed = 0;
-            r.finished = h.engine.Play() && h.WaitForState(kStopped, options.timeoutMs, &failed);
+            const bool playing = h.engine.Play();
+            if (playing && !options.next.empty()) r.queued = h.engine.QueueNext(WidePath(options.next));
+            if (playing && options.whilePlaying) options.whilePlaying(h.engine);
+            r.finished = playing && h.WaitForState(kStopped, options.timeoutMs, &failed);
             r.failed = failed != 0;
+            for (const Message& m : h.seen) r.tracks += m.message == WM_ENGINE_TRACK;
         }
         h.engine.Close();
     }

@@ -14,6 +14,12 @@ struct CaptureOptions {
     int timeoutMs = 20000;   // for the run to end by itself
     // After a successful Open and the seek, before Play: a test's own checks of the engine.
     std::function<void(PlayerEngine&)> beforePlay;
+    // A file queued to join the open one (QueueNext), once Play has started.
+    std::string next;
+    // After Play (and the queueing), while the run goes on.
+    std::function<void(PlayerEngine&)> whilePlaying;
+    // The device keeps time (wav:) instead of taking audio as fast as it comes (wav-fast:).
+    bool realTime = false;
 };
 
 struct CaptureResult {
@@ -24,6 +30,8 @@ struct CaptureResult {
     int durationMs = 0;
     bool captured = false;  // the device's WAV file was read back
     PcmData pcm;            // empty when nothing reached the device
+    bool queued = false;    // the next file was taken to join
+    int tracks = 0;         // WM_ENGINE_TRACK messages: joins heard
 };
 
 // Leaves the audio backend set to "null-fast".

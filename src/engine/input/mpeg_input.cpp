@@ -120,7 +120,7 @@ std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& p
     return track;
 }
 
-bool PrepareNextMpeg(InputPort&, const std::wstring& path, NextTrack& next) {
+bool PrepareNextMpeg(InputPort&, const InputState&, const std::wstring& path, NextTrack& next) {
     MpegInput& own = Own(*next.state);
     FileReader reader;
     own.track = MeasureMpeg(reader, path, false, false, next.format);

@@ -17,6 +17,9 @@ namespace {
 
 const char kExportName[] = "mapGetDecoder";
 const char kCodecExportName[] = "mapGetFileCodec";
+const char kQueueExportName[] = "mapQueueFile";
+const char kSwapExportName[] = "mapSwapFiles";
+const char kCloseQueuedExportName[] = "mapCloseQueued";
 
 bool HasEveryFunction(const VlDecoderRecord& r) {
     return r.Init && r.Shutdown && r.GetCaps && r.GetName && r.SetEqualizer && r.Configure &&
@@ -124,8 +127,19 @@ void PluginList::LoadOne(const std::wstring& file) {
         return;
     }
     record->Init(2);
-    PluginEntry entry{module, record, record->GetCaps()};
+    PluginEntry entry;
+    entry.module = module;
+    entry.record = record;
+    entry.caps = record->GetCaps();
     entry.getFileCodec = reinterpret_cast<VlGetFileCodecFunc>(dlsym(module, kCodecExportName));
+    auto queue = reinterpret_cast<VlQueueFileFunc>(dlsym(module, kQueueExportName));
+    auto swap = reinterpret_cast<VlSwapFilesFunc>(dlsym(module, kSwapExportName));
+    auto closeQueued = reinterpret_cast<VlCloseQueuedFunc>(dlsym(module, kCloseQueuedExportName));
+    if (queue && swap && closeQueued && (entry.caps & VL_CAP_FILES)) {
+        entry.queueFile = queue;
+        entry.swapFiles = swap;
+        entry.closeQueued = closeQueued;
+    }
     std::wstring name = file.substr(file.find_last_of(L'/') + 1);
     name = name.substr(0, name.size() - 3);
     if (name.rfind(L"versolune_", 0) == 0) name = name.substr(10);
@@ -172,13 +186,31 @@ bool PluginList::ReadFileTags(const std::wstring& path, TagInfo& tags) const {
 
 namespace {
 
-// The plug-in input's state: the plug-in decoding the open file and its bits per sample.
+// The plug-in input's state: the plug-in decoding the open file, its bits per sample and path.
+// A state made for a file queued to join the open one stands for the plug-in's queued file
+// (mapQueueFile) and closes it when it goes; a join exchanges the files, not that standing.
 struct PluginFileState : InputState {
     int plugin = -1;
     int bits = 0;
+    std::wstring path;
+    VlSwapFilesFunc swapFiles = nullptr;      // set in a queued file's state only
+    VlCloseQueuedFunc closeQueued = nullptr;  // likewise
+    PluginFileState() = default;
+    PluginFileState(const PluginFileState&) = delete;
+    PluginFileState& operator=(const PluginFileState&) = delete;
+    ~PluginFileState() override {
+        if (closeQueued) closeQueued();
+    }
 };
 
 PluginFileState& Own(InputState& state) { return static_cast<PluginFileState&>(state); }
+const PluginFileState& Own(const InputState& state) { return static_cast<const PluginFileState&>(state); }
+
+uint32_t FramesOf(const VlFileInfo& info) {
+    double frames = static_cast<double>(info.duration) * info.sampleRate * 0.001;
+    frames = std::clamp(frames, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max()));
+    return static_cast<uint32_t>(static_cast<int32_t>(frames));
+}
 
 bool OpenPluginFile(InputPort& port, InputState& state, const std::wstring& path) {
     PluginFileState& own = Own(state);
@@ -195,10 +227,9 @@ bool OpenPluginFile(InputPort& port, InputState& state, const std::wstring& path
         }
         TakeFormat(port.Format(), info.channels, info.sampleRate, info.bitrate);
         own.bits = info.bitsPerSample;
-        double frames = static_cast<double>(info.duration) * info.sampleRate * 0.001;
-        frames = std::clamp(frames, 0.0, static_cast<double>(std::numeric_limits<int32_t>::max()));
-        port.SetTotalSamples(static_cast<uint32_t>(static_cast<int32_t>(frames)));
+        port.SetTotalSamples(FramesOf(info));
         own.plugin = i;
+        own.path = path;
         return true;
     }
     return false;
@@ -223,6 +254,39 @@ void ClosePluginFile(InputPort& port, InputState& state) {
     if (const PluginEntry* e = port.Plugins().At(own.plugin)) e->record->Close();
     own.plugin = -1;
     own.bits = 0;
+    own.path.clear();
+}
+
+// The plug-in playing the open file opens the next one beside it; only a file of the same
+// sample width joins (the engine compares rate and channels).
+bool PreparePluginNext(InputPort& port, const InputState& open, const std::wstring& path, NextTrack& next) {
+    const PluginFileState& current = Own(open);
+    const PluginEntry* e = port.Plugins().At(current.plugin);
+    if (!e || !e->queueFile) return false;
+    VlFileInfo info{};
+    if (!e->queueFile(path.c_str(), &info)) return false;
+    PluginFileState& side = Own(*next.state);
+    side.closeQueued = e->closeQueued;  // from here the state closes what the plug-in queued
+    side.swapFiles = e->swapFiles;
+    if (!PlayableFormat(info.channels, info.sampleRate, info.bitsPerSample) || info.bitsPerSample != current.bits)
+        return false;
+    TakeFormat(next.format, info.channels, info.sampleRate, info.bitrate);
+    next.totalSamples = FramesOf(info);
+    side.plugin = current.plugin;
+    side.bits = info.bitsPerSample;
+    side.path = path;
+    return true;
+}
+
+// The plug-in exchanges its open and queued files; each state keeps its standing and takes the
+// other's file with them.
+void SwapPluginFiles(InputState& open, InputState& other) {
+    PluginFileState& a = Own(open);
+    PluginFileState& b = Own(other);
+    if (b.swapFiles) b.swapFiles();
+    std::swap(a.plugin, b.plugin);
+    std::swap(a.bits, b.bits);
+    std::swap(a.path, b.path);
 }
 
 int PluginBits(const InputState& state) {
@@ -231,30 +295,38 @@ int PluginBits(const InputState& state) {
 }
 
 int DecodeStepPlugin(InputPort& port, InputState& state) {
-    const PluginEntry* e = port.Plugins().At(Own(state).plugin);
-    if (!e) return kDecodeError;
-    if (!e->record->Start()) return kDecodeError;
-    const uint32_t frameBytes = static_cast<uint32_t>(PluginBits(state) / 8 * std::max(1, port.Format().channels));
+    // The open file, then each one joined to it at the end of its data.
     for (;;) {
-        if (port.StopRequested()) return kDecodeStopped;
-        if (!port.EnsurePendingBuffer()) return kDecodeError;
-        if (port.BeginDecodePass() != DecodePass::kRun) continue;
-        int result = 0;
-        uint32_t got = CallDecode(*e->record, port.PendingSpace(), port.PendingRoom(), result);
-        port.EndDecodePass();
-        if (result < 0) return kDecodeError;
-        got -= got % frameBytes;
-        port.CommitPending(got, !(e->caps & VL_CAP_EQUALIZER));
-        port.SubmitPending();
-        if (result > 0 || port.EndReached()) return kDecodeEnded;
+        const PluginEntry* e = port.Plugins().At(Own(state).plugin);
+        if (!e) return kDecodeError;
+        if (!e->record->Start()) return kDecodeError;
+        const uint32_t frameBytes = static_cast<uint32_t>(PluginBits(state) / 8 * std::max(1, port.Format().channels));
+        for (;;) {
+            if (port.StopRequested()) return kDecodeStopped;
+            if (!port.EnsurePendingBuffer()) return kDecodeError;
+            if (port.BeginDecodePass() != DecodePass::kRun) continue;
+            int result = 0;
+            uint32_t got = CallDecode(*e->record, port.PendingSpace(), port.PendingRoom(), result);
+            port.EndDecodePass();
+            if (result < 0) return kDecodeError;
+            got -= got % frameBytes;
+            port.CommitPending(got, !(e->caps & VL_CAP_EQUALIZER));
+            // The next file's first samples go on in the same buffer.
+            const bool joined = result > 0 && !port.EndReached() && port.JoinQueued();
+            if (!joined || port.PendingRoom() < frameBytes) port.SubmitPending();
+            if (joined) break;
+            if (result > 0 || port.EndReached()) return kDecodeEnded;
+        }
     }
 }
 
 bool GetPluginTags(InputPort& port, InputState& state, TagInfo& tags) {
-    const PluginEntry* e = port.Plugins().At(Own(state).plugin);
+    const PluginFileState& own = Own(state);
+    const PluginEntry* e = port.Plugins().At(own.plugin);
     if (!e || !(e->caps & VL_CAP_TAGS)) return false;
     TagInfo found{};
-    bool ok = e->record->GetTags(&found) != 0;
+    // A file still heard after a join is the plug-in's queued one: read by its path.
+    bool ok = (own.closeQueued ? e->record->ReadFileTags(own.path.c_str(), &found) : e->record->GetTags(&found)) != 0;
     CopyTags(found, tags);
     return ok;
 }
@@ -344,6 +416,8 @@ const SourceOps kPluginSource = {
     },
     .tagOrder = 0,
     .outputBits = PluginBits,
+    .prepareNext = PreparePluginNext,
+    .swapState = SwapPluginFiles,
 };
 
 }  // namespace vl

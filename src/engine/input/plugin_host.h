@@ -26,6 +26,10 @@ struct PluginEntry {
     uint32_t caps = 0;
     std::wstring name;  // the file name without "versolune_" and ".so", e.g. "ffmpeg"
     VlGetFileCodecFunc getFileCodec = nullptr;  // the optional mapGetFileCodec export
+    // The optional exports of gapless joins: all three, or none.
+    VlQueueFileFunc queueFile = nullptr;
+    VlSwapFilesFunc swapFiles = nullptr;
+    VlCloseQueuedFunc closeQueued = nullptr;
 };
 
 // The loaded plug-ins, in load order; the engine holds one for its whole life.

@@ -14,7 +14,7 @@ void NothingToDo(InputPort&, InputState&) {}
 bool NoTags(InputPort&, InputState&, TagInfo&) { return false; }
 bool NoFileTags(InputPort&, const std::wstring&, TagInfo&) { return false; }
 int SixteenBits(const InputState&) { return 16; }
-bool CannotJoin(InputPort&, const std::wstring&, NextTrack&) { return false; }
+bool CannotJoin(InputPort&, const InputState&, const std::wstring&, NextTrack&) { return false; }
 void NothingToSwap(InputState&, InputState&) {}
 }  // namespace source_default
 

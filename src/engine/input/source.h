@@ -59,7 +59,7 @@ void NothingToDo(InputPort&, InputState&);
 bool NoTags(InputPort&, InputState&, TagInfo&);
 bool NoFileTags(InputPort&, const std::wstring&, TagInfo&);
 int SixteenBits(const InputState&);
-bool CannotJoin(InputPort&, const std::wstring&, NextTrack&);
+bool CannotJoin(InputPort&, const InputState&, const std::wstring&, NextTrack&);
 void NothingToSwap(InputState&, InputState&);
 }  // namespace source_default
 
@@ -91,9 +91,10 @@ struct SourceOps {
     int tagOrder = 0;
     // Bits per sample of the PCM handed to the output.
     int (*outputBits)(const InputState&) = source_default::SixteenBits;
-    // Measures a file to follow the open one without a gap into next (its state already made).
-    // The default: this input does not join tracks.
-    bool (*prepareNext)(InputPort&, const std::wstring& path, NextTrack& next) = source_default::CannotJoin;
+    // Measures a file to follow the open one (open: its state) without a gap into next (its
+    // state already made). The default: this input does not join tracks.
+    bool (*prepareNext)(InputPort&, const InputState& open, const std::wstring& path, NextTrack& next) =
+        source_default::CannotJoin;
     // Exchanges the open state with a prepared one, under both engine locks; SwapStates of the
     // input's record. Needed by every row that prepares a next track.
     void (*swapState)(InputState& open, InputState& other) = source_default::NothingToSwap;

@@ -209,18 +209,25 @@ UnderrunResult CheckUnderrun(InputPort& port, uint32_t need) {
     }
 }
 
-enum TopUp { kTopped, kDataEnded, kRunFinished };
+// How a stream format's loop ended: the run is over, or the stream was reconnected and its
+// first bytes choose the decoder again (a station may send another format after a restart).
+enum class LoopEnd { kOver, kReconnected };
+
+enum TopUp { kTopped, kDataEnded, kRunFinished, kReconnected };
 
 // The start of every pass of the MPEG and plug-in loops: the stop request, the underrun check,
 // then the input buffer topped up from the reader. kDataEnded: the stream ended, and what it
-// still delivered is in the buffer; kRunFinished: the run has been ended.
+// still delivered is in the buffer; kRunFinished: the run has been ended; kReconnected: a new
+// connection (what was left of the old one's input is no use to it).
 TopUp TopUpInput(InputPort& port, std::vector<uint8_t>& input, uint32_t& filled) {
     if (port.StopRequested()) {
         port.FinishPlayback(false, false);
         return kRunFinished;
     }
     if (filled >= kProbeBytes) return kTopped;  // still full (the probe, or input not taken)
-    if (CheckUnderrun(port, kProbeBytes - filled) == kRunOver) return kRunFinished;
+    const UnderrunResult underrun = CheckUnderrun(port, kProbeBytes - filled);
+    if (underrun == kRunOver) return kRunFinished;
+    if (underrun == kRebuffered) return kReconnected;
     uint32_t got = 0;
     bool more = port.StreamReader().Read(input.data() + filled, kProbeBytes - filled, got) && got > 0;
     filled += got;
@@ -231,11 +238,12 @@ TopUp TopUpInput(InputPort& port, std::vector<uint8_t>& input, uint32_t& filled)
 constexpr uint32_t kGuardBytes = 8;
 
 // probe: the stream's first bytes, which identified the format and are audio as well.
-void MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint32_t filled) {
+LoopEnd MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint32_t filled) {
     input.resize(kProbeBytes + kGuardBytes);
     for (;;) {
         TopUp topUp = TopUpInput(port, input, filled);
-        if (topUp == kRunFinished) return;
+        if (topUp == kRunFinished) return LoopEnd::kOver;
+        if (topUp == kReconnected) return LoopEnd::kReconnected;
         if (topUp == kDataEnded) break;
         uint32_t used = DecodeBuffer(port, input.data(), filled);
         if (used > filled) used = filled;
@@ -248,6 +256,7 @@ void MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint32_
         DecodeBuffer(port, input.data(), filled + kGuardBytes);
     }
     port.FinishPlayback(true, false);
+    return LoopEnd::kOver;
 }
 
 // "Artist - Title" (or the title alone) of the current logical stream, announced when it changes.
@@ -329,27 +338,19 @@ void DecodeOggTail(InputPort& port, StreamInput& stream, LinkCarry& carry) {
     }
 }
 
-void OggLoop(InputPort& port, StreamInput& stream) {
+LoopEnd OggLoop(InputPort& port, StreamInput& stream) {
     NetStreamReader& reader = port.StreamReader();
     LinkCarry carry;
     for (;;) {
         UpdateOggTitle(port, stream);
         if (port.StopRequested()) {
             port.FinishPlayback(false, false);
-            return;
+            return LoopEnd::kOver;
         }
         UnderrunResult underrun = CheckUnderrun(port, static_cast<uint32_t>(stream.oggStream->Wanted()));
-        if (underrun == kRunOver) return;
-        if (underrun == kRebuffered) {
-            // The reconnected stream starts with fresh headers.
-            std::vector<uint8_t> probe(kProbeBytes);
-            uint32_t got = 0;
-            if (!reader.Read(probe.data(), kProbeBytes, got) || !SniffOgg(port, stream, probe.data(), got)) {
-                port.FinishPlayback(true, false);
-                return;
-            }
-            continue;
-        }
+        if (underrun == kRunOver) return LoopEnd::kOver;
+        // The reconnected stream starts with fresh headers, maybe of another format.
+        if (underrun == kRebuffered) return LoopEnd::kReconnected;
         OggStreamDecoder& decoder = *stream.oggStream;
         int supplied = 0;
         bool ended = false;
@@ -360,7 +361,7 @@ void OggLoop(InputPort& port, StreamInput& stream) {
             if (ended && got == 0) {
                 DecodeOggTail(port, stream, carry);
                 port.FinishPlayback(true, false);
-                return;
+                return LoopEnd::kOver;
             }
         }
         if (!port.EnsurePendingBuffer() || port.StopRequested()) continue;
@@ -369,26 +370,27 @@ void OggLoop(InputPort& port, StreamInput& stream) {
         if (!DecodeOggPending(port, stream, carry, supplied, written, result)) {
             if (port.StopRequested()) port.FinishPlayback(false, false);
             else port.FailPlayback(L"the output cannot play the stream's new format");
-            return;
+            return LoopEnd::kOver;
         }
         if (result < 0) {
             port.FailPlayback(L"the stream cannot be decoded");
-            return;
+            return LoopEnd::kOver;
         }
         if (ended) {
             DecodeOggTail(port, stream, carry);
             port.FinishPlayback(true, false);
-            return;
+            return LoopEnd::kOver;
         }
     }
 }
 
-void PluginLoop(InputPort& port, StreamInput& stream) {
+LoopEnd PluginLoop(InputPort& port, StreamInput& stream) {
     std::vector<uint8_t> input(kProbeBytes);
     uint32_t filled = 0;
     for (;;) {
         TopUp topUp = TopUpInput(port, input, filled);
-        if (topUp == kRunFinished) return;
+        if (topUp == kRunFinished) return LoopEnd::kOver;
+        if (topUp == kReconnected) return LoopEnd::kReconnected;
         const bool more = topUp == kTopped;
         if (!more && filled == 0) break;
         if (!port.EnsurePendingBuffer() || port.StopRequested()) continue;
@@ -398,7 +400,7 @@ void PluginLoop(InputPort& port, StreamInput& stream) {
                                         port.PendingSpace(), port.PendingRoom(), recorded);
         if (result < 0) {
             port.FailPlayback(L"the stream cannot be decoded");
-            return;
+            return LoopEnd::kOver;
         }
         if (recorded > 0) {
             port.CommitPending(recorded, !PluginStreamEqualizes(port.Plugins(), stream.plugin));
@@ -410,6 +412,7 @@ void PluginLoop(InputPort& port, StreamInput& stream) {
         filled -= used;
     }
     port.FinishPlayback(true, false);
+    return LoopEnd::kOver;
 }
 
 bool SniffPlugin(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count) {
@@ -421,15 +424,65 @@ bool SniffPlugin(InputPort& port, StreamInput& stream, const uint8_t* probe, uin
 struct StreamFormatOps {
     int format;  // StreamFormat
     bool (*sniff)(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count);
-    void (*loop)(InputPort& port, StreamInput& stream, std::vector<uint8_t> probe, uint32_t got);
+    LoopEnd (*loop)(InputPort& port, StreamInput& stream, std::vector<uint8_t> probe, uint32_t got);
 };
 
 const StreamFormatOps kStreamFormats[] = {
     {kStreamFormatMpeg, SniffMpeg, MpegLoop},
-    {kStreamFormatOgg, SniffOgg, [](InputPort& port, StreamInput& stream, std::vector<uint8_t>, uint32_t) { OggLoop(port, stream); }},
+    {kStreamFormatOgg, SniffOgg,
+     [](InputPort& port, StreamInput& stream, std::vector<uint8_t>, uint32_t) { return OggLoop(port, stream); }},
     {kStreamFormatPlugin, SniffPlugin,
-     [](InputPort& port, StreamInput& stream, std::vector<uint8_t>, uint32_t) { PluginLoop(port, stream); }},
+     [](InputPort& port, StreamInput& stream, std::vector<uint8_t>, uint32_t) { return PluginLoop(port, stream); }},
 };
+
+// The first format whose sniff takes the stream's first bytes (it sets the format record and
+// the decoder); null when none does.
+const StreamFormatOps* SniffFormat(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32_t count) {
+    for (const StreamFormatOps& f : kStreamFormats)
+        if (f.sniff(port, stream, probe, count)) return &f;
+    return nullptr;
+}
+
+// After a reconnect: the new connection's first bytes choose the decoder again, as at the start.
+// The same rate and channels play on in the open output; another rate or channel count plays out
+// what is queued and reopens the output, as a chained Ogg link does. Null when the run has been
+// ended here.
+const StreamFormatOps* ResumeStream(InputPort& port, StreamInput& stream, std::vector<uint8_t>& probe, uint32_t& got) {
+    probe.assign(kProbeBytes, 0);
+    got = 0;
+    if (!port.StreamReader().Read(probe.data(), kProbeBytes, got) || got == 0) {
+        port.FinishPlayback(true, false);
+        return nullptr;
+    }
+    const FormatRecord before = port.Format();
+    const int kind = stream.format;
+    stream.oggStream.reset();
+    if (stream.plugin.plugin >= 0) ClosePluginStream(port.Plugins(), stream.plugin);
+    const StreamFormatOps* chosen = SniffFormat(port, stream, probe.data(), got);
+    const FormatRecord next = port.Format();
+    // Until the output changes, what is queued is in the old format.
+    port.Format() = before;
+    if (!chosen) {
+        port.FailPlayback(L"not an audio stream");
+        return nullptr;
+    }
+    if (chosen->format != kStreamFormatOgg) stream.title.Clear();
+    stream.format = chosen->format;
+    const bool reshaped = next.channels != before.channels || next.sampleRate != before.sampleRate;
+    if (!reshaped) {
+        port.Format() = next;
+    } else if (!port.ChangeFormat(next, InputPort::kPositionGoesOn, 0)) {
+        if (port.StopRequested()) port.FinishPlayback(false, false);
+        else port.FailPlayback(L"the output cannot play the stream's new format");
+        return nullptr;
+    }
+    // A fresh MPEG decoder for frames of another kind or shape.
+    if (chosen->format == kStreamFormatMpeg && (reshaped || kind != kStreamFormatMpeg) && !port.ResetSlotDecoder()) {
+        port.FailPlayback(L"the stream cannot be decoded");
+        return nullptr;
+    }
+    return chosen;
+}
 
 void StreamDecodeThread(InputPort& port, InputState& state) {
     StreamInput& stream = Own(state);
@@ -449,13 +502,7 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
         return;
     }
     port.Format() = FormatRecord{};
-    const StreamFormatOps* chosen = nullptr;
-    for (const StreamFormatOps& f : kStreamFormats) {
-        if (f.sniff(port, stream, probe.data(), got)) {
-            chosen = &f;
-            break;
-        }
-    }
+    const StreamFormatOps* chosen = SniffFormat(port, stream, probe.data(), got);
     if (!chosen) {
         port.FailPlayback(L"not an audio stream");
         return;
@@ -471,7 +518,10 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
     }
     port.SetStreamState(kStreamReceiving);
     port.AnnouncePlayState(kPlaying);
-    chosen->loop(port, stream, std::move(probe), got);
+    while (chosen->loop(port, stream, std::move(probe), got) == LoopEnd::kReconnected) {
+        chosen = ResumeStream(port, stream, probe, got);
+        if (!chosen) return;
+    }
 }
 
 void RewindStream(InputPort& port, InputState& state) {
