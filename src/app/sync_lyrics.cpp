@@ -7,6 +7,7 @@
 
 #include "app/terminal_controls.h"
 #include "engine/player_engine.h"
+#include "lyrics/lyric_charset.h"
 #include "lyrics/lyric_file_writer.h"
 #include "lyrics/lyrics_editor.h"
 #include "lyrics/lyrics_sources.h"
@@ -19,14 +20,6 @@ namespace vl {
 namespace {
 
 enum class SyncCommand { kNone, kStamp, kUndo, kSave, kEnd };
-
-// The text of a lyrics file: UTF-16LE or UTF-8 after a byte-order mark, else UTF-8 when the
-// bytes are, else the code page.
-std::wstring DecodeText(const std::string& bytes) {
-    if (DetectLyricEncoding(bytes) == LyricEncoding::kUtf16Le) return Utf16LeToWide(bytes.substr(2));
-    if (DetectLyricEncoding(bytes) == LyricEncoding::kUtf8Bom) return Utf8ToWide(bytes.substr(3));
-    return AnsiOrUtf8ToWide(bytes.data(), bytes.size());
-}
 
 // Commands of a script, one a line.
 class LineCommands {
@@ -59,15 +52,37 @@ private:
     bool closed_ = false;
 };
 
-SyncCommand TerminalCommand(TerminalControls& terminal) {
-    bool gone = false;
-    const std::string keys = terminal.ReadKeys(&gone);
-    if (gone) return SyncCommand::kEnd;
-    if (keys == " ") return SyncCommand::kStamp;
-    if (keys == "\x7f" || keys == "\b") return SyncCommand::kUndo;
-    if (keys == "q" || keys == "Q") return SyncCommand::kSave;
-    return SyncCommand::kNone;
-}
+// Keys of the terminal, one at a time: taps that arrive together (a busy moment, a key held
+// down) each count.
+class KeyCommands {
+public:
+    explicit KeyCommands(TerminalControls& terminal) : terminal_(terminal) {}
+    SyncCommand Next() {
+        if (next_ == keys_.size()) {
+            bool gone = false;
+            keys_ = terminal_.ReadKeys(&gone);
+            next_ = 0;
+            if (gone) return SyncCommand::kEnd;
+            // Arrows and other sequences are none of the editor's.
+            if (!keys_.empty() && keys_[0] == '\033') keys_.clear();
+        }
+        if (next_ == keys_.size()) return SyncCommand::kNone;
+        switch (keys_[next_++]) {
+        case ' ': return SyncCommand::kStamp;
+        case '\x7f':
+        case '\b': return SyncCommand::kUndo;
+        case 'q':
+        case 'Q': return SyncCommand::kSave;
+        default: return SyncCommand::kNone;
+        }
+    }
+    bool Waiting() const { return next_ < keys_.size(); }
+
+private:
+    TerminalControls& terminal_;
+    std::string keys_;
+    size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -78,7 +93,7 @@ int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::str
         return 1;
     }
     LyricsEditor editor;
-    editor.LoadText(DecodeText(bytes));
+    editor.LoadText(LyricFileText(bytes));
     const std::wstring music = WidePath(musicFile);
     if (editor.LineCount() == 0 || !engine.Open(music) || !engine.Play()) {
         std::fprintf(stderr, "versolune-play: %s\n", editor.LineCount() == 0 ? "no lines to stamp" : "cannot play the file");
@@ -90,11 +105,12 @@ int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::str
     const bool keys = terminal.Start();
     if (keys) terminal.PrintAbove("Space: stamp the next line, Backspace: undo, q: save and end");
     LineCommands script;
+    KeyCommands terminalKeys(terminal);
     std::printf("playing %s\n", musicFile.c_str());
     std::fflush(stdout);
     for (;;) {
-        SyncCommand command = keys ? TerminalCommand(terminal) : script.Next(5);
-        if (keys && command == SyncCommand::kNone) usleep(5000);
+        SyncCommand command = keys ? terminalKeys.Next() : script.Next(5);
+        if (keys && command == SyncCommand::kNone && !terminalKeys.Waiting()) usleep(5000);
         const int position = engine.GetPosition();
         char line[64];
         if (command == SyncCommand::kStamp && editor.Stamp(position * 0.001)) {

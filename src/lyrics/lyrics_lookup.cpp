@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "lyrics/lyric_charset.h"
 #include "platform/text.h"
 
 namespace vl {
@@ -11,6 +12,11 @@ std::string LyricFileBytesOf(const LyricsHit& hit) {
                         : !hit.plain.empty() ? Utf8ToWide(hit.plain)
                                              : std::wstring(L"[00:00.00]") + kInstrumentalLine + L"\n";
     return std::string("\xFF\xFE", 2) + WideToUtf16Le(text);
+}
+
+std::wstring LyricsTextToSync(const LyricsHit& hit, const std::string& bytes) {
+    if (!hit.record) return LyricFileText(bytes);
+    return Utf8ToWide(!hit.plain.empty() ? hit.plain : hit.synced);
 }
 
 struct LyricsLookup::Client {

@@ -28,6 +28,9 @@ constexpr const wchar_t* kInstrumentalLine = L"\u266A Instrumental \u266A";
 // instrumental line; UTF-16LE after a byte-order mark, so the file reads the same in every
 // code page.
 std::string LyricFileBytesOf(const LyricsHit& hit);
+// The lines the sync editor takes from a found hit: a record's plain lyrics (lines to stamp),
+// else its synced ones; a classic hit's file (bytes) as it reads. Empty for an instrumental.
+std::wstring LyricsTextToSync(const LyricsHit& hit, const std::string& bytes);
 
 class LyricsLookup {
 public:

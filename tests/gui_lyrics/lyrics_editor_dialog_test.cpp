@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -18,8 +19,10 @@
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
+#include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
 #include "lyrics_fixture.h"
+#include "support/lyrics_script_server.h"
 #include "support/lyrics_service.h"
 
 namespace vl::test {
@@ -120,6 +123,67 @@ TEST_F(LyricsEditing, WordModeByKeys) {
     ASSERT_EQ(window->lyrics.GetLineCount(), 1);
     ASSERT_EQ(window->lyrics.GetLine(0).words.size(), 2u);
     EXPECT_NEAR(window->lyrics.GetLine(0).words[1].time, 1.4, 1e-9);
+}
+
+// Look Up takes a provider's lyrics into the editor also when the song has lyrics of its own;
+// of a record that is synced too, the plain lines are what is stamped.
+TEST_F(LyricsEditing, LookUpTakesTheProvidersLyricsToStamp) {
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[00:01.00]old line\n"));
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    ASSERT_TRUE(window->lyrics.IsLoaded());
+    const std::string record = R"({"id":1,"trackName":"Song","artistName":"Singer","albumName":"","duration":1,"instrumental":false,)";
+    struct Case {
+        const char* records;
+        std::vector<std::wstring> lines;  // the editor's afterwards, "TIME TEXT" when timed
+        const char* status;               // its status line begins so
+    } cases[] = {
+        {R"("plainLyrics":"Plain one\nPlain two`Zwei","syncedLyrics":"[00:00.10]Synced one\n[00:00.20]Synced two\n"})",
+         {L"Plain one", L"Plain two`Zwei"}, "Plain lyrics from Singer - Song."},
+        {R"("plainLyrics":null,"syncedLyrics":"[00:00.10]Synced one\n"})", {L"0.1 Synced one"}, "Lyrics from Singer - Song."},
+        {nullptr, {L"1.0 old line"}, "The providers have no lyrics for this song."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        // Slow enough that the lookup is seen under way.
+        LyricsScriptServer server("", TempDir(), {"/api/search?stall=0.3"},
+                                  c.records ? "[" + record + c.records + "]" : "[]");
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+        LyricsEditorDialog* dialog = OpenEditor();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->Editor().LineCount(), 1);
+        dialog->findChild<QPushButton*>(QStringLiteral("lookUp"))->click();
+        EXPECT_TRUE(dialog->LookingUp());
+        EXPECT_EQ(dialog->Status(), QStringLiteral("Searching lyrics\u2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->LookingUp(), 10000);
+        EXPECT_TRUE(dialog->Status().startsWith(QString::fromUtf8(c.status))) << dialog->Status().toStdString();
+        std::vector<std::wstring> lines;
+        for (int i = 0; i < dialog->Editor().LineCount(); ++i) {
+            const EditorLine& line = dialog->Editor().Line(i);
+            std::wstring text = line.text + (line.secondText ? L"`" + *line.secondText : L"");
+            lines.push_back(line.Stamped() ? std::to_wstring(line.time).substr(0, 3) + L" " + text : text);
+        }
+        EXPECT_EQ(lines, c.lines);
+        dialog->reject();
+    }
+
+    // Stamped and saved over the song's own lyrics, which the backup keeps.
+    LyricsScriptServer server("", TempDir(), {}, "[" + record + R"("plainLyrics":"Plain one\nPlain two","syncedLyrics":null}])");
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    LyricsEditorDialog* dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    dialog->LookUp();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->LookingUp(), 10000);
+    EXPECT_EQ(window->lyrics.GetLineCount(), 2) << "the panes show the lines to stamp";
+    for (int ms : {300, 700}) {
+        clockMs = ms;
+        Key(dialog, Qt::Key_Space);
+    }
+    dialog->accept();
+    EXPECT_EQ(Lrc(), "[00:00.30]Plain one\n[00:00.70]Plain two\n");
+    EXPECT_EQ(ReadFile(home + "/song.lrc.bak"), "[00:01.00]old line\n");
 }
 
 TEST_F(LyricsEditing, OffsetsStayInTheFile) {

@@ -14,6 +14,7 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyric_file_writer.h"
+#include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "platform/files.h"
@@ -46,6 +47,17 @@ QString RowText(const EditorLine& line, int wordCursor) {
 
 }  // namespace
 
+struct LyricsEditorDialog::Lookup {
+    Lookup(std::vector<LyricsProvider> providers, LyricsAccount account)
+        : lookup(std::move(providers), std::move(account)) {}
+    LyricsLookup lookup;
+    LyricsTrack track;
+    LyricsHit hit;
+    std::string bytes;
+    LookupResult result = LookupResult::kMiss;
+    std::string error;
+};
+
 LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, &window),
       window_(window),
@@ -71,16 +83,21 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     undo->setObjectName(QStringLiteral("undo"));
     auto* text = new QPushButton(QStringLiteral("Text..."), this);
     text->setObjectName(QStringLiteral("text"));
+    lookUp_ = new QPushButton(QStringLiteral("Look Up"), this);
+    lookUp_->setObjectName(QStringLiteral("lookUp"));
     words_ = new QCheckBox(QStringLiteral("Words"), this);
     words_->setObjectName(QStringLiteral("words"));
-    for (QPushButton* b : {stamp, undo, text}) {
+    // Stamping on one row, where the lines come from on the next.
+    auto* sources = new QHBoxLayout();
+    for (QPushButton* b : {stamp, undo, text, lookUp_}) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(b);
+        (b == text || b == lookUp_ ? sources : row)->addWidget(b);
     }
     words_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(words_);
     Body()->addLayout(row);
+    Body()->addLayout(sources);
 
     auto* byRow = new QHBoxLayout();
     byRow->addWidget(new QLabel(QStringLiteral("By:"), this));
@@ -96,6 +113,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     connect(stamp, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Space, Qt::NoModifier); });
     connect(undo, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Backspace, Qt::NoModifier); });
     connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
+    connect(lookUp_, &QPushButton::clicked, this, [this] { LookUp(); });
     connect(words_, &QCheckBox::toggled, this, [this](bool on) {
         editor_.SetWordMode(on);
         Refresh();
@@ -115,6 +133,12 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
     Refresh();
     list_->setFocus();
+}
+
+LyricsEditorDialog::~LyricsEditorDialog() {
+    // The request looks at the cancel every 50 ms, so this wait is short.
+    if (lookup_) lookup_->lookup.Cancel();
+    lookupWorker_.Join();
 }
 
 std::wstring LyricsEditorDialog::SavePath() const {
@@ -142,6 +166,65 @@ void LyricsEditorDialog::UseText(const std::wstring& text) {
     editor_.SetWordMode(words_->isChecked());
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
     Refresh();
+}
+
+void LyricsEditorDialog::LookUp() {
+    const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
+    if (lookup_ || !entry) return;
+    std::vector<LyricsProvider> providers = LoadLyricsProviders();
+    if (providers.empty()) {
+        status_->setText(QStringLiteral("No lyrics providers to ask: Options > Lyrics lists them."));
+        return;
+    }
+    LyricsAccount account;
+    LoadLyricsAccount(account);
+    auto lookup = std::make_shared<Lookup>(std::move(providers), account);
+    lookup->track = TrackForEntry(*entry);
+    lookupWorker_.Join();
+    const bool started = lookupWorker_.Start([this, lookup] {
+        lookup->result = lookup->lookup.Find(lookup->track, lookup->hit, lookup->bytes);
+        lookup->error = lookup->lookup.LastError();
+        // Dropped when the dialog is gone (it waits for this thread before it goes).
+        QMetaObject::invokeMethod(this, [this, lookup] { FinishLookUp(lookup); }, Qt::QueuedConnection);
+    });
+    if (!started) {
+        status_->setText(QStringLiteral("The providers were not asked: no thread for the request."));
+        return;
+    }
+    lookup_ = lookup;
+    lookUp_->setEnabled(false);
+    status_->setText(QStringLiteral("Searching lyrics\u2026"));
+}
+
+void LyricsEditorDialog::FinishLookUp(const std::shared_ptr<Lookup>& lookup) {
+    if (lookup != lookup_) return;
+    lookupWorker_.Join();
+    lookup_.reset();
+    lookUp_->setEnabled(true);
+    const LyricsHit& hit = lookup->hit;
+    switch (lookup->result) {
+    case LookupResult::kFound: {
+        const std::wstring text = LyricsTextToSync(hit, lookup->bytes);
+        if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
+            status_->setText(hit.instrumental ? QStringLiteral("The providers know this song as instrumental.")
+                                              : QStringLiteral("The providers' lyrics for this song are empty."));
+            return;
+        }
+        UseText(text);
+        editor_.SetModified(true);
+        Refresh();
+        const bool plain = hit.record && !hit.plain.empty();
+        status_->setText((plain ? QStringLiteral("Plain lyrics from ") : QStringLiteral("Lyrics from ")) +
+                         QString::fromStdWString(hit.singer + L" - " + hit.song) +
+                         QStringLiteral(". Space stamps the highlighted line."));
+        break;
+    }
+    case LookupResult::kMiss: status_->setText(QStringLiteral("The providers have no lyrics for this song.")); break;
+    case LookupResult::kFailed:
+        status_->setText(QStringLiteral("The providers could not be asked: ") + QString::fromStdString(lookup->error));
+        break;
+    case LookupResult::kCancelled: break;
+    }
 }
 
 QString LyricsEditorDialog::Status() const { return status_->text(); }

@@ -5,19 +5,24 @@
 // back, Ctrl+Left/Right move the line by 100 ms (with Shift 10 ms; with Alt every line), a click
 // on a timed line seeks there. The window's lyric panes show the result as it is stamped.
 // Done saves (when anything changed) and closes; Cancel closes and puts the saved lyrics back.
+// "Look Up" asks the lyrics providers on a thread of its own and takes the found record's plain
+// lyrics as the lines to stamp, whatever the song had before.
 //
 // The editing itself is LyricsEditor; this dialog only maps keys and clicks to it, and saves
 // through SaveLyricText. Modeless, user-interface thread only.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "lyrics/lyrics_editor.h"
+#include "platform/thread.h"
 #include "settings/qt/dialog_conventions.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 namespace vl {
 
@@ -27,6 +32,7 @@ class LyricsEditorDialog : public DeviceDialog {
     Q_OBJECT
 public:
     LyricsEditorDialog(LyricsWindow& window, int entryIndex);
+    ~LyricsEditorDialog() override;
 
     LyricsEditor& Editor() { return editor_; }
     // The play position a stamp takes (ms); the engine's by default, a test's clock otherwise.
@@ -37,6 +43,10 @@ public:
     bool Save();
     // Replaces the lines by text (LRC, or plain lines).
     void UseText(const std::wstring& text);
+    // Asks the lyrics providers for the entry; the found lyrics replace the lines when the
+    // answer comes (the window goes on meanwhile).
+    void LookUp();
+    bool LookingUp() const { return lookup_ != nullptr; }
     QString Status() const;
 
     void accept() override;
@@ -51,6 +61,8 @@ private:
     void Refresh();          // list rows, status and the window's panes
     void ShowInWindow();
     void AskForText();
+    struct Lookup;
+    void FinishLookUp(const std::shared_ptr<Lookup>& lookup);
 
     LyricsWindow& window_;
     int entryIndex_;
@@ -60,6 +72,9 @@ private:
     QCheckBox* words_ = nullptr;
     QLineEdit* by_ = nullptr;
     QLabel* status_ = nullptr;
+    QPushButton* lookUp_ = nullptr;
+    std::shared_ptr<Lookup> lookup_;  // the one under way
+    Thread lookupWorker_;
     bool refreshing_ = false;
 };
 
