@@ -5,33 +5,44 @@
 #include <cstring>
 #include <new>
 
+#include "engine/effects/equalizer_bands.h"
+#include "engine/effects/pcm_sample.h"
+
 namespace vl {
 
 namespace {
 
-// Equalizer band of each of the 32 subbands, lowest first.
-constexpr int kSubbandBand[32] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8,
-                                  8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 constexpr double kMaxBoostDb = 18.0;
 constexpr int32_t kUnityGain = 0x10000000;  // 1.0 in Q28
 // libmad's errors from here on are in a frame's body, its header having decoded.
 constexpr int kFirstBodyError = 0x0200;
 
-// Slider step to dB: 31 is exactly 0 dB, 0 is +20 dB, 63 is -20 dB.
-double StepToDb(int step) { return step == 31 ? 0.0 : 20.0 - step * 40.0 / 63.0; }
+// The equalizer's factor of each subband and the rounded samples beyond which the product
+// saturates: above[i] = INT32_MAX / factor, below[i] = -(2^31 / factor).
+struct SubbandScale {
+    int32_t factor[32], above[32], below[32];
+};
 
-int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
+// Each subband sample rounded to Q16, ((s + 2048) >> 12), times its factor, saturating instead of
+// wrapping round. All in 32 bits (the rounding as s >> 12 plus bit 11; the saturation by the
+// bounds), so that it vectorises.
+VL_SAMPLE_LOOP void ScaleSubbands(mad_fixed_t (*__restrict sb)[32], int slots, const SubbandScale& __restrict scale) {
+    for (int s = 0; s < slots; ++s) {
+        for (int i = 0; i < 32; ++i) {
+            const int32_t q = (sb[s][i] >> 12) + ((sb[s][i] >> 11) & 1);
+            // Unsigned, so the product of a sample that saturates may wrap: it is not taken.
+            const auto v = static_cast<int32_t>(static_cast<uint32_t>(q) * static_cast<uint32_t>(scale.factor[i]));
+            sb[s][i] = q > scale.above[i] ? INT32_MAX : (q < scale.below[i] ? INT32_MIN : v);
+        }
+    }
 }
 
 }  // namespace
 
 void ComputeSubbandGains(const EqualizerParams& params, int32_t gains[32]) {
-    double preampDb = StepToDb(params.preamp);
+    double preampDb = EqualizerStepToDb(params.preamp);
     for (int i = 0; i < 32; ++i) {
-        double total = StepToDb(params.band[kSubbandBand[i]]) + preampDb;
+        double total = EqualizerStepToDb(params.band[kSubbandBand[i]]) + preampDb;
         if (total > kMaxBoostDb) total = kMaxBoostDb;
         gains[i] = static_cast<int32_t>(std::pow(10.0, total * 0.05) * 268435456.0 + 0.5);
     }
@@ -79,20 +90,17 @@ void MpegDecoder::Equalize() {
         if (!eqEnabled_) return;
         std::memcpy(gains, gains_, sizeof(gains));
     }
-    int32_t factor[32];
-    for (int i = 0; i < 32; ++i) factor[i] = static_cast<int32_t>((static_cast<int64_t>(gains[i]) + 0x8000) >> 16);
-    int channels = MAD_NCHANNELS(&frame_.header);
-    int slots = MAD_NSBSAMPLES(&frame_.header);
-    for (int ch = 0; ch < channels; ++ch) {
-        for (int s = 0; s < slots; ++s) {
-            mad_fixed_t* sb = frame_.sbsample[ch][s];
-            for (int i = 0; i < 32; ++i) {
-                // A boosted full-scale sample saturates instead of wrapping round.
-                int64_t v = ((static_cast<int64_t>(sb[i]) + 2048) >> 12) * factor[i];
-                sb[i] = ClampToInt32(v);
-            }
-        }
+    SubbandScale scale;
+    for (int i = 0; i < 32; ++i) {
+        const auto f = static_cast<int32_t>((static_cast<int64_t>(gains[i]) + 0x8000) >> 16);
+        scale.factor[i] = f;
+        // The gains make every factor positive; a zero one would scale to 0 without bounds.
+        scale.above[i] = f > 0 ? INT32_MAX / f : INT32_MAX;
+        scale.below[i] = f > 0 ? static_cast<int32_t>(-(int64_t{1} << 31) / f) : INT32_MIN;
     }
+    const int channels = MAD_NCHANNELS(&frame_.header);
+    const int slots = MAD_NSBSAMPLES(&frame_.header);
+    for (int ch = 0; ch < channels; ++ch) ScaleSubbands(frame_.sbsample[ch], slots, scale);
 }
 
 int MpegDecoder::OutChannels() const {
