@@ -261,6 +261,7 @@ bool PlayerEngine::QueueNext(const std::wstring& next) {
     side->state = source.create();
     if (!source.prepareNext(*this, SourceState(), next, *side)) return false;
     if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels) return false;
+    side->gain = ReadReplayGainTags(next);
     queued = std::move(side);
     return true;
 }
@@ -271,6 +272,9 @@ void PlayerEngine::SwapSide(SideTrack& side) {
     const uint32_t total = totalSamples;
     totalSamples = side.totalSamples;
     side.totalSamples = total;
+    const ReplayGainTags gain = replayGain.Tags();
+    replayGain.SetTags(side.gain);
+    side.gain = gain;
     Source().swapState(SourceState(), *side.state);
 }
 

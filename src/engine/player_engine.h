@@ -42,6 +42,7 @@ struct MpegDecoderDeleter { void operator()(MpegDecoder* decoder) const; };
 // of the open source's input.
 struct SideTrack : NextTrack {
     std::wstring path;
+    ReplayGainTags gain;  // its gain tags; the open file's are the ReplayGain stage's
     uint32_t startSample = 0;  // heard: its position when the join came
     uint32_t playedBase = 0;
     uint32_t boundary = 0;  // heard: the played-frame count at which the next is heard

@@ -207,6 +207,37 @@ TEST_F(ReplayGainTest, LevelAtTheDevice) {
     EXPECT_LT(RmsDb(clipped) - base, 9.0 - 0.5);
 }
 
+// Frames [from, from + count) of pcm.
+PcmData Slice(const PcmData& pcm, size_t from, size_t count) {
+    PcmData out = pcm;
+    const size_t frameBytes = static_cast<size_t>(pcm.channels) * 2;
+    out.bytes.assign(pcm.bytes.begin() + static_cast<long>(from * frameBytes),
+                     pcm.bytes.begin() + static_cast<long>((from + count) * frameBytes));
+    return out;
+}
+
+// Tracks joined without a gap each take their own gain, from their first sample on.
+TEST_F(ReplayGainTest, JoinedTracksEachTakeTheirOwnGain) {
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && lame --quiet --noreplaygain tone.wav join-a.mp3 && cp join-a.mp3 join-b.mp3"), 0);
+    ASSERT_TRUE(Tag(Path("join-a.mp3"), "replaygain_track_gain='-6.00 dB' replaygain_track_peak=0.5"));
+    ASSERT_TRUE(Tag(Path("join-b.mp3"), "replaygain_track_gain='-12.00 dB' replaygain_track_peak=0.5"));
+    const PcmData alone = Heard(Path("join-a.mp3"), {kReplayGainOff, 0, 0, 1});
+    const size_t n = alone.Frames();
+    ASSERT_GT(n, 4096u);
+    CaptureOptions options;
+    options.next = Path("join-b.mp3");
+    options.beforePlay = [](PlayerEngine& engine) { engine.SetReplayGain({kReplayGainTrack, 0, 0, 1}); };
+    const CaptureResult r = PlayToPcm(Path("join-a.mp3"), g_dir, options);
+    ASSERT_TRUE(r.queued);
+    EXPECT_EQ(r.tracks, 1);
+    ASSERT_EQ(r.pcm.Frames(), 2 * n);
+    const size_t edge = 512;  // less than one output buffer
+    EXPECT_NEAR(RmsDb(Slice(r.pcm, 0, n)) - RmsDb(alone), -6.0, 0.1);
+    EXPECT_NEAR(RmsDb(Slice(r.pcm, n - edge, edge)) - RmsDb(Slice(alone, n - edge, edge)), -6.0, 0.1);
+    EXPECT_NEAR(RmsDb(Slice(r.pcm, n, edge)) - RmsDb(Slice(alone, 0, edge)), -12.0, 0.1);
+    EXPECT_NEAR(RmsDb(Slice(r.pcm, n, n)) - RmsDb(alone), -12.0, 0.1);
+}
+
 // The terminal player's loudness scan against FFmpeg's own EBU R128 meter.
 TEST_F(ReplayGainTest, ScanGainMeasuresLikeFfmpeg) {
     ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + Path("quiet.wav") + " synth 3.0 sine 440 vol 0.1"), 0);

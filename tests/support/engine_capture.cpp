@@ -20,9 +20,9 @@ CaptureResult PlayToPcm(const std::string& path, const std::string& workDir, con
             r.durationMs = h.engine.GetDuration();
             if (options.seekMs >= 0) r.seeked = h.engine.Seek(options.seekMs);
             if (options.beforePlay) options.beforePlay(h.engine);
+            if (!options.next.empty()) r.queued = h.engine.QueueNext(WidePath(options.next));
             intptr_t failed = 0;
             const bool playing = h.engine.Play();
-            if (playing && !options.next.empty()) r.queued = h.engine.QueueNext(WidePath(options.next));
             if (playing && options.whilePlaying) options.whilePlaying(h.engine);
             r.finished = playing && h.WaitForState(kStopped, options.timeoutMs, &failed);
             r.failed = failed != 0;

@@ -14,7 +14,7 @@ struct CaptureOptions {
     int timeoutMs = 20000;   // for the run to end by itself
     // After a successful Open and the seek, before Play: a test's own checks of the engine.
     std::function<void(PlayerEngine&)> beforePlay;
-    // A file queued to join the open one (QueueNext), once Play has started.
+    // A file queued to join the open one (QueueNext), before Play.
     std::string next;
     // After Play (and the queueing), while the run goes on.
     std::function<void(PlayerEngine&)> whilePlaying;

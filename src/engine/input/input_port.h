@@ -75,8 +75,8 @@ public:
     virtual MpegDecoder* SlotDecoder() = 0;
     // A fresh decoder in the slot (after a seek or a fatal error); false when none was made.
     virtual bool ResetSlotDecoder() = 0;
-    // At the end of the data: goes on into the track queued to follow when there is one that
-    // can join. The input's state has then been exchanged for the one its prepareNext made
+    // At the end of the data, with the pending buffer handed on (each track's buffers take its
+    // own gain): goes on into the track queued to follow when there is one that can join. The input's state has then been exchanged for the one its prepareNext made
     // (engine/input/source.h), and the decoder slot holds a fresh decoder; false otherwise.
     virtual bool JoinQueued() = 0;
     // The source's audio changes format within the run (a chained Ogg link of another rate or

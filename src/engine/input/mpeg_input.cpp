@@ -280,6 +280,7 @@ int DecodeStepMpeg(InputPort& port, InputState& state) {
         port.EndDecodePass();
         if (readError) return kDecodeError;
         if (finished) {
+            port.SubmitPending();
             if (port.JoinQueued()) {
                 fill = 0;
                 tailDone = false;
@@ -299,6 +300,7 @@ int DecodeStepMpeg(InputPort& port, InputState& state) {
                 if (port.StopRequested()) return kDecodeStopped;
                 if (port.SeekRequested()) continue;
             }
+            port.SubmitPending();
             if (port.JoinQueued()) {
                 fill = 0;
                 tailDone = false;

@@ -311,10 +311,8 @@ int DecodeStepPlugin(InputPort& port, InputState& state) {
             if (result < 0) return kDecodeError;
             got -= got % frameBytes;
             port.CommitPending(got, !(e->caps & VL_CAP_EQUALIZER));
-            // The next file's first samples go on in the same buffer.
-            const bool joined = result > 0 && !port.EndReached() && port.JoinQueued();
-            if (!joined || port.PendingRoom() < frameBytes) port.SubmitPending();
-            if (joined) break;
+            port.SubmitPending();
+            if (result > 0 && !port.EndReached() && port.JoinQueued()) break;
             if (result > 0 || port.EndReached()) return kDecodeEnded;
         }
     }
