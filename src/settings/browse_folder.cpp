@@ -90,10 +90,15 @@ std::wstring BrowseChildPath(const std::wstring& parent, const std::wstring& nam
     return parent + L"/" + name;
 }
 
-std::vector<BrowseFolder> ListBrowseFolders(const std::wstring& folder) {
+bool IsHiddenName(const std::wstring& name) { return !name.empty() && name[0] == L'.'; }
+
+std::vector<BrowseFolder> ListBrowseFolders(const std::wstring& folder, bool withHidden) {
     std::vector<BrowseFolder> out;
-    for (const DirEntry& e : SortedEntries(folder)) {
-        if (!e.isDirectory) continue;
+    std::vector<DirEntry> entries = SortedEntries(folder);
+    // Hidden folders after the others, each group by name.
+    std::stable_partition(entries.begin(), entries.end(), [](const DirEntry& e) { return !IsHiddenName(e.name); });
+    for (const DirEntry& e : entries) {
+        if (!e.isDirectory || (!withHidden && IsHiddenName(e.name))) continue;
         BrowseFolder child;
         child.name = e.name;
         for (const DirEntry& inner : ListDirectory(BrowseChildPath(folder, e.name)))

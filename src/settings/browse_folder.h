@@ -20,8 +20,11 @@ struct BrowseFolder {
     std::wstring name;
     bool hasChildren = false;  // it holds at least one folder itself
 };
-// Sub-folders of a folder (links to folders included), sorted by name.
-std::vector<BrowseFolder> ListBrowseFolders(const std::wstring& folder);
+// A name the file managers hide (".config").
+bool IsHiddenName(const std::wstring& name);
+// Sub-folders of a folder (links to folders included), sorted by name; hidden ones come last,
+// and only withHidden.
+std::vector<BrowseFolder> ListBrowseFolders(const std::wstring& folder, bool withHidden);
 
 struct BrowseFile {
     std::wstring name;

@@ -2,6 +2,10 @@
 // start at that size would, its size and place are kept between runs; and the desktop's habits
 // (drops, the wheel on the sliders, the shared keys, keys shown in the menus).
 #include <QActionGroup>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,12 +16,16 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <functional>
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/lyrics_layout.h"
+#include "lyrics/qt/lyrics_search_dialog.h"
 #include "lyrics_fixture.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
+#include "settings/qt/playlist_dialog.h"
+#include "settings/qt/settings_dialogs_qt.h"
 #include "ui/commands.h"
 
 namespace vl::test {
@@ -121,6 +129,60 @@ TEST_F(DesktopWindow, AResizedWindowLooksExactlyLikeAStartAtThatScreen) {
     const QImage started = FixedStart("480x640@192");
     ASSERT_EQ(started.size(), resized.size());
     EXPECT_TRUE(started == resized) << "the resized window differs from a --screen 480x640@192 start";
+}
+
+// Runs check on the modal dialog the command opens, then closes it.
+void OnModalDialog(LyricsWindow& window, int command, const std::function<void(QDialog&)>& check) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        check(*dialog);
+        dialog->reject();
+    });
+    window.OnCommand(command);
+    EXPECT_TRUE(seen) << "command " << command << " opened no modal dialog";
+}
+
+TEST_F(DesktopWindow, DialogsCoverTheWindowAtItsDpiAndOneOpenedFromAnotherStandsAboveIt) {
+    SettingsDialogsQt dialogs;
+    SetSettingsDialogs(&dialogs);
+    struct Unset {
+        ~Unset() { SetSettingsDialogs(nullptr); }
+    } unset;
+    AddTones(2);
+    ResizeTo(1200, 900);
+    const int dpi = GetScreenProfile().dpiY;
+    ASSERT_GT(dpi, 192);
+    for (int command : {IDM_OPTIONS, IDM_EFFECTS, IDM_OPEN_FILE, IDM_OPEN_URL, IDM_ABOUT, IDM_SLEEP_TIMER,
+                        IDM_MODIFY_PLAYLIST}) {
+        SCOPED_TRACE(command);
+        OnModalDialog(*window, command, [&](QDialog& dialog) {
+            EXPECT_EQ(window->geometry(), dialog.geometry());
+            EXPECT_LT(dialog.minimumWidth(), dialog.maximumWidth()) << "the dialog can be resized";
+            EXPECT_EQ(ScaleY(11), dialog.font().pixelSize());
+        });
+    }
+
+    // "Download Lyrics..." from Modify Playlist: the search stands over the playlist, active,
+    // and stays open when the playlist closes.
+    window->openLyricsSearch = [this](int index) { OpenLyricsSearch(*window, index); };
+    QDialog* search = nullptr;
+    OnModalDialog(*window, IDM_MODIFY_PLAYLIST, [&](QDialog& playlist) {
+        playlist.findChild<QListWidget*>("1002")->setCurrentRow(0);
+        window->playlistDialog->OnCommand(IDM_DOWNLOAD_LYRICS);
+        QCoreApplication::processEvents();
+        search = window->findChild<QDialog*>("168");
+        ASSERT_TRUE(search && search->isVisible());
+        EXPECT_EQ(&playlist, search->parentWidget());
+        EXPECT_EQ(search, QApplication::activeWindow());
+        EXPECT_EQ(window->geometry(), search->geometry());
+    });
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(window.get(), search->parentWidget());
+    search->close();
 }
 
 TEST_F(DesktopWindow, SizePlaceAndMaximisedStateComeBackWhereTheyAreOnAScreen) {

@@ -79,7 +79,9 @@ TEST_F(BrowseTreeTest, PathsTheCallerCannotHoldAreLeftOut) {
 }
 
 TEST_F(BrowseTreeTest, FoldersOfTheTree) {
-    std::vector<BrowseFolder> folders = ListBrowseFolders(WidePath(root));
+    mkdir((root + "/.cache").c_str(), 0755);
+    mkdir((root + "/.a").c_str(), 0755);
+    std::vector<BrowseFolder> folders = ListBrowseFolders(WidePath(root), false);
     ASSERT_EQ(folders.size(), 3u);
     EXPECT_EQ(folders[0].name, L"folder.mp3");
     EXPECT_FALSE(folders[0].hasChildren);
@@ -87,7 +89,11 @@ TEST_F(BrowseTreeTest, FoldersOfTheTree) {
     EXPECT_TRUE(folders[1].hasChildren);
     EXPECT_EQ(folders[2].name, L"sub2");
     EXPECT_FALSE(folders[2].hasChildren);
-    EXPECT_TRUE(ListBrowseFolders(WidePath(root + "/gone")).empty());
+    // Hidden folders, when asked for, after the others.
+    std::vector<std::wstring> names;
+    for (const BrowseFolder& folder : ListBrowseFolders(WidePath(root), true)) names.push_back(folder.name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"folder.mp3", L"sub", L"sub2", L".a", L".cache"}));
+    EXPECT_TRUE(ListBrowseFolders(WidePath(root + "/gone"), true).empty());
     EXPECT_TRUE(ListBrowseFiles(WidePath(root + "/gone"), {L"mp3"}, true, 4096).empty());
     // The root item stands for "/".
     EXPECT_EQ(BrowseChildPath(L"", L"home"), L"/home");

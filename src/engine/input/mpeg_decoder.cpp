@@ -5,20 +5,16 @@
 #include <cstring>
 #include <new>
 
+#include "engine/effects/equalizer_bands.h"
+
 namespace vl {
 
 namespace {
 
-// Equalizer band of each of the 32 subbands, lowest first.
-constexpr int kSubbandBand[32] = {0, 1, 2, 3, 4, 5, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8,
-                                  8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 constexpr double kMaxBoostDb = 18.0;
 constexpr int32_t kUnityGain = 0x10000000;  // 1.0 in Q28
 // libmad's errors from here on are in a frame's body, its header having decoded.
 constexpr int kFirstBodyError = 0x0200;
-
-// Slider step to dB: 31 is exactly 0 dB, 0 is +20 dB, 63 is -20 dB.
-double StepToDb(int step) { return step == 31 ? 0.0 : 20.0 - step * 40.0 / 63.0; }
 
 int32_t ClampToInt32(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
@@ -29,9 +25,9 @@ int32_t ClampToInt32(int64_t v) {
 }  // namespace
 
 void ComputeSubbandGains(const EqualizerParams& params, int32_t gains[32]) {
-    double preampDb = StepToDb(params.preamp);
+    double preampDb = EqualizerStepToDb(params.preamp);
     for (int i = 0; i < 32; ++i) {
-        double total = StepToDb(params.band[kSubbandBand[i]]) + preampDb;
+        double total = EqualizerStepToDb(params.band[kSubbandBand[i]]) + preampDb;
         if (total > kMaxBoostDb) total = kMaxBoostDb;
         gains[i] = static_cast<int32_t>(std::pow(10.0, total * 0.05) * 268435456.0 + 0.5);
     }

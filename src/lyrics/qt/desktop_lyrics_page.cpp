@@ -1,4 +1,5 @@
 #include "lyrics/qt/desktop_lyrics_page.h"
+#include "platform/qt/wrapping_check_box.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -46,7 +47,7 @@ DesktopLyricsPage::DesktopLyricsPage(LyricsSettings& settings)
     align_->addItems({QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")});
     more->addRow(QStringLiteral("Alignment:"), align_);
     Body()->addLayout(more);
-    locked_ = new QCheckBox(QStringLiteral("Locked (clicks pass through)"), this);
+    locked_ = new WrappingCheckBox(QStringLiteral("Locked (clicks pass through)"), this);
     locked_->setObjectName(QStringLiteral("locked"));
     Body()->addWidget(locked_);
     Body()->addStretch();

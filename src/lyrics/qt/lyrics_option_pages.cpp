@@ -17,6 +17,7 @@
 #include "lyrics/qt/desktop_lyrics_page.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_provider_page.h"
+#include "platform/qt/wrapping_check_box.h"
 #include "settings/qt/option_pages.h"
 #include "ui/string_table.h"
 
@@ -110,7 +111,7 @@ ButtonsPage::ButtonsPage(LyricsSettings& settings) : PropertyPage(179, QStringLi
     list_->header()->setSectionResizeMode(QHeaderView::Stretch);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     Body()->addWidget(list_, 1);
-    releaseKeyMap_ = new QCheckBox(QStringLiteral("Un-map buttons during background play"), this);
+    releaseKeyMap_ = new WrappingCheckBox(QStringLiteral("Un-map buttons during background play"), this);
     releaseKeyMap_->setObjectName(ControlId(1005));
     Body()->addWidget(releaseKeyMap_);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "lyrics/lyrics_sources.h"
+#include "platform/qt/wrapping_check_box.h"
 #include "platform/registry.h"
 #include "settings/registry_keys.h"
 
@@ -28,7 +29,7 @@ QPushButton* AddButton(QHBoxLayout& row, const QString& text, QWidget* parent) {
 }  // namespace
 
 LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyrics")) {
-    auto_ = new QCheckBox(QStringLiteral("Look up missing lyrics"), this);
+    auto_ = new WrappingCheckBox(QStringLiteral("Look up missing lyrics"), this);
     auto_->setObjectName(QStringLiteral("AutoLyrics"));
     Body()->addWidget(auto_);
 

@@ -206,9 +206,7 @@ void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar
     LyricsQuery query = QueryForEntry(*entry, playlistTitle);
     title_->setText(QString::fromStdWString(query.title));
     singer_->setText(QString::fromStdWString(query.singer));
-    show();
-    raise();
-    activateWindow();
+    OpenOverTopDialog(*this, owner);
 }
 
 void LyricsSearchDialog::ClearList() {
@@ -378,7 +376,13 @@ void LyricsSearchDialog::EditAccount() {
 void OpenLyricsSearch(MainWindow& window, int index) {
     PlaylistEntry* entry = window.GetEntry(index);
     if (!entry) return;
-    auto* dialog = window.findChild<LyricsSearchDialog*>(QString(), Qt::FindDirectChildrenOnly);
+    // It may stand over a dialog of the window just now.
+    auto* dialog = window.findChild<LyricsSearchDialog*>();
+    // A closed one laid out at another dpi (the window was resized) is made again.
+    if (dialog && !dialog->isVisible() && !BuiltAtCurrentDpi(*dialog)) {
+        delete dialog;
+        dialog = nullptr;
+    }
     if (!dialog) dialog = new LyricsSearchDialog(&window);
     auto* settings = dynamic_cast<LyricsSettings*>(window.GetSettings());
     dialog->OpenFor(entry, index, settings ? settings->searchUrl : nullptr);

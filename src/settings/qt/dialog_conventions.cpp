@@ -1,5 +1,6 @@
 #include "settings/qt/dialog_conventions.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kTitleHeight = 24;  // base pixels: the separator lies at y = 24
 constexpr int kMargin = 6;
+// The dpi a dialog was laid out at (a desktop window's dpi follows its size).
+constexpr char kBuiltAtDpi[] = "versolune-dpi";
 
 bool IsSmallPortraitScreen() {
     const ScreenProfile& screen = GetScreenProfile();
@@ -51,8 +54,50 @@ QFont DialogFont() {
 void InitFullScreenDialog(QWidget& dialog, QWidget* owner) {
     const ScreenProfile& screen = GetScreenProfile();
     dialog.setFont(DialogFont());
+    dialog.setProperty(kBuiltAtDpi, screen.dpiY);
+    QWidget* window = owner ? owner->window() : nullptr;
+    if (screen.followsWindow && window) {
+        // A desktop window's dialog covers it, at its dpi, and can be resized like it.
+        dialog.setMinimumSize(0, 0);
+        dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        dialog.setGeometry(window->geometry());
+        return;
+    }
     dialog.setFixedSize(screen.width, screen.height);
-    if (owner) dialog.move(owner->window()->geometry().topLeft());
+    if (window) dialog.move(window->geometry().topLeft());
+}
+
+bool BuiltAtCurrentDpi(const QWidget& dialog) {
+    return dialog.property(kBuiltAtDpi).toInt() == GetScreenProfile().dpiY;
+}
+
+QWidget* TopDialogOver(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* up = modal; up && window; up = up->parentWidget())
+        if (up == window) return modal;
+    return window;
+}
+
+void OpenOverTopDialog(QDialog& dialog, QWidget* window) {
+    QWidget* owner = TopDialogOver(window);
+    if (dialog.parentWidget() != owner) {
+        dialog.setParent(owner, dialog.windowFlags());
+        // Back to the window when that dialog ends, so this one outlives it.
+        if (owner != window)
+            if (auto* ending = qobject_cast<QDialog*>(owner))
+                QObject::connect(
+                    ending, &QDialog::finished, &dialog,
+                    [&dialog, window] {
+                        const bool shown = dialog.isVisible();
+                        dialog.setParent(window, dialog.windowFlags());
+                        if (shown) dialog.show();
+                    },
+                    Qt::SingleShotConnection);
+    }
+    InitFullScreenDialog(dialog, owner);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 QHBoxLayout* AddTitleRow(QWidget& parent, QVBoxLayout& layout, const QString& title) {

@@ -31,8 +31,17 @@ int DialogPixels(int n);
 // A push button named by its control id, as high as the title row's buttons.
 QPushButton* AddButton(QWidget& parent, int id, const QString& text);
 
-// Sizes a dialog to the device screen and places it over its owner's window.
+// Sizes a dialog to the device screen and places it over its owner's window; on a desktop
+// (the profile follows the window) it takes the owner window's place and size, resizable.
 void InitFullScreenDialog(QWidget& dialog, QWidget* owner);
+// Whether the dialog was laid out at the dpi the profile has now (a kept dialog that was not
+// is made again).
+bool BuiltAtCurrentDpi(const QWidget& dialog);
+// The modal dialog open over window (the one a command from it comes from), else window.
+QWidget* TopDialogOver(QWidget* window);
+// Shows a modeless dialog over the top dialog of window, active, so that a modal dialog it was
+// opened from does not block it; when that dialog ends, this one goes back to window.
+void OpenOverTopDialog(QDialog& dialog, QWidget* window);
 
 // Adds the title row (static 1029, then whatever the caller adds to the returned row) and, on a
 // 240 x 320 screen, the separator line under it, to the top of layout.

@@ -1,6 +1,7 @@
 #include "settings/qt/effects_sheet.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,12 +11,15 @@
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "engine/effects/effect.h"
+#include "engine/effects/equalizer_bands.h"
 #include "engine/player_engine.h"
 #include "platform/qt/small_slider.h"
+#include "platform/qt/wrapping_check_box.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
 #include "settings/qt/presets_page.h"
@@ -68,8 +72,89 @@ private:
     std::vector<int> tics_;
 };
 
+// A band's frequency in kHz in few characters: "0.3", "1.7", "11".
+QString ShortKhz(int hz) {
+    if (hz < 9950) return QString::number(hz / 1000.0, 'f', 1).remove(QStringLiteral(".0"));
+    return QString::number((hz + 500) / 1000);
+}
+
+// The largest font, at most the dialog's, in which every text fits width pixels.
+QFont FittingFont(const QFont& base, const QStringList& texts, int width) {
+    QFont font = base;
+    for (int size = base.pixelSize(); size > 6; --size) {
+        font.setPixelSize(size);
+        QFontMetrics metrics(font);
+        bool fits = true;
+        for (const QString& text : texts) fits = fits && metrics.horizontalAdvance(text) <= width;
+        if (fits) break;
+    }
+    return font;
+}
+
+// Left of the bands: their dB at the top, middle and bottom steps, level with the thumbs.
+class DbScale : public QWidget {
+public:
+    DbScale(QWidget* parent, const SmallSlider& band) : QWidget(parent), band_(band) {
+        setObjectName(QStringLiteral("DbScale"));
+        setFont(DialogFont());
+        setFixedWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("+20")) + ScaleX(3));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const int line = fontMetrics().height();
+        // Step 63 is -20 dB; the unit stands under the top value.
+        for (int step : {0, kBandTick, kEqMax - 1}) {
+            const int db = static_cast<int>(std::lround(EqualizerStepToDb(step)));
+            const int y = band_.y() - this->y() + band_.ThumbRect(step).center().y();
+            const QString text = db > 0 ? QStringLiteral("+%1").arg(db) : QString::number(db);
+            painter.drawText(QRect(0, y - line / 2, width() - ScaleX(3), line), Qt::AlignRight | Qt::AlignVCenter, text);
+            if (step == 0)
+                painter.drawText(QRect(0, y + line / 2, width() - ScaleX(3), line), Qt::AlignRight | Qt::AlignVCenter,
+                                 QStringLiteral("dB"));
+        }
+    }
+
+private:
+    const SmallSlider& band_;
+};
+
+// Under the bands: each band's frequency (at 44.1 kHz), centred under its slider.
+class BandFrequencies : public QWidget {
+public:
+    BandFrequencies(QWidget* parent, SmallSlider* const (&bands)[kEqualizerBands]) : QWidget(parent) {
+        setObjectName(QStringLiteral("BandFrequencies"));
+        setFont(DialogFont());
+        for (int i = 0; i < kEqualizerBands; ++i) {
+            bands_[i] = bands[i];
+            texts_ << ShortKhz(EqualizerBandCentreHz(i, 44100));
+        }
+        setFixedHeight(QFontMetrics(font()).height());
+    }
+
+    QStringList Texts() const { return texts_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int pitch = bands_[1]->geometry().center().x() - bands_[0]->geometry().center().x();
+        QPainter painter(this);
+        painter.setFont(FittingFont(font(), texts_, pitch - ScaleX(3)));
+        painter.setPen(palette().color(QPalette::WindowText));
+        for (int i = 0; i < kEqualizerBands; ++i) {
+            const int x = bands_[i]->geometry().center().x() - this->x();
+            painter.drawText(QRect(x - pitch / 2, 0, pitch, height()), Qt::AlignCenter, texts_[i]);
+        }
+    }
+
+private:
+    SmallSlider* bands_[kEqualizerBands] = {};
+    QStringList texts_;
+};
+
 QCheckBox* AddBox(PropertyPage& page, int id, const char* text) {
-    auto* box = new QCheckBox(QString::fromUtf8(text), &page);
+    auto* box = new WrappingCheckBox(QString::fromUtf8(text), &page);
     box->setObjectName(ControlId(id));
     page.Body()->addWidget(box);
     return box;
@@ -114,7 +199,7 @@ public:
         Body()->addLayout(top);
 
         auto* bands = new QHBoxLayout();
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < kEqualizerBands; ++i) {
             bands_[i] = new SmallSlider(this, GetScreenProfile().dpiX);
             bands_[i]->setObjectName(ControlId(kBandIds[i]));
             bands_[i]->setFixedWidth(ScaleX(16));
@@ -125,7 +210,17 @@ public:
             bands->addWidget(bands_[i]);
             connect(bands_[i], &SmallSlider::vScroll, this, &EqualizerPage::ApplySliders);
         }
-        Body()->addLayout(bands, 1);
+        // The scale and the frequencies share the grid of the bands.
+        auto* grid = new QGridLayout();
+        grid->setSpacing(0);
+        grid->addWidget(new DbScale(this, *bands_[0]), 0, 0);
+        grid->addLayout(bands, 0, 1);
+        grid->addWidget(new BandFrequencies(this, bands_), 1, 1);
+        auto* khz = new QLabel(QStringLiteral("kHz"), this);
+        khz->setFont(FittingFont(DialogFont(), {khz->text()}, ScaleX(20)));
+        grid->addWidget(khz, 1, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->setRowStretch(0, 1);
+        Body()->addLayout(grid, 1);
 
         auto* preampRow = new QHBoxLayout();
         preampRow->addWidget(new QLabel(QStringLiteral("Preamp"), this));
@@ -173,7 +268,7 @@ private:
 
     EffectsSheetContext& context_;
     QCheckBox* enable_;
-    SmallSlider* bands_[10];
+    SmallSlider* bands_[kEqualizerBands];
     Trackbar* preamp_;
 };
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -29,6 +30,14 @@ constexpr int kPathRole = Qt::UserRole;
 // The folder listed last in this run; unset until the first listing.
 std::wstring g_lastFolder;
 bool g_listedOnce = false;
+// Whether the tree lists hidden folders (after the others), for the rest of the run.
+bool g_showHidden = false;
+
+bool HasHiddenPart(const std::wstring& path) {
+    for (const QString& part : QString::fromStdWString(path).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (IsHiddenName(part.toStdWString())) return true;
+    return false;
+}
 
 std::wstring StartFolder() {
     QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
@@ -50,6 +59,15 @@ public:
         tree_->setRootIsDecorated(true);
         int icon = (GetScreenProfile().dpiX + 3) * 16 / 96;
         tree_->setIconSize(QSize(icon, icon));
+        tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+            QMenu menu(this);
+            QAction* hidden = menu.addAction(QStringLiteral("Show Hidden Folders"));
+            hidden->setObjectName(QStringLiteral("ShowHiddenFolders"));
+            hidden->setCheckable(true);
+            hidden->setChecked(showHidden_);
+            if (menu.exec(tree_->viewport()->mapToGlobal(point)) == hidden) SetShowHidden(!showHidden_);
+        });
         layout->addWidget(tree_, 1);
 
         list_ = new QTreeWidget(this);
@@ -88,13 +106,15 @@ public:
         });
 
         WaitCursor wait;
+        std::wstring folder = request_.initialFolder;
+        if (folder.empty()) folder = g_listedOnce ? g_lastFolder : StartFolder();
+        // A start inside a hidden folder shows them.
+        showHidden_ = g_showHidden || HasHiddenPart(folder);
         auto* root = new QTreeWidgetItem(tree_, {Text(40088)});
         root->setIcon(0, AppIcon());
         root->setData(0, kPathRole, QString());
         root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         root->setExpanded(true);
-        std::wstring folder = request_.initialFolder;
-        if (folder.empty()) folder = g_listedOnce ? g_lastFolder : StartFolder();
         ExpandAlong(folder);
         // The first listing already followed the request's switch.
         subfolders_->blockSignals(true);
@@ -119,6 +139,18 @@ protected:
     }
 
 private:
+    // Lists the tree again with or without the hidden folders, at the same folder.
+    void SetShowHidden(bool show) {
+        g_showHidden = showHidden_ = show;
+        QTreeWidgetItem* current = tree_->currentItem();
+        const std::wstring at = current ? ItemPath(current) : std::wstring();
+        QTreeWidgetItem* root = tree_->topLevelItem(0);
+        tree_->setCurrentItem(root);
+        root->setExpanded(false);
+        root->setExpanded(true);
+        ExpandAlong(show || !HasHiddenPart(at) ? at : std::wstring());
+    }
+
     // The two columns share the list's width 2 : 1.
     void SizeColumns() {
         int width = list_->viewport()->width() - 2;
@@ -134,7 +166,7 @@ private:
         WaitCursor wait;
         std::wstring path = ItemPath(item);
         QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-        for (const BrowseFolder& folder : ListBrowseFolders(path)) {
+        for (const BrowseFolder& folder : ListBrowseFolders(path, showHidden_)) {
             auto* child = new QTreeWidgetItem(item, {QString::fromStdWString(folder.name)});
             child->setIcon(0, folderIcon);
             child->setData(0, kPathRole, QString::fromStdWString(BrowseChildPath(path, folder.name)));
@@ -192,6 +224,7 @@ private:
     QTreeWidget* tree_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QCheckBox* subfolders_ = nullptr;
+    bool showHidden_ = false;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/player_engine.h"
+#include "platform/qt/wrapping_check_box.h"
 #include "settings/qt/associations_page.h"
 #include "settings/qt/file_browser.h"
 
@@ -120,7 +121,7 @@ public:
         const SpinRule kb{2, kStreamKbMin, kStreamKbMax};
         buffer_ = AddNumberRow(*this, "Buffer size : ", 1000, 1002, 4, kb, "KB");
         prebuffer_ = AddNumberRow(*this, "Prebuffer : ", 1001, 1003, 4, kb, "KB");
-        useProxy_ = new QCheckBox(QStringLiteral("Use Proxy server"), this);
+        useProxy_ = new WrappingCheckBox(QStringLiteral("Use Proxy server"), this);
         useProxy_->setObjectName(ControlId(1005));
         Body()->addWidget(useProxy_);
         auto* row = new QHBoxLayout();
@@ -176,7 +177,7 @@ public:
         const SpinRule db{1, kGainDbMin, kGainDbMax};
         preamp_ = AddNumberRow(*this, "Preamp : ", 1111, 1112, 3, db, "dB");
         untagged_ = AddNumberRow(*this, "Files without gain : ", 1113, 1114, 3, db, "dB");
-        preventClipping_ = new QCheckBox(QStringLiteral("Prevent clipping by the peak"), this);
+        preventClipping_ = new WrappingCheckBox(QStringLiteral("Prevent clipping by the peak"), this);
         preventClipping_->setObjectName(ControlId(1115));
         Body()->addWidget(preventClipping_);
         Body()->addStretch();

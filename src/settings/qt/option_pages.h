@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "platform/qt/wrapping_check_box.h"
 #include "settings/player_settings.h"
 #include "settings/qt/dialog_conventions.h"
 
@@ -37,7 +38,7 @@ struct BoxBinding {
 template <size_t N>
 void AddBoxes(PropertyPage& page, const BoxBinding (&bindings)[N]) {
     for (const BoxBinding& b : bindings) {
-        auto* box = new QCheckBox(QString::fromUtf8(b.label), &page);
+        auto* box = new WrappingCheckBox(QString::fromUtf8(b.label), &page);
         box->setObjectName(ControlId(b.id));
         page.Body()->addWidget(box);
     }

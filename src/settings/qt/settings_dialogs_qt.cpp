@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/wrapping_check_box.h"
 #include "settings/qt/open_url_dialog.h"
 #include "settings/qt/option_pages.h"
 
@@ -26,7 +27,7 @@ constexpr int kMinutesMin = 1;
 SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     : DeviceDialog(155, QStringLiteral("Sleep timer"), kDoneAndCancel, owner), settings_(settings) {
     QVBoxLayout* layout = Body();
-    sleepTimer_ = new QCheckBox(QStringLiteral("Sleep timer"), this);
+    sleepTimer_ = new WrappingCheckBox(QStringLiteral("Sleep timer"), this);
     sleepTimer_->setObjectName(ControlId(1047));
     layout->addWidget(sleepTimer_);
 
@@ -39,7 +40,7 @@ SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     layout->addLayout(row);
 
     // What the switch-off does on this computer: the lyrics window suspends it.
-    powerOff_ = new QCheckBox(QStringLiteral("Power off (suspend the computer)"), this);
+    powerOff_ = new WrappingCheckBox(QStringLiteral("Power off (suspend the computer)"), this);
     powerOff_->setObjectName(ControlId(1027));
     powerOff_->setChecked(settings_.sleepPowerOff != 0);
     layout->addWidget(powerOff_);

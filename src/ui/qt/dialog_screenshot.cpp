@@ -39,6 +39,8 @@ QDialog* ShownDialog() {
 const DialogShot kDialogShots[] = {
     {"options", Run<IDM_OPTIONS>},
     {"options-lyrics", Run<IDM_OPTIONS>, "Lyrics"},
+    {"options-decoder", Run<IDM_OPTIONS>, "Decoder"},
+    {"options-buttons", Run<IDM_OPTIONS>, "Buttons"},
     {"options-replaygain", Run<IDM_OPTIONS>, "ReplayGain"},
     {"effects", Run<IDM_EFFECTS>},
     {"browser", Run<IDM_OPEN_FILE>},
