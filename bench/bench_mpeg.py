@@ -47,14 +47,14 @@ def vm_hwm(pid):
     return 0
 
 
-def cpu_of(cmd, repeat=REPEAT):
+def cpu_of(cmd, repeat=REPEAT, env=None):
     """Best of repeat runs: (cpu seconds, wall seconds, peak rss KiB)."""
     best = None
     for _ in range(repeat):
         t0 = time.monotonic()
         # posix_spawn, not fork: a forked child's peak memory would include this Python process.
         devnull = os.open(os.devnull, os.O_WRONLY)
-        pid = os.posix_spawnp(cmd[0], cmd, os.environ,
+        pid = os.posix_spawnp(cmd[0], cmd, env or os.environ,
                               file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)])
         os.close(devnull)
         # ru_maxrss would include this Python process (a spawned child starts as its copy), so
@@ -83,16 +83,21 @@ def main():
         bare = os.path.join(BUILD, "bench_bare_libmad")
     effects = ["--eq", "1,20,10,20,31,31,40,31,31,25,20,15", "--bass", "10", "--reverb", "1,100,20",
                "--echo", "1,150,24", "--surround", "1,25", "--chorus", "1,50"]
+    # Loading the decoder plug-ins (the FFmpeg one brings its libraries) is a fixed cost of every
+    # start: the last rows leave them out to show it apart from the decoding.
+    no_plugins = dict(os.environ, VERSOLUNE_PLUGIN_PATH="")
     rows = [
-        ("bare libmad loop", [bare, MP3]),
-        ("versolune-play, effects off", [play, "--audio", "null-fast", "-q", MP3]),
-        ("versolune-play, every effect on", [play, "--audio", "null-fast", "-q"] + effects + [MP3]),
-        ("mpg123 -q -t", ["mpg123", "-q", "-t", MP3]),
-        ("ffmpeg -f null", ["ffmpeg", "-v", "quiet", "-i", MP3, "-f", "null", "-"]),
+        ("bare libmad loop", [bare, MP3], None),
+        ("versolune-play, effects off", [play, "--audio", "null-fast", "-q", MP3], None),
+        ("versolune-play, every effect on", [play, "--audio", "null-fast", "-q"] + effects + [MP3], None),
+        ("mpg123 -q -t", ["mpg123", "-q", "-t", MP3], None),
+        ("ffmpeg -f null", ["ffmpeg", "-v", "quiet", "-i", MP3, "-f", "null", "-"], None),
+        ("  effects off, no plug-ins", [play, "--audio", "null-fast", "-q", MP3], no_plugins),
+        ("  every effect on, no plug-ins", [play, "--audio", "null-fast", "-q"] + effects + [MP3], no_plugins),
     ]
     results = []
-    for name, cmd in rows:
-        cpu, wall, rss = cpu_of(cmd)
+    for name, cmd, env in rows:
+        cpu, wall, rss = cpu_of(cmd, env=env)
         results.append((name, cpu, wall, rss))
     base = results[0][1]
     print(f"{'decoder':34} {'cpu s':>7} {'x real time':>12} {'vs bare libmad':>15} {'peak RSS MiB':>13}")

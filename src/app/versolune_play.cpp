@@ -466,7 +466,8 @@ int main(int argc, char** argv) {
     engine.SetStopPosition(o.stopAfterMs);
     for (int k = 0; k < kEffectKinds; ++k)
         if (o.haveEffect[k]) engine.SetEffect(k, o.effect[k]);
-    engine.SetPeakMeter(true);
+    // No peak meter: the terminal shows none (PlayMessages drops the levels), and measuring
+    // every buffer would cost the decode path for nothing.
     ReplayGainSettings replayGain = LoadReplayGainSettings();
     if (o.replayGainMode >= 0) replayGain.mode = o.replayGainMode;
     engine.SetReplayGain(replayGain);

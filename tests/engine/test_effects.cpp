@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -420,6 +421,56 @@ TEST(BassBoost, OffOrReleasedLeavesSamplesAndClearHistoryRestarts) {
     Run16(used, Noise(300, 4));
     used.ClearHistory();
     EXPECT_EQ(Run16(used, in), Run16(fresh, in));
+}
+
+// The filter one sample at a time in Q30, as the level's coefficients give it; the effect's
+// chunked passes must give the same samples.
+Samples PlainBass(const Samples& in, int channels, int sampleRate, int level) {
+    constexpr double kQ30 = 1073741824.0;
+    const double A = std::exp(level * std::log(10.0) * 0.0125);
+    const double w0 = 879.64594300492 / sampleRate, cs = std::cos(w0), sn = std::sin(w0);
+    const double beta = std::sqrt((A * A + 1) / 3 - (A - 1) * (A - 1));
+    const double a0 = (A + 1) + (A - 1) * cs + beta * sn;
+    const auto q30 = [&](double v) { return static_cast<int64_t>(v / a0 * kQ30); };
+    const int64_t b0 = q30(A * ((A + 1) - (A - 1) * cs + beta * sn)), b1 = q30(2 * A * ((A - 1) - (A + 1) * cs));
+    const int64_t b2 = q30(A * ((A + 1) - (A - 1) * cs - beta * sn)), a1 = q30(-2 * ((A - 1) + (A + 1) * cs));
+    const int64_t a2 = q30((A + 1) + (A - 1) * cs - beta * sn);
+    const int gain = static_cast<int>(std::pow(10.0, level * -0.02) * 100);
+    int32_t x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+    Samples out(in.size());
+    for (size_t k = 0; k < in.size(); ++k) {
+        const size_t c = k % static_cast<size_t>(channels);
+        const int32_t x = in[k] * 16384;
+        const uint64_t acc = static_cast<uint64_t>(b0 * x) + static_cast<uint64_t>(b1 * x1[c]) +
+                             static_cast<uint64_t>(b2 * x2[c]) - static_cast<uint64_t>(a1 * y1[c]) -
+                             static_cast<uint64_t>(a2 * y2[c]);
+        const auto y = static_cast<int32_t>(static_cast<int64_t>(acc) >> 30);
+        x2[c] = x1[c];
+        x1[c] = x;
+        y2[c] = y1[c];
+        y1[c] = y;
+        out[k] = static_cast<int16_t>(std::clamp((y >> 14) * gain / 100, -32768, 32767));
+    }
+    return out;
+}
+
+TEST(BassBoost, MatchesThePlainFormulaAcrossChunksAndBuffers) {
+    // 8 Hz gives coefficients beyond 32 bits, which take the plain loop.
+    const struct {
+        int channels, sampleRate, level;
+    } rows[] = {{2, 44100, 10}, {2, 48000, 20}, {1, 22050, 1}, {2, 8000, 20}, {1, 8, 20}, {2, 8, 7}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.channels << " channels, " << r.sampleRate << " Hz, level " << r.level);
+        BassBoost boost;
+        boost.SetLevel(r.level);
+        boost.Prepare(r.channels, r.sampleRate);
+        Samples in = Noise(6000, 21);
+        in[10] = -32768;  // full scale both ways
+        in[11] = 32767;
+        // Buffers of 1111 frames cross the effect's own chunks at other places each time.
+        EXPECT_EQ(Run16(boost, in, 2 * static_cast<size_t>(r.channels) * 1111),
+                  PlainBass(in, r.channels, r.sampleRate, r.level));
+    }
 }
 
 // ---- 8-bit samples, around 128 ----

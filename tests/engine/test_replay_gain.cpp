@@ -1,9 +1,11 @@
 // ReplayGain: the gains tags carry, the choice among them, and the level that reaches the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/effects/replay_gain.h"
 #include "engine/input/replay_gain_tags.h"
@@ -231,6 +233,43 @@ TEST_F(ReplayGainTest, ScanGainMeasuresLikeFfmpeg) {
         EXPECT_NEAR(std::atof(out.c_str() + peakAt + 22), peak, 0.001) << out;
     }
     EXPECT_NE(out.find(" album\n"), std::string::npos) << out;
+}
+
+// 16-bit samples against (s * gain + 1/2) rounded down, saturated, in the gain's Q16: gains below,
+// at and above unity, up to the +24 dB limit, over full-scale samples and an odd byte count.
+TEST(ReplayGainApply, SixteenBitSamplesMatchThePlainFormula) {
+    std::vector<int16_t> in(3001);
+    uint32_t seed = 5;
+    for (auto& v : in) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<int16_t>(seed >> 16);
+    }
+    in[0] = -32768;
+    in[1] = 32767;
+    in[2] = -1;
+    for (double db : {-40.0, -6.0, -0.1, 0.1, 3.0, 12.0, 24.0, 30.0}) {
+        SCOPED_TRACE(db);
+        ReplayGain gain;
+        ReplayGainSettings settings;
+        settings.mode = kReplayGainTrack;
+        settings.preventClipping = 0;
+        gain.SetSettings(settings);
+        ReplayGainTags tags;
+        tags.hasTrack = true;
+        tags.trackGain = db;
+        gain.SetTags(tags);
+        const int64_t g = std::lround(gain.Choice().scale * 65536.0);
+        std::vector<uint8_t> bytes(in.size() * 2 + 1, 0x5A);
+        std::memcpy(bytes.data(), in.data(), in.size() * 2);
+        gain.Apply(bytes.data(), static_cast<uint32_t>(bytes.size()), 16);
+        for (size_t k = 0; k < in.size(); ++k) {
+            int16_t got;
+            std::memcpy(&got, bytes.data() + 2 * k, 2);
+            const int64_t want = std::clamp<int64_t>((in[k] * g + 32768) >> 16, -32768, 32767);
+            ASSERT_EQ(got, want) << k;
+        }
+        EXPECT_EQ(bytes.back(), 0x5A);  // the odd byte is no sample
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "engine/effects/bass_boost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "engine/effects/pcm_sample.h"
 
@@ -19,6 +21,47 @@ bool ChannelsSupported(int channels) { return channels == 1 || channels == 2; }
 VL_SAMPLE_LOOP void BassOutput(int16_t* __restrict s, const int32_t* __restrict y, uint32_t count, int32_t gain) {
     for (uint32_t k = 0; k < count; ++k) s[k] = static_cast<int16_t>(Clamp16((y[k] >> 14) * gain / 100));
 }
+
+// The filter's input part, b0 x[n] + b1 x[n-1] + b2 x[n-2], over count samples that follow
+// the two frames before them at the start of x. It waits for no output, so it vectorises;
+// 32-bit coefficients times 32-bit samples are exact in 64 bits, and the sum wraps like the
+// machine's.
+template <int kChannels>
+VL_SAMPLE_LOOP void BassInputPart(const int32_t* __restrict x, uint64_t* __restrict ahead, uint32_t count, int32_t b0,
+                                  int32_t b1, int32_t b2) {
+    for (size_t n = 0; n < count; ++n)  // a 32-bit index could wrap: the loads would not be contiguous
+        ahead[n] = static_cast<uint64_t>(int64_t{b0} * x[n + 2 * kChannels]) +
+                   static_cast<uint64_t>(int64_t{b1} * x[n + kChannels]) + static_cast<uint64_t>(int64_t{b2} * x[n]);
+}
+
+// The recursion over the input part: two products a sample, the feedback one last, with the
+// history in locals (kept in memory, each output would wait for its own store to come back as
+// the next sample's feedback).
+template <int kChannels>
+void BassFeedback(const uint64_t* __restrict ahead, int32_t* __restrict out, uint32_t count, int64_t a1, int64_t a2,
+                  int32_t (&y1s)[2], int32_t (&y2s)[2]) {
+    int32_t y1[kChannels], y2[kChannels];
+    for (int c = 0; c < kChannels; ++c) {
+        y1[c] = y1s[c];
+        y2[c] = y2s[c];
+    }
+    for (uint32_t n = 0; n < count; n += kChannels) {
+        for (int c = 0; c < kChannels; ++c) {
+            // Unsigned, so an extreme history wraps like the 64-bit machine sum.
+            const uint64_t acc = ahead[n + c] - static_cast<uint64_t>(a2 * y2[c]) - static_cast<uint64_t>(a1 * y1[c]);
+            const auto y = static_cast<int32_t>(static_cast<int64_t>(acc) >> 30);
+            y2[c] = y1[c];
+            y1[c] = y;
+            out[n + c] = y;
+        }
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        y1s[c] = y1[c];
+        y2s[c] = y2[c];
+    }
+}
+
+bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
 
@@ -92,39 +135,36 @@ void BassBoost::Process(int bits, uint8_t* data, uint32_t length) {
     }
 }
 
-// The filter over 16-bit chunks: the recursion runs first (the feedback product last, so the
-// other four are off its path), then the output gain over the whole chunk, which vectorises.
+// The filter over 16-bit chunks in three passes: the input part, which vectorises; the
+// recursion, the only serial part; the output gain, which vectorises.
 template <int kChannels>
 void BassBoost::Run16(uint8_t* data, uint32_t samples) {
-    const int64_t b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+    // Coefficients beyond 32 bits come only with sample rates far below any file's.
+    if (!FitsInt32(b0_) || !FitsInt32(b1_) || !FitsInt32(b2_)) {
+        Run<kChannels, true>(data, samples / kChannels);
+        return;
+    }
+    constexpr int kHistory = 2 * kChannels;
+    const auto b0 = static_cast<int32_t>(b0_), b1 = static_cast<int32_t>(b1_), b2 = static_cast<int32_t>(b2_);
     const int32_t gain = gain_;
-    int32_t x1[2] = {x1_[0], x1_[1]}, x2[2] = {x2_[0], x2_[1]};
-    int32_t y1[2] = {y1_[0], y1_[1]}, y2[2] = {y2_[0], y2_[1]};
+    // The two frames before the chunk, then the chunk, in the filter domain.
+    alignas(32) int32_t x[kHistory + kPcmChunk];
+    for (int c = 0; c < kChannels; ++c) {
+        x[c] = x2_[c];
+        x[kChannels + c] = x1_[c];
+    }
     ForEachChunk16(data, samples, [&](int16_t* s, uint32_t n) {
+        alignas(32) uint64_t ahead[kPcmChunk];
         alignas(32) int32_t out[kPcmChunk];
-        for (uint32_t k = 0; k < n; k += kChannels) {
-            for (int c = 0; c < kChannels; ++c) {
-                const int32_t x = s[k + c] * 16384;
-                // Unsigned, so an extreme history wraps like the 64-bit machine sum; the order
-                // of the terms does not change a wrapping sum.
-                const uint64_t ahead = static_cast<uint64_t>(b0 * x) + static_cast<uint64_t>(b1 * x1[c]) +
-                                       static_cast<uint64_t>(b2 * x2[c]) - static_cast<uint64_t>(a2 * y2[c]);
-                const int32_t y =
-                    static_cast<int32_t>(static_cast<int64_t>(ahead - static_cast<uint64_t>(a1 * y1[c])) >> 30);
-                x2[c] = x1[c];
-                x1[c] = x;
-                y2[c] = y1[c];
-                y1[c] = y;
-                out[k + c] = y;
-            }
-        }
+        for (uint32_t k = 0; k < n; ++k) x[kHistory + k] = s[k] * 16384;
+        BassInputPart<kChannels>(x, ahead, n, b0, b1, b2);
+        BassFeedback<kChannels>(ahead, out, n, a1_, a2_, y1_, y2_);
         BassOutput(s, out, n, gain);
+        std::memmove(x, x + n, kHistory * sizeof(int32_t));  // the next chunk's two frames before
     });
-    for (int c = 0; c < 2; ++c) {
-        x1_[c] = x1[c];
-        x2_[c] = x2[c];
-        y1_[c] = y1[c];
-        y2_[c] = y2[c];
+    for (int c = 0; c < kChannels; ++c) {
+        x2_[c] = x[c];
+        x1_[c] = x[kChannels + c];
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/effects/pcm_sample.h"
+
 namespace vl {
 
 namespace {
@@ -12,6 +14,13 @@ constexpr double kMaxScale = 16.0;  // +24 dB: beyond, a tag is damaged rather t
 template <typename T>
 T Clamp(int64_t v, int64_t lo, int64_t hi) {
     return static_cast<T>(std::min(std::max(v, lo), hi));
+}
+
+// 16-bit samples at gain g in Q16: (s * g + 32768) >> 16, saturated. With g = gh * 65536 + gl
+// (gl 0..65535) that is s * gh + ((s * gl + 32768) >> 16), whose steps all fit 32 bits, so the
+// loop vectorises.
+VL_SAMPLE_LOOP void Scale16(int16_t* __restrict s, uint32_t count, int32_t gh, int32_t gl) {
+    for (uint32_t k = 0; k < count; ++k) s[k] = static_cast<int16_t>(Clamp16(s[k] * gh + ((s[k] * gl + 32768) >> 16)));
 }
 
 }  // namespace
@@ -96,14 +105,11 @@ void ReplayGain::Apply(uint8_t* data, uint32_t length, int bits) const {
         case 8:
             for (uint32_t i = 0; i < length; ++i) data[i] = Clamp<uint8_t>(scale(int64_t(data[i]) - 128) + 128, 0, 255);
             break;
-        case 16:
-            for (uint32_t i = 0; i + 2 <= length; i += 2) {
-                const int16_t s = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
-                const int16_t v = Clamp<int16_t>(scale(s), -32768, 32767);
-                data[i] = static_cast<uint8_t>(v & 0xFF);
-                data[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-            }
+        case 16: {
+            const auto gh = static_cast<int32_t>(g >> 16), gl = static_cast<int32_t>(g & 0xFFFF);
+            ForEachChunk16(data, length / 2, [gh, gl](int16_t* s, uint32_t n) { Scale16(s, n, gh, gl); });
             break;
+        }
         case 24:
             for (uint32_t i = 0; i + 3 <= length; i += 3) {
                 int32_t s = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16);

@@ -197,10 +197,23 @@ VL_SAMPLE_LOOP void ChorusMix(int32_t* __restrict x, const int32_t* __restrict d
     for (int k = 0; k < count; ++k) x[k] = Clamp16(((x[k] * 256 - delayed[k] * rate / 100) * gain / 100) >> 8);
 }
 
+// The delayed values of count frames whose read index rises by one a frame while the fraction
+// moves by fracStep and stays within 0..255: two neighbouring entries of the line, weighted.
+VL_SAMPLE_LOOP void ChorusTaps(const int32_t* __restrict line, int32_t* __restrict delayed, int count, int32_t frac,
+                               int32_t fracStep) {
+    for (int k = 0; k < count; ++k) {
+        const int32_t f = frac + fracStep * k;
+        delayed[k] = line[k] * (256 - f) + line[k + 1] * f;
+    }
+}
+
 // The same for 16-bit samples with rate and gain in 0..100 and a base delay of at least two
 // samples, in blocks within which neither the write index nor the sweep wraps or turns and no
-// read reaches an entry the block writes. Per block: the delayed values (the only scalar
-// part), the new entries in one copy, then the arithmetic over plain arrays, which vectorises.
+// read reaches an entry the block writes. Within a block the read position moves by 256 - step
+// (rising sweep) or 256 + step (falling) 1/256 samples a frame, so in runs where the fraction
+// neither wraps nor the read passes the ring's end the index rises by one a frame and the
+// fraction by -step or +step: those runs are plain array arithmetic. The new entries go in
+// with one copy and the mix runs over plain arrays.
 void ChorusChannel16(int16_t* s, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
                      int base, int step, int rate, int gain) {
     constexpr int kBlock = 256;
@@ -216,20 +229,29 @@ void ChorusChannel16(int16_t* s, uint32_t frames, int32_t* line, int& writeIndex
         m = std::min(m, base - 1);
         m = std::min(m, rising ? half - sw : ring - sw);
         const int t0 = rising ? sw : size - sw;
-        // pos moves by 256 - step per frame while t rises, 256 + step while it falls.
         const int64_t slope = rising ? 256 - step : 256 + step;
+        const int fracStep = rising ? -step : step;
         const int64_t pos0 = int64_t{w - base} * 256 - int64_t{step} * t0;
         const int64_t wrap = int64_t{ring} * 256;
-        int16_t* p = s + 2 * done;
-        for (int k = 0; k < m; ++k) {
+        for (int k = 0; k < m;) {
             int64_t pos = pos0 + slope * k;
             if (pos < 0) pos += wrap;
             const int i = static_cast<int>(pos >> 8);
             const int frac = static_cast<int>(pos & 255);
-            const int j = i + 1 == ring ? 0 : i + 1;
-            delayed[k] = line[i] * (256 - frac) + line[j] * frac;
-            x[k] = p[2 * k];
+            // Frames until the fraction would leave 0..255, and until the next entry is the
+            // ring's first.
+            int run = step == 0 ? m - k : (rising ? frac / step : (255 - frac) / step) + 1;
+            run = std::min({run, m - k, ring - 1 - i});
+            if (run > 0) {
+                ChorusTaps(line + i, delayed + k, run, frac, fracStep);
+                k += run;
+            } else {  // i is the ring's last entry: the next one is its first
+                delayed[k] = line[i] * (256 - frac) + line[0] * frac;
+                ++k;
+            }
         }
+        int16_t* p = s + 2 * done;
+        for (int k = 0; k < m; ++k) x[k] = p[2 * k];
         std::memcpy(line + w, x, static_cast<size_t>(m) * sizeof(int32_t));
         ChorusMix(x, delayed, m, rate, gain);
         for (int k = 0; k < m; ++k) p[2 * k] = static_cast<int16_t>(x[k]);

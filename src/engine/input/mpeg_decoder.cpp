@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/effects/equalizer_bands.h"
+#include "engine/effects/pcm_sample.h"
 
 namespace vl {
 
@@ -16,10 +17,24 @@ constexpr int32_t kUnityGain = 0x10000000;  // 1.0 in Q28
 // libmad's errors from here on are in a frame's body, its header having decoded.
 constexpr int kFirstBodyError = 0x0200;
 
-int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
+// The equalizer's factor of each subband and the rounded samples beyond which the product
+// saturates: above[i] = INT32_MAX / factor, below[i] = -(2^31 / factor).
+struct SubbandScale {
+    int32_t factor[32], above[32], below[32];
+};
+
+// Each subband sample rounded to Q16, ((s + 2048) >> 12), times its factor, saturating instead of
+// wrapping round. All in 32 bits (the rounding as s >> 12 plus bit 11; the saturation by the
+// bounds), so that it vectorises.
+VL_SAMPLE_LOOP void ScaleSubbands(mad_fixed_t (*__restrict sb)[32], int slots, const SubbandScale& __restrict scale) {
+    for (int s = 0; s < slots; ++s) {
+        for (int i = 0; i < 32; ++i) {
+            const int32_t q = (sb[s][i] >> 12) + ((sb[s][i] >> 11) & 1);
+            // Unsigned, so the product of a sample that saturates may wrap: it is not taken.
+            const auto v = static_cast<int32_t>(static_cast<uint32_t>(q) * static_cast<uint32_t>(scale.factor[i]));
+            sb[s][i] = q > scale.above[i] ? INT32_MAX : (q < scale.below[i] ? INT32_MIN : v);
+        }
+    }
 }
 
 }  // namespace
@@ -75,20 +90,17 @@ void MpegDecoder::Equalize() {
         if (!eqEnabled_) return;
         std::memcpy(gains, gains_, sizeof(gains));
     }
-    int32_t factor[32];
-    for (int i = 0; i < 32; ++i) factor[i] = static_cast<int32_t>((static_cast<int64_t>(gains[i]) + 0x8000) >> 16);
-    int channels = MAD_NCHANNELS(&frame_.header);
-    int slots = MAD_NSBSAMPLES(&frame_.header);
-    for (int ch = 0; ch < channels; ++ch) {
-        for (int s = 0; s < slots; ++s) {
-            mad_fixed_t* sb = frame_.sbsample[ch][s];
-            for (int i = 0; i < 32; ++i) {
-                // A boosted full-scale sample saturates instead of wrapping round.
-                int64_t v = ((static_cast<int64_t>(sb[i]) + 2048) >> 12) * factor[i];
-                sb[i] = ClampToInt32(v);
-            }
-        }
+    SubbandScale scale;
+    for (int i = 0; i < 32; ++i) {
+        const auto f = static_cast<int32_t>((static_cast<int64_t>(gains[i]) + 0x8000) >> 16);
+        scale.factor[i] = f;
+        // The gains make every factor positive; a zero one would scale to 0 without bounds.
+        scale.above[i] = f > 0 ? INT32_MAX / f : INT32_MAX;
+        scale.below[i] = f > 0 ? static_cast<int32_t>(-(int64_t{1} << 31) / f) : INT32_MIN;
     }
+    const int channels = MAD_NCHANNELS(&frame_.header);
+    const int slots = MAD_NSBSAMPLES(&frame_.header);
+    for (int ch = 0; ch < channels; ++ch) ScaleSubbands(frame_.sbsample[ch], slots, scale);
 }
 
 int MpegDecoder::OutChannels() const {
