@@ -10,6 +10,9 @@
  * effects work on it: 16-bit sources come out bit for bit, wider sources (20, 24, 32 bits) are
  * shifted right to 16 bits (truncated, no dither), narrower ones shifted left.
  *
+ * Gapless: a file queued to follow the open one (mapQueueFile) is held open beside it, and the
+ * player goes on into it without a gap (versolune_plugin.h).
+ *
  * No streams, no equalizer. Built against versolune_plugin.h alone.
  */
 #include <FLAC/format.h>
@@ -156,11 +159,15 @@ struct OpenFile {
     size_t pcmPos = 0;
 };
 
-OpenFile g_file;
+// The open file, and the one queued to follow it without a gap; a join exchanges the two. The
+// decoder's callbacks get their file as client data.
+OpenFile g_files[2];
+OpenFile* g_open = &g_files[0];
+OpenFile* g_queued = &g_files[1];
 
 FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                       const FLAC__int32* const buffer[], void*) {
-    OpenFile& f = g_file;
+                                       const FLAC__int32* const buffer[], void* client) {
+    OpenFile& f = *static_cast<OpenFile*>(client);
     const unsigned channels = frame->header.channels;
     const unsigned bits = frame->header.bits_per_sample;
     if (channels != f.channels || bits == 0) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -184,8 +191,8 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void*) {
-    OpenFile& f = g_file;
+void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client) {
+    OpenFile& f = *static_cast<OpenFile*>(client);
     if (!f.opening) return;  // metadata read again after a reset changes nothing
     if (m->type == FLAC__METADATA_TYPE_STREAMINFO) {
         f.channels = m->data.stream_info.channels;
@@ -202,12 +209,12 @@ void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) 
     // A damaged frame is skipped by libFLAC; playback goes on with the next one.
 }
 
-void CloseFile() {
-    if (g_file.decoder) {
-        FLAC__stream_decoder_finish(g_file.decoder);
-        FLAC__stream_decoder_delete(g_file.decoder);
+void CloseFile(OpenFile& f) {
+    if (f.decoder) {
+        FLAC__stream_decoder_finish(f.decoder);
+        FLAC__stream_decoder_delete(f.decoder);
     }
-    g_file = OpenFile{};
+    f = OpenFile{};
 }
 
 int32_t DurationMs(const OpenFile& f) {
@@ -224,7 +231,10 @@ void Recover(FLAC__StreamDecoder* d) {
 // ---------------------------------------------------------------- the record
 
 void Init(int32_t) {}
-void Shutdown() { CloseFile(); }
+void Shutdown() {
+    CloseFile(*g_open);
+    CloseFile(*g_queued);
+}
 uint32_t GetCaps() { return VL_CAP_FILES | VL_CAP_SEEK | VL_CAP_TAGS; }
 
 void GetName(wchar_t* out) {
@@ -246,25 +256,25 @@ int32_t GetExtension(int32_t index, wchar_t* extension, wchar_t* description) {
 
 int32_t IsOurFile(const wchar_t* path) { return LooksLikeFlac(PathToUtf8(path)) ? 1 : 0; }
 
-int32_t Open(const wchar_t* path, VlFileInfo* info) {
-    CloseFile();
+// Opens path into f (closing what f held) and describes it.
+bool OpenInto(OpenFile& f, const wchar_t* path, VlFileInfo* info) {
+    CloseFile(f);
     const std::string file = PathToUtf8(path);
-    if (!info || !LooksLikeFlac(file)) return 0;
-    OpenFile& f = g_file;
+    if (!info || !LooksLikeFlac(file)) return false;
     f.decoder = FLAC__stream_decoder_new();
-    if (!f.decoder) return 0;
+    if (!f.decoder) return false;
     FLAC__stream_decoder_set_metadata_respond(f.decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (FLAC__stream_decoder_init_file(f.decoder, file.c_str(), OnWrite, OnMetadata, OnError, nullptr) !=
+    if (FLAC__stream_decoder_init_file(f.decoder, file.c_str(), OnWrite, OnMetadata, OnError, &f) !=
         FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        CloseFile();
-        return 0;
+        CloseFile(f);
+        return false;
     }
     f.opening = true;
     bool ok = FLAC__stream_decoder_process_until_end_of_metadata(f.decoder);
     f.opening = false;
     if (!ok || !f.haveInfo || f.channels == 0 || f.rate == 0) {
-        CloseFile();
-        return 0;
+        CloseFile(f);
+        return false;
     }
     info->channels = static_cast<int32_t>(f.channels);
     info->sampleRate = static_cast<int32_t>(f.rate);
@@ -277,11 +287,13 @@ int32_t Open(const wchar_t* path, VlFileInfo* info) {
     }
     // kbit/s = bits per millisecond
     info->bitrate = info->duration > 0 ? static_cast<int32_t>(static_cast<double>(size) * 8 / info->duration) : 0;
-    return 1;
+    return true;
 }
 
+int32_t Open(const wchar_t* path, VlFileInfo* info) { return OpenInto(*g_open, path, info) ? 1 : 0; }
+
 int32_t Seek(int32_t ms) {
-    OpenFile& f = g_file;
+    OpenFile& f = *g_open;
     if (!f.decoder || ms < 0 || f.rate == 0) return -1;
     FLAC__uint64 target = static_cast<FLAC__uint64>(ms) * f.rate / 1000;
     if (f.totalSamples && target >= f.totalSamples) return -1;
@@ -298,12 +310,12 @@ int32_t Seek(int32_t ms) {
 }
 
 int32_t Start() {
-    g_file.failed = false;
-    return g_file.decoder ? 1 : 0;
+    g_open->failed = false;
+    return g_open->decoder ? 1 : 0;
 }
 
 int32_t Decode(VlWaveHeader* header) {
-    OpenFile& f = g_file;
+    OpenFile& f = *g_open;
     if (!f.decoder || !header || !header->lpData) return -1;
     const size_t frameBytes = static_cast<size_t>(f.channels) * 2;
     const size_t room = header->dwBufferLength - header->dwBufferLength % frameBytes;
@@ -331,23 +343,24 @@ int32_t Decode(VlWaveHeader* header) {
 }
 
 void Rewind() {
-    OpenFile& f = g_file;
+    OpenFile& f = *g_open;
     if (!f.decoder) return;
+    // As in Seek: the first frame comes while seeking and is kept.
     f.pcm.clear();
     f.pcmPos = 0;
     if (!FLAC__stream_decoder_seek_absolute(f.decoder, 0)) {
         Recover(f.decoder);
         FLAC__stream_decoder_reset(f.decoder);  // rewinds the file itself
+        f.pcm.clear();
+        f.pcmPos = 0;
     }
-    f.pcm.clear();
-    f.pcmPos = 0;
 }
 
-void Close() { CloseFile(); }
+void Close() { CloseFile(*g_open); }
 
 int32_t GetTags(VlTagInfo* tags) {
-    if (!g_file.decoder || !tags) return 0;
-    CommentsToTags(g_file.comments, tags);
+    if (!g_open->decoder || !tags) return 0;
+    CommentsToTags(g_open->comments, tags);
     return 1;
 }
 
@@ -374,3 +387,12 @@ const VlDecoderRecord kRecord = {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const VlDecoderRecord* mapGetDecoder(void) { return &kRecord; }
+
+// Gapless joins (versolune_plugin.h): the next file is opened beside the open one.
+extern "C" __attribute__((visibility("default"))) int32_t mapQueueFile(const wchar_t* path, VlFileInfo* info) {
+    return OpenInto(*g_queued, path, info) ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void mapSwapFiles(void) { std::swap(g_open, g_queued); }
+
+extern "C" __attribute__((visibility("default"))) void mapCloseQueued(void) { CloseFile(*g_queued); }

@@ -108,6 +108,22 @@ TEST_F(FlacPlugin, SeekStartsAtTheTargetSample) {
     EXPECT_FALSE(h.engine.Seek(3000));
 }
 
+// Two files cut from one source at a sample that is no block boundary join through the
+// engine's queue into exactly the source, and the file joined starts at its first sample.
+TEST_F(FlacPlugin, FilesCutFromOneSourceJoinIntoExactlyIt) {
+    const std::string base = g_dir + "/s16";
+    ASSERT_EQ(RunCommand("sox " + base + ".wav " + base + "-a.wav trim 0 66227s && sox " + base + ".wav " + base +
+                         "-b.wav trim 66227s && flac -s -f " + base + "-a.wav && flac -s -f " + base + "-b.wav"), 0);
+    CaptureOptions options;
+    options.next = base + "-b.flac";
+    const CaptureResult r = PlayToPcm(base + "-a.flac", g_dir, options);
+    EXPECT_TRUE(r.queued);
+    EXPECT_TRUE(r.finished && !r.failed);
+    EXPECT_EQ(r.tracks, 1);
+    ASSERT_EQ(r.pcm.bytes.size(), g_16.expected.bytes.size());
+    EXPECT_TRUE(r.pcm.bytes == g_16.expected.bytes);
+}
+
 TEST_F(FlacPlugin, FormatDurationAndTags) {
     EngineHarness h;
     ASSERT_TRUE(h.engine.Open(WidePath(g_24.flac)));
