@@ -14,6 +14,7 @@
 #include "lyrics/qt/lyrics_app.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "platform/files.h"
+#include "platform/qt/device_style.h"
 #include "platform/screen_profile.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    vl::InstallDeviceStyle();
     std::vector<std::wstring> files;
     std::string screenshot;
     const vl::DialogShot* dialogShot = nullptr;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QMenu>
@@ -332,6 +333,32 @@ TEST_F(DesktopHabits, TheListStaysUnderThePointerAndFollowsTheSongLater) {
     ASSERT_TRUE(PumpUntil([this, top] { return window->listView->verticalScrollBar()->value() != top; }, 6000));
     const QRect row = window->listView->visualItemRect(window->listView->item(39));
     EXPECT_TRUE(window->listView->viewport()->rect().contains(row)) << "then it follows the song";
+}
+
+TEST_F(DesktopHabits, TabMarksTheFocusedPartAndAClickTakesTheMarkAway) {
+    window->show();
+    window->activateWindow();
+    window->listView->setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    auto* mark = window->findChild<QWidget*>(QStringLiteral("FocusMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible()) << "no mark until the keys move the focus";
+    const QRect panel(0, 0, window->clientWidth, window->clientHeight);
+    // Tab goes from the list to the panel and back; the mark follows.
+    const QRect marks[] = {panel, window->listView->geometry(), panel};
+    for (const QRect& want : marks) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_EQ(want, mark->geometry());
+        // Drawn in the highlight colour at its edge, over what lies beneath.
+        const QImage picture = window->grab(want).toImage();
+        EXPECT_EQ(mark->palette().color(QPalette::Highlight).rgb(), picture.pixelColor(0, want.height() / 2).rgb());
+    }
+    QTest::mouseClick(window->listView->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->listView->hasFocus());
+    EXPECT_FALSE(mark->isVisible());
 }
 
 TEST_F(DesktopHabits, DesktopKeysAndKeysShownInTheMenus) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/qt/device_style.h"
+
 namespace vl::test {
 
 // One QApplication per test program (offscreen platform, set by the test environment).
@@ -13,7 +15,10 @@ inline void EnsureApplication() {
     static int argc = 1;
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    if (QApplication::instance()) return;
+    new QApplication(argc, argv);
+    // The program's style, as versolune installs it.
+    InstallDeviceStyle();
 }
 
 // Pumps the event loop until done() holds; false after timeoutMs.

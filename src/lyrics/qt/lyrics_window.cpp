@@ -27,6 +27,7 @@
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
 #include "platform/qt/command_table.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/image_list.h"
 #include "platform/qt/wait_cursor.h"
 #include "platform/screen_profile.h"
@@ -250,6 +251,11 @@ void LyricsWindow::OnCreate() {
     black.setColor(QPalette::Window, Qt::black);
     blackCover->setPalette(black);
     blackCover->setVisible(!power->IsDisplayOn());
+    focusMark = new FocusMark(*this, [this](QWidget* focused) {
+        if (focused == listView) return listView->isVisible() ? listView->geometry() : QRect();
+        return focused == this ? QRect(0, 0, clientWidth, clientHeight) : QRect();
+    });
+    focusMark->Follow(*listView);
     MainWindow::OnCreate();
     RegisterButtons();
     SetTimer(10, 2500);

@@ -50,6 +50,7 @@ constexpr int kHotKeyEvent = QEvent::User + 0x312;
 
 class LyricsPane;
 class DesktopLyricsOverlay;
+class FocusMark;
 
 class LyricsWindow : public MainWindow {
     Q_OBJECT
@@ -221,6 +222,7 @@ public:
     int displayOn = 1;
     QWidget* menuBar = nullptr;
     QListWidget* listView = nullptr;
+    FocusMark* focusMark = nullptr;  // around the list or the panel, once Tab moved the focus
     LyricsPane* lyricsPane = nullptr;
     LyricsPane* comparisonPane = nullptr;
     int dragging = 0;

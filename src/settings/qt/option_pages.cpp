@@ -165,15 +165,14 @@ class ReplayGainPage : public PropertyPage {
 public:
     explicit ReplayGainPage(PlayerSettings& settings)
         : PropertyPage(185, QStringLiteral("ReplayGain")), settings_(settings) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(new QLabel(QStringLiteral("Mode : "), this));
+        // The mode on a line of its own, so that its longest text fits a narrow screen.
+        Body()->addWidget(new QLabel(QStringLiteral("Mode : "), this));
         mode_ = new QComboBox(this);
         mode_->setObjectName(ControlId(1110));
         // In the order of the mode values: off, track, album, auto.
         mode_->addItems({QStringLiteral("Off"), QStringLiteral("Track gain"), QStringLiteral("Album gain"),
                          QStringLiteral("Album gain for albums in order")});
-        row->addWidget(mode_, 1);
-        Body()->addLayout(row);
+        Body()->addWidget(mode_);
         const SpinRule db{1, kGainDbMin, kGainDbMax};
         preamp_ = AddNumberRow(*this, "Preamp : ", 1111, 1112, 3, db, "dB");
         untagged_ = AddNumberRow(*this, "Files without gain : ", 1113, 1114, 3, db, "dB");
