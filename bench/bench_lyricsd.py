@@ -12,15 +12,22 @@ VERSOLUNE_BENCH_LYRICSD runs another versolune-lyricsd binary instead of the bui
 VERSOLUNE_BENCH_PEER names a second binary (an older build) that is measured in the same run,
 on the same library and queries, after the first; the ratios peer/this are printed at the end.
 
+Last, the player's search at 64 connections while 200 slow clients hold sockets (each sends its
+request head a byte every 5 s, and opens a new connection when the service ends one), the
+service's defence against clients that would hold its workers (VERSOLUNE_BENCH_SLOW sets their
+number, 0 leaves the run out).
+
 usage: bench/bench_lyricsd.py [BUILD_DIR] [SECONDS_PER_WRK_RUN]   (defaults: build, 10)
 """
 import os
 import random
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -30,6 +37,7 @@ FILES = int(os.environ.get("VERSOLUNE_BENCH_FILES", "100000"))
 QUERIES = 10000
 # The connection counts measured (VERSOLUNE_BENCH_CONNECTIONS="64" for one).
 CONNECTIONS = [int(c) for c in os.environ.get("VERSOLUNE_BENCH_CONNECTIONS", "1 64 512").split()]
+SLOW_CLIENTS = int(os.environ.get("VERSOLUNE_BENCH_SLOW", "200"))
 WORDS = ("love night heart fire rain dream river moon song light road home blue summer child "
          "golden dance wind sky sea time heaven stone city angel shadow winter morning lonely "
          "frère café señor über naïve garçon smörgåsbord").split()
@@ -93,6 +101,50 @@ def wrk(url, connections, script):
     return ms("50%"), ms("99%"), float(rps.group(1)) if rps else float("nan"), bad
 
 
+class SlowClients:
+    """count connections that each send a request head one byte every 5 s, reopened when the
+    service ends them, until stop()."""
+    HEAD = b"GET /songsearch.htm HTTP/1.1\r\nHost: x\r\n\r\n"
+
+    def __init__(self, base, count):
+        host, port = re.match(r"http://([^:/]+):(\d+)", base).groups()
+        self.address = (host, int(port))
+        self.done = threading.Event()
+        self.sockets = [self.connect() for _ in range(count)]
+        self.sent = [0] * count
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def connect(self):
+        s = socket.create_connection(self.address)
+        s.setblocking(False)
+        return s
+
+    def run(self):
+        while not self.done.is_set():
+            for i, s in enumerate(self.sockets):
+                try:
+                    s.recv(4096)  # an answer (408) or the end: start again
+                    s.close()
+                    self.sockets[i], self.sent[i] = self.connect(), 0
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    self.sockets[i], self.sent[i] = self.connect(), 0
+                try:
+                    self.sockets[i].send(self.HEAD[self.sent[i]:self.sent[i] + 1])
+                    self.sent[i] = min(self.sent[i] + 1, len(self.HEAD) - 3)  # never the last line end
+                except OSError:
+                    pass
+            self.done.wait(5)
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+        for s in self.sockets:
+            s.close()
+
+
 def main():
     if not shutil.which("wrk"):
         raise SystemExit("wrk is needed (scripts/deps installs it)")
@@ -153,6 +205,13 @@ def main():
                 print("%-24s %12.2f %12.2f %12.2f" % ("ratio search/bootstrap", rows["search"][0] / rows["bootstrap page"][0],
                                                        rows["search"][1] / rows["bootstrap page"][1],
                                                        rows["search"][2] / rows["bootstrap page"][2]))
+            if SLOW_CLIENTS:
+                slow = SlowClients(base, SLOW_CLIENTS)
+                try:
+                    row = results[(label, "search", "slow")] = wrk(base, 64, script)
+                finally:
+                    slow.stop()
+                print("%-24s %12.2f %12.2f %12.0f %10d" % ("search, 64 conn, %d slow" % SLOW_CLIENTS, *row), flush=True)
             print("peak resident memory: %.1f MB" % peak_rss_mb(service.pid))
             service.terminate()
             service.wait()
@@ -163,6 +222,10 @@ def main():
                     a, b = results[("this", name, connections)], results[("peer", name, connections)]
                     print("%-24s %12.2f %12.2f %12.2f" % ("%s, %d conn" % (name, connections), b[0] / a[0], b[1] / a[1],
                                                            b[2] / a[2]))
+            if SLOW_CLIENTS:
+                a, b = results[("this", "search", "slow")], results[("peer", "search", "slow")]
+                print("%-24s %12.2f %12.2f %12.2f" % ("search, 64 conn, %d slow" % SLOW_CLIENTS, b[0] / a[0], b[1] / a[1],
+                                                       b[2] / a[2]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

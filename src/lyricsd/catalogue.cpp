@@ -1,6 +1,7 @@
 #include "lyricsd/catalogue.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,14 +44,16 @@ void BindBlob(sqlite3_stmt* st, int i, const std::string& s) {
     sqlite3_bind_blob(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-// 64 random bits as 16 hex digits.
+// 64 random bits as 16 hex digits (one system call: a whole pass makes one per file).
 std::string NewToken() {
     unsigned char bytes[8] = {};
-    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        if (read(fd, bytes, sizeof(bytes)) != static_cast<ssize_t>(sizeof(bytes))) {
+    if (getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+        int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (read(fd, bytes, sizeof(bytes)) != static_cast<ssize_t>(sizeof(bytes))) {
+            }
+            close(fd);
         }
-        close(fd);
     }
     char hex[17];
     for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
@@ -129,6 +132,10 @@ bool Catalogue::Open(const std::string& path, bool writable, std::string* error)
     // Pages are read through a shared mapping instead of a read call into each connection's
     // own cache (there is a connection per request thread).
     Exec("PRAGMA mmap_size=1073741824;");
+    // The writer's pages stay in memory across the commits of a pass (the title, path and token
+    // indexes take rows at random places): without this, SQLite writes the same pages out again
+    // and again to make room.
+    if (writable && !Exec("PRAGMA cache_size=-65536;")) return false;
     if (writable && !(Exec("PRAGMA journal_mode=WAL;") && Exec("PRAGMA synchronous=NORMAL;") && Exec(kSchema))) {
         if (error) *error = path + ": " + sqlite3_errmsg(db_);
         return false;

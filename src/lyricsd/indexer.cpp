@@ -39,13 +39,19 @@ bool HasLrcExtension(const std::string& name) {
     return ext == ".lrc";
 }
 
+// Whether the audio file at path (a name beside a lyric file) is there as a file.
+bool AudioFileThere(const std::string& path, const FolderNames* folderNames) {
+    if (folderNames && !folderNames->count(path.substr(path.find_last_of('/') + 1))) return false;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Tags of the audio file beside the lyric file (same name, an audio extension).
-bool SiblingAudioTags(const std::string& lrcPath, TagInfo& tags) {
+bool SiblingAudioTags(const std::string& lrcPath, const FolderNames* folderNames, TagInfo& tags) {
     std::string stem = lrcPath.substr(0, lrcPath.size() - 4);
     for (const char* ext : {".mp3", ".ogg", ".mp2", ".mpa", ".rmp", ".MP3", ".OGG", ".MP2", ".MPA", ".RMP"}) {
+        if (!AudioFileThere(stem + ext, folderNames)) continue;
         std::wstring audio = WidePath(stem + ext);
-        struct stat st;
-        if (stat((stem + ext).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         tags = TagInfo{};
         if (ReadOggFileTags(audio, tags)) return true;
         if (IsMpegFile(audio) && ReadId3v1(audio, tags)) return true;
@@ -55,18 +61,17 @@ bool SiblingAudioTags(const std::string& lrcPath, TagInfo& tags) {
 
 // The length in seconds of the audio file of the same name beside the lyric file, in any format
 // TagLib reads; < 0 when there is none.
-double SiblingAudioSeconds(const std::string& lrcPath) {
+double SiblingAudioSeconds(const std::string& lrcPath, const FolderNames* folderNames) {
     static const char* const kAudio[] = {".mp3", ".ogg", ".flac", ".opus", ".m4a", ".mp4", ".aac", ".wav",
                                          ".wma", ".ape", ".wv", ".mpc", ".oga", ".mp2", ".aiff"};
     std::string stem = lrcPath.substr(0, lrcPath.size() - 4);
-    SilenceTagLib();
     for (const char* ext : kAudio) {
         for (bool upper : {false, true}) {
             std::string path = stem + ext;
             if (upper)
                 for (size_t i = stem.size(); i < path.size(); ++i) path[i] = static_cast<char>(std::toupper(path[i]));
-            struct stat st;
-            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!AudioFileThere(path, folderNames)) continue;
+            SilenceTagLib();
             TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
             if (file.isNull() || !file.audioProperties()) continue;
             int ms = file.audioProperties()->lengthInMilliseconds();
@@ -82,7 +87,7 @@ int64_t ModificationTime(const struct stat& st) {
 
 }  // namespace
 
-bool DescribeLyricFile(const std::string& path, SongRecord& out) {
+bool DescribeLyricFile(const std::string& path, SongRecord& out, const FolderNames* folderNames) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIndexedLyricBytes) return false;
     std::string bytes;
@@ -97,10 +102,10 @@ bool DescribeLyricFile(const std::string& path, SongRecord& out) {
     out.album = Trim(model.GetIdTag(L"al"));
     std::wstring length = model.GetIdTag(L"length");
     out.duration = length.empty() ? -1.0 : ParseLyricTime(length);
-    if (out.duration <= 0) out.duration = SiblingAudioSeconds(path);
+    if (out.duration <= 0) out.duration = SiblingAudioSeconds(path, folderNames);
     if (out.singer.empty() || out.title.empty()) {
         TagInfo tags{};
-        if (SiblingAudioTags(path, tags)) {
+        if (SiblingAudioTags(path, folderNames, tags)) {
             if (out.singer.empty()) out.singer = Trim(TagText(tags.artist));
             if (out.title.empty()) out.title = Trim(TagText(tags.title));
             if (out.album.empty()) out.album = Trim(TagText(tags.album));
@@ -166,49 +171,50 @@ void Indexer::Walk(const std::string& root) {
         if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (!seenFolders_.insert({st.st_dev, st.st_ino}).second) continue;
         folders_.insert(dir);
-        ScanFolder(dir);
+        // Watched before it is read, so that nothing changed meanwhile is missed.
+        if (inotify_ >= 0) Watch(dir);
+        ScanFolder(dir, &pending);
         if (changes_ - committedChanges_ >= kChangesPerCommit) {
             catalogue_.Commit();
             catalogue_.Begin();
             committedChanges_ = changes_;
         }
-        if (inotify_ >= 0) Watch(dir);
-        DIR* d = opendir(dir.c_str());
-        if (!d) continue;
-        while (struct dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == ".." || e->d_type == DT_REG) continue;
-            std::string sub = dir + "/" + name;
-            struct stat sst;
-            if (stat(sub.c_str(), &sst) == 0 && S_ISDIR(sst.st_mode)) pending.push_back(sub);
-        }
-        closedir(d);
     }
 }
 
-void Indexer::ScanFolder(const std::string& dir) {
+void Indexer::ScanFolder(const std::string& dir, std::vector<std::string>* subfolders) {
     std::map<std::string, Catalogue::FileState> known = catalogue_.FilesIn(dir);
-    DIR* d = opendir(dir.c_str());
-    if (d) {
+    FolderNames names;
+    std::vector<std::string> lyricFiles;
+    if (DIR* d = opendir(dir.c_str())) {
         while (struct dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if (!HasLrcExtension(name)) continue;
-            std::string path = dir + "/" + name;
-            struct stat st;
-            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            auto it = known.find(path);
-            if (it != known.end() && it->second.mtime == ModificationTime(st) && it->second.size == st.st_size) {
-                known.erase(it);
-                continue;
+            if (name == "." || name == "..") continue;
+            if (HasLrcExtension(name)) lyricFiles.push_back(name);
+            if (subfolders && e->d_type != DT_REG) {
+                std::string sub = dir + "/" + name;
+                struct stat st;
+                if (stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) subfolders->push_back(sub);
             }
-            SongRecord record;
-            if (!DescribeLyricFile(path, record)) continue;
-            if (catalogue_.Put(record, dir)) {
-                ++changes_;
-                known.erase(path);
-            }
+            names.insert(std::move(name));
         }
         closedir(d);
+    }
+    for (const std::string& name : lyricFiles) {
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto it = known.find(path);
+        if (it != known.end() && it->second.mtime == ModificationTime(st) && it->second.size == st.st_size) {
+            known.erase(it);
+            continue;
+        }
+        SongRecord record;
+        if (!DescribeLyricFile(path, record, &names)) continue;
+        if (catalogue_.Put(record, dir)) {
+            ++changes_;
+            known.erase(path);
+        }
     }
     for (const auto& gone : known) {
         catalogue_.Remove(gone.first);

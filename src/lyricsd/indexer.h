@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,10 @@ constexpr int64_t kMaxIndexedLyricBytes = 8 << 20;
 // Singer, title, album and length of one lyric file: its [ar:] [ti:] [al:] [length:] tags,
 // else the tags of the audio file of the same name beside it, else an "Artist - Title" file
 // name (a name without " - " is the title). False when the file cannot be read.
-bool DescribeLyricFile(const std::string& path, SongRecord& out);
+// folderNames, when given, holds every name in the file's folder: the audio files beside it are
+// looked for there instead of asked of the file system name by name.
+using FolderNames = std::unordered_set<std::string>;
+bool DescribeLyricFile(const std::string& path, SongRecord& out, const FolderNames* folderNames = nullptr);
 
 class Indexer {
 public:
@@ -43,7 +47,9 @@ public:
 
 private:
     void Walk(const std::string& root);
-    void ScanFolder(const std::string& dir);
+    // Brings the folder's lyric files into the catalogue; the folders in it are added to
+    // subfolders when that is given (the folder is read once for both).
+    void ScanFolder(const std::string& dir, std::vector<std::string>* subfolders = nullptr);
     void Watch(const std::string& dir);
 
     Catalogue& catalogue_;

@@ -1,18 +1,18 @@
 #include "lyricsd/lyric_texts.h"
 
-#include <sys/stat.h>
-
+#include "lyrics/lrclib_record.h"
 #include "lyrics/lyric_charset.h"
 #include "lyrics/lyrics_model.h"
 #include "lyricsd/indexer.h"
 #include "platform/files.h"
+#include "platform/json_writer.h"
 #include "platform/text.h"
 
 namespace vl::lyricsd {
 
 namespace {
 
-std::shared_ptr<const LyricText> ReadLyricText(const std::string& path) {
+std::shared_ptr<LyricText> ReadLyricText(const std::string& path) {
     std::string bytes;
     if (!ReadFileBytes(WidePath(path), bytes, kMaxIndexedLyricBytes)) return nullptr;
     auto t = std::make_shared<LyricText>();
@@ -28,40 +28,58 @@ std::shared_ptr<const LyricText> ReadLyricText(const std::string& path) {
 }
 
 // What an entry costs of the budget.
-size_t Cost(const std::string& path, const LyricText& text) { return text.synced.size() + text.plain.size() + path.size(); }
+size_t Cost(const LyricText& text, const std::string& path) {
+    return text.synced.size() + text.plain.size() + text.record.size() + path.size();
+}
 
 }  // namespace
 
-std::shared_ptr<const LyricText> LyricTexts::Get(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    const int64_t size = static_cast<int64_t>(st.st_size);
+std::string SongJson(const SongRecord& r, const LyricText* text) {
+    std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
+    AppendJsonString(out, WideToUtf8(r.title));
+    out += "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
+    out += ",\"instrumental\":";
+    out += text && text->plain.empty() ? "true" : "false";
+    out += ",\"plainLyrics\":";
+    if (text) AppendJsonString(out, text->plain);
+    else out += "null";
+    out += ",\"syncedLyrics\":";
+    if (text) AppendJsonString(out, text->synced);
+    else out += "null";
+    out += '}';
+    return out;
+}
+
+std::shared_ptr<const LyricText> LyricTexts::Get(const SongRecord& song) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        auto it = kept_.find(path);
-        if (it != kept_.end() && it->second.mtime == mtime && it->second.size == size) {
+        auto it = kept_.find(song.id);
+        if (it != kept_.end() && it->second.mtime == song.mtime && it->second.size == song.size &&
+            it->second.path == song.path) {
             uses_.splice(uses_.begin(), uses_, it->second.use);
             return it->second.text;
         }
     }
-    std::shared_ptr<const LyricText> text = ReadLyricText(path);
+    std::shared_ptr<LyricText> text = ReadLyricText(song.path);
     if (!text) return nullptr;
-    const size_t cost = Cost(path, *text);
+    text->record = SongJson(song, text.get());
+    Kept kept{text, song.path, song.mtime, song.size, {}};
+    const size_t cost = Cost(*text, song.path);
     if (cost > budget_) return text;
     std::lock_guard<std::mutex> hold(mutex_);
-    auto it = kept_.find(path);
+    auto it = kept_.find(song.id);
     if (it != kept_.end()) {
-        bytes_ -= Cost(path, *it->second.text);
+        bytes_ -= Cost(*it->second.text, it->second.path);
         uses_.erase(it->second.use);
         kept_.erase(it);
     }
-    uses_.push_front(path);
-    kept_[path] = Kept{text, mtime, size, uses_.begin()};
+    uses_.push_front(song.id);
+    kept.use = uses_.begin();
+    kept_[song.id] = std::move(kept);
     bytes_ += cost;
     while (bytes_ > budget_ && !uses_.empty()) {
         auto last = kept_.find(uses_.back());
-        bytes_ -= Cost(last->first, *last->second.text);
+        bytes_ -= Cost(*last->second.text, last->second.path);
         kept_.erase(last);
         uses_.pop_back();
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The texts of lyric files as the JSON answers carry them (the file's lines as they are, and
-// the lines without time tags), kept in memory while the file stays as it was, so that a
-// search answering twenty records does not read and parse twenty files each time.
+// The lyrics of indexed songs as the JSON answers carry them (the file's lines as they are, the
+// lines without time tags, and the song's whole LRCLIB record), kept in memory while the song is
+// indexed as it was, so that a search answering twenty records reads, parses and escapes no
+// file, and asks the file system nothing.
 //
 // Threads: any number at once.
 #include <sys/types.h>
@@ -12,31 +13,40 @@
 #include <string>
 #include <unordered_map>
 
+#include "lyricsd/catalogue.h"
+
 namespace vl::lyricsd {
 
 struct LyricText {
     std::string synced, plain;  // UTF-8
+    std::string record;         // the song's LRCLIB record (JSON) with these lyrics
 };
+
+// The song's LRCLIB record as the answers carry it: with the lyrics of text, null ones without.
+std::string SongJson(const SongRecord& song, const LyricText* text);
 
 class LyricTexts {
 public:
-    // budget: the bytes of text kept at most; the least recently used go first.
+    // budget: the bytes kept at most; the least recently used go first.
     explicit LyricTexts(size_t budget = 64u << 20) : budget_(budget) {}
-    // The text of the file at path (by the lyric files' rule: a byte-order mark, else UTF-8,
-    // else the encoding the bytes show, or the code page the service is told); null
-    // when it is not a regular file or cannot be read.
-    std::shared_ptr<const LyricText> Get(const std::string& path);
+    // The lyrics of the song's file (by the lyric files' rule: a byte-order mark, else UTF-8,
+    // else the encoding the bytes show, or the code page the service is told); null when it
+    // cannot be read as a file. Kept while the song's path, modification time and size are
+    // those it was read for: a file that changes is read again once the indexer has taken the
+    // change (within a moment, by the folder watch).
+    std::shared_ptr<const LyricText> Get(const SongRecord& song);
 
 private:
     struct Kept {
         std::shared_ptr<const LyricText> text;
+        std::string path;
         int64_t mtime = 0, size = 0;
-        std::list<std::string>::iterator use;
+        std::list<int64_t>::iterator use;
     };
     const size_t budget_;
     std::mutex mutex_;
-    std::unordered_map<std::string, Kept> kept_;
-    std::list<std::string> uses_;  // most recent first
+    std::unordered_map<int64_t, Kept> kept_;  // by song id
+    std::list<int64_t> uses_;                 // most recent first
     size_t bytes_ = 0;
 };
 

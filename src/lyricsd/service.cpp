@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "lyrics/lyrics_model.h"
-#include "lyrics/lrclib_record.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/http_server.h"
 #include "lyricsd/indexer.h"
@@ -19,7 +19,6 @@
 #include "lyricsd/text_fold.h"
 #include "lyricsd/word_index.h"
 #include "platform/files.h"
-#include "platform/json_writer.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -79,26 +78,19 @@ std::wstring LineField(std::wstring text) {
 
 // An LRCLIB record of the song with its lyrics (null when its file cannot be read).
 std::string SongJson(const SongRecord& r, LyricTexts& texts) {
-    std::string out = "{\"id\":" + std::to_string(r.id) + ",\"name\":";
-    AppendJsonString(out, WideToUtf8(r.title));
-    out += "," + LrclibNameFields(r.title, r.singer, r.album, r.duration);
-    std::shared_ptr<const LyricText> text = texts.Get(r.path);
-    out += ",\"instrumental\":";
-    out += text && text->plain.empty() ? "true" : "false";
-    out += ",\"plainLyrics\":";
-    if (text) AppendJsonString(out, text->plain);
-    else out += "null";
-    out += ",\"syncedLyrics\":";
-    if (text) AppendJsonString(out, text->synced);
-    else out += "null";
-    out += '}';
-    return out;
+    std::shared_ptr<const LyricText> text = texts.Get(r);
+    return text ? text->record : lyricsd::SongJson(r, nullptr);
 }
 
 void NotFoundJson(httplib::Response& res) {
     res.status = 404;
     res.set_content("{\"code\":404,\"name\":\"TrackNotFound\",\"message\":\"Failed to find specified track\"}",
                     "application/json");
+}
+
+size_t WorkerCount(int threads) {
+    if (threads > 0) return static_cast<size_t>(threads);
+    return std::max<size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // The bounds of a request: the head as the front's defaults, the body a published record.
@@ -114,7 +106,7 @@ Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
       texts_(std::make_unique<LyricTexts>()),
-      server_(std::make_unique<HttpServer>(static_cast<size_t>(std::max(1, options_.threads)), RequestLimits())) {
+      server_(std::make_unique<HttpServer>(WorkerCount(options_.threads), RequestLimits())) {
     // A published record is the only body taken; a larger one gets 413 before it is read.
     server_->set_payload_max_length(kMaxPublishBytes);
     // Connections are not ended after a count of answers: an idle one costs a socket, not a

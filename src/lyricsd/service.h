@@ -21,7 +21,10 @@ struct ServiceOptions {
     Users* users = nullptr;  // null: user and pass are not asked for
     // null: nothing can be published (POST /api/publish needs this and users)
     Contributions* contributions = nullptr;
-    int threads = 16;        // workers, each serving one whole request at a time
+    // Workers, each serving one whole request at a time; 0 = two per core, at least 4. The
+    // front holds the waiting and idle connections, so a worker only computes and writes: more
+    // workers than that only take turns on the cores, which stretches the slowest answers.
+    int threads = 0;
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
     // What searches read (kept loaded by the owner); null: searches read the catalogue.
     const WordIndex* words = nullptr;

@@ -164,14 +164,54 @@ std::wstring StationTextToWide(const std::string& text) {
     return ToWide(replaced ? "WINDOWS-1252" : "UTF-8", text.data(), text.size());
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at s[i] and its length; 0 when no whole, shortest,
+// valid sequence of a scalar value starts there.
+size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c) {
+    c = s[i];
+    size_t len;
+    uint32_t min;
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) { len = 2; c &= 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; c &= 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; c &= 0x07; min = 0x10000; }
+    else return 0;
+    if (i + len > n) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    return c < min || !IsUnicodeScalar(c) ? 0 : len;
+}
+
+}  // namespace
+
+// UTF-8 is converted here rather than through iconv: it is on every request path of the lyrics
+// service, and each iconv conversion opens a converter under a lock of the C library.
 std::wstring Utf8ToWide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    return ToWide("UTF-8", text.data(), text.size());
+    std::wstring out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0, n = text.size(); i < n;) {
+        uint32_t c;
+        const size_t len = NextUtf8(s, n, i, c);
+        // As iconv is used elsewhere: a byte that begins no valid sequence becomes U+FFFD.
+        out.push_back(len ? static_cast<wchar_t>(c) : L'\xFFFD');
+        i += len ? len : 1;
+    }
+    return out;
 }
 
 std::string WideToUtf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    return FromWide("UTF-8", text, "?");
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (IsUnicodeScalar(c)) AppendUtf8(out, c);
+        else out.push_back('?');
+    }
+    return out;
 }
 
 bool StripUtf8Bom(std::string& text) {
@@ -256,23 +296,10 @@ void AppendUtf8(std::string& out, uint32_t c) {
 bool StrictUtf8ToWide(const char* p, size_t n, std::wstring& out) {
     out.clear();
     const auto* s = reinterpret_cast<const uint8_t*>(p);
-    size_t i = 0;
-    while (i < n) {
-        uint32_t c = s[i];
-        size_t len;
-        uint32_t min;
-        if (c == 0) return false;
-        if (c < 0x80) { len = 1; min = 0; }
-        else if ((c & 0xE0) == 0xC0) { len = 2; c &= 0x1F; min = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; c &= 0x0F; min = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; c &= 0x07; min = 0x10000; }
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (c < min || !IsUnicodeScalar(c)) return false;
+    for (size_t i = 0; i < n;) {
+        uint32_t c;
+        const size_t len = NextUtf8(s, n, i, c);
+        if (!len || c == 0) return false;
         out.push_back(static_cast<wchar_t>(c));
         i += len;
     }

@@ -4,8 +4,10 @@
 #include <QTextOption>
 
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/lyrics_providers.h"
 #include "lyrics/qt/lyrics_search_dialog.h"
 #include "lyrics_fixture.h"
+#include "support/lyrics_script_server.h"
 #include "ui/commands.h"
 #include "ui/string_table.h"
 #include "ui/qt/skin_info.h"
@@ -148,7 +150,7 @@ TEST_F(PaneDrawing, LyricsWithoutTimesShowFromTheTopUnlit) {
 }
 
 // The pane of a window without lyrics holds exactly this text.
-QImage NoLyricsPane(LyricsWindow& w, const QSize& size, int stringId) {
+QImage NoLyricsPane(LyricsWindow& w, const QSize& size, const QString& message) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(ColorFromRef(w.skin->GetColor(kDispColor)));
     QPainter dc(&image);
@@ -156,9 +158,11 @@ QImage NoLyricsPane(LyricsWindow& w, const QSize& size, int stringId) {
     dc.setPen(ColorFromRef(w.skin->GetColor(kTitleColor)));
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    dc.drawText(QRectF(0, 0, size.width(), std::max(w.paneHeight, size.height())), QString::fromWCharArray(GetString(stringId)),
-                option);
+    dc.drawText(QRectF(0, 0, size.width(), std::max(w.paneHeight, size.height())), message, option);
     return image;
+}
+QImage NoLyricsPane(LyricsWindow& w, const QSize& size, int stringId) {
+    return NoLyricsPane(w, size, QString::fromWCharArray(GetString(stringId)));
 }
 
 TEST_F(LyricsWindowTest, WithoutLyricsThePanesWelcomeOrAskForTheFile) {
@@ -171,6 +175,29 @@ TEST_F(LyricsWindowTest, WithoutLyricsThePanesWelcomeOrAskForTheFile) {
     AddTones(1, 5.0);
     ASSERT_TRUE(window->Play(0));
     ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    const QImage missing = window->lyricsPane->Render();
+    EXPECT_EQ(NoLyricsPane(*window, missing.size(), 40100), missing);
+}
+
+// A song without lyrics while a provider takes its time: the panes say the lyrics are being
+// looked for, and once the provider has none, that there are none.
+TEST_F(LyricsWindowTest, WhileTheProvidersAreAskedThePanesSaySo) {
+    LyricsScriptServer server("", TempDir(), {"/api/search?stall=3", "/api/get?stall=3"}, "[]");
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    Command(IDM_SHOW_LYRICS_COMPARISON);
+    SetAudioBackend("null");
+    AddTones(1, 8.0);
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    ASSERT_TRUE(window->IsSearchingLyrics());
+    const QImage searching = window->lyricsPane->Render();
+    EXPECT_EQ(NoLyricsPane(*window, searching.size(), QStringLiteral("Searching lyrics\u2026")), searching);
+    EXPECT_EQ(searching, window->comparisonPane->Render()) << "both panes";
+
+    ASSERT_TRUE(PumpUntil([&] { return !window->IsSearchingLyrics(); }));
+    EXPECT_FALSE(window->lyrics.IsLoaded());
+    EXPECT_EQ(server.Requests().size(), 1u);
     const QImage missing = window->lyricsPane->Render();
     EXPECT_EQ(NoLyricsPane(*window, missing.size(), 40100), missing);
 }

@@ -20,6 +20,7 @@
 #include "lyricsd/lyric_texts.h"
 #include "lyricsd/text_fold.h"
 #include "lyricsd/word_index.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "support/lyrics_service.h"
 #include "support/test_support.h"
@@ -123,12 +124,18 @@ TEST(LyricsdIndexing, NamesComeFromTagsThenAudioThenFileName) {
         if (row.withAudio) {
             ASSERT_TRUE(test::WriteFile(path.substr(0, path.size() - 4) + ".mp3", id3));
         }
-        lyricsd::SongRecord r;
-        ASSERT_TRUE(lyricsd::DescribeLyricFile(path, r)) << row.name;
-        EXPECT_EQ(r.singer, row.singer) << row.name;
-        EXPECT_EQ(r.title, row.title) << row.name;
-        EXPECT_EQ(r.album, row.album) << row.name;
-        EXPECT_NEAR(r.duration, row.duration, 0.01) << row.name;
+        // Asked of the file system, and looked up in the folder's names as a pass does.
+        lyricsd::FolderNames names;
+        for (const DirEntry& e : ListDirectory(WidePath(dir))) names.insert(NativePath(e.name));
+        const lyricsd::FolderNames* const ways[] = {nullptr, &names};
+        for (const lyricsd::FolderNames* folder : ways) {
+            lyricsd::SongRecord r;
+            ASSERT_TRUE(lyricsd::DescribeLyricFile(path, r, folder)) << row.name;
+            EXPECT_EQ(r.singer, row.singer) << row.name;
+            EXPECT_EQ(r.title, row.title) << row.name;
+            EXPECT_EQ(r.album, row.album) << row.name;
+            EXPECT_NEAR(r.duration, row.duration, 0.01) << row.name;
+        }
     }
     lyricsd::SongRecord r;
     EXPECT_FALSE(lyricsd::DescribeLyricFile(dir + "/missing.lrc", r));
@@ -145,26 +152,42 @@ TEST(LyricsdIndexing, FoldingDropsCaseAndAccents) {
         EXPECT_EQ(FoldedKey(row.in), row.key) << WideToUtf8(row.in);
 }
 
-// The texts kept for the JSON answers follow the file: a rewrite shows at once, a removed file
-// has none (the budget of 40 bytes makes every entry push out the one before).
-TEST(LyricsdTexts, KeptTextsFollowTheFile) {
+// The lyrics kept for the JSON answers are those of the file as indexed: a rewrite shows once
+// the song comes with the file's new time and size (as the indexer gives them), without a look
+// at the file before; a song whose file is gone, or a folder, has none. Over the budget nothing
+// is kept and each answer reads the file.
+TEST(LyricsdTexts, KeptTextsFollowTheIndexedFile) {
     const std::string dir = test::TempDir();
-    const std::string a = dir + "/a.lrc", b = dir + "/b.lrc";
+    const std::string a = dir + "/Singer - a.lrc";
     ASSERT_TRUE(test::WriteFile(a, "[00:01.00]first\n"));
-    ASSERT_TRUE(test::WriteFile(b, "[00:01.00]other\n"));
-    lyricsd::LyricTexts texts(40);
-    auto plain = [&](const std::string& path) {
-        std::shared_ptr<const lyricsd::LyricText> t = texts.Get(path);
+    lyricsd::SongRecord before, after;
+    ASSERT_TRUE(lyricsd::DescribeLyricFile(a, before));
+    before.id = 7;
+    lyricsd::LyricTexts texts, none(1);
+    auto plain = [](lyricsd::LyricTexts& from, const lyricsd::SongRecord& song) {
+        std::shared_ptr<const lyricsd::LyricText> t = from.Get(song);
         return t ? t->plain : std::string("(none)");
     };
-    EXPECT_EQ(plain(a), "first");
-    EXPECT_EQ(texts.Get(a)->synced, "[00:01.00]first\n");
+    EXPECT_EQ(plain(texts, before), "first");
+    std::shared_ptr<const lyricsd::LyricText> t = texts.Get(before);
+    EXPECT_EQ(t->synced, "[00:01.00]first\n");
+    EXPECT_EQ(t->record, lyricsd::SongJson(before, t.get()));
+    EXPECT_NE(t->record.find(R"("id":7,"name":"a","trackName":"a","artistName":"Singer")"), std::string::npos) << t->record;
+
     ASSERT_TRUE(test::WriteFile(a, "[00:01.00]second\n[00:02.00]line\n"));
-    EXPECT_EQ(plain(a), "second\nline");
-    EXPECT_EQ(plain(b), "other");
+    ASSERT_TRUE(lyricsd::DescribeLyricFile(a, after));
+    after.id = 7;
+    EXPECT_EQ(plain(texts, before), "first") << "kept while the index knows the file as it was";
+    EXPECT_EQ(plain(none, before), "second\nline") << "nothing kept: read again";
+    EXPECT_EQ(plain(texts, after), "second\nline");
+    EXPECT_NE(texts.Get(after)->record.find(R"("plainLyrics":"second\nline")"), std::string::npos);
+
     ASSERT_EQ(unlink(a.c_str()), 0);
-    EXPECT_EQ(plain(a), "(none)");
-    EXPECT_EQ(plain(dir), "(none)") << "a folder is not a lyric file";
+    after.mtime += 1;
+    EXPECT_EQ(plain(texts, after), "(none)");
+    lyricsd::SongRecord folder = after;
+    folder.path = dir;
+    EXPECT_EQ(plain(texts, folder), "(none)") << "a folder is not a lyric file";
 }
 
 // A catalogue large enough that the count cuts every tier: the answer must be the first hits of
