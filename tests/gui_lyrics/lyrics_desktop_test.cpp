@@ -135,13 +135,20 @@ TEST_F(DesktopWindow, AResizedWindowLooksExactlyLikeAStartAtThatScreen) {
 // Runs check on the modal dialog the command opens, then closes it.
 void OnModalDialog(LyricsWindow& window, int command, const std::function<void(QDialog&)>& check) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
+    // Until the dialog's own loop runs (the command may turn the loop before it opens).
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QDialog*>(top); shown && shown->isVisible() && shown->isModal()) dialog = shown;
+        if (!dialog || seen) return;
         seen = true;
+        poll.stop();
         check(*dialog);
         dialog->reject();
     });
+    poll.start();
     window.OnCommand(command);
     EXPECT_TRUE(seen) << "command " << command << " opened no modal dialog";
 }

@@ -1,6 +1,7 @@
 // The lyric panes in time: where each sentence mode puts the current line, the comparison
 // pane, the no-lyrics texts, the position check and the A-B range.
 #include <QPainter>
+#include <QScreen>
 #include <QTextOption>
 
 #include "lyrics/lyrics_commands.h"
@@ -86,6 +87,40 @@ TEST_F(PaneDrawing, EachSentenceModePutsTheCurrentLineWhereItBelongs) {
     EXPECT_EQ(-1, InkTop(one, Ink::Highlight));
     EXPECT_EQ(glyphTop, InkTop(one, Ink::Text));
     EXPECT_EQ(-1, InkTop(one, Ink::Text, glyphTop + lineHeight)) << "one line only";
+}
+
+TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
+    Modes(3, 1);  // both panes, Scroll Sentence
+    window->show();
+    window->lyrics.Locate(3.0, false, true);
+    window->lyricsLastPosition = 3.0;
+    window->InvalidatePanes();
+    QCoreApplication::processEvents();
+    // What the window shows of a pane's inside (offscreen: its backing store).
+    auto onScreen = [this](LyricsPane* pane) {
+        const QPoint at = pane->mapTo(window.get(), QPoint(1, 1));
+        return window->screen()->grabWindow(window->winId(), at.x(), at.y(), pane->width() - 2, pane->height() - 2).toImage();
+    };
+    // Up in steps of a pixel and a few through the line's glide, two glides before a paint.
+    for (double p : {3.1, 3.3, 3.6, 4.5, 5.2, 5.9}) {
+        SCOPED_TRACE(p);
+        window->lyricsLastPosition = p;
+        window->GlidePanes();
+        for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
+            // Its pixels as a whole drawing gives them.
+            QImage whole(pane->Shown().size(), QImage::Format_RGB32);
+            QPainter dc(&whole);
+            window->DrawLyricsPane(pane->Index(), dc, whole.size());
+            dc.end();
+            EXPECT_TRUE(whole == pane->Shown()) << "pane " << pane->Index();
+        }
+        if (p == 3.3 || p == 5.2) continue;
+        QCoreApplication::processEvents();
+        for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
+            const QImage shown = onScreen(pane).convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(pane->Shown() == shown) << "pane " << pane->Index() << " on the screen";
+        }
+    }
 }
 
 TEST_F(PaneDrawing, ComparisonPaneShowsOnlySecondTexts) {

@@ -1,7 +1,11 @@
 #include "lyrics/qt/lyrics_pane.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "lyrics/qt/lyrics_window.h"
 
@@ -21,8 +25,37 @@ QImage LyricsPane::Render() {
     return image_;
 }
 
-void LyricsPane::paintEvent(QPaintEvent*) {
-    Render();
+void LyricsPane::Invalidate() {
+    whole_ = true;
+    update();
+}
+
+void LyricsPane::Glide(int dy) {
+    const QSize inside(std::max(1, width() - 2), std::max(1, height() - 2));
+    if (whole_ || image_.size() != inside || dy == 0 || std::abs(dy) >= inside.height()) return Invalidate();
+    // Keep the image as the window would draw it now: its rows move, the strip is drawn.
+    const qsizetype line = image_.bytesPerLine();
+    const int kept = inside.height() - std::abs(dy);
+    uchar* bits = image_.bits();
+    if (dy > 0) std::memmove(bits, bits + dy * line, kept * line);
+    else std::memmove(bits - dy * line, bits, kept * line);
+    const QRect strip = dy > 0 ? QRect(0, kept, inside.width(), dy) : QRect(0, 0, inside.width(), -dy);
+    {
+        QPainter dc(&image_);
+        dc.setClipRect(strip);
+        window_->DrawLyricsPane(index_, dc, inside);
+    }
+    // The same on the screen: its pixels move and only the strip is painted.
+    glideStrips_ = glideStrips_.translated(0, -dy) + strip.translated(1, 1);
+    scroll(0, -dy, QRect(QPoint(1, 1), inside));
+}
+
+void LyricsPane::paintEvent(QPaintEvent* e) {
+    // A paint that asks for more than the glides left (the window uncovered, a resize, a
+    // change of lines) draws the whole inside again.
+    if (whole_ || !(e->region() - glideStrips_).isEmpty()) Render();
+    whole_ = false;
+    glideStrips_ = QRegion();
     QPainter dc(this);
     dc.drawImage(1, 1, image_);
     dc.setPen(Qt::black);

@@ -3,6 +3,7 @@
 // (a tap on it does nothing). Its inside is drawn by the window, through an off-screen image
 // so that scrolling never flickers.
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 namespace vl {
@@ -18,6 +19,13 @@ public:
     int Index() const { return index_; }
     // The pane's inside as the window draws it now.
     QImage Render();
+    // The inside as it was last drawn or glided, without drawing.
+    const QImage& Shown() const { return image_; }
+    // Everything in the pane may have changed: drawn whole at the next paint.
+    void Invalidate();
+    // Only the gliding lines moved, dy pixels up (down when negative): the pixels move and
+    // only the strip that comes in is drawn.
+    void Glide(int dy);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -27,6 +35,8 @@ private:
     LyricsWindow* window_;
     int index_;
     QImage image_;
+    bool whole_ = true;    // the next paint draws the whole inside
+    QRegion glideStrips_;  // what the glides since the last paint left to show
 };
 
 }  // namespace vl

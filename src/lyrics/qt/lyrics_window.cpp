@@ -164,10 +164,8 @@ LyricsWindow::LyricsWindow() {
     ComputeLayout();
     frameTimer.setTimerType(Qt::PreciseTimer);
     frameTimer.setInterval(16);
-    // A frame repaints the panes only when the gliding line has moved by a pixel.
-    connect(&frameTimer, &QTimer::timeout, this, [this] {
-        if (GlideTop() != paintedGlideTop) StartSmoothScroll();
-    });
+    // A frame moves the panes' pixels only when the gliding line has moved by a pixel.
+    connect(&frameTimer, &QTimer::timeout, this, [this] { GlidePanes(); });
     lineDueTimer.setTimerType(Qt::PreciseTimer);
     lineDueTimer.setSingleShot(true);
     connect(&lineDueTimer, &QTimer::timeout, this, [this] { UpdateTime(); });

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -235,6 +236,10 @@ public:
     int scrollBase = 0;
     int markA = -1, markB = -1;
     QRect markARect, markBRect;
+    // The panes are drawn whole at their next paint.
+    void InvalidatePanes();
+    // A frame of the glide: the panes' pixels move up to the line's new top.
+    void GlidePanes();
 
 protected:
     void PowerOff() override;
@@ -250,7 +255,6 @@ private:
     bool FilterKey(QObject* watched, QKeyEvent* key);
     QRect MarkRect(int ms);
     void InvalidateMarks();
-    void InvalidatePanes();
     void ForgetLyricsPosition();
     // The automatic lookup of the lyrics of a song that has none (on a worker thread).
     void StartAutoLyrics(const PlaylistEntry& entry);
@@ -306,9 +310,12 @@ private:
         double from = 0, to = 0;
         int height = 0;
     } glide;
-    int paintedGlideTop = 0;
+    int paintedGlideTop[2] = {0, 0};  // of each pane
+    // While a glide draws the strip that comes in: the top it moved the pixels to.
+    std::optional<int> glidingTop;
     // Where the gliding line's top is at DisplayPosition (lyrics_window_display.cpp).
     int GlideTop() const;
+
     QTimer scrollBackTimer;  // brings the scrolled panes back to the current line
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
     // The lines of the lyrics from scrolledLine down, the current one lit

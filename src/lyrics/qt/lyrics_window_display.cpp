@@ -215,8 +215,8 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     // The current line's height in the lyrics pane decides the glide of both panes.
     glide = {now.time, next.line ? next.time : now.time,
              TextHeight(dc, QString::fromStdWString(now.line->text), width)};
-    const int y = GlideTop();
-    paintedGlideTop = y;
+    const int y = glidingTop ? *glidingTop : GlideTop();
+    paintedGlideTop[pane == 0 ? 0 : 1] = y;
     int top = y;
     for (int slot = kLyricCurrentSlot - 1; slot >= 0; --slot) {
         QString line;
@@ -284,8 +284,18 @@ void LyricsWindow::AimLineTimer() {
 
 void LyricsWindow::InvalidatePanes() {
     const int mode = GetLyricsSettings()->showMode;
-    if (lyricsPane) lyricsPane->update();
-    if (comparisonPane && (mode == 1 || mode == 3 || mode == 4)) comparisonPane->update();
+    if (lyricsPane) lyricsPane->Invalidate();
+    if (comparisonPane && (mode == 1 || mode == 3 || mode == 4)) comparisonPane->Invalidate();
+}
+
+void LyricsWindow::GlidePanes() {
+    const int top = GlideTop();
+    glidingTop = top;
+    for (LyricsPane* pane : {lyricsPane, comparisonPane}) {
+        const int index = pane == lyricsPane ? 0 : 1;
+        if (pane && pane->isVisible() && paintedGlideTop[index] != top) pane->Glide(paintedGlideTop[index] - top);
+    }
+    glidingTop.reset();
 }
 
 void LyricsWindow::ReportLyricLine(int positionMs) {
