@@ -43,8 +43,19 @@ TEST(CommandTables, EveryRowIsWholeAndNoIdIsTakenTwice) {
         EXPECT_EQ(nullptr, FindCommand(MainWindow::Commands(), row.id)) << row.id;
 }
 
+// A desktop key sends one command, in whatever state it applies.
+template <class Window>
+void NoteDesktopKeys(const CommandTable<Window>& table, std::set<std::pair<int, int>>& taken) {
+    for (const CommandRow<Window>& row : table)
+        for (const DesktopKey& key : row.desktopKeys)
+            if (key.key) EXPECT_TRUE(taken.insert({key.key, key.when}).second) << row.id;
+}
+
 TEST(CommandTables, NoKeySendsTwoCommands) {
     std::set<std::pair<int, bool>> window, lyrics;
+    std::set<std::pair<int, int>> desktop;
+    NoteDesktopKeys(LyricsWindow::Commands(), desktop);
+    NoteDesktopKeys(MainWindow::Commands(), desktop);
     for (const CommandRow<MainWindow>& row : MainWindow::Commands()) {
         for (const KeyStroke& key : row.windowKeys) {
             if (key.key) {

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -385,6 +386,15 @@ TEST_F(DesktopHabits, DesktopKeysAndKeysShownInTheMenus) {
         QCoreApplication::processEvents();
         EXPECT_EQ(std::vector<int>{command}, window->commands) << "key " << std::hex << key;
     }
+    // Play and Pause keys name a state: stopped, Play plays and Pause does nothing.
+    for (const auto& [key, commands] : {std::pair{Qt::Key_MediaPlay, std::vector<int>{IDM_PLAY_PAUSE}},
+                                        std::pair{Qt::Key_MediaPause, std::vector<int>{}}}) {
+        window->commands.clear();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window->listView, &press);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(commands, window->commands) << "key " << std::hex << key;
+    }
     auto* play = window->findChild<QMenu*>(QStringLiteral("Play"));
     ASSERT_NE(play, nullptr);
     auto* item = play->findChild<QAction*>(QString::number(IDM_PLAY_PAUSE));
@@ -397,9 +407,17 @@ TEST_F(DesktopHabits, DesktopKeysAndKeysShownInTheMenus) {
     auto* none = play->findChild<QAction*>(QString::number(IDM_REPEAT_NONE));
     ASSERT_NE(none->actionGroup(), nullptr);
     EXPECT_TRUE(none->actionGroup()->isExclusive());
-    // The panel's buttons say what they do and their key.
+    // The panel's buttons and the toolbar say what they do and their key.
     EXPECT_EQ(QStringLiteral("Play/Pause (Ctrl+Z)"),
               window->ButtonToolTip(ScaleX(5) + ScaleX(25) + 2, window->buttonTop + 2));
+    const std::pair<int, const char*> tips[] = {{IDM_ADD_FILE, "Add File... (Ctrl+A)"},
+                                                {IDM_MOVE_SELECTED_UP, "Move Up"},
+                                                {IDM_LYRICS_MODE_MENU, "Lyrics Mode (Ctrl+F steps through it)"}};
+    for (const auto& [id, tip] : tips) {
+        auto* button = window->findChild<QToolButton*>(QString::number(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_EQ(QString::fromLatin1(tip), button->toolTip());
+    }
 }
 
 }  // namespace

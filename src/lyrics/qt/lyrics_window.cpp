@@ -421,8 +421,11 @@ void LyricsWindow::CreateMenuBar() {
     QImage strip = LoadResourceBitmap(kToolbarImages);
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
-    static const char* const kToolNames[5] = {"Add File... (Ctrl+A)", "Move Up", "Move Down", "Delete",
-                                              "Lyrics Mode (Ctrl+F steps through it)"};
+    static const char* const kToolNames[5] = {"Add File...", "Move Up", "Move Down", "Delete", "Lyrics Mode"};
+    // The key a button's tip names: its own command's, or for the mode menu the key that steps
+    // through the modes.
+    static const int kToolKeyCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
+                                            IDM_DELETE_SELECTED, IDM_LYRICS_MODE};
     for (int i = 0; i < 5; ++i) {
         auto* button = new QToolButton(menuBar);
         button->setObjectName(QString::number(kToolCommands[i]));
@@ -438,7 +441,11 @@ void LyricsWindow::CreateMenuBar() {
                     if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
         }
         toolImages.push_back(cell);
-        button->setToolTip(QString::fromLatin1(kToolNames[i]));
+        QString tip = QString::fromLatin1(kToolNames[i]);
+        if (const QString key = KeyText(kToolKeyCommands[i]); !key.isEmpty())
+            tip += kToolKeyCommands[i] == kToolCommands[i] ? QStringLiteral(" (%1)").arg(key)
+                                                           : QStringLiteral(" (%1 steps through it)").arg(key);
+        button->setToolTip(tip);
         const int id = kToolCommands[i];
         connect(button, &QToolButton::clicked, this, [this, id] { PostCommand(this, id); });
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -875,29 +882,24 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
     return !holdOn && TranslateDesktopKey(key->key(), key->modifiers());
 }
 
+// The desktop keys of the command table (the lyrics window's rows, then the player's).
 bool LyricsWindow::TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
-    int id = 0;
-    switch (key) {
-    case Qt::Key_Space:
-    case Qt::Key_MediaTogglePlayPause: id = IDM_PLAY_PAUSE; break;
-    case Qt::Key_MediaPlay:
-        if (engine->GetState() == kPlaying) return true;
-        id = IDM_PLAY_PAUSE;
-        break;
-    case Qt::Key_MediaPause:
-        if (engine->GetState() != kPlaying) return true;
-        id = IDM_PLAY_PAUSE;
-        break;
-    case Qt::Key_Left: id = IDM_REWIND; break;
-    case Qt::Key_Right: id = IDM_FORWARD; break;
-    case Qt::Key_MediaStop: id = IDM_STOP; break;
-    case Qt::Key_MediaNext: id = IDM_NEXT; break;
-    case Qt::Key_MediaPrevious: id = IDM_PREVIOUS; break;
-    default: return false;
-    }
-    OnCommand(id);
-    return true;
+    const auto take = [this, key](const auto& table) {
+        for (const auto& row : table) {
+            for (const DesktopKey& k : row.desktopKeys) {
+                if (!k.key || k.key != key) continue;
+                const bool playing = engine->GetState() == kPlaying;
+                // A Play key while playing (a Pause key while not) is taken and does nothing.
+                if ((k.when == DesktopKey::kUnlessPlaying && playing) || (k.when == DesktopKey::kWhilePlaying && !playing))
+                    return true;
+                OnCommand(row.id);
+                return true;
+            }
+        }
+        return false;
+    };
+    return take(Commands()) || take(MainWindow::Commands());
 }
 
 }  // namespace vl

@@ -136,7 +136,7 @@ public:
     virtual void ScaleMenuBar();
     // Each item of the menu shows its accelerator's key.
     void ShowKeys(QMenu* menu);
-    // The keys desktop players share (Space, Left/Right, the media keys); true when taken.
+    // The desktop keys of the command table (Space, Left/Right, the media keys); true when taken.
     bool TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers);
     // Files, folders, playlists and stream addresses dropped on the window join the list as
     // File > Add adds them, and play when nothing plays (lyrics_window_desktop.cpp).

@@ -2,7 +2,7 @@
 // Commands as rows of one table. A row holds the id that menus, keys, buttons and the
 // media-player interface send, the text a menu shows, what runs it, whether its menu item
 // carries a check mark, and the keys that send it in the player window and in the lyrics
-// window. Menus are lists of ids (with a text of their own only where a menu words a command
+// window (its accelerator and the desktop's plain and media keys). Menus are lists of ids (with a text of their own only where a menu words a command
 // differently); they are built, checked and keyed from the table, so none of them can drift.
 #include <QMenu>
 
@@ -17,6 +17,15 @@ struct KeyStroke {
     bool ctrl = false;
 };
 
+// A key the lyrics window takes on a desktop, with no modifier held, where no accelerator
+// takes it (Space, the arrows, a keyboard's media keys); key 0: no key. A key that names a
+// state (Play, Pause) sends its command only when the command would change that state.
+struct DesktopKey {
+    enum When { kAlways, kUnlessPlaying, kWhilePlaying };
+    int key = 0;
+    When when{};  // kAlways (GCC 12 refuses "= kAlways" in the rows' aggregate initialisation)
+};
+
 constexpr int kNotCheckable = -1;
 
 template <class Window>
@@ -26,8 +35,9 @@ struct CommandRow {
     void (*run)(Window&) = nullptr;
     // kNotCheckable, or 1 / 0: the item is checked / unchecked.
     int (*checked)(const Window&) = nullptr;
-    KeyStroke windowKeys[2] = {};  // in the player window
-    KeyStroke lyricsKey = {};      // in the lyrics window
+    KeyStroke windowKeys[2] = {};    // in the player window
+    KeyStroke lyricsKey = {};        // in the lyrics window
+    DesktopKey desktopKeys[4] = {};  // in the lyrics window on a desktop
 };
 
 template <class Window>

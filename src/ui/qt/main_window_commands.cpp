@@ -67,18 +67,24 @@ uint32_t StepVolume(uint32_t volume, bool up) {
 const CommandTable<MainWindow>& MainWindow::Commands() {
     using W = MainWindow;
     using K = KeyStroke;
+    using D = DesktopKey;
     // Keys: up to two in the player window (plain keys, Ctrl+Q), one in the lyrics window (Ctrl
-    // and a letter).
+    // and a letter), and the lyrics window's desktop keys (plain and media keys).
     static const CommandTable<MainWindow> table = {
         {IDM_PLAY_PAUSE, "Play/Pause", [](W& w) { w.CmdPlayPause(); }, nullptr,
-         {K{Qt::Key_Z}, K{Qt::Key_Return}}, K{Qt::Key_Z, true}},
-        {IDM_STOP, "Stop", [](W& w) { w.CmdStop(); }, nullptr, {K{Qt::Key_X}, K{Qt::Key_Space}}, K{Qt::Key_X, true}},
+         {K{Qt::Key_Z}, K{Qt::Key_Return}}, K{Qt::Key_Z, true},
+         {D{Qt::Key_Space}, D{Qt::Key_MediaTogglePlayPause}, D{Qt::Key_MediaPlay, D::kUnlessPlaying},
+          D{Qt::Key_MediaPause, D::kWhilePlaying}}},
+        {IDM_STOP, "Stop", [](W& w) { w.CmdStop(); }, nullptr, {K{Qt::Key_X}, K{Qt::Key_Space}}, K{Qt::Key_X, true},
+         {D{Qt::Key_MediaStop}}},
         {IDM_PREVIOUS, "Previous", [](W& w) { w.CmdPrevious(); }, nullptr, {K{Qt::Key_C}, K{Qt::Key_Left}},
-         K{Qt::Key_C, true}},
-        {IDM_REWIND, "Rew", [](W& w) { w.CmdRewind(); }, nullptr, {K{Qt::Key_V}, K{Qt::Key_PageUp}}, K{Qt::Key_V, true}},
+         K{Qt::Key_C, true}, {D{Qt::Key_MediaPrevious}}},
+        {IDM_REWIND, "Rew", [](W& w) { w.CmdRewind(); }, nullptr, {K{Qt::Key_V}, K{Qt::Key_PageUp}}, K{Qt::Key_V, true},
+         {D{Qt::Key_Left}}},
         {IDM_FORWARD, "FF", [](W& w) { w.CmdForward(); }, nullptr, {K{Qt::Key_B}, K{Qt::Key_PageDown}},
-         K{Qt::Key_B, true}},
-        {IDM_NEXT, "Next", [](W& w) { w.CmdNext(); }, nullptr, {K{Qt::Key_N}, K{Qt::Key_Right}}, K{Qt::Key_N, true}},
+         K{Qt::Key_B, true}, {D{Qt::Key_Right}}},
+        {IDM_NEXT, "Next", [](W& w) { w.CmdNext(); }, nullptr, {K{Qt::Key_N}, K{Qt::Key_Right}}, K{Qt::Key_N, true},
+         {D{Qt::Key_MediaNext}}},
         {IDM_REPEAT, "Repeat", [](W& w) { w.CmdRepeat(); }, nullptr, {K{Qt::Key_R}}, K{Qt::Key_R, true}},
         {IDM_REPEAT_NONE, "Repeat None", [](W& w) { w.CmdSetRepeat(RepeatMode::kNone); },
          [](const W& w) { return Checked(w.settings->repeat == 0); }},
