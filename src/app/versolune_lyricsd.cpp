@@ -177,9 +177,18 @@ int main(int argc, char** argv) {
 
     // Watches are set while the first pass walks, so nothing changed meanwhile is missed.
     if (!indexer.StartWatching(&error)) std::fprintf(stderr, "versolune-lyricsd: %s; changes are seen at the next start\n", error.c_str());
+    // The kept index is loaded for the searches while the pass checks the files (a start over
+    // a kept index mostly finds nothing changed); loaded again after a pass that changed it.
+    bool loadedEarly = false;
+    std::thread early([&] {
+        vl::lyricsd::Catalogue reader;
+        std::string ignored;
+        loadedEarly = reader.Open(db, false, &ignored) && words.Load(reader);
+    });
     indexer.Scan();
+    early.join();
     if (stopping) return finish(0);
-    if (!words.Load(writer)) {
+    if ((!loadedEarly || indexer.changes() != 0) && !words.Load(writer)) {
         std::fprintf(stderr, "versolune-lyricsd: the index cannot be read\n");
         return finish(1);
     }

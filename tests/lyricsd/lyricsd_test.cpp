@@ -51,13 +51,14 @@ struct Answer {
     std::string body;
 };
 
-Answer Get(const LyricsService& service, const std::string& target) {
-    httplib::Client client("127.0.0.1", service.Port());
+Answer Get(int port, const std::string& target) {
+    httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(20, 0);
     auto res = client.Get(target.c_str());
     if (!res) return Answer{-1, ""};
     return Answer{res->status, res->body};
 }
+Answer Get(const LyricsService& service, const std::string& target) { return Get(service.Port(), target); }
 
 // The search request the player sends, and the answer's lines.
 std::vector<std::string> Search(const LyricsService& service, const std::string& singer, const std::string& title,
@@ -615,9 +616,12 @@ TEST(LyricsdIndexing, AStopDuringTheFirstPassKeepsWhatItIndexed) {
     size_t kept = indexed();
     EXPECT_GT(kept, 0u) << "the pass cut short kept nothing";
     EXPECT_LT(kept, static_cast<size_t>(folders * perFolder));
-    // The next start goes on and completes the index.
+    // The next start goes on and completes the index, and its searches see all of it, not only
+    // what the first pass kept.
     pid = test::StartChild(args, line);
     ASSERT_EQ(line.rfind("listening on", 0), 0u) << line;
+    Answer found = Get(std::atoi(line.substr(line.rfind(':') + 1).c_str()), "/search?singer=&title=Song+199&lang=ENG&user=&pass=&count=100");
+    EXPECT_EQ(std::count(found.body.begin(), found.body.end(), '\n'), folders) << found.body;
     test::StopChild(pid);
     EXPECT_EQ(indexed(), static_cast<size_t>(folders * perFolder));
 }
