@@ -4,6 +4,9 @@
 #include <QScreen>
 #include <QTextOption>
 
+#include <cstdio>
+#include <string>
+
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/qt/lyrics_search_dialog.h"
@@ -92,6 +95,14 @@ TEST_F(PaneDrawing, EachSentenceModePutsTheCurrentLineWhereItBelongs) {
 TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
     Modes(3, 1);  // both panes, Scroll Sentence
     window->show();
+    // Enough lines below the current one that the strips a glide brings in hold text.
+    std::string lines;
+    for (int i = 0; i < 30; ++i) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "[%02d:%02d.00]", (3 + 3 * i) / 60, (3 + 3 * i) % 60);
+        lines += tag + std::string("Line ") + std::to_string(i) + "`Zeile\n";
+    }
+    window->lyrics.LoadBytes(lines);
     window->lyrics.Locate(3.0, false, true);
     window->lyricsLastPosition = 3.0;
     window->InvalidatePanes();
@@ -101,24 +112,22 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
         const QPoint at = pane->mapTo(window.get(), QPoint(1, 1));
         return window->screen()->grabWindow(window->winId(), at.x(), at.y(), pane->width() - 2, pane->height() - 2).toImage();
     };
-    // Up in steps of a pixel and a few through the line's glide, two glides before a paint.
+    // Up in steps of a pixel and a few through the line's glide, two glides before a paint;
+    // only the strips are painted, the rest is the moved pixels.
     for (double p : {3.1, 3.3, 3.6, 4.5, 5.2, 5.9}) {
         SCOPED_TRACE(p);
         window->lyricsLastPosition = p;
         window->GlidePanes();
-        for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
-            // Its pixels as a whole drawing gives them.
-            QImage whole(pane->Shown().size(), QImage::Format_RGB32);
-            QPainter dc(&whole);
-            window->DrawLyricsPane(pane->Index(), dc, whole.size());
-            dc.end();
-            EXPECT_TRUE(whole == pane->Shown()) << "pane " << pane->Index();
-        }
         if (p == 3.3 || p == 5.2) continue;
         QCoreApplication::processEvents();
         for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
+            // What the window shows, against a whole drawing at that top.
             const QImage shown = onScreen(pane).convertToFormat(QImage::Format_RGB32);
-            EXPECT_TRUE(pane->Shown() == shown) << "pane " << pane->Index() << " on the screen";
+            QImage whole(shown.size(), QImage::Format_RGB32);
+            QPainter dc(&whole);
+            window->DrawLyricsPane(pane->Index(), dc, whole.size());
+            dc.end();
+            EXPECT_TRUE(whole == shown) << "pane " << pane->Index();
         }
     }
 }

@@ -33,27 +33,24 @@ void LyricsPane::Invalidate() {
 void LyricsPane::Glide(int dy) {
     const QSize inside(std::max(1, width() - 2), std::max(1, height() - 2));
     if (whole_ || image_.size() != inside || dy == 0 || std::abs(dy) >= inside.height()) return Invalidate();
-    // Keep the image as the window would draw it now: its rows move, the strip is drawn.
-    const qsizetype line = image_.bytesPerLine();
-    const int kept = inside.height() - std::abs(dy);
-    uchar* bits = image_.bits();
-    if (dy > 0) std::memmove(bits, bits + dy * line, kept * line);
-    else std::memmove(bits - dy * line, bits, kept * line);
-    const QRect strip = dy > 0 ? QRect(0, kept, inside.width(), dy) : QRect(0, 0, inside.width(), -dy);
-    {
-        QPainter dc(&image_);
-        dc.setClipRect(strip);
-        window_->DrawLyricsPane(index_, dc, inside);
-    }
-    // The same on the screen: its pixels move and only the strip is painted.
+    // The pixels on the screen move; only the strip that comes in is painted.
+    const QRect strip = dy > 0 ? QRect(0, inside.height() - dy, inside.width(), dy) : QRect(0, 0, inside.width(), -dy);
     glideStrips_ = glideStrips_.translated(0, -dy) + strip.translated(1, 1);
     scroll(0, -dy, QRect(QPoint(1, 1), inside));
 }
 
 void LyricsPane::paintEvent(QPaintEvent* e) {
-    // A paint that asks for more than the glides left (the window uncovered, a resize, a
-    // change of lines) draws the whole inside again.
-    if (whole_ || !(e->region() - glideStrips_).isEmpty()) Render();
+    if (!whole_ && (e->region() - glideStrips_).isEmpty()) {
+        // Only what the glides brought in, drawn straight onto the pane at the top they moved to.
+        glideStrips_ = QRegion();
+        QPainter dc(this);
+        dc.setClipRegion(e->region());
+        dc.translate(1, 1);
+        window_->DrawGlidedPane(index_, dc, QSize(std::max(1, width() - 2), std::max(1, height() - 2)));
+        return;
+    }
+    // Anything more (uncovered, a resize, a change of lines) draws the whole inside again.
+    Render();
     whole_ = false;
     glideStrips_ = QRegion();
     QPainter dc(this);

@@ -19,12 +19,10 @@ public:
     int Index() const { return index_; }
     // The pane's inside as the window draws it now.
     QImage Render();
-    // The inside as it was last drawn or glided, without drawing.
-    const QImage& Shown() const { return image_; }
     // Everything in the pane may have changed: drawn whole at the next paint.
     void Invalidate();
-    // Only the gliding lines moved, dy pixels up (down when negative): the pixels move and
-    // only the strip that comes in is drawn.
+    // Only the gliding lines moved, dy pixels up (down when negative): the pixels on the
+    // screen move and only the strip that comes in is painted.
     void Glide(int dy);
 
 protected:

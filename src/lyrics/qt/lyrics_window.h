@@ -240,6 +240,8 @@ public:
     void InvalidatePanes();
     // A frame of the glide: the panes' pixels move up to the line's new top.
     void GlidePanes();
+    // The strips a pane's glides brought in, drawn at the top the glides moved it to.
+    void DrawGlidedPane(int pane, QPainter& dc, const QSize& size);
 
 protected:
     void PowerOff() override;
@@ -311,7 +313,8 @@ private:
         int height = 0;
     } glide;
     int paintedGlideTop[2] = {0, 0};  // of each pane
-    // While a glide draws the strip that comes in: the top it moved the pixels to.
+    int glidedTop[2] = {0, 0};        // the top the last glide of each pane moved its pixels to
+    // While a pane paints the strips of its glides: that top.
     std::optional<int> glidingTop;
     // Where the gliding line's top is at DisplayPosition (lyrics_window_display.cpp).
     int GlideTop() const;

@@ -1,6 +1,7 @@
 // The lyrics in time: the two panes in the three sentence modes (the words of enhanced lines
 // lit as they are sung), the position check of every tick and of every due line or word, the
 // smooth glide of the scroll mode, and the A-B range ("Mark") at the seek bar.
+#include <QHash>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -37,10 +38,31 @@ QTextOption WrapOption() {
 
 // The height a text takes when wrapped to width.
 int TextHeight(QPainter& dc, const QString& text, int width) {
-    return static_cast<int>(dc.boundingRect(QRectF(0, 0, width, 0), text, WrapOption()).height() + 0.999);
+    // Every frame of a glide asks again for the same few lines: their heights are kept while
+    // the font and the width stay.
+    static QHash<QString, int> heights;
+    static QString heightsFont;
+    static int heightsWidth = -1;
+    const QString font = dc.font().key();
+    if (width != heightsWidth || font != heightsFont || heights.size() > 512) {
+        heights.clear();
+        heightsWidth = width;
+        heightsFont = font;
+    }
+    if (auto kept = heights.constFind(text); kept != heights.constEnd()) return *kept;
+    const int height = static_cast<int>(dc.boundingRect(QRectF(0, 0, width, 0), text, WrapOption()).height() + 0.999);
+    heights.insert(text, height);
+    return height;
 }
 
-void DrawWrapped(QPainter& dc, const QString& text, int y, int width, int height, const QColor& color) {
+// lineHeight, where the caller knows it, lets a line wholly outside the painter's clip (the
+// strip a glide draws) be passed over.
+void DrawWrapped(QPainter& dc, const QString& text, int y, int width, int height, const QColor& color,
+                 int lineHeight = -1) {
+    if (dc.hasClipping()) {
+        const QRect clip = dc.clipBoundingRect().toAlignedRect();
+        if (y > clip.bottom() || (lineHeight >= 0 && y + lineHeight <= clip.top())) return;
+    }
     dc.setPen(color);
     dc.drawText(QRectF(0, y, width, height), text, WrapOption());
 }
@@ -196,7 +218,7 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
             QString line;
             if (!textOf(slot, line) || y >= paneHeight) break;
             const int h = TextHeight(dc, line, width);
-            DrawWrapped(dc, line, y, width, height - y, text);
+            DrawWrapped(dc, line, y, width, height - y, text, h);
             y += h;
             if (y > paneHeight) break;
         }
@@ -223,7 +245,7 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
         if (!textOf(slot, line)) break;
         const int lh = TextHeight(dc, line, width);
         top -= lh;
-        DrawWrapped(dc, line, top, width, height - top, text);
+        DrawWrapped(dc, line, top, width, height - top, text, lh);
         if (top < 0) break;
     }
     const int currentHeight = pane == 0 ? glide.height : TextHeight(dc, current, width);
@@ -290,11 +312,20 @@ void LyricsWindow::InvalidatePanes() {
 
 void LyricsWindow::GlidePanes() {
     const int top = GlideTop();
-    glidingTop = top;
     for (LyricsPane* pane : {lyricsPane, comparisonPane}) {
         const int index = pane == lyricsPane ? 0 : 1;
-        if (pane && pane->isVisible() && paintedGlideTop[index] != top) pane->Glide(paintedGlideTop[index] - top);
+        if (!pane || !pane->isVisible() || paintedGlideTop[index] == top) continue;
+        const int moved = paintedGlideTop[index] - top;
+        glidedTop[index] = top;
+        pane->Glide(moved);
+        // A pane drawn whole instead says where at its paint.
+        paintedGlideTop[index] = top;
     }
+}
+
+void LyricsWindow::DrawGlidedPane(int pane, QPainter& dc, const QSize& size) {
+    glidingTop = glidedTop[pane == 0 ? 0 : 1];
+    DrawLyricsPane(pane, dc, size);
     glidingTop.reset();
 }
 
