@@ -111,8 +111,17 @@ bool PluginList::AlreadyLoaded(void* module) const {
     return false;
 }
 
+// Under AddressSanitizer a plug-in stays mapped after dlclose: what its libraries keep for the
+// whole run (codec tables, a TLS context) is then still reachable for the leak check at exit,
+// instead of reported from an unknown module.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 void PluginList::LoadOne(const std::wstring& file) {
-    void* module = dlopen(NativePath(file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(NativePath(file).c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     if (!module) return;
     // The same object reached through two folders (or a link) is loaded once.
     if (AlreadyLoaded(module)) {
