@@ -123,8 +123,12 @@ bool DescribeLyricFile(const std::string& path, SongRecord& out, const FolderNam
     return true;
 }
 
+// The wake-up pipe exists from the start: Stop may come from another thread at any time, even
+// before the watching starts, and then reads a descriptor that never changes.
 Indexer::Indexer(Catalogue& catalogue, std::vector<std::string> roots)
-    : catalogue_(catalogue), roots_(std::move(roots)) {}
+    : catalogue_(catalogue), roots_(std::move(roots)) {
+    if (pipe2(wakeup_, O_CLOEXEC | O_NONBLOCK) != 0) wakeup_[0] = wakeup_[1] = -1;
+}
 
 Indexer::~Indexer() {
     if (inotify_ >= 0) close(inotify_);
@@ -231,7 +235,7 @@ void Indexer::Watch(const std::string& dir) {
 
 bool Indexer::StartWatching(std::string* error) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0 || pipe2(wakeup_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (inotify_ < 0 || wakeup_[0] < 0) {
         if (error) *error = std::string("inotify: ") + std::strerror(errno);
         return false;
     }
