@@ -207,7 +207,7 @@ void BassBoost::Run(uint8_t* p, uint32_t frames) {
 const EffectDescriptor kBassBoostEffect = {
     .kind = kEffectBassBoost,
     .name = "bass",
-    .create = [] { return std::unique_ptr<Effect>(std::make_unique<BassBoost>()); },
+    .create = MakeEffect<BassBoost>,
     .stage = 2,
     .rateValue = L"BassBoost",
     .defaults = LevelParams(0),

@@ -170,7 +170,7 @@ void DelayEffect::Run(uint8_t* p, uint32_t samples) {
 const EffectDescriptor kReverbEffect = {
     .kind = kEffectReverb,
     .name = "reverb",
-    .create = [] { return std::unique_ptr<Effect>(std::make_unique<DelayEffect>(DelayEffect::kReverb)); },
+    .create = MakeEffect<DelayEffect, DelayEffect::kReverb>,
     .stage = 4,
     .enableValue = L"ReverbEnable",
     .rateValue = L"ReverbRate",
@@ -192,7 +192,7 @@ const EffectDescriptor kReverbEffect = {
 const EffectDescriptor kEchoEffect = {
     .kind = kEffectEcho,
     .name = "echo",
-    .create = [] { return std::unique_ptr<Effect>(std::make_unique<DelayEffect>(DelayEffect::kEcho)); },
+    .create = MakeEffect<DelayEffect, DelayEffect::kEcho>,
     .stage = 3,
     .enableValue = L"EchoEnable",
     .rateValue = L"EchoRate",

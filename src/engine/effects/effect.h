@@ -38,6 +38,12 @@ enum class EffectSlider {
     kDelayPosition  // positions 0..6: delay 50 + 25 * position ms, rate 20 + 2 * position
 };
 
+// A row's create: a new effect of type T, made with the given constants.
+template <typename T, auto... kArgs>
+std::unique_ptr<Effect> MakeEffect() {
+    return std::make_unique<T>(kArgs...);
+}
+
 // One effect's row: everything the chain, the settings, the presets, the effects sheet and the
 // terminal player know of it.
 struct EffectDescriptor {

@@ -293,7 +293,7 @@ void Chorus3D::Process(int bits, uint8_t* data, uint32_t length) {
 const EffectDescriptor kSurroundEffect = {
     .kind = kEffectSurround,
     .name = "surround",
-    .create = [] { return std::unique_ptr<Effect>(std::make_unique<Surround>()); },
+    .create = MakeEffect<Surround>,
     .stage = 1,
     .stereoOnly = true,
     .enableValue = L"SurroundEnable",
@@ -314,7 +314,7 @@ const EffectDescriptor kSurroundEffect = {
 const EffectDescriptor kChorus3DEffect = {
     .kind = kEffectChorus3D,
     .name = "chorus",
-    .create = [] { return std::unique_ptr<Effect>(std::make_unique<Chorus3D>()); },
+    .create = MakeEffect<Chorus3D>,
     .stage = 0,
     .stereoOnly = true,
     .enableValue = L"3DChorusEnable",
