@@ -5,7 +5,6 @@
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-#include <QProcess>
 #include <QThread>
 
 #include <poll.h>
@@ -86,10 +85,10 @@ protected:
                         "<policy context=\"default\"><allow send_destination=\"*\"/>"
                         "<allow receive_sender=\"*\"/><allow own=\"*\"/>"
                         "</policy></busconfig>");
-        daemon.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + QString::fromStdString(config)});
-        ASSERT_TRUE(daemon.waitForStarted(5000));
-        ASSERT_TRUE(daemon.waitForReadyRead(10000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        std::string line;
+        daemon = test::StartChild({"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config}, line, 10000);
+        ASSERT_GT(daemon, 0);
+        address = QString::fromStdString(line).trimmed();
         client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "client"));
         ASSERT_TRUE(client->isConnected());
     }
@@ -97,8 +96,7 @@ protected:
         client.reset();
         QDBusConnection::disconnectFromBus("client");
         QDBusConnection::disconnectFromBus("services");
-        daemon.kill();
-        daemon.waitForFinished(5000);
+        test::StopChild(daemon);
     }
     // Puts both stand-ins on the bus; their calls run on a thread of their own, so that the
     // client's blocking calls from this thread get answers.
@@ -118,7 +116,7 @@ protected:
         serviceThread.wait();
     }
 
-    QProcess daemon;
+    int daemon = -1;
     QString address;
     std::unique_ptr<QDBusConnection> client;
     QThread serviceThread;

@@ -2,7 +2,6 @@
 // files to the first and ends), and the program's screenshot option.
 #include <QImage>
 #include <QLocalSocket>
-#include <QProcess>
 
 #include <sys/wait.h>
 
@@ -67,15 +66,17 @@ protected:
         WindowTest::TearDown();
     }
     // Runs versolune with args until it ends, serving it meanwhile; its exit code.
-    int RunSecond(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VERSOLUNE_HOME"), QString::fromStdString(home));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VERSOLUNE_BINARY_DIR "/versolune"), args);
-        if (!process.waitForStarted(5000)) return -100;
-        EXPECT_TRUE(PumpUntil([&] { return process.state() == QProcess::NotRunning; }, 30000));
-        return process.exitCode();
+    int RunSecond(const std::vector<std::wstring>& args) {
+        std::vector<std::string> command = {VERSOLUNE_BINARY_DIR "/versolune"};
+        for (const std::wstring& a : args) command.push_back(WideToUtf8(a));
+        int pid = SpawnProgram(command, {"VERSOLUNE_HOME=" + home});
+        if (pid < 0) return -100;
+        int status = -1;
+        if (!PumpUntil([&] { return ChildEnded(pid, &status); }, 30000)) {
+            ADD_FAILURE() << "the second start did not end";
+            StopChild(pid);
+        }
+        return status;
     }
     std::unique_ptr<InstanceServer> server;
 };
@@ -84,7 +85,7 @@ TEST_F(SecondStart, HandsItsFilesOverAndEnds) {
     AddTones(2);
     std::wstring a = Tone("new a.wav", 5.0), b = Tone("new b.wav", 5.0);
     SetAudioBackend("null");
-    EXPECT_EQ(0, RunSecond({QString::fromStdWString(a), QString::fromStdWString(b)}));
+    EXPECT_EQ(0, RunSecond({a, b}));
     ASSERT_EQ(2, window->GetEntryCount());
     EXPECT_EQ(a, window->GetEntry(0)->path);
     EXPECT_EQ(b, window->GetEntry(1)->path);

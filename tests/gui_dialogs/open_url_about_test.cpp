@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -131,17 +130,16 @@ TEST(DialogScreenshot, SavesThePictureOrRefusesAnUnknownName) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QString png = QString::fromStdString(home + "/" + row.name + ".png");
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VERSOLUNE_HOME", QString::fromStdString(home));
-        process.setProcessEnvironment(env);
-        QStringList args = {"--screenshot-dialog", row.name, "--screenshot", png, "--screen", row.screen};
-        if (!row.file.empty()) args << QString::fromStdString(row.file);
-        process.start(QStringLiteral(VERSOLUNE_BINARY_DIR "/versolune"), args);
-        ASSERT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), row.exitCode) << process.readAllStandardError().toStdString();
-        EXPECT_EQ(QImage(png).size(), row.exitCode == 0 ? row.size : QSize(0, 0));
+        std::string png = home + "/" + row.name + ".png";
+        std::vector<std::string> command = {VERSOLUNE_BINARY_DIR "/versolune", "--screenshot-dialog", row.name,
+                                            "--screenshot", png, "--screen", row.screen};
+        if (!row.file.empty()) command.push_back(row.file);
+        int pid = SpawnProgram(command, {"VERSOLUNE_HOME=" + home});
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        ASSERT_TRUE(WaitUntil([&] { return ChildEnded(pid, &status); }, 60000));
+        EXPECT_EQ(status, row.exitCode);  // the program's own message is on stderr
+        EXPECT_EQ(QImage(QString::fromStdString(png)).size(), row.exitCode == 0 ? row.size : QSize(0, 0));
     }
 }
 

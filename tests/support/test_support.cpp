@@ -85,25 +85,58 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+namespace {
+// fork and exec; the child's standard output goes into the pipe out when one is given. Everything
+// the child needs is built before the fork: only async-signal-safe calls run between fork and exec.
+pid_t ForkExec(const std::vector<std::string>& args, const std::vector<std::string>& environment, const int* out) {
+    if (args.empty()) return -1;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (auto& v : environment) replaced |= v.compare(0, name.size(), name) == 0;
+        if (!replaced) envp.push_back(*e);
+    }
+    for (auto& v : environment) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (out) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+        }
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+}  // namespace
+
+int SpawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    return ForkExec(args, environment, nullptr);
+}
+
+bool ChildEnded(int pid, int* status) {
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) != pid) return false;
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return true;
+}
+
 int StartChild(const std::vector<std::string>& args, std::string& firstLine, int timeoutMs) {
     firstLine.clear();
     int out[2];
     if (args.empty() || pipe(out) != 0) return -1;
-    pid_t pid = fork();
+    pid_t pid = ForkExec(args, {}, out);
     if (pid < 0) {
         close(out[0]);
         close(out[1]);
         return -1;
-    }
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
     }
     close(out[1]);
     // A program may take a while to start on a busy machine.

@@ -21,6 +21,14 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // The caller ends the child (StopChild).
 int StartChild(const std::vector<std::string>& args, std::string& firstLine, int timeoutMs = 20000);
 void StopChild(int& pid);
+// Starts a program (args[0] looked up in PATH) with NAME=value entries added to its
+// environment, without waiting; the child's id (-1 when it could not start). Tests start
+// programs this way rather than through QProcess: Qt starts children with a clone that shares
+// the parent's memory, and ThreadSanitizer's runtime then does its child-side bookkeeping on
+// the parent's, after which it no longer sees the parent thread's locks.
+int SpawnProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+// True once the child has ended, its exit status (-1 when a signal ended it) in *status.
+bool ChildEnded(int pid, int* status);
 std::string ReadFile(const std::string& path);
 // n pseudo-random bytes, the same for the same seed (junk, cover art with false frame syncs).
 std::string Noise(size_t n, uint32_t seed);
