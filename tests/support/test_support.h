@@ -7,6 +7,15 @@
 
 namespace vl::test {
 
+// How many times a time limit of the normal build stretches in this build: 1, except under
+// ThreadSanitizer, whose instrumentation runs the playlist load about 150 times slower (152 s
+// for what takes 1 s) on this 2-core machine under a parallel run.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kTimeScale = 200;
+#else
+constexpr double kTimeScale = 1;
+#endif
+
 std::string SourceDir();
 std::string BinaryDir();
 // A fresh empty folder under the system's temporary folder, removed at process exit.

@@ -309,17 +309,19 @@ int DecodeStepPlugin(InputPort& port, InputState& state) {
         const PluginEntry* e = port.Plugins().At(Own(state).plugin);
         if (!e) return kDecodeError;
         if (!e->record->Start()) return kDecodeError;
-        const uint32_t frameBytes = static_cast<uint32_t>(PluginBits(state) / 8 * std::max(1, port.Format().channels));
         for (;;) {
             if (port.StopRequested()) return kDecodeStopped;
             if (!port.EnsurePendingBuffer()) return kDecodeError;
             if (port.BeginDecodePass() != DecodePass::kRun) continue;
             int result = 0;
             uint32_t got = CallDecode(*e->record, port.PendingSpace(), port.PendingRoom(), result);
+            // Within the pass: a seek that unwinds a join swaps the file states under the same lock.
+            if (result >= 0) {
+                const uint32_t frameBytes = static_cast<uint32_t>(PluginBits(state) / 8 * std::max(1, port.Format().channels));
+                port.CommitPending(got - got % frameBytes, !(e->caps & VL_CAP_EQUALIZER));
+            }
             port.EndDecodePass();
             if (result < 0) return kDecodeError;
-            got -= got % frameBytes;
-            port.CommitPending(got, !(e->caps & VL_CAP_EQUALIZER));
             port.SubmitPending();
             if (result > 0 && !port.EndReached() && port.JoinQueued()) break;
             if (result > 0 || port.EndReached()) return kDecodeEnded;

@@ -13,10 +13,21 @@ namespace vl {
 
 constexpr int kCommandEvent = QEvent::User + 273;
 
+// Qt hands a posted event to the receiving thread through its own queue, whose locks a
+// ThreadSanitizer build cannot see (Qt is not instrumented): there a message event is handed
+// over explicitly when it is made, and taken where Qt starts to deliver it.
+#if defined(__SANITIZE_THREAD__)
+void HandOverToReceiver(QEvent* event);
+#else
+inline void HandOverToReceiver(QEvent*) {}
+#endif
+
 class WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(int type, uintptr_t wParam, intptr_t lParam)
-        : QEvent(static_cast<QEvent::Type>(type)), wParam(wParam), lParam(lParam) {}
+        : QEvent(static_cast<QEvent::Type>(type)), wParam(wParam), lParam(lParam) {
+        HandOverToReceiver(this);
+    }
     uintptr_t wParam;
     intptr_t lParam;
 };
