@@ -1,7 +1,10 @@
 #pragma once
 // What the shipped plug-ins share (header-only: a plug-in links nothing of the player).
+#include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "versolune_plugin.h"
 
@@ -27,6 +30,13 @@ inline std::string PathToUtf8(const wchar_t* path) {
         }
     }
     return out;
+}
+
+// text into a fixed array of capacity characters, cut to fit, always terminated.
+inline void PutWide(wchar_t* dest, size_t capacity, std::wstring_view text) {
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::wmemcpy(dest, text.data(), n);
+    dest[n] = 0;
 }
 
 // The stream functions of a plug-in without VL_CAP_STREAMS: present, as the record requires,

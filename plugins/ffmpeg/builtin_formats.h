@@ -8,6 +8,9 @@ class FfmpegFile;
 
 // MPEG audio and FLAC by their extension (without probing the file).
 bool HasBuiltInExtension(const std::string& path);
+// By the first bytes of the file, without FFmpeg: Ogg whose only stream is Vorbis, a file
+// HoldsBuiltInFormat would decline once FFmpeg had opened it.
+bool StartsAsOggVorbis(const std::string& path);
 // By what the file holds: raw MPEG audio, native FLAC, Ogg Vorbis, and WAV in the kinds the WAV
 // input converts.
 bool HoldsBuiltInFormat(const FfmpegFile& file);

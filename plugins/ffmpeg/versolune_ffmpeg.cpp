@@ -8,29 +8,23 @@
  * exact sample (ffmpeg_file.h says how). Tags come through TagLib.
  *
  * No streams, no equalizer. Built against versolune_plugin.h alone.
+ *
+ * This object is the front: it answers what the player asks at every start (capabilities,
+ * extensions) and declines the built-in formats it can tell by name or first bytes, linking
+ * nothing of FFmpeg. The decoding core, with FFmpeg and TagLib, is loaded on the first file that
+ * gets past that (ffmpeg_core.h), and stays until Shutdown.
  */
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
-}
+#include <dlfcn.h>
 
-#include <algorithm>
-#include <cwchar>
+#include <atomic>
 #include <string>
 
 #include "builtin_formats.h"
-#include "ffmpeg_file.h"
-#include "file_tags.h"
+#include "ffmpeg_core.h"
 #include "plugin_common.h"
 #include "versolune_plugin.h"
 
 namespace {
-
-void PutWide(wchar_t* dest, size_t capacity, const std::wstring& text) {
-    const size_t n = std::min(text.size(), capacity - 1);
-    std::wmemcpy(dest, text.data(), n);
-    dest[n] = 0;
-}
 
 struct Extension {
     const wchar_t* extension;
@@ -63,60 +57,65 @@ const Extension kExtensions[] = {
 };
 constexpr int kExtensionCount = static_cast<int>(sizeof kExtensions / sizeof kExtensions[0]);
 
-// A file this plug-in plays: FFmpeg decodes it and no built-in input would.
-bool OpenOurs(FfmpegFile& file, const std::string& path) {
-    if (HasBuiltInExtension(path) || !file.Open(path)) return false;
-    if (HoldsBuiltInFormat(file)) {
-        file.Close();
-        return false;
-    }
-    return true;
+// Under AddressSanitizer the core stays mapped after dlclose, as the player keeps its plug-ins:
+// what FFmpeg keeps for the whole run is then still reachable for the leak check at exit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
+// Set on the user-interface thread (the first file that needs it, cleared at Shutdown); the
+// decode thread reads it for a file opened before its run started.
+std::atomic<const FfmpegCore*> g_core{nullptr};
+void* g_coreModule = nullptr;
+bool g_coreTried = false;
+
+// The core beside this object, loaded once; null when it is missing or broken.
+const FfmpegCore* Core() {
+    if (const FfmpegCore* core = g_core.load(std::memory_order_acquire)) return core;
+    if (g_coreTried) return nullptr;
+    g_coreTried = true;
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&Core), &self) || !self.dli_fname) return nullptr;
+    std::string path = self.dli_fname;
+    path.erase(path.find_last_of('/') + 1);
+    path += kFfmpegCoreFile;
+    g_coreModule = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
+    if (!g_coreModule) return nullptr;
+    auto get = reinterpret_cast<FfmpegCoreFunc>(dlsym(g_coreModule, kFfmpegCoreExport));
+    const FfmpegCore* core = get ? get() : nullptr;
+    if (!core) return nullptr;
+    core->Init();
+    g_core.store(core, std::memory_order_release);
+    return core;
 }
 
-// A file held open and its tags (read once at the open; the decode thread never touches TagLib).
-struct HeldFile {
-    FfmpegFile file;
-    VlTagInfo tags{};
-    bool hasTags = false;
+// The core, for calls about the open or queued file: there is none before the core was loaded.
+const FfmpegCore* Loaded() { return g_core.load(std::memory_order_acquire); }
 
-    bool Open(const wchar_t* path, VlFileInfo* info) {
-        Close();
-        const std::string name = PathToUtf8(path);
-        if (!info || !OpenOurs(file, name)) return false;
-        info->channels = file.Channels();
-        info->sampleRate = file.Rate();
-        info->bitsPerSample = 16;
-        info->bitrate = file.BitrateKbps();
-        const int64_t frames = std::max<int64_t>(file.TotalFrames(), 0);
-        info->duration = static_cast<int32_t>(std::min<int64_t>(frames * 1000 / file.Rate(), 0x7FFFFFFF));
-        tags = VlTagInfo{};
-        hasTags = ReadFileTagsInto(name, &tags);
-        return true;
-    }
-    void Close() {
-        file.Close();
-        hasTags = false;
-    }
-};
+// A file the core may take: not one the front can tell is built-in.
+const FfmpegCore* CoreFor(const wchar_t* path) {
+    const std::string name = PathToUtf8(path);
+    if (HasBuiltInExtension(name) || StartsAsOggVorbis(name)) return nullptr;
+    return Core();
+}
 
-// The open file, and the one queued to follow it without a gap (mapQueueFile); a join
-// exchanges the two (mapSwapFiles).
-HeldFile g_files[2];
-HeldFile* g_open = &g_files[0];
-HeldFile* g_queued = &g_files[1];
+void Init(int32_t) {}
 
-void Init(int32_t) { av_log_set_level(AV_LOG_QUIET); }
 void Shutdown() {
-    g_open->Close();
-    g_queued->Close();
+    if (const FfmpegCore* core = Loaded()) core->Shutdown();
+    g_core.store(nullptr, std::memory_order_release);
+    if (g_coreModule) dlclose(g_coreModule);
+    g_coreModule = nullptr;
+    g_coreTried = false;
 }
+
 uint32_t GetCaps() { return VL_CAP_FILES | VL_CAP_SEEK | VL_CAP_TAGS; }
 
 void GetName(wchar_t* out) {
-    const unsigned v = avcodec_version();
-    PutWide(out, 260,
-            L"FFmpeg decoder (libavcodec " + std::to_wstring(AV_VERSION_MAJOR(v)) + L"." +
-                std::to_wstring(AV_VERSION_MINOR(v)) + L"." + std::to_wstring(AV_VERSION_MICRO(v)) + L")");
+    if (const FfmpegCore* core = Core()) return core->GetName(out);
+    PutWide(out, 260, L"FFmpeg decoder (its core is missing: plays nothing)");
 }
 
 void SetEqualizer(const VlEqualizerParams*) {}
@@ -131,46 +130,46 @@ int32_t GetExtension(int32_t index, wchar_t* extension, wchar_t* description) {
 }
 
 int32_t IsOurFile(const wchar_t* path) {
-    FfmpegFile probe;
-    return OpenOurs(probe, PathToUtf8(path)) ? 1 : 0;
+    const FfmpegCore* core = CoreFor(path);
+    return core ? core->IsOurFile(path) : 0;
 }
 
-int32_t Open(const wchar_t* path, VlFileInfo* info) { return g_open->Open(path, info) ? 1 : 0; }
+int32_t Open(const wchar_t* path, VlFileInfo* info) {
+    const FfmpegCore* core = CoreFor(path);
+    return core ? core->Open(path, info) : 0;
+}
 
 int32_t Seek(int32_t ms) {
-    FfmpegFile& file = g_open->file;
-    if (!file.IsOpen() || ms < 0) return -1;
-    const int64_t frame = static_cast<int64_t>(ms) * file.Rate() / 1000;
-    return file.SeekToFrame(frame) ? ms : -1;
+    const FfmpegCore* core = Loaded();
+    return core ? core->Seek(ms) : -1;
 }
 
-int32_t Start() { return g_open->file.IsOpen() ? 1 : 0; }
+int32_t Start() {
+    const FfmpegCore* core = Loaded();
+    return core ? core->Start() : 0;
+}
 
 int32_t Decode(VlWaveHeader* header) {
-    FfmpegFile& file = g_open->file;
-    if (!file.IsOpen() || !header || !header->lpData) return -1;
-    bool ended = false, failed = false;
-    const size_t n = file.Read(header->lpData, header->dwBufferLength, ended, failed);
-    header->dwBytesRecorded = static_cast<uint32_t>(n);
-    // What came before a failure is played; the next call reports it.
-    if (failed && n == 0) return -1;
-    return ended ? 1 : 0;
+    const FfmpegCore* core = Loaded();
+    return core ? core->Decode(header) : -1;
 }
 
-void Rewind() { g_open->file.Rewind(); }
+void Rewind() {
+    if (const FfmpegCore* core = Loaded()) core->Rewind();
+}
 
-void Close() { g_open->Close(); }
+void Close() {
+    if (const FfmpegCore* core = Loaded()) core->Close();
+}
 
 int32_t GetTags(VlTagInfo* tags) {
-    if (!g_open->file.IsOpen() || !tags || !g_open->hasTags) return 0;
-    *tags = g_open->tags;
-    return 1;
+    const FfmpegCore* core = Loaded();
+    return core ? core->GetTags(tags) : 0;
 }
 
 int32_t ReadFileTags(const wchar_t* path, VlTagInfo* tags) {
-    const std::string file = PathToUtf8(path);
-    if (!tags || HasBuiltInExtension(file)) return 0;
-    return ReadFileTagsInto(file, tags) ? 1 : 0;
+    const FfmpegCore* core = CoreFor(path);
+    return core ? core->ReadFileTags(path, tags) : 0;
 }
 
 const VlDecoderRecord kRecord = {
@@ -186,17 +185,20 @@ extern "C" __attribute__((visibility("default"))) const VlDecoderRecord* mapGetD
 
 // The codec of the open file ("aac", "opus", ...), for the programs' track information.
 extern "C" __attribute__((visibility("default"))) int32_t mapGetFileCodec(wchar_t* out, int32_t capacity) {
-    if (!out || capacity <= 0 || !g_open->file.IsOpen()) return 0;
-    const std::string& name = g_open->file.CodecName();
-    PutWide(out, static_cast<size_t>(capacity), std::wstring(name.begin(), name.end()));
-    return 1;
+    const FfmpegCore* core = Loaded();
+    return core ? core->GetFileCodec(out, capacity) : 0;
 }
 
 // Gapless joins (versolune_plugin.h): the next file is opened beside the open one.
 extern "C" __attribute__((visibility("default"))) int32_t mapQueueFile(const wchar_t* path, VlFileInfo* info) {
-    return g_queued->Open(path, info) ? 1 : 0;
+    const FfmpegCore* core = CoreFor(path);
+    return core ? core->QueueFile(path, info) : 0;
 }
 
-extern "C" __attribute__((visibility("default"))) void mapSwapFiles(void) { std::swap(g_open, g_queued); }
+extern "C" __attribute__((visibility("default"))) void mapSwapFiles(void) {
+    if (const FfmpegCore* core = Loaded()) core->SwapFiles();
+}
 
-extern "C" __attribute__((visibility("default"))) void mapCloseQueued(void) { g_queued->Close(); }
+extern "C" __attribute__((visibility("default"))) void mapCloseQueued(void) {
+    if (const FfmpegCore* core = Loaded()) core->CloseQueued();
+}

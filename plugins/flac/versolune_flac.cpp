@@ -73,16 +73,6 @@ std::wstring DecodeUtf8(const uint8_t* s, size_t n) {
     return out;
 }
 
-void PutText(wchar_t* dest, size_t capacity, const std::wstring& text) {
-    size_t n = std::min(text.size(), capacity - 1);
-    std::wmemcpy(dest, text.data(), n);
-    dest[n] = 0;
-}
-
-void PutWide(wchar_t* dest, size_t capacity, const wchar_t* text) {
-    PutText(dest, capacity, std::wstring(text));
-}
-
 // ---------------------------------------------------------------- comments
 
 enum Slot { kDate, kTrack, kTitle, kArtist, kAlbum, kGenre, kComment, kSlots };
@@ -113,11 +103,11 @@ void ReadComments(const FLAC__StreamMetadata_VorbisComment& vc, Comments& out) {
 void CommentsToTags(const Comments& c, VlTagInfo* tags) {
     tags->track = static_cast<int32_t>(std::wcstol(c.slot[kTrack].c_str(), nullptr, 10));
     tags->year = static_cast<int32_t>(std::wcstol(c.slot[kDate].c_str(), nullptr, 10));
-    PutText(tags->title, 255, c.slot[kTitle]);
-    PutText(tags->artist, 255, c.slot[kArtist]);
-    PutText(tags->album, 255, c.slot[kAlbum]);
-    PutText(tags->comment, 255, c.slot[kComment]);
-    PutText(tags->genre, 255, c.slot[kGenre]);
+    PutWide(tags->title, 255, c.slot[kTitle]);
+    PutWide(tags->artist, 255, c.slot[kArtist]);
+    PutWide(tags->album, 255, c.slot[kAlbum]);
+    PutWide(tags->comment, 255, c.slot[kComment]);
+    PutWide(tags->genre, 255, c.slot[kGenre]);
 }
 
 // ---------------------------------------------------------------- sniffing
@@ -240,7 +230,7 @@ uint32_t GetCaps() { return VL_CAP_FILES | VL_CAP_SEEK | VL_CAP_TAGS; }
 void GetName(wchar_t* out) {
     std::string version = FLAC__VERSION_STRING;
     std::wstring name = L"FLAC decoder (libFLAC " + std::wstring(version.begin(), version.end()) + L")";
-    PutText(out, 260, name);
+    PutWide(out, 260, name);
 }
 
 void SetEqualizer(const VlEqualizerParams*) {}

@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 for f in bin/versolune bin/versolune-play bin/versolune-lyricsd lib/versolune/plugins/versolune_flac.so \
-         lib/versolune/plugins/versolune_ffmpeg.so \
+         lib/versolune/plugins/versolune_ffmpeg.so lib/versolune/plugins/versolune_ffmpeg/versolune_ffmpeg_core.so \
          share/applications/versolune.desktop share/metainfo/io.github.versolune.Versolune.metainfo.xml \
          share/icons/hicolor/48x48/apps/versolune.png share/icons/hicolor/256x256/apps/versolune.png \
          share/man/man1/versolune.1.gz share/man/man1/versolune-play.1.gz share/man/man1/versolune-lyricsd.1.gz \

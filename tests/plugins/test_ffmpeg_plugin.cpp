@@ -342,10 +342,14 @@ TEST_F(FfmpegPlugin, FilesCutFromOneToneJoinWithoutAGap) {
 
 // The built-in inputs and the FLAC plug-in keep their files; what only FFmpeg plays is taken
 // whatever its name.
-TEST_F(FfmpegPlugin, LeavesTheBuiltInFormatsAlone) {
+void MakeNamedFiles() {
     ASSERT_EQ(RunCommand("cd " + g_dir + " && lame --quiet s16.wav own.mp3 && oggenc -Q -o own.ogg s16.wav && "
                          "flac -s -f -o own.flac s16.wav && cp s16.wav own.wav && cp opus.opus opus-named.ogg && "
                          "cp aac.m4a aac-named.xyz"), 0);
+}
+
+TEST_F(FfmpegPlugin, LeavesTheBuiltInFormatsAlone) {
+    MakeNamedFiles();
     struct Case {
         const char* file;
         const char* says;
@@ -361,6 +365,33 @@ TEST_F(FfmpegPlugin, LeavesTheBuiltInFormatsAlone) {
     for (const Case& c : cases) {
         const std::string info = Info(Path(c.file));
         EXPECT_EQ(info.rfind(c.says, 0), 0u) << c.file << ": " << info;
+    }
+}
+
+// FFmpeg's libraries are mapped only once a file gets past what the plug-in can tell without
+// them (the dynamic loader's own log names every library it maps).
+TEST_F(FfmpegPlugin, LoadsFfmpegOnlyForAFileItMayTake) {
+    MakeNamedFiles();
+    struct Case {
+        const char* file;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"own.mp3", false},
+        {"own.ogg", false},
+        {"own.flac", false},
+        {"opus-named.ogg", true},
+        {"aac-named.xyz", true},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string log = CaptureCommand("LD_DEBUG=files VERSOLUNE_HOME=" + g_dir + " VERSOLUNE_PLUGIN_PATH=" +
+                                                   BinaryDir() + " " + BinaryDir() + "/versolune-play --audio null-fast -q " +
+                                                   Path(c.file) + " 2>&1 >/dev/null",
+                                               &status);
+        EXPECT_EQ(status, 0) << c.file;
+        EXPECT_NE(log.find("versolune_ffmpeg.so"), std::string::npos) << c.file << ": the plug-in was not loaded";
+        EXPECT_EQ(log.find("file=libavcodec") != std::string::npos, c.loads) << c.file;
     }
 }
 
