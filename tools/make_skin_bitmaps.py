@@ -16,37 +16,57 @@ CLEAR = (0, 0, 0, 0)
 
 
 class Canvas:
-    def __init__(self, w, h, fill=MAGENTA):
-        self.w, self.h = w, h
-        self.px = [[fill] * w for _ in range(h)]
+    """Pixels addressed in base units (the 96-dpi design); at scale s each unit is s x s pixels,
+    so shapes come out with finer edges instead of being enlarged."""
 
-    def put(self, x, y, c):
+    def __init__(self, w, h, fill=MAGENTA, s=1):
+        self.s = s
+        self.w, self.h = w * s, h * s
+        self.px = [[fill] * self.w for _ in range(self.h)]
+
+    def dot(self, x, y, c):
+        """One pixel of the scaled canvas."""
         if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
 
+    def put(self, x, y, c):
+        self.rect(x, y, 1, 1, c)
+
     def rect(self, x, y, w, h, c):
-        for yy in range(y, y + h):
-            for xx in range(x, x + w):
-                self.put(xx, yy, c)
+        s = self.s
+        for yy in range(y * s, (y + h) * s):
+            for xx in range(x * s, (x + w) * s):
+                self.dot(xx, yy, c)
 
     def frame(self, x, y, w, h, light, dark):
-        """A one-pixel bevel: light top/left, dark bottom/right."""
-        for xx in range(x, x + w):
-            self.put(xx, y, light)
-            self.put(xx, y + h - 1, dark)
-        for yy in range(y, y + h):
-            self.put(x, yy, light)
-            self.put(x + w - 1, yy, dark)
+        """A one-unit bevel: light top/left, dark bottom/right."""
+        self.rect(x, y, w, 1, light)
+        self.rect(x, y + h - 1, w, 1, dark)
+        self.rect(x, y, 1, h, light)
+        self.rect(x + w - 1, y, 1, h, dark)
 
     def vgradient(self, x, y, w, h, top, bottom):
-        for i in range(h):
-            t = i / max(1, h - 1)
+        s = self.s
+        rows = h * s
+        for i in range(rows):
+            t = i / max(1, rows - 1)
             c = tuple(int(round(top[k] + (bottom[k] - top[k]) * t)) for k in range(3)) + (255,)
-            self.rect(x, y + i, w, 1, c)
+            for xx in range(x * s, (x + w) * s):
+                self.dot(xx, y * s + i, c)
+
+    def stroke(self, x, y, n, slope, width, c):
+        """A 45-degree line of n units from the unit (x, y), going right (slope 1) or left
+        (slope -1) as it goes down, `width` units wide."""
+        s = self.s
+        for j in range(n * s):
+            left = x * s + j if slope > 0 else x * s + s - 1 - j
+            for xx in range(left, left + width * s):
+                self.dot(xx, y * s + j, c)
 
     def polygon(self, pts, c, ox=0, oy=0):
         """Even-odd fill, sampled at pixel centres."""
-        pts = [(px + ox, py + oy) for px, py in pts]
+        s = self.s
+        pts = [((px + ox) * s, (py + oy) * s) for px, py in pts]
         ys = [p[1] for p in pts]
         for y in range(int(min(ys)), int(max(ys)) + 1):
             cy = y + 0.5
@@ -58,19 +78,21 @@ class Canvas:
             xs.sort()
             for i in range(0, len(xs) - 1, 2):
                 for x in range(int(xs[i] + 0.5), int(xs[i + 1] + 0.5)):
-                    self.put(x, y, c)
+                    self.dot(x, y, c)
 
     def disc(self, cx, cy, r, c, inner=0.0):
+        s = self.s
+        cx, cy, r, inner = cx * s, cy * s, r * s, inner * s
         for y in range(int(cy - r) - 1, int(cy + r) + 2):
             for x in range(int(cx - r) - 1, int(cx + r) + 2):
                 d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
                 if inner <= d <= r:
-                    self.put(x, y, c)
+                    self.dot(x, y, c)
 
     def blit(self, other, x, y):
         for yy in range(other.h):
             for xx in range(other.w):
-                self.put(x + xx, y + yy, other.px[yy][xx])
+                self.dot(x * self.s + xx, y * self.s + yy, other.px[yy][xx])
 
 
 def png_bytes(cv, alpha):
@@ -145,8 +167,8 @@ SEGMENTS = {0: "abcdef", 1: "bc", 2: "abdeg", 3: "abcdg", 4: "bcfg", 5: "acdfg",
             6: "acdefg", 7: "abc", 8: "abcdefg", 9: "abcdfg"}
 
 
-def number_strip(ink):
-    cv = Canvas(8 * 11, 15)
+def number_strip(ink, s=1):
+    cv = Canvas(8 * 11, 15, s=s)
     for d in range(10):
         x = d * 8
         segs = SEGMENTS[d]
@@ -161,8 +183,8 @@ def number_strip(ink):
     return cv
 
 
-def status_strip(ink):
-    cv = Canvas(9 * 4, 9)
+def status_strip(ink, s=1):
+    cv = Canvas(9 * 4, 9, s=s)
     cv.rect(1, 1, 7, 7, ink)                                    # stopped
     cv.polygon([(1 + 9, 0), (1 + 9, 9), (8.5 + 9, 4.5)], ink)     # playing
     cv.rect(18 + 1, 1, 3, 7, ink)                               # paused
@@ -172,8 +194,8 @@ def status_strip(ink):
     return cv
 
 
-def play_option_strip(ink):
-    cv = Canvas(10 * 3, 7)
+def play_option_strip(ink, s=1):
+    cv = Canvas(10 * 3, 7, s=s)
     def loop(x, arrow_on_top):
         cv.rect(x + 1, 1, 7, 1, ink)
         cv.rect(x + 1, 5, 7, 1, ink)
@@ -185,9 +207,8 @@ def play_option_strip(ink):
             cv.polygon([(x + 5, 3), (x + 5, 7), (x + 2.5, 5)], ink)
     loop(0, True)                                               # repeat all
     # shuffle: two crossing strokes with arrow heads
-    for i in range(6):
-        cv.put(10 + 1 + i, 1 + i, ink)
-        cv.put(10 + 1 + i, 6 - i, ink)
+    cv.stroke(10 + 1, 1, 6, 1, 1, ink)
+    cv.stroke(10 + 6, 1, 6, -1, 1, ink)
     cv.rect(10 + 7, 0, 2, 3, ink)
     cv.rect(10 + 7, 4, 2, 3, ink)
     loop(20, False)                                             # repeat one: the loop with a "1"
@@ -196,8 +217,8 @@ def play_option_strip(ink):
     return cv
 
 
-def button_strip(face_top, face_bottom, light, dark, ink, pushed):
-    cv = Canvas(25 * 7, 20)
+def button_strip(face_top, face_bottom, light, dark, ink, pushed, s=1):
+    cv = Canvas(25 * 7, 20, s=s)
     for i, name in enumerate(BUTTONS):
         x = i * 25
         top, bottom = (face_bottom, face_top) if pushed else (face_top, face_bottom)
@@ -211,23 +232,22 @@ def button_strip(face_top, face_bottom, light, dark, ink, pushed):
     return cv
 
 
-def old_button_strip(ink):
-    cv = Canvas(16 * 8, 16)
+def old_button_strip(ink, s=1):
+    cv = Canvas(16 * 8, 16, s=s)
     for i, name in enumerate(BUTTONS + ["menu"]):
         glyph(cv, name, i * 16, 0, 16, 16, ink)
     return cv
 
 
-def volume_slider(fill, edge):
-    cv = Canvas(51, 20)
+def volume_slider(fill, edge, s=1):
+    cv = Canvas(51, 20, s=s)
     cv.polygon([(2, 15), (49, 15), (49, 4)], fill)
-    for x in range(2, 50):
-        cv.put(x, 15, edge)
+    cv.rect(2, 15, 48, 1, edge)
     return cv
 
 
-def volume_thumb(face, light, dark):
-    cv = Canvas(10, 20)
+def volume_thumb(face, light, dark, s=1):
+    cv = Canvas(10, 20, s=s)
     cv.rect(1, 2, 8, 16, face)
     cv.frame(1, 2, 8, 16, light, dark)
     cv.rect(3, 9, 4, 1, dark)
@@ -235,8 +255,8 @@ def volume_thumb(face, light, dark):
     return cv
 
 
-def background(body_top, body_bottom, panel, light, dark, with_panel=True):
-    cv = Canvas(238, 80)
+def background(body_top, body_bottom, panel, light, dark, with_panel=True, s=1):
+    cv = Canvas(238, 80, s=s)
     cv.vgradient(0, 0, 238, 80, body_top, body_bottom)
     cv.frame(0, 0, 238, 80, light, dark)
     if with_panel:
@@ -246,8 +266,8 @@ def background(body_top, body_bottom, panel, light, dark, with_panel=True):
     return cv
 
 
-def slider_thumb():
-    cv = Canvas(11, 11)
+def slider_thumb(s=1):
+    cv = Canvas(11, 11, s=s)
     cv.disc(5.5, 5.5, 5.2, (70, 78, 96, 255))
     cv.disc(5.5, 5.5, 4.0, (200, 206, 220, 255))
     cv.disc(4.5, 4.5, 1.5, (245, 247, 250, 255))
@@ -268,8 +288,8 @@ def moon_icon(size, sub=4):
     return downsample(hi, sub)
 
 
-def note_icon(current, sub=4):
-    big = 16 * sub
+def note_icon(current, size=16, sub=4):
+    big = size * sub
     hi = Canvas(big, big, CLEAR)
     ink = (30, 40, 70, 255)
     hi.disc(big * 0.36, big * 0.74, big * 0.16, ink)
@@ -300,9 +320,9 @@ def downsample(hi, sub):
     return out
 
 
-def command_bar_strip(ink):
+def command_bar_strip(ink, s=1):
     """The playlist dialog's six 16 x 16 command images: add, up, down, delete, save, multi-select."""
-    cv = Canvas(96, 16)
+    cv = Canvas(96, 16, s=s)
     # add: a plus
     cv.rect(7, 2, 2, 12, ink)
     cv.rect(2, 7, 12, 2, ink)
@@ -327,16 +347,16 @@ def command_bar_strip(ink):
     return cv
 
 
-def mark():
-    cv = Canvas(3, 3)
+def mark(s=1):
+    cv = Canvas(3, 3, s=s)
     cv.rect(0, 0, 3, 3, (200, 30, 30, 255))
     cv.put(1, 1, (255, 120, 120, 255))
     return cv
 
 
-def toolbar_strip(ink, accent):
+def toolbar_strip(ink, accent, s=1):
     """The lyrics window's toolbar: add file, up, down, delete, lyrics mode (16 x 16 cells)."""
-    cv = Canvas(5 * 16, 16)
+    cv = Canvas(5 * 16, 16, s=s)
     # add: a plus
     cv.rect(7, 3, 2, 10, accent)
     cv.rect(3, 7, 10, 2, accent)
@@ -347,14 +367,17 @@ def toolbar_strip(ink, accent):
     cv.rect(32 + 6, 2, 4, 6, ink)
     # delete: a cross
     red = (200, 40, 40, 255)
-    for i in range(10):
-        for d in (0, 1):
-            cv.put(48 + 3 + i + d, 3 + i, red)
-            cv.put(48 + 12 - i + d, 3 + i, red)
+    cv.stroke(48 + 3, 3, 10, 1, 2, red)
+    cv.stroke(48 + 12, 3, 10, -1, 2, red)
     # lyrics mode: lines of text, one highlighted
     for i, w in enumerate((10, 12, 8, 11)):
         cv.rect(64 + 2, 3 + 3 * i, w, 2, accent if i == 1 else ink)
     return cv
+
+
+# The built-in bitmaps are drawn at these scales; the player takes the one nearest to its
+# layout's and saves it as N.png, N@2x.png, N@3x.png.
+SCALES = (1, 2, 3)
 
 
 def builtin():
@@ -363,29 +386,32 @@ def builtin():
     face = ((236, 238, 242), (188, 194, 204))
     light, dark = (255, 255, 255, 255), (96, 104, 120, 255)
     strips = {
-        102: background((120, 130, 150), (70, 78, 96), (169, 223, 4, 255), (170, 178, 196, 255),
-                        (40, 44, 56, 255)),
-        157: number_strip(lcd_ink),
-        160: old_button_strip((30, 34, 44, 255)),
-        150: button_strip(face[0], face[1], light, dark, (30, 34, 44, 255), False),
-        148: button_strip(face[0], face[1], light, dark, (30, 34, 44, 255), True),
-        159: status_strip(lcd_ink),
-        161: play_option_strip(lcd_ink),
-        144: volume_slider((150, 160, 178, 255), (40, 44, 56, 255)),
-        146: volume_thumb((226, 230, 236, 255), light, dark),
-        173: mark(),
-        163: slider_thumb(),
-        127: command_bar_strip((30, 34, 44, 255)),
-        133: toolbar_strip((30, 34, 44, 255), (30, 110, 200, 255)),
+        102: lambda s: background((120, 130, 150), (70, 78, 96), (169, 223, 4, 255), (170, 178, 196, 255),
+                                  (40, 44, 56, 255), s=s),
+        157: lambda s: number_strip(lcd_ink, s),
+        160: lambda s: old_button_strip((30, 34, 44, 255), s),
+        150: lambda s: button_strip(face[0], face[1], light, dark, (30, 34, 44, 255), False, s),
+        148: lambda s: button_strip(face[0], face[1], light, dark, (30, 34, 44, 255), True, s),
+        159: lambda s: status_strip(lcd_ink, s),
+        161: lambda s: play_option_strip(lcd_ink, s),
+        144: lambda s: volume_slider((150, 160, 178, 255), (40, 44, 56, 255), s),
+        146: lambda s: volume_thumb((226, 230, 236, 255), light, dark, s),
+        173: lambda s: mark(s),
+        163: lambda s: slider_thumb(s),
+        127: lambda s: command_bar_strip((30, 34, 44, 255), s),
+        133: lambda s: toolbar_strip((30, 34, 44, 255), (30, 110, 200, 255), s),
     }
-    for number, cv in strips.items():
-        write(os.path.join(out, "%d.png" % number), png_bytes(cv, False))
-    icons = {103: moon_icon(32), 162: moon_icon(16), 130: note_icon(False), 132: note_icon(True)}
-    for number, cv in icons.items():
-        write(os.path.join(out, "%d.png" % number), png_bytes(cv, True))
-    names = sorted(list(strips) + list(icons))
+    icons = {103: lambda s: moon_icon(32 * s), 162: lambda s: moon_icon(16 * s),
+             130: lambda s: note_icon(False, 16 * s), 132: lambda s: note_icon(True, 16 * s)}
+    files = []
+    for drawings, alpha in ((strips, False), (icons, True)):
+        for number, draw in drawings.items():
+            for scale in SCALES:
+                name = "%d.png" % number if scale == 1 else "%d@%dx.png" % (number, scale)
+                write(os.path.join(out, name), png_bytes(draw(scale), alpha))
+                files.append(name)
     qrc = ['<!DOCTYPE RCC>', '<RCC version="1.0">', '<qresource prefix="/bitmaps">']
-    qrc += ['  <file alias="%d">bitmaps/%d.png</file>' % (n, n) for n in names]
+    qrc += ['  <file alias="%s">bitmaps/%s</file>' % (n[:-4], n) for n in sorted(files)]
     qrc += ['</qresource>', '</RCC>', '']
     write(os.path.join(ROOT, "src", "resources", "skin_bitmaps.qrc"), "\n".join(qrc).encode())
 

@@ -38,7 +38,7 @@ TEST_F(SkinInfoTest, BuiltInLookIsVersionTwoAtEveryResolution) {
         SkinInfo skin(dpi, dpi);
         ASSERT_TRUE(skin.Load(L""));
         ASSERT_NE(skin.GetBackground(), nullptr);
-        EXPECT_EQ(skin.GetBackground()->size(), QSize(238, 80));
+        EXPECT_EQ(skin.GetBackground()->deviceIndependentSize(), QSizeF(238, 80));
         for (const CellCheck& c : cells) {
             const ImageList* list = skin.GetImageList(c.index);
             ASSERT_NE(list, nullptr) << c.index;
@@ -68,12 +68,63 @@ TEST_F(SkinInfoTest, MagentaIsTransparentAndCellsKeepTheirOrder) {
     ASSERT_EQ(digits->CellWidth(), 16);
     for (int i : {0, 3, 10}) {
         QImage cell = digits->Cell(i);
-        // The magenta pixel doubled to 2 x 2 at 192 dpi: transparent; the rest is the cell's colour.
+        // At 192 dpi a skin's bitmap is scaled smoothly: the magenta pixel's corner is
+        // transparent, its edge blends into the cell, the rest is the cell's colour, up to the
+        // edge it shares with the next cell.
         EXPECT_EQ(qAlpha(cell.pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(cell.pixel(1, 1)), 0);
-        EXPECT_EQ(cell.pixel(2, 2), qRgb(i * 20, 100, 200 - i * 20)) << i;
+        EXPECT_GT(qAlpha(cell.pixel(1, 1)), 0);
+        EXPECT_LT(qAlpha(cell.pixel(1, 1)), 255);
+        EXPECT_EQ(cell.pixel(4, 4), qRgb(i * 20, 100, 200 - i * 20)) << i;
         EXPECT_EQ(cell.pixel(15, 29), qRgb(i * 20, 100, 200 - i * 20)) << i;
     }
+}
+
+// A cell of a built-in drawing at `scale`, magenta transparent, as unpremultiplied ARGB.
+QImage DrawnCell(int id, int scale, int index, int width, int height) {
+    QImage cell = KeyedOut(LoadResourceBitmap(id, scale))
+                      .copy(index * width * scale, 0, width * scale, height * scale)
+                      .convertToFormat(QImage::Format_ARGB32);
+    cell.setDevicePixelRatio(1);
+    return cell;
+}
+
+TEST_F(SkinInfoTest, BuiltInBitmapsComeFromTheDrawingNearestToTheScale) {
+    // The 2x drawing is not the 1x one doubled: the play button's triangle steps by single
+    // pixels, so a layout that doubled the 1x cells shows different pixels.
+    QImage doubled = DrawnCell(kResButtonNormal, 1, 1, 25, 20);
+    ASSERT_TRUE(StretchBitmap(doubled, 50, 40, 1, 1));
+    ASSERT_NE(doubled, DrawnCell(kResButtonNormal, 2, 1, 25, 20));
+    // The layout's scale is its dpi times the screen's device pixel ratio.
+    struct Row {
+        int dpi;
+        double ratio;
+        int drawn;  // the drawing whose pixels show unchanged
+    } rows[] = {{96, 1.0, 1}, {192, 1.0, 2}, {96, 2.0, 2}, {288, 1.0, 3}, {96, 3.0, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.dpi << " dpi x " << row.ratio);
+        SkinInfo skin(row.dpi, row.dpi, row.ratio);
+        ASSERT_TRUE(skin.Load(L""));
+        const ImageList* buttons = skin.GetImageList(kSkinButtonNormal);
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->CellWidth(), ScalePixels(25, row.dpi));
+        const QImage cell = buttons->Cell(1);
+        EXPECT_EQ(cell.devicePixelRatio(), row.ratio);
+        QImage plain = cell.convertToFormat(QImage::Format_ARGB32);
+        plain.setDevicePixelRatio(1);
+        EXPECT_EQ(plain, DrawnCell(kResButtonNormal, row.drawn, 1, 25, 20));
+        EXPECT_EQ(skin.GetBackground()->size(), QSize(238, 80) * row.drawn);
+        // The images of the dialogs and the toolbar come from the same drawings.
+        const QPixmap icon = ResourceCellPixmap(133, 16, 3, ScalePixels(16, row.dpi), row.ratio);
+        EXPECT_EQ(icon.devicePixelRatio(), row.ratio);
+        QImage iconPixels = icon.toImage().convertToFormat(QImage::Format_ARGB32);
+        iconPixels.setDevicePixelRatio(1);
+        EXPECT_EQ(iconPixels, DrawnCell(133, row.drawn, 3, 16, 16));
+    }
+    // Between the drawings the nearest one is scaled to the exact size.
+    SkinInfo between(144, 144);
+    between.Load(L"");
+    EXPECT_EQ(between.GetImageList(kSkinButtonNormal)->Cell(0).size(), QSize(38, 30));
+    EXPECT_TRUE(ResourceCellPixmap(133, 16, 5, 16, 1.0).isNull());  // the strip has five cells
 }
 
 TEST_F(SkinInfoTest, ColoursFlagsAndKeysFollowTheFileRules) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lyrics/qt/lyrics_window.h"
+#include "platform/qt/device_image.h"
 
 namespace vl {
 
@@ -19,7 +20,8 @@ LyricsPane::LyricsPane(LyricsWindow* window, int index) : QWidget(window), windo
 
 QImage LyricsPane::Render() {
     const QSize inside(std::max(1, width() - 2), std::max(1, height() - 2));
-    if (image_.size() != inside) image_ = QImage(inside, QImage::Format_RGB32);
+    if (image_.deviceIndependentSize() != QSizeF(inside) || image_.devicePixelRatio() != devicePixelRatioF())
+        image_ = DeviceImage(inside, devicePixelRatioF());
     QPainter dc(&image_);
     window_->DrawLyricsPane(index_, dc, inside);
     return image_;
@@ -32,7 +34,7 @@ void LyricsPane::Invalidate() {
 
 void LyricsPane::Glide(int dy) {
     const QSize inside(std::max(1, width() - 2), std::max(1, height() - 2));
-    if (whole_ || image_.size() != inside || dy == 0 || std::abs(dy) >= inside.height()) return Invalidate();
+    if (whole_ || image_.deviceIndependentSize() != QSizeF(inside) || dy == 0 || std::abs(dy) >= inside.height()) return Invalidate();
     // The pixels on the screen move; only the strip that comes in is painted.
     const QRect strip = dy > 0 ? QRect(0, inside.height() - dy, inside.width(), dy) : QRect(0, 0, inside.width(), -dy);
     glideStrips_ = glideStrips_.translated(0, -dy) + strip.translated(1, 1);

@@ -203,7 +203,7 @@ PlayerSettings* LyricsWindow::CreateSettings() {
 
 SkinInfo* LyricsWindow::CreateSkin() {
     const ScreenProfile& p = GetScreenProfile();
-    return new PocketSkinInfo(p.width, p.height, p.dpiX, p.dpiY);
+    return new PocketSkinInfo(p.width, p.height, p.dpiX, p.dpiY, devicePixelRatioF());
 }
 
 void LyricsWindow::ShowTrayIcon(bool) {}
@@ -417,8 +417,8 @@ void LyricsWindow::CreateMenuBar() {
     }
     row->addWidget(menus, 1, Qt::AlignVCenter);
 
-    // The toolbar: five cells of the generated strip.
-    QImage strip = LoadResourceBitmap(kToolbarImages);
+    // The toolbar: five cells of the generated strip (their images are made at the layout's
+    // scale by ScaleMenuBar).
     static const int kToolCommands[5] = {IDM_ADD_FILE, IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
                                          IDM_DELETE_SELECTED, IDM_LYRICS_MODE_MENU};
     static const char* const kToolNames[5] = {"Add File...", "Move Up", "Move Down", "Delete", "Lyrics Mode"};
@@ -431,16 +431,6 @@ void LyricsWindow::CreateMenuBar() {
         button->setObjectName(QString::number(kToolCommands[i]));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        QImage cell;
-        if (!strip.isNull()) {
-            cell = strip.copy(i * kToolbarImageSize, 0, kToolbarImageSize, kToolbarImageSize)
-                       .convertToFormat(QImage::Format_ARGB32);
-            // Magenta is transparent in every strip of the program.
-            for (int y = 0; y < cell.height(); ++y)
-                for (int x = 0; x < cell.width(); ++x)
-                    if ((cell.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) cell.setPixel(x, y, 0);
-        }
-        toolImages.push_back(cell);
         QString tip = QString::fromLatin1(kToolNames[i]);
         if (const QString key = KeyText(kToolKeyCommands[i]); !key.isEmpty())
             tip += kToolKeyCommands[i] == kToolCommands[i] ? QStringLiteral(" (%1)").arg(key)
@@ -471,8 +461,10 @@ void LyricsWindow::ScaleMenuBar() {
     for (size_t i = 0; i < toolButtons.size(); ++i) {
         QToolButton* button = toolButtons[i];
         button->setFixedSize(ScaleX(20), ScaleY(22));
-        if (toolImages[i].isNull()) continue;
-        button->setIcon(QIcon(QPixmap::fromImage(toolImages[i].scaled(icon, icon, Qt::IgnoreAspectRatio))));
+        const QPixmap image =
+            ResourceCellPixmap(kToolbarImages, kToolbarImageSize, static_cast<int>(i), icon, devicePixelRatioF());
+        if (image.isNull()) continue;
+        button->setIcon(QIcon(image));
         button->setIconSize(QSize(icon, icon));
     }
 }
@@ -783,21 +775,25 @@ void LyricsWindow::DrawBackground(QPainter& dc) {
     dc.fillRect(0, 0, clientWidth, clientHeight, QColor(192, 192, 192));
     const QImage* background = skin ? skin->GetBackground() : nullptr;
     if (background) {
-        const int width = ScaleWith(background->width(), dpiX);
-        const int height = ScaleWith(background->height(), dpiY);
-        if (width >= clientWidth || background->width() < 3) {
+        // In 96-dpi pixels (a built-in background may be drawn at a larger scale).
+        const QSize base = background->deviceIndependentSize().toSize();
+        const double scale = background->devicePixelRatio();
+        const int width = ScaleWith(base.width(), dpiX);
+        const int height = ScaleWith(base.height(), dpiY);
+        dc.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (width >= clientWidth || base.width() < 3) {
             dc.drawImage(QRect(0, 0, width, height), *background);
         } else {
             // A window wider than the picture: its outer thirds keep their shape at the edges
             // and the middle third stretches between them, so the panel spans the window.
-            const int side = background->width() / 3;
+            const int side = base.width() / 3;
             const int sideWidth = ScaleWith(side, dpiX);
-            const int middle = background->width() - 2 * side;
-            dc.drawImage(QRect(0, 0, sideWidth, height), *background, QRect(0, 0, side, background->height()));
-            dc.drawImage(QRect(sideWidth, 0, clientWidth - 2 * sideWidth, height), *background,
-                         QRect(side, 0, middle, background->height()));
+            const int middle = base.width() - 2 * side;
+            auto part = [&](int left, int w) { return QRectF(left * scale, 0, w * scale, background->height()); };
+            dc.drawImage(QRect(0, 0, sideWidth, height), *background, part(0, side));
+            dc.drawImage(QRect(sideWidth, 0, clientWidth - 2 * sideWidth, height), *background, part(side, middle));
             dc.drawImage(QRect(clientWidth - sideWidth, 0, sideWidth, height), *background,
-                         QRect(side + middle, 0, side, background->height()));
+                         part(side + middle, side));
         }
     }
     if (skin && skin->GetDisplayFlag()) DrawDisplayPanel(dc);

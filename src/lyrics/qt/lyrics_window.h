@@ -287,7 +287,6 @@ private:
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
-    std::vector<QImage> toolImages;  // the toolbar's cells at 96 dpi
     // On a desktop: the profile of the window's new size, and the skin at its dpi
     // (lyrics_window_desktop.cpp).
     void FollowWindowSize();

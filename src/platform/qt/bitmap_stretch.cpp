@@ -10,12 +10,15 @@ int ScalePixels(int n, int dpi) {
     return n < 0 ? -scaled : scaled;
 }
 
-bool StretchBitmap(QImage& bitmap, int width, int height, int columns, int rows) {
+bool StretchBitmap(QImage& bitmap, int width, int height, int columns, int rows, bool smooth) {
     if (bitmap.isNull() || (width == 0 && height == 0) || columns <= 0 || rows <= 0) return false;
     const int cellWidth = bitmap.width() / columns;
     const int cellHeight = bitmap.height() / rows;
     if (cellWidth <= 0 || cellHeight <= 0) return false;
-    if (width == cellWidth && height == cellHeight) return true;
+    if (width == cellWidth && height == cellHeight) {
+        bitmap.setDevicePixelRatio(1);
+        return true;
+    }
     auto sign = [](int v) { return v < 0 ? -1 : 1; };
     if (width == 0)
         width = sign(height) * ((cellWidth * std::abs(height) + cellHeight / 2) / cellHeight);
@@ -26,16 +29,24 @@ bool StretchBitmap(QImage& bitmap, int width, int height, int columns, int rows)
     height = std::abs(height);
     if (width == 0 || height == 0) return false;
 
-    QImage out(columns * width, rows * height, QImage::Format_RGB32);
-    if (bitmap.hasAlphaChannel()) out = out.convertToFormat(QImage::Format_ARGB32);
+    QImage source = bitmap;
+    source.setDevicePixelRatio(1);
+    QImage out(columns * width, rows * height,
+               !source.hasAlphaChannel() ? QImage::Format_RGB32
+               : smooth                  ? QImage::Format_ARGB32_Premultiplied
+                                         : QImage::Format_ARGB32);
     out.fill(0);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            painter.drawImage(QRect(c * width, r * height, width, height), bitmap,
-                              QRect(c * cellWidth, r * cellHeight, cellWidth, cellHeight));
+        for (int c = 0; c < columns; ++c) {
+            const QRect cell(c * cellWidth, r * cellHeight, cellWidth, cellHeight);
+            const QRect target(c * width, r * height, width, height);
+            // Filtering reads around each pixel: a cell of its own keeps the neighbours out.
+            if (smooth) painter.drawImage(target, source.copy(cell));
+            else painter.drawImage(target, source, cell);
+        }
     painter.end();
     bitmap = out;
     return true;

@@ -13,11 +13,7 @@ SmallSlider::SmallSlider(QWidget* parent, int dpi) : QWidget(parent), dpi_(dpi >
     setObjectName(QStringLiteral("SmallSlider"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QImage thumb = LoadResourceBitmap(kResSliderThumb);
-    if (StretchBitmap(thumb, S(11), S(11), 1, 1)) {
-        ImageList keyed(S(11), S(11));
-        if (keyed.AddMasked(thumb)) thumb_ = keyed.Cell(0);
-    }
+    thumb_ = ResourceCellPixmap(kResSliderThumb, 11, 0, S(11), devicePixelRatioF()).toImage();
     DrawBackground();
 }
 

@@ -59,7 +59,6 @@ struct BarButton {
 constexpr BarButton kBarButtons[] = {{0, kAddButton, 0}, {1, kUpButton, 1004},  {2, kDownButton, 1006},
                                      {3, kDeleteButton, 0}, {4, IDM_SAVE_LIST, 0}, {5, IDM_MULTI_SELECT, 0}};
 
-QIcon ResourceIcon(int id) { return QIcon(QPixmap::fromImage(LoadResourceBitmap(id))); }
 
 // The list: Enter plays, Esc closes, Delete deletes, Ctrl+A selects all, double click plays,
 // and a press on a row followed by a move drags the selection instead of extending it.
@@ -153,10 +152,7 @@ private:
 
 }  // namespace
 
-PlaylistDialog::PlaylistDialog(PlaylistOwner& window) : owner(window) {
-    icons[0] = ResourceIcon(130);
-    icons[1] = ResourceIcon(132);
-}
+PlaylistDialog::PlaylistDialog(PlaylistOwner& window) : owner(window) {}
 
 PlaylistDialog::~PlaylistDialog() { Close(); }
 
@@ -166,24 +162,28 @@ void PlaylistDialog::ShowPlaylistDialog() {
     dialog = &window;
     QVBoxLayout* layout = window.Body();
 
+    // The row and bar images at the layout's size, from the drawings nearest to its scale.
+    const int iconSize = ScaleX(16);
+    const double ratio = window.devicePixelRatioF();
+    icons[0] = QIcon(ResourceCellPixmap(130, 16, 0, iconSize, ratio));
+    icons[1] = QIcon(ResourceCellPixmap(132, 16, 0, iconSize, ratio));
+
     list = new PlaylistList(*this, &window);
     list->setObjectName(QStringLiteral("1002"));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    list->setIconSize(QSize(ScaleX(16), ScaleY(16)));
+    list->setIconSize(QSize(iconSize, iconSize));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(list, 1);
 
     auto* bar = new QToolBar(&window);
     bar->setObjectName(QStringLiteral("128"));
-    bar->setIconSize(QSize(ScaleX(16), ScaleY(16)));
-    ImageList images(16, 16);
-    images.AddMasked(LoadResourceBitmap(127));
+    bar->setIconSize(QSize(iconSize, iconSize));
     for (const BarButton& b : kBarButtons) {
         auto* button = new QToolButton(bar);
         button->setObjectName(QString::number(b.id));
-        button->setIcon(QIcon(QPixmap::fromImage(images.Cell(b.image))));
+        button->setIcon(QIcon(ResourceCellPixmap(127, 16, b.image, iconSize, ratio)));
         if (b.text) {
             button->setText(QString::fromWCharArray(GetString(b.text)));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

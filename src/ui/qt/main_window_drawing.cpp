@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "engine/player_engine.h"
+#include "platform/qt/device_image.h"
 #include "platform/screen_profile.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
@@ -137,16 +138,20 @@ void Repaint(MainWindow& w, const QRect& r) {
 
 // ---------------------------------------------------------------- skin and drawing resources
 
-SkinInfo* MainWindow::CreateSkin() { return new SkinInfo(GetScreenProfile().dpiX, GetScreenProfile().dpiY); }
+SkinInfo* MainWindow::CreateSkin() {
+    return new SkinInfo(GetScreenProfile().dpiX, GetScreenProfile().dpiY, devicePixelRatioF());
+}
 
 void MainWindow::DeleteSkin() {
     skin.reset();
 }
 
 bool MainWindow::LoadSkin() {
+    // A window moved to a screen of another pixel density gets bitmaps for that density.
+    if (skin && skin->PixelRatio() != devicePixelRatioF()) skin.reset(CreateSkin());
     if (skin) skin->Load(settings ? std::wstring(settings->skinFile) : std::wstring());
-    compositionImage = QImage(clientWidth, clientHeight, QImage::Format_RGB32);
-    backgroundImage = QImage(clientWidth, clientHeight, QImage::Format_RGB32);
+    compositionImage = DeviceImage(QSize(clientWidth, clientHeight), devicePixelRatioF());
+    backgroundImage = DeviceImage(QSize(clientWidth, clientHeight), devicePixelRatioF());
     backgroundImage.fill(Qt::black);
     {
         QPainter dc(&backgroundImage);
@@ -181,7 +186,7 @@ void MainWindow::OnPaint(QPainter& dc, const QRect& paintRect) {
     QPainter c(&compositionImage);
     c.setClipRect(paintRect);
     c.setCompositionMode(QPainter::CompositionMode_Source);
-    c.drawImage(paintRect, backgroundImage, paintRect);
+    DrawImagePart(c, paintRect, backgroundImage);
     c.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (int i = 0; i < buttonCount; ++i)
         if (ButtonRect(*this, i).intersects(paintRect)) DrawButton(c, i);
@@ -196,18 +201,20 @@ void MainWindow::OnPaint(QPainter& dc, const QRect& paintRect) {
     if (StreamRect(*this).intersects(paintRect)) DrawStreamInfo(c);
     if (VolumeRect(*this).intersects(paintRect)) DrawVolumeSlider(c);
     c.end();
-    dc.drawImage(paintRect, compositionImage, paintRect);
+    DrawImagePart(dc, paintRect, compositionImage);
 }
 
 void MainWindow::DrawBackground(QPainter& dc) {
     const QImage* background = skin ? skin->GetBackground() : nullptr;
     if (background) {
         // A background made for 96 dpi grows with the layout on a denser screen.
-        QSize scaled(SX(background->width()), SY(background->height()));
-        if (background->width() < clientWidth && background->height() < clientHeight)
+        const QSize base = background->deviceIndependentSize().toSize();
+        QSize scaled(SX(base.width()), SY(base.height()));
+        dc.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (base.width() < clientWidth && base.height() < clientHeight)
             dc.drawImage(QRect(QPoint(0, 0), scaled), *background);
         else
-            dc.drawImage(0, 0, *background);
+            dc.drawImage(QRect(QPoint(0, 0), base), *background);
     } else {
         dc.fillRect(0, 0, clientWidth, clientHeight, QColor(192, 192, 192));
     }

@@ -1,5 +1,7 @@
 #include "ui/qt/skin_info.h"
 
+#include <cmath>
+
 #include "platform/qt/bitmap_stretch.h"
 #include "platform/text.h"
 #include "ui/skin_file.h"
@@ -29,7 +31,8 @@ constexpr ImageSlot kVersion2Slots[] = {
 
 }  // namespace
 
-SkinInfo::SkinInfo(int dpiX, int dpiY) : dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96) {
+SkinInfo::SkinInfo(int dpiX, int dpiY, double pixelRatio)
+    : dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96), pixelRatio_(pixelRatio > 0 ? pixelRatio : 1.0) {
     SkinInfo::ResetDefaults();
 }
 
@@ -65,20 +68,26 @@ QImage SkinInfo::LoadBitmapFile(const std::wstring& path) {
     return QImage(QString::fromStdString(NativePath(path)));
 }
 
+int SkinInfo::BitmapScale() const { return NearestBitmapScale(dpiX_ * pixelRatio_ / 96.0); }
+
 std::unique_ptr<ImageList> SkinInfo::CreateImageList(int cellWidth, int cellHeight, const std::wstring& path,
                                                      int resourceId) {
     const int width = ScalePixels(cellWidth, dpiX_);
     const int height = ScalePixels(cellHeight, dpiX_);
     if (width <= 0 || height <= 0) return nullptr;
+    int scale = 1;  // the strip's pixels per 96-dpi pixel
     QImage strip = LoadBitmapFile(path);
-    if (strip.isNull()) strip = LoadResourceBitmap(resourceId);
+    if (strip.isNull()) strip = LoadResourceBitmap(resourceId, scale = BitmapScale());
     if (strip.isNull()) return nullptr;
+    auto list = std::make_unique<ImageList>(width, height, pixelRatio_);
     // Cell by cell: scaling the strip as a whole would round away cells at resolutions that are
     // not whole multiples of 96 dpi (a 30-pixel strip of 10-pixel cells holds only 2 cells of 13
-    // at 120 dpi).
-    const int columns = strip.width() >= cellWidth && cellWidth > 0 ? strip.width() / cellWidth : 1;
-    StretchBitmap(strip, width, ScalePixels(strip.height(), dpiY_), columns, 1);
-    auto list = std::make_unique<ImageList>(width, height);
+    // at 120 dpi). The key colour goes first, so that filtering blends with transparency.
+    const int stripCell = cellWidth * scale;
+    const int columns = strip.width() >= stripCell && stripCell > 0 ? strip.width() / stripCell : 1;
+    const int stripHeight = static_cast<int>(std::lround(ScalePixels(strip.height() / scale, dpiY_) * pixelRatio_));
+    strip = KeyedOut(strip);
+    StretchBitmap(strip, list->DeviceCellWidth(), stripHeight, columns, 1, true);
     list->AddMasked(strip);
     return list;
 }
@@ -96,7 +105,7 @@ void SkinInfo::SetBackground(const SkinFile& file, const std::wstring& section, 
 }
 
 void SkinInfo::LoadCommonImages(const SkinFile& file, const std::wstring& section) {
-    if (background_.isNull()) background_ = LoadResourceBitmap(kResBackground);
+    if (background_.isNull()) background_ = LoadResourceBitmap(kResBackground, BitmapScale());
     for (const ImageSlot& slot : {kNumberSlot, kStatusSlot, kPlayOptionSlot})
         LoadImage(slot.index, slot.cellWidth, slot.cellHeight, file.BitmapPath(section, slot.key), slot.resource);
 }
@@ -142,8 +151,8 @@ bool SkinInfo::Load(const std::wstring& path) {
     return true;
 }
 
-PocketSkinInfo::PocketSkinInfo(int screenWidth, int screenHeight, int dpiX, int dpiY)
-    : SkinInfo(dpiX, dpiY), screenWidth_(screenWidth), screenHeight_(screenHeight) {
+PocketSkinInfo::PocketSkinInfo(int screenWidth, int screenHeight, int dpiX, int dpiY, double pixelRatio)
+    : SkinInfo(dpiX, dpiY, pixelRatio), screenWidth_(screenWidth), screenHeight_(screenHeight) {
     PocketSkinInfo::ResetDefaults();
 }
 

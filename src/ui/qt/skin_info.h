@@ -43,8 +43,11 @@ inline QColor ColorFromRef(uint32_t ref) { return QColor(ref & 0xFF, (ref >> 8) 
 
 class SkinInfo {
 public:
-    // Image strips are scaled with the screen's horizontal resolution (dots per inch).
-    explicit SkinInfo(int dpiX = 96, int dpiY = 96);
+    // Image strips are scaled with the screen's horizontal resolution (dots per inch) and
+    // held at `pixelRatio` device pixels per pixel (the screen's device pixel ratio). The
+    // built-in bitmaps come from the drawing nearest to that scale; a skin's are scaled
+    // smoothly.
+    explicit SkinInfo(int dpiX = 96, int dpiY = 96, double pixelRatio = 1.0);
     virtual ~SkinInfo();
     SkinInfo(const SkinInfo&) = delete;
     SkinInfo& operator=(const SkinInfo&) = delete;
@@ -53,6 +56,8 @@ public:
     // built-in look.
     virtual bool Load(const std::wstring& path);
     virtual void Unload();
+    // The background; its device-independent size is its size at 96 dpi (the built-in one is
+    // drawn at the scale nearest to the skin's and says so in its device pixel ratio).
     const QImage* GetBackground() const { return background_.isNull() ? nullptr : &background_; }
     const ImageList* GetImageList(int index) const;
     uint32_t GetColor(int index) const;
@@ -68,6 +73,9 @@ public:
 
     int DpiX() const { return dpiX_; }
     int DpiY() const { return dpiY_; }
+    double PixelRatio() const { return pixelRatio_; }
+    // The scale of the built-in drawings this skin uses.
+    int BitmapScale() const;
 
 protected:
     // The loading steps both skin kinds share, reading `section`.
@@ -84,13 +92,15 @@ protected:
     uint32_t displayFlag_ = 0;
     int dpiX_;
     int dpiY_;
+    double pixelRatio_;
 };
 
 enum PocketColor { kPlaylistBackColor = 0, kPlaylistTextColor = 1, kLyricsHighLightColor = 2, kPocketColorCount = 3 };
 
 class PocketSkinInfo : public SkinInfo {
 public:
-    PocketSkinInfo(int screenWidth = 240, int screenHeight = 320, int dpiX = 96, int dpiY = 96);
+    PocketSkinInfo(int screenWidth = 240, int screenHeight = 320, int dpiX = 96, int dpiY = 96,
+                   double pixelRatio = 1.0);
     ~PocketSkinInfo() override;
 
     bool Load(const std::wstring& path) override;
