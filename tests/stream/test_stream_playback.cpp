@@ -22,6 +22,16 @@ namespace {
 
 std::string Demo() { return SourceDir() + "/demo/demo.mp3"; }
 
+// A loud 1.5 s sweep as a 128 kbit/s MP3 in dir (its path, empty when it cannot be made): its
+// first frames hold signal, unlike the demo's near-silent start.
+std::string ToneMp3(const std::string& dir) {
+    const std::string mp3 = dir + "/tone.mp3";
+    if (RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + dir + "/tone.wav synth 1.5 sine 300-2000 vol 0.5 && "
+                   "lame --quiet -b 128 " + dir + "/tone.wav " + mp3) != 0)
+        return std::string();
+    return mp3;
+}
+
 class StreamPlayback : public ::testing::Test {
 protected:
     void SetUp() override { dir = TempDir(); }
@@ -67,6 +77,26 @@ TEST_F(StreamPlayback, MpegStreamPlaysLikeTheFileAndAnnouncesTitles) {
     bool sawTitle = false;
     for (const auto& m : h.seen) sawTitle |= m.message == WM_ENGINE_TITLE;
     EXPECT_TRUE(sawTitle);
+}
+
+TEST_F(StreamPlayback, AFileShorterThanTheFirstReadPlaysWhole) {
+    // 3000 bytes: less than the reader's first read, which identifies the format.
+    const std::string tone = ToneMp3(dir);
+    ASSERT_FALSE(tone.empty());
+    IcyServer server({"--close-after", "3000", "--length", "1"}, tone);
+    ASSERT_TRUE(server.Started());
+    EngineHarness h;
+    intptr_t failed = -1;
+    PcmData got = PlayStream(h, server.WideUrl("/"), dir + "/short.wav", &failed);
+    EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
+    const std::string received = dir + "/received.mp3";
+    ASSERT_TRUE(WriteFile(received, ReadFile(tone).substr(0, 3000)));
+    PcmData ref;
+    ASSERT_TRUE(ReferenceDecode(received, ref));
+    ASSERT_GT(ref.Frames(), 0u);
+    EXPECT_NEAR(double(got.Frames()), double(ref.Frames()), 1152.0);
+    const Alignment a = Align(ref, got, 2304);
+    EXPECT_GT(a.snrDb, 60.0) << "offset " << a.offset;
 }
 
 TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
@@ -166,8 +196,8 @@ TEST_F(StreamPlayback, OggStreamPlaysAndItsCommentsBecomeTheTitle) {
 
 // Plays in real time with a small stream prebuffer, so that a two-second stall empties the
 // output quickly.
-void OpenStalling(EngineHarness& h, const IcyServer& server) {
-    SetAudioBackend("null");
+void OpenStalling(EngineHarness& h, const IcyServer& server, const std::string& backend = "null") {
+    SetAudioBackend(backend);
     StreamSettings settings;
     h.engine.GetStreamSettings(settings);
     settings.prebufferBlocks = 4;
@@ -254,13 +284,73 @@ TEST_F(StreamPlayback, StationThatGoesAwayAndComesBackPlaysOn) {
     h.engine.Stop();
 }
 
+// After the station went away, the address answers with less than the prebuffer and closes. A
+// short file (its length came whole) plays out and ends the run; a live answer that closes at
+// once, or a file cut short, is a failed try and is tried again.
+TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
+    const struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        size_t plays;  // bytes of the file that play to the end; 0: tried again
+    } rows[] = {
+        {"a short file", {"--close-after", "6000", "--length", "1"}, 6000},
+        {"a file shorter than the first read", {"--close-after", "3000", "--length", "1"}, 3000},
+        {"a live answer that closes", {"--close-after", "6000"}, 0},
+        {"a file cut short", {"--close-after", "6000", "--header", "Content-Length: 100000"}, 0},
+    };
+    const std::string tone = ToneMp3(dir);
+    ASSERT_FALSE(tone.empty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
+        ASSERT_TRUE(server->Started());
+        const int port = server->Port();
+        EngineHarness h;
+        const std::string heardPath = dir + "/short-answer.wav";
+        OpenStalling(h, *server, "wav:" + heardPath);
+        ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
+        server.reset();
+        ASSERT_TRUE(h.WaitForState(kStarting, 10000));
+        std::vector<std::string> options{"--port", std::to_string(port)};
+        options.insert(options.end(), row.options.begin(), row.options.end());
+        IcyServer back(options, tone);
+        ASSERT_TRUE(back.Started());
+        if (row.plays) {
+            intptr_t failed = -1;
+            ASSERT_TRUE(h.WaitForState(kStopped, 8000, &failed));
+            EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
+            EXPECT_EQ(h.StateTrail(), "3,1,3,1,0");
+            EXPECT_EQ(Requests(back), 1u);
+            h.engine.Close();
+            // What was heard last is the file.
+            const std::string file = dir + "/short-answer.mp3";
+            ASSERT_TRUE(WriteFile(file, ReadFile(tone).substr(0, row.plays)));
+            PcmData heard, ref;
+            ASSERT_TRUE(ReadWav(heardPath, heard));
+            ASSERT_TRUE(ReferenceDecode(file, ref));
+            ASSERT_GE(heard.Frames(), ref.Frames());
+            const size_t frameBytes = heard.bytes.size() / heard.Frames();
+            heard.bytes.erase(heard.bytes.begin(), heard.bytes.end() - ref.Frames() * frameBytes);
+            // The decoder goes on from the old stream, whose last frame overlaps the first.
+            const Alignment a = Align(ref, heard, 2304);
+            EXPECT_GT(SnrDb(ref, heard, a.offset, 2304, ref.Frames() - 4608), 60.0) << "offset " << a.offset;
+            continue;
+        }
+        const uint32_t t0 = GetTickCount();
+        while (Requests(back) < 2 && GetTickCount() - t0 < 8000) Sleep(50);
+        EXPECT_GE(Requests(back), 2u);
+        EXPECT_EQ(h.engine.GetState(), kStarting);
+        h.engine.Stop();
+        EXPECT_TRUE(h.WaitForState(kStopped, 2000));
+    }
+}
+
 // A station restarted with another encoder: the reconnected stream's first bytes choose the
 // decoder again, and another rate or channel count reopens the output (the WAV device then
 // starts a new file, which ends holding exactly what the second server sent).
 TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
-    const std::string mp3 = dir + "/tone.mp3";
-    ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + dir + "/tone.wav synth 1.5 sine 300-2000 vol 0.5 && "
-                         "lame --quiet -b 128 " + dir + "/tone.wav " + mp3), 0);
+    const std::string mp3 = ToneMp3(dir);
+    ASSERT_FALSE(mp3.empty());
     // The first stream at a high bitrate, so that the reader's small buffer holds little time.
     const std::string mono22 = MakeOggFile(dir, "mono22.ogg", 22050, 1, 4.0, {}, -1, 10);
     const std::string stereo44 = MakeOggFile(dir, "stereo44.ogg", 44100, 2, 1.5);

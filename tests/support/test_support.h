@@ -5,15 +5,24 @@
 #include <string>
 #include <vector>
 
+// Builds with a sanitizer run the same code many times slower (AddressSanitizer's realloc always
+// copies, so an array that grows one entry at a time takes quadratic time there): a test's speed
+// bound is multiplied by this, so that it holds the normal build to its figure and the sanitizer
+// builds only to finishing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VL_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace vl::test {
 
-// How many times a time limit of the normal build stretches in this build: 1, except under
-// ThreadSanitizer, whose instrumentation runs the playlist load about 150 times slower (152 s
-// for what takes 1 s) on this 2-core machine under a parallel run.
-#if defined(__SANITIZE_THREAD__)
-constexpr double kTimeScale = 200;
+#ifdef VL_TEST_SANITIZED
+inline constexpr double kSpeedBoundScale = 200;
 #else
-constexpr double kTimeScale = 1;
+inline constexpr double kSpeedBoundScale = 1;
 #endif
 
 std::string SourceDir();
