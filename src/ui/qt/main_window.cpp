@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -162,8 +163,10 @@ void MainWindow::OnCreate() {
 }
 
 void MainWindow::OnDestroy() {
-    // The application ends with its main window.
-    QCoreApplication::exit(0);
+    // The application ends with its main window. Outside any event loop there is nothing to
+    // end, and asking would leave the thread marked as quitting: every later modal loop (a
+    // dialog of a window made again) would then end as soon as it starts.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void MainWindow::SaveState() {
