@@ -461,6 +461,9 @@ void MainWindow::OnEngineState(int state, int detail) {
 
 void MainWindow::OnEnginePeaks(int left, int right) {
     if (!settings || !settings->drawPeek) return;
+    // The engine reports every buffer (and every millisecond while a track plays out): only a
+    // level that changed is drawn again.
+    if (left == peakLeft && right == peakRight) return;
     peakLeft = left;
     peakRight = right;
     InvalidatePeakMeter();
