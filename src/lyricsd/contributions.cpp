@@ -126,7 +126,7 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
     if (record.type != JsonValue::kObject) return fail(400, "the record must be a JSON object");
     std::set<std::string> names;
     for (const auto& member : record.members)
-        if (!names.insert(member.first).second) return fail(400, "the field " + member.first + " comes twice");
+        if (!names.insert(member.name).second) return fail(400, "the field " + member.name + " comes twice");
     for (const char* field : kFields)
         if (!record.Find(field)) return fail(400, std::string("missing field ") + field);
 

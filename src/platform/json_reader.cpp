@@ -61,12 +61,12 @@ private:
             SkipBlanks();
             if (pos_ >= s_.size() || s_[pos_] != '"') return Fail("a name was expected");
             out.members.emplace_back();
-            if (!String(out.members.back().first)) return false;
+            if (!String(out.members.back().name)) return false;
             SkipBlanks();
             if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("':' was expected");
             ++pos_;
             SkipBlanks();
-            if (!Value(out.members.back().second, depth + 1)) return false;
+            if (!Value(out.members.back().value, depth + 1)) return false;
             SkipBlanks();
             if (pos_ < s_.size() && s_[pos_] == ',') { ++pos_; continue; }
             if (pos_ < s_.size() && s_[pos_] == '}') return ++pos_, true;
@@ -177,7 +177,7 @@ private:
 const JsonValue* JsonValue::Find(const std::string& key) const {
     if (type != kObject) return nullptr;
     for (const auto& m : members)
-        if (m.first == key) return &m.second;
+        if (m.name == key) return &m.value;
     return nullptr;
 }
 

@@ -4,10 +4,11 @@
 // come out as UTF-8. Hostile input gives false with a reason, never a crash: nesting deeper
 // than 64 levels, broken escapes or bytes after the value are refused.
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vl {
+
+struct JsonMember;
 
 struct JsonValue {
     enum Type { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -16,7 +17,7 @@ struct JsonValue {
     double number = 0.0;
     std::string text;  // UTF-8
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members;  // in the order of the text
 
     // The member named key of an object; null when there is none (or this is no object).
     const JsonValue* Find(const std::string& key) const;
@@ -25,6 +26,13 @@ struct JsonValue {
     double NumberOf(const std::string& key, double fallback) const;
     bool FlagOf(const std::string& key) const;
     bool IsNullOrMissing(const std::string& key) const;
+};
+
+// A named record of its own rather than a std::pair: a pair holding the type that is still being
+// defined is refused by clang with libstdc++.
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 bool ParseJson(const std::string& text, JsonValue& out, std::string* error = nullptr);

@@ -164,12 +164,15 @@ std::string SetDefaultApplication(const std::string& text, const std::string& mi
     int header, end;
     FindSection(lines, header, end);
     std::string line = value ? mimeType + "=" + *value + "\n" : std::string();
+    // The first line of the type takes the value; a repeat of the key below it would otherwise
+    // stay behind and be read once ours is removed, so repeats go.
     int found = -1;
-    for (int i = header + 1; header >= 0 && i < end && found < 0; ++i)
-        if (IsKeyLine(lines[i], mimeType)) found = i;
-    if (found >= 0) {
-        lines[found] = line;
-    } else if (value) {
+    for (int i = header + 1; header >= 0 && i < end; ++i) {
+        if (!IsKeyLine(lines[i], mimeType)) continue;
+        lines[i] = found < 0 ? line : std::string();
+        if (found < 0) found = i;
+    }
+    if (found < 0 && value) {
         if (header < 0) {
             if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
             if (!lines.empty()) lines.push_back("\n");

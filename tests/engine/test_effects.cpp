@@ -252,6 +252,24 @@ TEST(Surround, MixesTheChannelDifference) {
     }
 }
 
+TEST(Surround, MatchesThePlainFormulaAcrossChunksAndBuffers) {
+    for (int rate : {1, 37, 100}) {
+        SCOPED_TRACE(rate);
+        Surround surround;
+        surround.SetParams(Params(1, 0, rate));
+        const Samples in = Noise(2 * 3000, 13);
+        Samples expected(in.size());
+        const int gain = SpatialGain(rate);
+        for (size_t f = 0; f < in.size(); f += 2) {
+            const int l = in[f], r = in[f + 1];
+            expected[f] = static_cast<int16_t>(std::clamp(gain * (l + (l - r) * rate / 100) / 100, -32768, 32767));
+            expected[f + 1] = static_cast<int16_t>(std::clamp(gain * (r + (r - l) * rate / 100) / 100, -32768, 32767));
+        }
+        // Buffers of 777 frames: the 512-frame chunks inside them end at every offset.
+        EXPECT_EQ(Run16(surround, in, 4 * 777), expected);
+    }
+}
+
 TEST(Chorus3D, ConstantSignalCancelsOnceTheLineHoldsIt) {
     Chorus3D chorus;
     chorus.SetParams(Params(1, 0, 100));

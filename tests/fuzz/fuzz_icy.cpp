@@ -29,7 +29,7 @@ void FeedHead(const uint8_t* data, size_t size, size_t piece) {
     }
     if (step != vl::IcyHeadReader::Step::Done) return;
     const vl::IcyHead& head = reader.Head();
-    Check(head.status == 200 || head.status == 302);
+    Check(head.status == 200 || vl::IsIcyRedirect(head.status));
     Check(reader.BodyLength() < vl::IcyHeadReader::kCapacity);
     Check(head.name.size() <= 256 && head.genre.size() <= 256 && head.url.size() <= 256);
     Check(head.location.size() <= 256 && head.metaInterval >= 0);

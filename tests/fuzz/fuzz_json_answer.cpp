@@ -15,7 +15,7 @@ void CheckTexts(const vl::JsonValue& v) {
     std::wstring wide;
     if (!v.text.empty() && !vl::StrictUtf8ToWide(v.text.data(), v.text.size(), wide)) __builtin_trap();
     for (const vl::JsonValue& item : v.items) CheckTexts(item);
-    for (const auto& member : v.members) CheckTexts(member.second);
+    for (const auto& member : v.members) CheckTexts(member.value);
 }
 
 }  // namespace

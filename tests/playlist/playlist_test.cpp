@@ -489,7 +489,7 @@ TEST_F(PlaylistTest, AHundredThousandEntriesLoadCompactlyAndFast) {
     ASSERT_EQ(list_->GetEntryCount(), kEntries);
     std::printf("[ load ] %d entries: %.0f bytes each, %.2f s\n", kEntries, double(bytes) / kEntries, seconds);
     EXPECT_LT(bytes, 100u << 20);
-    EXPECT_LT(seconds, 3.0);  // 1 s alone on the machine; slack for a loaded one
+    EXPECT_LT(seconds, 3.0 * test::kSpeedBoundScale);  // 1 s alone on the machine; slack for a loaded one
     EXPECT_EQ(list_->GetEntry(kEntries - 1)->title, L"Artist 99999 - Title");
 }
 

@@ -254,6 +254,50 @@ TEST_F(StreamPlayback, StationThatGoesAwayAndComesBackPlaysOn) {
     h.engine.Stop();
 }
 
+// After the station went away, the address answers with less than the prebuffer and closes. A
+// short file (its length came whole) plays out and ends the run; a live answer that closes at
+// once, or a file cut short, is a failed try and is tried again.
+TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
+    const struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        bool plays;
+    } rows[] = {
+        {"a short file", {"--close-after", "6000", "--length", "1"}, true},
+        {"a live answer that closes", {"--close-after", "6000"}, false},
+        {"a file cut short", {"--close-after", "6000", "--header", "Content-Length: 100000"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
+        ASSERT_TRUE(server->Started());
+        const int port = server->Port();
+        EngineHarness h;
+        OpenStalling(h, *server);
+        ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
+        server.reset();
+        ASSERT_TRUE(h.WaitForState(kStarting, 10000));
+        std::vector<std::string> options{"--port", std::to_string(port)};
+        options.insert(options.end(), row.options.begin(), row.options.end());
+        IcyServer back(options, Demo());
+        ASSERT_TRUE(back.Started());
+        if (row.plays) {
+            intptr_t failed = -1;
+            ASSERT_TRUE(h.WaitForState(kStopped, 8000, &failed));
+            EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
+            EXPECT_EQ(h.StateTrail(), "3,1,3,1,0");
+            EXPECT_EQ(Requests(back), 1u);
+            continue;
+        }
+        const uint32_t t0 = GetTickCount();
+        while (Requests(back) < 2 && GetTickCount() - t0 < 8000) Sleep(50);
+        EXPECT_GE(Requests(back), 2u);
+        EXPECT_EQ(h.engine.GetState(), kStarting);
+        h.engine.Stop();
+        EXPECT_TRUE(h.WaitForState(kStopped, 2000));
+    }
+}
+
 // A station restarted with another encoder: the reconnected stream's first bytes choose the
 // decoder again, and another rate or channel count reopens the output (the WAV device then
 // starts a new file, which ends holding exactly what the second server sent).

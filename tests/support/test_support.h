@@ -5,7 +5,25 @@
 #include <string>
 #include <vector>
 
+// Builds with a sanitizer run the same code many times slower (AddressSanitizer's realloc always
+// copies, so an array that grows one entry at a time takes quadratic time there): a test's speed
+// bound is multiplied by this, so that it holds the normal build to its figure and the sanitizer
+// builds only to finishing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VL_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace vl::test {
+
+#ifdef VL_TEST_SANITIZED
+inline constexpr double kSpeedBoundScale = 200;
+#else
+inline constexpr double kSpeedBoundScale = 1;
+#endif
 
 std::string SourceDir();
 std::string BinaryDir();

@@ -41,10 +41,16 @@ void ForEachFrame(int bits, uint8_t* data, uint32_t length, Fn fn) {
 }
 
 // Both formulas are one: each sample plus its difference to the other channel of the frame,
-// so the loop runs over the samples in order against a copy with the pairs swapped.
+// so the loop runs over the samples in order against a copy with the pairs swapped. The swap
+// turns each frame, read as one 32-bit word, by 16 bits: a loop that vectorises, where
+// picking s[k ^ 1] one sample at a time took most of the effect's time.
 VL_SAMPLE_LOOP void SurroundChunk(int16_t* __restrict s, uint32_t count, int32_t rate, int32_t gain) {
+    alignas(32) uint32_t frames[kPcmChunk / 2];
+    const uint32_t frameCount = count / 2;
+    std::memcpy(frames, s, frameCount * sizeof(uint32_t));
+    for (uint32_t k = 0; k < frameCount; ++k) frames[k] = (frames[k] << 16) | (frames[k] >> 16);
     alignas(32) int16_t other[kPcmChunk];
-    for (uint32_t k = 0; k < count; ++k) other[k] = s[k ^ 1];
+    std::memcpy(other, frames, frameCount * sizeof(uint32_t));
     for (uint32_t k = 0; k < count; ++k) {
         const int32_t x = s[k];
         s[k] = static_cast<int16_t>(Clamp16(gain * (x + (x - other[k]) * rate / 100) / 100));

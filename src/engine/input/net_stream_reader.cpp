@@ -120,6 +120,7 @@ bool NetStreamReader::Open() {
     stopRequested_ = 0;
     endOfStream_ = 0;
     live_ = 0;
+    bodyLeft_ = -1;
     {
         Locked text(textLock_);
         failure_.clear();

@@ -88,6 +88,8 @@ public:
     // A live stream (its answer gave no length) goes on when reconnected after it closed or
     // stalled; an answer with a length is a file, and its end is the end.
     bool IsLive() const { return live_ != 0; }
+    // An answer with a length whose body has come whole (a file, not a connection cut short).
+    bool CameWhole() const { return bodyLeft_ == 0; }
     // Why the last connection failed or ended early, for the user: "404 Not Found",
     // "connection refused", ... Empty after an answer that was accepted and a normal end.
     std::string GetFailure() const;
@@ -125,7 +127,7 @@ private:
     std::atomic<int> socket_{-1};
     std::unique_ptr<StreamConnection> connection_;  // used by the receive thread only
     std::atomic<int> live_{0};
-    long long bodyLeft_ = -1;  // body bytes still to come of an answer with a length
+    std::atomic<long long> bodyLeft_{-1};  // body bytes still to come of an answer with a length
     std::string failure_;      // guarded by textLock_
     int metaInterval_ = 0;
     int metaCountdown_ = 0;

@@ -139,10 +139,13 @@ bool ReconnectOnce(InputPort& port) {
     port.SetStreamState(kStreamConnecting);
     if (port.StopRequested() || !reader.Open()) return false;
     port.SetStreamState(kStreamBuffering);
-    // A connection that closes before the prebuffer is full counts as failed, so that a
-    // server that answers and closes at once does not hold the player in a loop.
-    return WaitPrebuffer(port, reader.GetPrebufferBlocks()) &&
-           (reader.HasSocket() || reader.GetFilledBlocks() >= reader.GetPrebufferBlocks());
+    if (!WaitPrebuffer(port, reader.GetPrebufferBlocks())) return false;
+    // A file now served at the address (an answer with a length that came whole) plays out
+    // and ends, however short. Any other connection that closes before the prebuffer is full
+    // counts as failed, so that a server that answers and closes at once does not hold the
+    // player in a loop.
+    if (!reader.IsLive() && reader.CameWhole()) return reader.GetFilledBlocks() > 0;
+    return reader.HasSocket() || reader.GetFilledBlocks() >= reader.GetPrebufferBlocks();
 }
 
 // A live stream that closed, stalled or ran dry reconnects, with pauses between failed tries
