@@ -69,6 +69,25 @@ TEST_F(StreamPlayback, MpegStreamPlaysLikeTheFileAndAnnouncesTitles) {
     EXPECT_TRUE(sawTitle);
 }
 
+TEST_F(StreamPlayback, AFileShorterThanTheFirstReadPlaysWhole) {
+    // 3000 bytes: less than the reader's first read, which identifies the format.
+    IcyServer server({"--close-after", "3000", "--length", "1"}, Demo());
+    ASSERT_TRUE(server.Started());
+    EngineHarness h;
+    intptr_t failed = -1;
+    PcmData got = PlayStream(h, server.WideUrl("/"), dir + "/short.wav", &failed);
+    EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
+    const std::string received = dir + "/received.mp3";
+    ASSERT_TRUE(WriteFile(received, ReadFile(Demo()).substr(0, 3000)));
+    PcmData ref;
+    ASSERT_TRUE(ReferenceDecode(received, ref));
+    ASSERT_GT(ref.Frames(), 0u);
+    EXPECT_NEAR(double(got.Frames()), double(ref.Frames()), 1152.0);
+    // The demo's first quarter second decodes about 20 dB apart from the reference decoder.
+    const Alignment a = Align(ref, got, 1152);
+    EXPECT_GT(a.snrDb, 10.0) << "offset " << a.offset;
+}
+
 TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
     // A link of another rate or channel count reopens the output for itself (the WAV device
     // starts a new file then: it ends holding the links since the last change).
@@ -166,8 +185,8 @@ TEST_F(StreamPlayback, OggStreamPlaysAndItsCommentsBecomeTheTitle) {
 
 // Plays in real time with a small stream prebuffer, so that a two-second stall empties the
 // output quickly.
-void OpenStalling(EngineHarness& h, const IcyServer& server) {
-    SetAudioBackend("null");
+void OpenStalling(EngineHarness& h, const IcyServer& server, const std::string& backend = "null") {
+    SetAudioBackend(backend);
     StreamSettings settings;
     h.engine.GetStreamSettings(settings);
     settings.prebufferBlocks = 4;
@@ -261,11 +280,12 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
     const struct Row {
         const char* name;
         std::vector<std::string> options;
-        bool plays;
+        size_t plays;  // bytes of the file that play to the end; 0: tried again
     } rows[] = {
-        {"a short file", {"--close-after", "6000", "--length", "1"}, true},
-        {"a live answer that closes", {"--close-after", "6000"}, false},
-        {"a file cut short", {"--close-after", "6000", "--header", "Content-Length: 100000"}, false},
+        {"a short file", {"--close-after", "6000", "--length", "1"}, 6000},
+        {"a file shorter than the first read", {"--close-after", "3000", "--length", "1"}, 3000},
+        {"a live answer that closes", {"--close-after", "6000"}, 0},
+        {"a file cut short", {"--close-after", "6000", "--header", "Content-Length: 100000"}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -273,7 +293,8 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
         ASSERT_TRUE(server->Started());
         const int port = server->Port();
         EngineHarness h;
-        OpenStalling(h, *server);
+        const std::string heardPath = dir + "/short-answer.wav";
+        OpenStalling(h, *server, "wav:" + heardPath);
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
         server.reset();
         ASSERT_TRUE(h.WaitForState(kStarting, 10000));
@@ -287,6 +308,21 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
             EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
             EXPECT_EQ(h.StateTrail(), "3,1,3,1,0");
             EXPECT_EQ(Requests(back), 1u);
+            h.engine.Close();
+            // What was heard last is the file.
+            const std::string file = dir + "/short-answer.mp3";
+            ASSERT_TRUE(WriteFile(file, ReadFile(Demo()).substr(0, row.plays)));
+            PcmData heard, ref;
+            ASSERT_TRUE(ReadWav(heardPath, heard));
+            ASSERT_TRUE(ReferenceDecode(file, ref));
+            ASSERT_GE(heard.Frames(), ref.Frames());
+            const size_t frameBytes = heard.bytes.size() / heard.Frames();
+            heard.bytes.erase(heard.bytes.begin(), heard.bytes.end() - ref.Frames() * frameBytes);
+            // Nothing of the file heard measures about -80 dB here; the file heard, about 20 dB
+            // (the demo's first frames decode that far apart from the reference decoder's, as
+            // at the start of a run).
+            const Alignment a = Align(ref, heard, 1152);
+            EXPECT_GT(a.snrDb, 10.0) << "offset " << a.offset;
             continue;
         }
         const uint32_t t0 = GetTickCount();

@@ -453,7 +453,9 @@ const StreamFormatOps* SniffFormat(InputPort& port, StreamInput& stream, const u
 const StreamFormatOps* ResumeStream(InputPort& port, StreamInput& stream, std::vector<uint8_t>& probe, uint32_t& got) {
     probe.assign(kProbeBytes, 0);
     got = 0;
-    if (!port.StreamReader().Read(probe.data(), kProbeBytes, got) || got == 0) {
+    // A file shorter than the probe is all there: what came is sniffed and played.
+    port.StreamReader().Read(probe.data(), kProbeBytes, got);
+    if (got == 0) {
         port.FinishPlayback(true, false);
         return nullptr;
     }
@@ -500,8 +502,9 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
     port.SetStreamState(kStreamBuffering);
     std::vector<uint8_t> probe(kProbeBytes);
     uint32_t got = 0;
-    if (!reader.Read(probe.data(), kProbeBytes, got)) {
-        port.FailPlayback(ReaderFailure(port, got > 0 ? "not an audio stream" : "the stream is empty"));
+    // A stream that ends within the probe (a short file) is sniffed and played from what came.
+    if (!reader.Read(probe.data(), kProbeBytes, got) && got == 0) {
+        port.FailPlayback(ReaderFailure(port, "the stream is empty"));
         return;
     }
     port.Format() = FormatRecord{};
