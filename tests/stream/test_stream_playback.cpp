@@ -22,6 +22,16 @@ namespace {
 
 std::string Demo() { return SourceDir() + "/demo/demo.mp3"; }
 
+// A loud 1.5 s sweep as a 128 kbit/s MP3 in dir (its path, empty when it cannot be made): its
+// first frames hold signal, unlike the demo's near-silent start.
+std::string ToneMp3(const std::string& dir) {
+    const std::string mp3 = dir + "/tone.mp3";
+    if (RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + dir + "/tone.wav synth 1.5 sine 300-2000 vol 0.5 && "
+                   "lame --quiet -b 128 " + dir + "/tone.wav " + mp3) != 0)
+        return std::string();
+    return mp3;
+}
+
 class StreamPlayback : public ::testing::Test {
 protected:
     void SetUp() override { dir = TempDir(); }
@@ -71,21 +81,22 @@ TEST_F(StreamPlayback, MpegStreamPlaysLikeTheFileAndAnnouncesTitles) {
 
 TEST_F(StreamPlayback, AFileShorterThanTheFirstReadPlaysWhole) {
     // 3000 bytes: less than the reader's first read, which identifies the format.
-    IcyServer server({"--close-after", "3000", "--length", "1"}, Demo());
+    const std::string tone = ToneMp3(dir);
+    ASSERT_FALSE(tone.empty());
+    IcyServer server({"--close-after", "3000", "--length", "1"}, tone);
     ASSERT_TRUE(server.Started());
     EngineHarness h;
     intptr_t failed = -1;
     PcmData got = PlayStream(h, server.WideUrl("/"), dir + "/short.wav", &failed);
     EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
     const std::string received = dir + "/received.mp3";
-    ASSERT_TRUE(WriteFile(received, ReadFile(Demo()).substr(0, 3000)));
+    ASSERT_TRUE(WriteFile(received, ReadFile(tone).substr(0, 3000)));
     PcmData ref;
     ASSERT_TRUE(ReferenceDecode(received, ref));
     ASSERT_GT(ref.Frames(), 0u);
     EXPECT_NEAR(double(got.Frames()), double(ref.Frames()), 1152.0);
-    // The demo's first quarter second decodes about 20 dB apart from the reference decoder.
-    const Alignment a = Align(ref, got, 1152);
-    EXPECT_GT(a.snrDb, 10.0) << "offset " << a.offset;
+    const Alignment a = Align(ref, got, 2304);
+    EXPECT_GT(a.snrDb, 60.0) << "offset " << a.offset;
 }
 
 TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
@@ -287,6 +298,8 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
         {"a live answer that closes", {"--close-after", "6000"}, 0},
         {"a file cut short", {"--close-after", "6000", "--header", "Content-Length: 100000"}, 0},
     };
+    const std::string tone = ToneMp3(dir);
+    ASSERT_FALSE(tone.empty());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
@@ -300,7 +313,7 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
         ASSERT_TRUE(h.WaitForState(kStarting, 10000));
         std::vector<std::string> options{"--port", std::to_string(port)};
         options.insert(options.end(), row.options.begin(), row.options.end());
-        IcyServer back(options, Demo());
+        IcyServer back(options, tone);
         ASSERT_TRUE(back.Started());
         if (row.plays) {
             intptr_t failed = -1;
@@ -311,18 +324,16 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
             h.engine.Close();
             // What was heard last is the file.
             const std::string file = dir + "/short-answer.mp3";
-            ASSERT_TRUE(WriteFile(file, ReadFile(Demo()).substr(0, row.plays)));
+            ASSERT_TRUE(WriteFile(file, ReadFile(tone).substr(0, row.plays)));
             PcmData heard, ref;
             ASSERT_TRUE(ReadWav(heardPath, heard));
             ASSERT_TRUE(ReferenceDecode(file, ref));
             ASSERT_GE(heard.Frames(), ref.Frames());
             const size_t frameBytes = heard.bytes.size() / heard.Frames();
             heard.bytes.erase(heard.bytes.begin(), heard.bytes.end() - ref.Frames() * frameBytes);
-            // Nothing of the file heard measures about -80 dB here; the file heard, about 20 dB
-            // (the demo's first frames decode that far apart from the reference decoder's, as
-            // at the start of a run).
-            const Alignment a = Align(ref, heard, 1152);
-            EXPECT_GT(a.snrDb, 10.0) << "offset " << a.offset;
+            // The decoder goes on from the old stream, whose last frame overlaps the first.
+            const Alignment a = Align(ref, heard, 2304);
+            EXPECT_GT(SnrDb(ref, heard, a.offset, 2304, ref.Frames() - 4608), 60.0) << "offset " << a.offset;
             continue;
         }
         const uint32_t t0 = GetTickCount();
@@ -338,9 +349,8 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
 // decoder again, and another rate or channel count reopens the output (the WAV device then
 // starts a new file, which ends holding exactly what the second server sent).
 TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
-    const std::string mp3 = dir + "/tone.mp3";
-    ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + dir + "/tone.wav synth 1.5 sine 300-2000 vol 0.5 && "
-                         "lame --quiet -b 128 " + dir + "/tone.wav " + mp3), 0);
+    const std::string mp3 = ToneMp3(dir);
+    ASSERT_FALSE(mp3.empty());
     // The first stream at a high bitrate, so that the reader's small buffer holds little time.
     const std::string mono22 = MakeOggFile(dir, "mono22.ogg", 22050, 1, 4.0, {}, -1, 10);
     const std::string stereo44 = MakeOggFile(dir, "stereo44.ogg", 44100, 2, 1.5);
