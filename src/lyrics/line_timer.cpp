@@ -59,4 +59,15 @@ LineTimer::Due LineTimer::NextDue(const LyricsModel& model, uint32_t clockMs) co
     return due;
 }
 
+int MsToNextGlidePixel(double from, double to, int height, double position) {
+    const double span = to - from;
+    if (span <= 0 || height <= 0 || position >= to) return -1;
+    // Before its tag it waits for the tag, then glides its first pixel.
+    if (position < from) return static_cast<int>(std::ceil((from - position + span / height) * 1000));
+    // How far the line has glided, in pixels; the next whole pixel is one more than its floor.
+    const double moved = (position - from) * height / span;
+    const double seconds = (std::floor(moved) + 1 - moved) * span / height;
+    return static_cast<int>(std::ceil(seconds * 1000));
+}
+
 }  // namespace vl

@@ -44,4 +44,10 @@ private:
     bool playing_ = false;
 };
 
+// Scroll Sentence glides a line up by `height` pixels between its tag (`from`, seconds) and
+// the next one (`to`). The milliseconds from `position` until the line has glided one more
+// whole pixel (rounded up, so the pixel has moved by then); -1 when it does not glide (no
+// span or height, or the glide is over).
+int MsToNextGlidePixel(double from, double to, int height, double position);
+
 }  // namespace vl

@@ -1,8 +1,10 @@
 // The player window on the real engine: the automatic advance, the player commands, the
 // sleep timer, snapping and the volume keys.
+#include <QDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -259,6 +261,21 @@ TEST_F(WindowTest, CloseSavesPlaylistResumePointAndVolume) {
     EXPECT_EQ(1, window->GetCurrentIndex());
     EXPECT_EQ(std::vector<int>{1}, window->opened) << "loading the list opens nothing";
     EXPECT_EQ(0x40004000u, GetWaveVolume());
+}
+
+// A window closed while the application's loop is not running (a start that ends early, or
+// a window made again) leaves nothing behind that ends the next modal loop at once.
+TEST_F(WindowTest, AWindowClosedOutsideTheLoopLeavesLaterDialogsRunning) {
+    window->close();
+    window.reset();
+    QDialog dialog;
+    bool acceptedByTimer = false;
+    QTimer::singleShot(30, &dialog, [&] {
+        acceptedByTimer = true;
+        dialog.accept();
+    });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    EXPECT_TRUE(acceptedByTimer) << "the dialog's loop ended before it was answered";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -22,6 +23,8 @@
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_option_pages.h"
 #include "platform/files.h"
+#include "platform/qt/page_tabs.h"
+#include "platform/screen_profile.h"
 #include "platform/registry.h"
 #include "settings/file_types.h"
 #include "settings/qt/settings_dialogs_qt.h"
@@ -97,6 +100,48 @@ TEST_F(OptionSheetTest, ElevenPagesForTheLyricsSettingsSevenForTheBase) {
         EXPECT_EQ(sheet->size(), QSize(240, 320));
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Options")) << "on a desktop, not the program's name";
     }
+}
+
+// On a narrow screen the bar shows a run of whole tabs around the current page, apart from
+// its arrows, and the arrows step through every page.
+TEST_F(OptionSheetTest, TheBarShowsOnlyWholeTabsAndItsArrowsReachEveryPage) {
+    LyricsSettings settings;
+    for (const char* screen : {"240x320@96", "480x640@192"}) {
+        SCOPED_TRACE(screen);
+        ScreenProfile profile;
+        ASSERT_TRUE(ParseScreenProfile(screen, profile));
+        SetScreenProfile(profile);
+        Open(settings);
+        QCoreApplication::processEvents();
+        auto* tabs = qobject_cast<PageTabs*>(sheet->Tabs());
+        ASSERT_NE(tabs, nullptr);
+        QTabBar* bar = tabs->tabBar();
+        QWidget* arrows = tabs->NextArrow()->parentWidget();
+        ASSERT_TRUE(arrows->isVisible()) << "eleven tabs do not fit";
+        const QRect arrowsPlace(arrows->mapTo(sheet.get(), QPoint()), arrows->size());
+        for (int page = 0; page < sheet->PageCount(); ++page) {
+            SCOPED_TRACE(page);
+            EXPECT_EQ(page, tabs->currentIndex());
+            EXPECT_TRUE(tabs->isTabVisible(page));
+            int shown = 0;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i)) continue;
+                ++shown;
+                const QRect tab = bar->tabRect(i).translated(bar->mapTo(sheet.get(), QPoint()));
+                EXPECT_TRUE(sheet->rect().contains(tab)) << i;
+                EXPECT_FALSE(tab.intersects(arrowsPlace)) << i;
+                EXPECT_GE(tab.width(), tabs->TabWidth(i)) << i << " shortened";
+            }
+            EXPECT_GE(shown, 2);
+            tabs->NextArrow()->click();
+        }
+        EXPECT_EQ(sheet->PageCount() - 1, tabs->currentIndex());
+        EXPECT_FALSE(tabs->NextArrow()->isEnabled());
+        tabs->PreviousArrow()->click();
+        EXPECT_EQ(sheet->PageCount() - 2, tabs->currentIndex());
+        sheet.reset();
+    }
+    SetScreenProfile(ScreenProfile{});
 }
 
 // A page applies only when it was shown: the stored buffer length 7 is clamped to 20 by the

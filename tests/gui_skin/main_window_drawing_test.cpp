@@ -41,6 +41,19 @@ public:
     std::vector<int> commands;
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 class WindowDrawingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -172,6 +185,17 @@ TEST_F(WindowDrawingTest, BuiltInSkinRegionsHoldTheirValues) {
         EXPECT_NE(QColor(shot.pixel(px + s(120) / 2, py)), left);
         EXPECT_NE(QColor(shot.pixel(px, py + 2)), left);
         EXPECT_EQ(QColor(shot.pixel(px + s(120) - 1, py + 4)), ColorFromRef(w.skin->GetColor(kPeekColorR)));
+        // The engine reports every buffer: the same levels again draw nothing, new ones do.
+        {
+            QCoreApplication::processEvents();
+            PaintCounter paints(w);
+            w.OnEnginePeaks(50, 100);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(0, paints.count);
+            w.OnEnginePeaks(51, 100);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(1, paints.count);
+        }
 
         // Play options: repeat one and shuffle.
         w.settings->repeat = 2;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <random>
 #include <string>
 
@@ -95,6 +97,36 @@ TEST(LineTimer, DueMomentAgreesWithLocate) {
         if (due.tag == 0) continue;  // before the first tag a full search shows it already
         ASSERT_TRUE(m.Locate((at - 1) * 0.001, false, false));
         EXPECT_LT(m.GetVisibleLine(kLyricCurrentSlot).time, tag.time) << position;
+    }
+}
+
+// The glide's next frame comes when its top has moved a whole pixel, and no sooner.
+TEST(LineTimer, NextGlidePixelIsTheMomentTheLineHasMovedOneMore) {
+    struct Row {
+        double from, to;
+        int height;
+        double position;
+        int ms;
+    } rows[] = {
+        {10, 12, 40, 10.0004, 50},   // 50 ms a pixel
+        {10, 12, 40, 10.0123, 38},   // a quarter of a pixel glided already
+        {10, 12, 40, 9.0004, 1050},  // before its tag: the tag, then a pixel
+        {10, 14, 8, 13.9003, 100},   // the last pixel ends at the next tag
+        {10, 12, 40, 12.0, -1},     // the glide is over
+        {10, 10, 40, 10.0, -1},     // equal tags: no glide
+        {10, 12, 0, 10.5, -1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.ms, MsToNextGlidePixel(row.from, row.to, row.height, row.position))
+            << row.from << ".." << row.to << " " << row.height << " px at " << row.position;
+    // Anywhere in a glide: the whole pixels glided change by that moment and not a
+    // millisecond before.
+    auto glided = [](double p) { return std::floor((p - 20.0) * 37 / (23.3 - 20.0)); };
+    for (double p = 20.0; p < 23.29; p += 0.0137) {
+        const int ms = MsToNextGlidePixel(20.0, 23.3, 37, p);
+        ASSERT_GT(ms, 0) << p;
+        EXPECT_EQ(glided(p) + 1, glided(p + ms * 0.001)) << p;
+        EXPECT_EQ(glided(p), glided(p + (ms - 1) * 0.001)) << p;
     }
 }
 

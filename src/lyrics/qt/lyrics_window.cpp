@@ -163,7 +163,6 @@ LyricsWindow::LyricsWindow() {
     NoteActivity();
     ComputeLayout();
     frameTimer.setTimerType(Qt::PreciseTimer);
-    frameTimer.setInterval(16);
     // A frame moves the panes' pixels only when the gliding line has moved by a pixel.
     connect(&frameTimer, &QTimer::timeout, this, [this] { GlidePanes(); });
     lineDueTimer.setTimerType(Qt::PreciseTimer);

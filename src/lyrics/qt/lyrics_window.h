@@ -242,6 +242,8 @@ public:
     void GlidePanes();
     // The strips a pane's glides brought in, drawn at the top the glides moved it to.
     void DrawGlidedPane(int pane, QPainter& dc, const QSize& size);
+    // The part of a pane's width, from its left, that holds the lines a glide moves.
+    int GlideWidth(int pane) const { return glideWidth[pane == 0 ? 0 : 1]; }
 
 protected:
     void PowerOff() override;
@@ -313,10 +315,13 @@ private:
     } glide;
     int paintedGlideTop[2] = {0, 0};  // of each pane
     int glidedTop[2] = {0, 0};        // the top the last glide of each pane moved its pixels to
+    int glideWidth[2] = {0, 0};       // how much of each pane's width a glide moves
     // While a pane paints the strips of its glides: that top.
     std::optional<int> glidingTop;
     // Where the gliding line's top is at DisplayPosition (lyrics_window_display.cpp).
     int GlideTop() const;
+    // Milliseconds until the gliding line's top moves by a pixel (within a frame's bounds).
+    int NextGlideFrameMs() const;
 
     QTimer scrollBackTimer;  // brings the scrolled panes back to the current line
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone

@@ -28,6 +28,10 @@ constexpr int kNoLyricsWelcome = 40110;
 // The smooth glide runs ahead of the last engine reading by at most this much, so a stalled
 // engine (a stream that buffers) never lets the lines run away.
 constexpr int kMaxGlideMs = 1000;
+// A frame of the glide comes when the line has moved by a pixel: not sooner than a screen
+// frame, and not later than this, so that a new line starts gliding without a visible stall.
+constexpr int kGlideFrameMs = 16;
+constexpr int kLongestGlideFrameMs = 100;
 
 QTextOption WrapOption() {
     // Words wrap; a word wider than the pane breaks anywhere instead of being clipped.
@@ -36,24 +40,28 @@ QTextOption WrapOption() {
     return option;
 }
 
-// The height a text takes when wrapped to width.
-int TextHeight(QPainter& dc, const QString& text, int width) {
-    // Every frame of a glide asks again for the same few lines: their heights are kept while
+// The size a text takes when wrapped to width.
+QSize TextSize(QPainter& dc, const QString& text, int width) {
+    // Every frame of a glide asks again for the same few lines: their sizes are kept while
     // the font and the width stay.
-    static QHash<QString, int> heights;
-    static QString heightsFont;
-    static int heightsWidth = -1;
+    static QHash<QString, QSize> sizes;
+    static QString sizesFont;
+    static int sizesWidth = -1;
     const QString font = dc.font().key();
-    if (width != heightsWidth || font != heightsFont || heights.size() > 512) {
-        heights.clear();
-        heightsWidth = width;
-        heightsFont = font;
+    if (width != sizesWidth || font != sizesFont || sizes.size() > 512) {
+        sizes.clear();
+        sizesWidth = width;
+        sizesFont = font;
     }
-    if (auto kept = heights.constFind(text); kept != heights.constEnd()) return *kept;
-    const int height = static_cast<int>(dc.boundingRect(QRectF(0, 0, width, 0), text, WrapOption()).height() + 0.999);
-    heights.insert(text, height);
-    return height;
+    if (auto kept = sizes.constFind(text); kept != sizes.constEnd()) return *kept;
+    const QRectF bounds = dc.boundingRect(QRectF(0, 0, width, 0), text, WrapOption());
+    const QSize size(static_cast<int>(bounds.width() + 0.999), static_cast<int>(bounds.height() + 0.999));
+    sizes.insert(text, size);
+    return size;
 }
+
+// The height a text takes when wrapped to width.
+int TextHeight(QPainter& dc, const QString& text, int width) { return TextSize(dc, text, width).height(); }
 
 // lineHeight, where the caller knows it, lets a line wholly outside the painter's clip (the
 // strip a glide draws) be passed over.
@@ -167,6 +175,7 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
         ColorFromRef(skin ? static_cast<PocketSkinInfo*>(skin.get())->GetPocketColor(kLyricsHighLightColor) : 0);
     dc.fillRect(QRect(QPoint(0, 0), size), back);
     dc.setFont(textFont);
+    glideWidth[pane == 0 ? 0 : 1] = width;  // narrowed below where Scroll Sentence knows its lines
     const int height = std::max(paneHeight, size.height());
     if (!lyrics.IsLoaded()) {
         const int id = engine->GetState() == kPlaying ? kNoLyricsPlaying : kNoLyricsWelcome;
@@ -237,6 +246,12 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     // The current line's height in the lyrics pane decides the glide of both panes.
     glide = {now.time, next.line ? next.time : now.time,
              TextHeight(dc, QString::fromStdWString(now.line->text), width)};
+    // A glide can bring in only lines of the visible window: right of the widest of them
+    // there is only the pane's colour, which a glide need not move.
+    int widest = 0;
+    for (int slot = 0; slot < kLyricWindowSlots; ++slot)
+        if (QString line; textOf(slot, line)) widest = std::max(widest, TextSize(dc, line, width).width());
+    glideWidth[pane == 0 ? 0 : 1] = std::min(width, widest + dc.fontMetrics().height() / 2);
     const int y = glidingTop ? *glidingTop : GlideTop();
     paintedGlideTop[pane == 0 ? 0 : 1] = y;
     int top = y;
@@ -321,6 +336,13 @@ void LyricsWindow::GlidePanes() {
         // A pane drawn whole instead says where at its paint.
         paintedGlideTop[index] = top;
     }
+    // Wake again only when there is a pixel to move.
+    if (frameTimer.isActive()) frameTimer.start(NextGlideFrameMs());
+}
+
+int LyricsWindow::NextGlideFrameMs() const {
+    const int ms = MsToNextGlidePixel(glide.from, glide.to, glide.height, DisplayPosition());
+    return ms < 0 ? kLongestGlideFrameMs : std::clamp(ms + 1, kGlideFrameMs, kLongestGlideFrameMs);
 }
 
 void LyricsWindow::DrawGlidedPane(int pane, QPainter& dc, const QSize& size) {
@@ -371,7 +393,7 @@ void LyricsWindow::StartSmoothScroll() {
         }
         return;
     }
-    if (!frameTimer.isActive()) frameTimer.start();
+    if (!frameTimer.isActive()) frameTimer.start(kGlideFrameMs);
     InvalidatePanes();
 }
 

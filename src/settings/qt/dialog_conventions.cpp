@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/qt/page_tabs.h"
 #include "platform/screen_profile.h"
 
 namespace vl {
@@ -218,10 +219,9 @@ PropertySheet::PropertySheet(int dialogId, QWidget* owner) : QDialog(owner), own
     setFont(DialogFont());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tabs_ = new QTabWidget(this);
+    tabs_ = new PageTabs(this);
     tabs_->setTabPosition(QTabWidget::South);
     tabs_->setDocumentMode(true);
-    tabs_->setUsesScrollButtons(true);
     tabs_->tabBar()->setExpanding(false);
     layout->addWidget(tabs_);
     // One Done for every page, in the corner of the page's title line.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -162,8 +163,10 @@ void MainWindow::OnCreate() {
 }
 
 void MainWindow::OnDestroy() {
-    // The application ends with its main window.
-    QCoreApplication::exit(0);
+    // The application ends with its main window. Outside any event loop there is nothing to
+    // end, and asking would leave the thread marked as quitting: every later modal loop (a
+    // dialog of a window made again) would then end as soon as it starts.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void MainWindow::SaveState() {
@@ -458,6 +461,9 @@ void MainWindow::OnEngineState(int state, int detail) {
 
 void MainWindow::OnEnginePeaks(int left, int right) {
     if (!settings || !settings->drawPeek) return;
+    // The engine reports every buffer (and every millisecond while a track plays out): only a
+    // level that changed is drawn again.
+    if (left == peakLeft && right == peakRight) return;
     peakLeft = left;
     peakRight = right;
     InvalidatePeakMeter();
