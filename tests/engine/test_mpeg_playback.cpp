@@ -400,6 +400,30 @@ TEST(MpegSeekVbr, SeeksStartOnTheTargetSampleWithAndWithoutTheXingFrame) {
     }
 }
 
+// A loud part after a quiet one: the encoder saves its bit reservoir over the small quiet
+// frames and the loud frames reach far back into it, across many frame headers.
+TEST(MpegSeekVbr, SeeksJustAfterQuietFramesHaveTheWholeBitReservoir) {
+    const Encoded& e = Encoded::Get();
+    const std::string source = e.dir + "/quiet-loud.wav";
+    ASSERT_EQ(test::RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + e.dir + "/quiet.wav synth 2 whitenoise vol 0.002 && "
+                               "sox -R -n -r 44100 -c 2 -b 16 " + e.dir + "/loud.wav synth 2 whitenoise vol 0.9 && "
+                               "sox " + e.dir + "/quiet.wav " + e.dir + "/loud.wav " + source + " 2>/dev/null"),
+              0);
+    const std::string path = e.Lame("quiet-loud", source, "-V2");
+    test::PcmData ref;
+    ASSERT_TRUE(test::ReferenceDecode(path, ref, true));
+    // One seek every few milliseconds across the change, so that each frame near it is the target.
+    for (int ms = 1900; ms < 2200; ms += 7) {
+        SCOPED_TRACE(ms);
+        Played p = Play(path, false, ms);
+        ASSERT_TRUE(p.sought);
+        ASSERT_TRUE(p.ended);
+        const long target = 44100L * ms / 1000;
+        ASSERT_EQ(long(p.pcm.Frames()), long(ref.Frames()) - target);
+        EXPECT_GT(test::SnrDb(ref, p.pcm, target, size_t(target), 11025), 80.0);
+    }
+}
+
 // The largest step between neighbouring second differences of the left channel in [from, to).
 int MaxSecondDifference(const test::PcmData& pcm, size_t from, size_t to) {
     int most = 0;

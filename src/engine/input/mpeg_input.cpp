@@ -163,14 +163,20 @@ bool SeekMpeg(InputPort& port, InputState& state, int ms) {
     if (track->index.Complete()) port.SetTotalSamples(TrackLength(*track));
     if (target >= port.TotalSamples()) return false;
     // Start one frame early, and for Layer III early enough that the frame before the target
-    // has its whole bit reservoir.
+    // has its whole bit reservoir. The reservoir holds only the frames' main data: their
+    // headers, checksums and side information do not count towards it.
     uint64_t start = frame;
     if (frame > 0) {
         start = frame - 1;
         if (f.layer == 3) {
             const int64_t reservoir = f.version == 1 ? 511 : 255;
-            const int64_t before = offsets[frame - 1 - from];
-            while (start > from && before - offsets[start - from] < reservoir) --start;
+            const int64_t sideInfo = f.version == 1 ? (f.channels == 1 ? 17 : 32) : (f.channels == 1 ? 9 : 17);
+            const int64_t overhead = 4 + 2 + sideInfo;  // header, checksum (when present), side information
+            int64_t mainData = 0;
+            while (start > from && mainData < reservoir) {
+                --start;
+                mainData += offsets[start + 1 - from] - offsets[start - from] - overhead;
+            }
         }
     }
     SetStart(port, *track, offsets[start - from], decoded - start * spf, target);
