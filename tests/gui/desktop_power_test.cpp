@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "support/test_support.h"
@@ -26,17 +27,28 @@ class FakeScreenSaver : public QObject {
 public:
     std::atomic<int> held{0};
     std::atomic<uint> lastCookie{0};
-    QString application;
+    // Written on the services' thread, read by the test on its own.
+    QString Application() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return application_;
+    }
 
 public slots:
     uint Inhibit(const QString& app, const QString&) {
-        application = app;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            application_ = app;
+        }
         ++held;
         return lastCookie = 40 + held;
     }
     void UnInhibit(uint cookie) {
         if (cookie == lastCookie) --held;
     }
+
+private:
+    mutable std::mutex mutex_;
+    QString application_;
 };
 
 class FakeLogind : public QObject {
@@ -47,14 +59,25 @@ public:
     ~FakeLogind() override {
         if (readEnd >= 0) close(readEnd);
     }
-    int readEnd = -1;  // end of the inhibitor's pipe that sees the holder close it
-    QString what, mode;
+    std::atomic<int> readEnd{-1};  // end of the inhibitor's pipe that sees the holder close it
     std::atomic<int> suspends{0};
+    // Written on the services' thread, read by the test on its own.
+    QString What() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return what_;
+    }
+    QString Mode() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return mode_;
+    }
 
 public slots:
     QDBusUnixFileDescriptor Inhibit(const QString& w, const QString&, const QString&, const QString& m) {
-        what = w;
-        mode = m;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            what_ = w;
+            mode_ = m;
+        }
         int fds[2];
         if (pipe(fds) != 0) return QDBusUnixFileDescriptor();
         readEnd = fds[0];
@@ -63,6 +86,10 @@ public slots:
         return lock;
     }
     void Suspend(bool) { ++suspends; }
+
+private:
+    mutable std::mutex mutex_;
+    QString what_, mode_;
 };
 
 // True once every writer of the pipe has closed it.
@@ -110,8 +137,15 @@ protected:
         ASSERT_TRUE(services.registerObject("/org/freedesktop/ScreenSaver", &saver, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(services.registerObject("/org/freedesktop/login1", &logind, QDBusConnection::ExportAllSlots));
     }
-    void StopServices() {
+    // The stand-ins leave the bus, then end on their own thread as it finishes: that thread
+    // unhooks them last, and its end is not an order the race checker can see.
+    void StopServices(FakeScreenSaver& saver, FakeLogind& logind) {
+        QDBusConnection services(QStringLiteral("services"));
+        services.unregisterObject("/org/freedesktop/ScreenSaver");
+        services.unregisterObject("/org/freedesktop/login1");
         QDBusConnection::disconnectFromBus("services");
+        saver.deleteLater();
+        logind.deleteLater();
         serviceThread.quit();
         serviceThread.wait();
     }
@@ -123,8 +157,8 @@ protected:
 };
 
 TEST_F(PrivateBus, InhibitsAreTakenAndGivenBack) {
-    FakeScreenSaver saver;
-    FakeLogind logind;
+    FakeScreenSaver& saver = *new FakeScreenSaver;
+    FakeLogind& logind = *new FakeLogind;
     StartServices(saver, logind);
     {
         DBusDesktopPower power(*client, *client);
@@ -132,14 +166,14 @@ TEST_F(PrivateBus, InhibitsAreTakenAndGivenBack) {
         power.InhibitScreenSaver(true);  // held already: no second cookie
         EXPECT_TRUE(power.HoldsScreenSaverInhibit());
         EXPECT_EQ(1, saver.held.load());
-        EXPECT_EQ(QString("Versolune"), saver.application);
+        EXPECT_EQ(QString("Versolune"), saver.Application());
         power.InhibitScreenSaver(false);
         EXPECT_EQ(0, saver.held.load());
 
         power.InhibitIdleSleep(true);
         ASSERT_TRUE(power.HoldsIdleInhibit());
-        EXPECT_EQ(QString("idle"), logind.what);
-        EXPECT_EQ(QString("block"), logind.mode);
+        EXPECT_EQ(QString("idle"), logind.What());
+        EXPECT_EQ(QString("block"), logind.Mode());
         power.InhibitIdleSleep(false);
         EXPECT_FALSE(power.HoldsIdleInhibit());
         EXPECT_TRUE(ClosedByHolder(logind.readEnd));
@@ -153,7 +187,7 @@ TEST_F(PrivateBus, InhibitsAreTakenAndGivenBack) {
     // Gone while holding both: both are given back.
     EXPECT_EQ(0, saver.held.load());
     EXPECT_TRUE(ClosedByHolder(logind.readEnd));
-    StopServices();
+    StopServices(saver, logind);
 }
 
 TEST_F(PrivateBus, NothingHappensWhereNoServiceAnswers) {
