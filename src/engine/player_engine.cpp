@@ -785,7 +785,11 @@ bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     prebufferWait = 0;
     stopRequested = 0;
     seekRequested = 0;
-    Source().rewind(*this, SourceState());
+    {
+        // A seek that comes now moves the same decoder under this lock.
+        Locked decode(decodeLock);
+        Source().rewind(*this, SourceState());
+    }
     PostMessage(WM_ENGINE_PEAKS, 0, 0);
     if (playState != kStopped) SetPlayState(kStopped, failed ? 1 : 0);
     return true;
