@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lyricsd/error_answer.h"
+
 namespace vl::lyricsd {
 
 namespace {
@@ -276,12 +278,11 @@ void RequestFront::Close(int fd) {
 
 void RequestFront::Refuse(int fd, int status, const char* reason, const char* text) {
     std::fprintf(stderr, "versolune-lyricsd: %s: %d %s\n", PeerAddress(fd).c_str(), status, text);
-    char answer[512];
-    int n = std::snprintf(answer, sizeof(answer),
-                          "HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %zu\r\n"
-                          "Connection: close\r\n\r\n%s\n",
-                          status, reason, std::strlen(text) + 1, text);
-    if (send(fd, answer, static_cast<size_t>(n), MSG_NOSIGNAL) < 0) {
+    const std::string body = ErrorJson(status, text);
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body;
+    if (send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) {
         Close(fd);
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "lyrics/lyrics_model.h"
 #include "lyricsd/catalogue.h"
+#include "lyricsd/error_answer.h"
 #include "lyricsd/http_server.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/lyric_texts.h"
@@ -50,11 +51,13 @@ bool Find(ReaderPool& readers, const WordIndex* words, const SearchQuery& query,
     return Read(readers, [&](Catalogue& c) { hits = c.Search(query, limit); });
 }
 
+// An error answer, and its line in the log: the path and the reason, never the query or the
+// headers (they carry passwords).
 void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
     std::fprintf(stderr, "versolune-lyricsd: %s %s %.200s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
-                 req.target.c_str(), status, why.c_str());
+                 req.path.c_str(), status, why.c_str());
     res.status = status;
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
+    res.set_content(ErrorJson(status, why), "application/json");
 }
 
 // A Host header that can be put into an address: a name or address and a port, nothing else.
@@ -82,10 +85,10 @@ std::string SongJson(const SongRecord& r, LyricTexts& texts) {
     return text ? text->record : lyricsd::SongJson(r, nullptr);
 }
 
-void NotFoundJson(httplib::Response& res) {
+// A miss, as common as a hit: not logged.
+void TrackNotFound(httplib::Response& res) {
     res.status = 404;
-    res.set_content("{\"code\":404,\"name\":\"TrackNotFound\",\"message\":\"Failed to find specified track\"}",
-                    "application/json");
+    res.set_content(ErrorJson(404, "Failed to find specified track", "TrackNotFound"), "application/json");
 }
 
 size_t WorkerCount(int threads) {
@@ -252,7 +255,7 @@ void Service::Routes() {
             res.set_content(SongJson(r, texts), "application/json");
             return;
         }
-        NotFoundJson(res);
+        TrackNotFound(res);
     });
 
     server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
@@ -263,7 +266,7 @@ void Service::Routes() {
         bool found = false;
         if (!Read(readers, [&](Catalogue& c) { found = c.GetById(std::atoll(req.matches[1].str().c_str()), r); }))
             return Fail(req, res, 503, "index not readable");
-        if (!found) return NotFoundJson(res);
+        if (!found) return TrackNotFound(res);
         res.set_content(SongJson(r, texts), "application/json");
     });
 

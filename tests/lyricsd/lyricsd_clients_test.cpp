@@ -175,6 +175,9 @@ TEST(LyricsdClients, RequestHeadsAreBounded) {
         SendAll(fd, row.request);
         std::string answer = ReadUntilClosed(fd, 10000);
         EXPECT_EQ(StatusOf(answer), row.status) << row.name << ": " << answer.substr(0, 200);
+        if (row.status != 200) {
+            EXPECT_EQ(test::ErrorAnswerCode(answer.substr(answer.find("\r\n\r\n") + 4)), row.status) << row.name;
+        }
         close(fd);
     }
 

@@ -397,8 +397,7 @@ TEST_F(LyricsdTest, JsonEndpoints) {
     EXPECT_EQ(search.status, 200);
     const std::string record =
         "\"trackName\":\"Json Song\",\"artistName\":\"Quote \\\"Me\\\"\",\"albumName\":\"Disc\",\"duration\":125.000,"
-        "\"instrumental\":false,\"plainLyrics\":\"one\\ntwo\\\\n\",\"syncedLyrics\":\"[ar:Quote \\\"Me\\\"]\\n[ti:Json "
-        "Song]\\n[al:Disc]\\n[length:2:05]\\n[00:01.00]one\\n[00:02.00]two\\\\n\"}";
+        "\"instrumental\":false,\"plainLyrics\":\"one\\ntwo\\\\n\",\"syncedLyrics\":\"[00:01.00]one\\n[00:02.00]two\\\\n\\n\"}";
     ASSERT_NE(search.body.find(record), std::string::npos) << search.body;
     size_t idAt = search.body.find("{\"id\":") + 6;
     std::string id = search.body.substr(idAt, search.body.find(',', idAt) - idAt);
@@ -425,6 +424,45 @@ TEST_F(LyricsdTest, JsonEndpoints) {
         Answer a = Get(service, row.target);
         EXPECT_EQ(a.status, row.status) << row.target << " " << a.body;
         EXPECT_EQ(a.body.find(record) != std::string::npos, row.found) << row.target << " " << a.body;
+        if (row.status != 200) {
+            EXPECT_EQ(test::ErrorAnswerCode(a.body), row.status) << row.target << " " << a.body;
+        }
+    }
+    EXPECT_EQ(Get(service, "/api/get/999999").body,
+              R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})");
+}
+
+// What LRCLIB's clients make of a record: lyrics without times are plain lyrics, not an
+// instrumental; a timed record always has a length; the synced lyrics are timed lines only.
+TEST_F(LyricsdTest, RecordsReadAsLrclibClientsReadThem) {
+    struct Row {
+        const char* title;
+        std::string lines;  // after [ar:] and [ti:]
+        const char* instrumental;
+        const char* plain;   // JSON
+        const char* synced;  // JSON
+        const char* duration;
+    };
+    const Row rows[] = {
+        {"Untimed", "first line\n\nsecond [x] line`zweite\n", "false", R"("first line\n\nsecond x line")", "null", "null"},
+        {"Timed", "[00:01.00]one\n[03:05.50]two\n", "false", R"("one\ntwo")", R"("[00:01.00]one\n[03:05.50]two\n")",
+         "185.500"},
+        {"Offset", "[offset:500]\n[00:01.50]a <00:02.00>b\n", "false", R"("a b")", R"("[00:01.00]a <00:01.50>b\n")",
+         "1.000"},
+        {"Known Length", "[length:04:00]\n[00:01.00]x\n", "false", R"("x")", R"("[00:01.00]x\n")", "240.000"},
+        {"Marked", "[au: Instrumental]\n[00:00.00]\n", "true", "null", "null", "0.000"},
+        {"Nothing", "", "true", "null", "null", "null"},
+    };
+    for (const Row& row : rows)
+        ASSERT_TRUE(test::WriteFile(library_ + "/rec " + row.title + ".lrc", Lrc("Rec", row.title, row.lines)));
+    LyricsService service(library_);
+    ASSERT_TRUE(service.Started()) << service.FirstLine();
+    for (const Row& row : rows) {
+        Answer a = Get(service, "/api/get?artist_name=rec&track_name=" + Escape(row.title));
+        EXPECT_EQ(a.status, 200) << row.title;
+        const std::string want = std::string("\"duration\":") + row.duration + ",\"instrumental\":" + row.instrumental +
+                                 ",\"plainLyrics\":" + row.plain + ",\"syncedLyrics\":" + row.synced + "}";
+        EXPECT_NE(a.body.find(want), std::string::npos) << row.title << "\n want " << want << "\n got  " << a.body;
     }
 }
 

@@ -2,9 +2,17 @@
 
 #include <cstdlib>
 
+#include "platform/json_reader.h"
 #include "support/test_support.h"
 
 namespace vl::test {
+
+int ErrorAnswerCode(const std::string& body) {
+    JsonValue v;
+    if (!ParseJson(body, v) || v.type != JsonValue::kObject || v.TextOf("name").empty() || v.TextOf("message").empty())
+        return -1;
+    return static_cast<int>(v.NumberOf("code", -1));
+}
 
 LyricsService::LyricsService(const std::string& library, const std::vector<std::string>& options) {
     std::vector<std::string> args = {BinaryDir() + "/versolune-lyricsd", "--library", library,

@@ -6,6 +6,10 @@
 
 namespace vl::test {
 
+// The code of an error answer's body ({"code":N,"name":...,"message":...}); -1 when the body is
+// not one.
+int ErrorAnswerCode(const std::string& body);
+
 class LyricsService {
 public:
     // options: more command-line options (--users FILE, --public-url URL, ...).
