@@ -123,6 +123,12 @@ Service::Service(ServiceOptions options)
 Service::~Service() = default;
 
 int Service::Bind(const std::string& host, int port) {
+    // An address in use is an error: with SO_REUSEPORT (the library's default) a second
+    // service would start on it and take a share of the connections.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (port == 0) return server_->bind_to_any_port(host);
     return server_->bind_to_port(host, port) ? port : -1;
 }
