@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,9 +195,11 @@ int main(int argc, char** argv) {
         return finish(1);
     }
 
+    errno = 0;
     int bound = service.Bind(host, port);
     if (bound <= 0) {
-        std::fprintf(stderr, "versolune-lyricsd: cannot listen on %s\n", listen.c_str());
+        std::fprintf(stderr, "versolune-lyricsd: cannot listen on %s%s%s\n", listen.c_str(), errno ? ": " : "",
+                     errno ? std::strerror(errno) : "");
         return finish(1);
     }
     bool v6 = host.find(':') != std::string::npos;

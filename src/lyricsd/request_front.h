@@ -5,7 +5,9 @@
 // lines gets 431; a head not whole within headSeconds of its first byte, or a request not
 // whole within requestSeconds, ends the connection; so does an idle keep-alive connection after
 // idleSeconds. A body is read only with a Content-Length (at most maxBodyBytes, else 413;
-// chunked bodies get 411). "Expect: 100-continue" is answered here.
+// chunked bodies get 411). A head that is not plainly well formed (request line, header lines,
+// two different lengths, a length and a transfer coding) gets 400. Every refusal ends the
+// connection. "Expect: 100-continue" is answered here.
 //
 // Threads: Add and Stop from any thread; the serve callback runs on the front's thread and
 // must only hand the request on.

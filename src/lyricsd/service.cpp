@@ -11,6 +11,7 @@
 
 #include "lyrics/lyrics_model.h"
 #include "lyricsd/catalogue.h"
+#include "lyricsd/error_answer.h"
 #include "lyricsd/http_server.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/lyric_texts.h"
@@ -50,11 +51,13 @@ bool Find(ReaderPool& readers, const WordIndex* words, const SearchQuery& query,
     return Read(readers, [&](Catalogue& c) { hits = c.Search(query, limit); });
 }
 
+// An error answer, and its line in the log: the path and the reason, never the query or the
+// headers (they carry passwords).
 void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
     std::fprintf(stderr, "versolune-lyricsd: %s %s %.200s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
-                 req.target.c_str(), status, why.c_str());
+                 req.path.c_str(), status, why.c_str());
     res.status = status;
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
+    res.set_content(ErrorJson(status, why), "application/json");
 }
 
 // A Host header that can be put into an address: a name or address and a port, nothing else.
@@ -82,10 +85,10 @@ std::string SongJson(const SongRecord& r, LyricTexts& texts) {
     return text ? text->record : lyricsd::SongJson(r, nullptr);
 }
 
-void NotFoundJson(httplib::Response& res) {
+// A miss, as common as a hit: not logged.
+void TrackNotFound(httplib::Response& res) {
     res.status = 404;
-    res.set_content("{\"code\":404,\"name\":\"TrackNotFound\",\"message\":\"Failed to find specified track\"}",
-                    "application/json");
+    res.set_content(ErrorJson(404, "Failed to find specified track", "TrackNotFound"), "application/json");
 }
 
 size_t WorkerCount(int threads) {
@@ -120,6 +123,12 @@ Service::Service(ServiceOptions options)
 Service::~Service() = default;
 
 int Service::Bind(const std::string& host, int port) {
+    // An address in use is an error: with SO_REUSEPORT (the library's default) a second
+    // service would start on it and take a share of the connections.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (port == 0) return server_->bind_to_any_port(host);
     return server_->bind_to_port(host, port) ? port : -1;
 }
@@ -252,7 +261,7 @@ void Service::Routes() {
             res.set_content(SongJson(r, texts), "application/json");
             return;
         }
-        NotFoundJson(res);
+        TrackNotFound(res);
     });
 
     server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
@@ -263,7 +272,7 @@ void Service::Routes() {
         bool found = false;
         if (!Read(readers, [&](Catalogue& c) { found = c.GetById(std::atoll(req.matches[1].str().c_str()), r); }))
             return Fail(req, res, 503, "index not readable");
-        if (!found) return NotFoundJson(res);
+        if (!found) return TrackNotFound(res);
         res.set_content(SongJson(r, texts), "application/json");
     });
 

@@ -175,7 +175,40 @@ TEST(LyricsdClients, RequestHeadsAreBounded) {
         SendAll(fd, row.request);
         std::string answer = ReadUntilClosed(fd, 10000);
         EXPECT_EQ(StatusOf(answer), row.status) << row.name << ": " << answer.substr(0, 200);
+        if (row.status != 200) {
+            EXPECT_EQ(test::ErrorAnswerCode(answer.substr(answer.find("\r\n\r\n") + 4)), row.status) << row.name;
+        }
         close(fd);
+    }
+
+    // Heads that a proxy in front could read otherwise are refused, and the connection ends at
+    // once: what follows is never answered as a request of its own.
+    const std::string hidden = "GET /songsearch.htm HTTP/1.1\r\nHost: hidden\r\n\r\n";
+    const std::string publish = "POST /api/publish HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const std::string length = "Content-Length: " + std::to_string(hidden.size()) + "\r\n";
+    const Row malformed[] = {
+        {"two lengths", publish + "Content-Length: 0\r\n" + length + "\r\n" + hidden, 400},
+        {"two lengths, the other order", publish + length + "Content-Length: 0\r\n\r\n" + hidden, 400},
+        {"a length and chunks", publish + length + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + hidden, 400},
+        {"chunks and a length", publish + "Transfer-Encoding: chunked\r\n" + length + "\r\n0\r\n\r\n" + hidden, 400},
+        {"a blank before the colon", publish + "Content-Length : 0\r\n\r\n" + hidden, 400},
+        {"a folded header line", publish + "X-A: 1\r\n Content-Length: 0\r\n\r\n" + hidden, 400},
+        {"a line without a colon", "GET /songsearch.htm HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n" + hidden, 400},
+        {"a broken request line", "GET /songsearch.htm\r\nHost: 127.0.0.1\r\n\r\n" + hidden, 400},
+        {"a broken version", "GET /songsearch.htm HTTP/9\r\nHost: 127.0.0.1\r\n\r\n" + hidden, 400},
+    };
+    for (const Row& row : malformed) {
+        int fd = Connect(service.Port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, row.request);
+        const auto start = Clock::now();
+        std::string answer = ReadUntilClosed(fd, 10000);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        close(fd);
+        EXPECT_EQ(StatusOf(answer), row.status) << row.name << ": " << answer.substr(0, 200);
+        EXPECT_EQ(answer.find("hidden"), std::string::npos) << row.name << ": " << answer;
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << row.name << ": one answer only\n" << answer;
+        EXPECT_LT(ms, 5000.0) << row.name << ": the connection stays open";
     }
 
     // Header lines without end: refused once the head passes its bound, and what the client

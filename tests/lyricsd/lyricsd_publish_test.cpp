@@ -115,7 +115,7 @@ TEST_F(LyricsdPublish, BadRecordsAndMissingAccountsGetClearAnswers) {
         ASSERT_TRUE(res) << row.name;
         EXPECT_EQ(res->status, row.status) << row.name << ": " << res->body;
         if (row.status >= 400) {
-            EXPECT_FALSE(res->body.empty()) << row.name;
+            EXPECT_EQ(test::ErrorAnswerCode(res->body), row.status) << row.name << ": " << res->body;
         }
     }
     EXPECT_EQ(FilesOutside(), std::vector<std::string>{}) << "nothing written outside the folder";
