@@ -20,6 +20,7 @@
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tag_limits.h"
 
 namespace vl::lyricsd {
 
@@ -71,6 +72,10 @@ double SiblingAudioSeconds(const std::string& lrcPath, const FolderNames* folder
             if (upper)
                 for (size_t i = stem.size(); i < path.size(); ++i) path[i] = static_cast<char>(std::toupper(path[i]));
             if (!AudioFileThere(path, folderNames)) continue;
+            if (const std::string refusal = tag_limits::TagReadRefusal(path); !refusal.empty()) {
+                std::fprintf(stderr, "versolune-lyricsd: %s skipped: %s\n", path.c_str(), refusal.c_str());
+                continue;
+            }
             SilenceTagLib();
             TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
             if (file.isNull() || !file.audioProperties()) continue;
