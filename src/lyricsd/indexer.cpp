@@ -55,7 +55,7 @@ bool SiblingAudioTags(const std::string& lrcPath, const FolderNames* folderNames
         std::wstring audio = WidePath(stem + ext);
         tags = TagInfo{};
         if (ReadOggFileTags(audio, tags)) return true;
-        if (IsMpegFile(audio) && ReadId3v1(audio, tags)) return true;
+        if (IsMpegFile(audio) && ReadMpegTags(audio, tags)) return true;
     }
     return false;
 }
