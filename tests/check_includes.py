@@ -18,8 +18,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from layer_graph import read_graph, report  # noqa: E402
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-# Headers of no library: the public plug-in interface and what the build generates.
-BELOW_EVERY_LIBRARY = {"versolune_plugin.h", "platform/install_dirs.h"}
+# Headers of no library: the public plug-in interface, the tag readers' bounds (shared with the
+# plug-ins) and what the build generates.
+BELOW_EVERY_LIBRARY = {"versolune_plugin.h", "tag_limits.h", "platform/install_dirs.h"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".hpp")
 
 

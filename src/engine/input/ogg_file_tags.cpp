@@ -6,13 +6,16 @@
 #include "engine/input/tags.h"
 #include "engine/input/vorbis_comments.h"
 #include "platform/text.h"
+#include "tag_limits.h"
 
 namespace vl {
 
 bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
     if (path.empty()) return false;
+    const std::string native = NativePath(path);
+    if (!tag_limits::TagReadRefusal(native).empty()) return false;
     SilenceTagLib();
-    TagLib::Ogg::Vorbis::File file(NativePath(path).c_str(), false);
+    TagLib::Ogg::Vorbis::File file(native.c_str(), false);
     // The decoder needs the setup header after the comments: a file cut before its end plays
     // nothing, and has no tags either.
     if (!file.isValid() || !file.tag() || !file.packet(2).startsWith("\x05vorbis")) return false;
