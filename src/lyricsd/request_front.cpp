@@ -261,7 +261,7 @@ bool RequestFront::Examine(int fd, Connection& c) {
         Refuse(fd, 400, "Bad Request", "bad request line");
         return false;
     }
-    std::string length;
+    std::string length, type;
     bool chunked = false;
     size_t expectAt = std::string::npos, expectEnd = 0;
     for (size_t at = c.bytes.find("\r\n") + 2; at < headEnd + 2;) {
@@ -283,6 +283,10 @@ bool RequestFront::Examine(int fd, Connection& c) {
             length = v;
         } else if (IsHeader(c.bytes, at, end, "transfer-encoding")) {
             chunked = true;
+        } else if (IsHeader(c.bytes, at, end, "content-type")) {
+            type = HeaderValue(c.bytes, at, end);
+            type = type.substr(0, type.find(';'));
+            while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
         } else if (IsHeader(c.bytes, at, end, "expect") && HeaderValue(c.bytes, at, end) == "100-continue") {
             expectAt = at;
             expectEnd = end + 2;
@@ -295,6 +299,10 @@ bool RequestFront::Examine(int fd, Connection& c) {
         return false;
     }
     const size_t body = length.empty() ? 0 : static_cast<size_t>(std::stoull(length));
+    if (body > 0 && !limits_.bodyType.empty() && !type.empty() && type != limits_.bodyType) {
+        Refuse(fd, 415, "Unsupported Media Type", ("the body must be " + limits_.bodyType).c_str());
+        return false;
+    }
     if (body > limits_.maxBodyBytes) {
         Refuse(fd, 413, "Payload Too Large", "the request is larger than 1 MB");
         return false;
