@@ -19,8 +19,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 LAYERS = ["platform", "engine", "settings", "ui", "lyrics", "lyricsd",
           "platform/qt", "settings/qt", "ui/qt", "lyrics/qt", "app"]
 RANK = {layer: rank for rank, layer in enumerate(LAYERS)}
-# Headers of no layer: the public plug-in interface and what the build generates.
-BELOW_EVERY_LAYER = {"versolune_plugin.h", "platform/install_dirs.h"}
+# Headers of no layer: the public plug-in interface, the tag readers' bounds (shared with the
+# plug-ins) and what the build generates.
+BELOW_EVERY_LAYER = {"versolune_plugin.h", "tag_limits.h", "platform/install_dirs.h"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".hpp")
 
 
