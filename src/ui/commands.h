@@ -65,6 +65,7 @@ enum CommandId : int {
     IDM_SAVE_OFFSET = 40129,        // the shown offset written as [offset:] into the lyric file
     IDM_APPLY_OFFSET = 40130,       // the shown offset moved into the file's time tags
     IDM_SHARE_LYRICS = 40131,       // the lyrics sent to the user's lyrics service
+    IDM_WRITE_LYRICS_TAGS = 40132,  // the shown lyric file written into the song's own tags
     IDM_DESKTOP_LYRICS = 40140,     // the floating line over the desktop, on or off
     // The shell's OK button.
     IDM_SHELL_OK = 1,

@@ -155,6 +155,8 @@ public:
     virtual void CmdKeepOffset(bool applyToTimes);
     // "Share Lyrics...": the lyrics shown now sent to the user's lyrics service.
     virtual void CmdShareLyrics();
+    // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
+    virtual void CmdWriteLyricsIntoSong();
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
     // The wheel over a lyric pane: steps lines back (> 0) or on; the panes show the lyrics

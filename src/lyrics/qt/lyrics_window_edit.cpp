@@ -1,12 +1,15 @@
-// The lyrics window's commands that change lyric files: the kept offset and the sync editor's
-// live display.
+// The lyrics window's commands that change lyric files: the kept offset, the lyrics written
+// into the song's tags, and the sync editor's live display.
 #include <QMessageBox>
 
 #include <cmath>
 #include <memory>
 
 #include "engine/player_engine.h"
+#include "lyrics/lyric_charset.h"
 #include "lyrics/lyric_file_writer.h"
+#include "lyrics/lyrics_tag_writer.h"
+#include "platform/files.h"
 #include "lyrics/lyrics_publish.h"
 #include "engine/input/tags.h"
 #include "lyrics/qt/lyrics_window.h"
@@ -78,6 +81,21 @@ void LyricsWindow::CmdShareLyrics() {
         QMetaObject::invokeMethod(this, [this, ok, message] { OnShared(ok, *message); }, Qt::QueuedConnection);
     });
     if (!started) ShowNote(this, QStringLiteral("The lyrics were not shared: no thread for the request"));
+}
+
+void LyricsWindow::CmdWriteLyricsIntoSong() {
+    const PlaylistEntry* entry = GetEntry(GetCurrentIndex());
+    const bool lrcFile = lyricsSource.kind == LyricsSourceKind::kFile || lyricsSource.kind == LyricsSourceKind::kFolder;
+    if (!entry || !lyrics.IsLoaded() || !lrcFile) {
+        ShowNote(this, QStringLiteral("The lyrics shown do not come from a lyric file: there is nothing to write into the song."));
+        return;
+    }
+    std::string bytes, error = "the lyric file cannot be read";
+    // The song being played is read through its open file: the new copy takes its name only.
+    const bool ok = ReadFileBytes(lyricsSource.path, bytes, kMaxLyricFileBytes) &&
+                    WriteLyricsIntoTags(entry->path, LyricFileText(bytes), &error);
+    ShowNote(this, ok ? QStringLiteral("The lyrics were written into the song.")
+                      : QStringLiteral("The lyrics were not written into the song: ") + QString::fromStdString(error));
 }
 
 void LyricsWindow::OnShared(bool ok, const std::string& message) {
