@@ -81,6 +81,10 @@ public:
         while (refusal_.empty() && pos < size && size - pos > 10) {
             const unsigned char* f = data + pos;
             if (f[0] == 0) return;  // padding
+            if (++frames_ > kMaxFrames) {
+                refusal_ = "too many ID3v2 frames";
+                return;
+            }
             const uint32_t frameSize = version_ == 4 ? Id3v24Size(f + 4) : Be32(f + 4);
             if (frameSize == 0 || frameSize > size - pos) return;  // TagLib stops there too
             Frame(f, std::min<size_t>(frameSize, size - pos - 10), depth);
@@ -165,6 +169,7 @@ private:
     }
 
     int version_;
+    long frames_ = 0;
     size_t inflated_ = 0;
     std::string refusal_;
 };

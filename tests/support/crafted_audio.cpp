@@ -46,14 +46,31 @@ std::string DeflatedText(size_t size) {
     return out;
 }
 
+// An MP4 file's first atom.
+std::string FileType() { return Be32(24) + "ftypM4A " + std::string(4, '\0') + "M4A mp42"; }
+
 }  // namespace
 
 std::string NestedMp4(int levels) {
-    std::string file = Be32(24) + "ftypM4A " + std::string(4, '\0') + "M4A mp42";
+    std::string file = FileType();
     const uint32_t total = 8u * static_cast<uint32_t>(levels);
     file.reserve(file.size() + total);
     for (int i = 0; i < levels; ++i) file += Be32(total - 8u * static_cast<uint32_t>(i)) + "moov";
     return file;
+}
+
+std::string ManyFramesTag(int frames) {
+    std::string body;
+    body.reserve(11u * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) body += "TXXX" + Be32(1) + std::string(3, '\0');
+    return Id3v2(3, body);
+}
+
+std::string ManyAtomsMp4(int atoms) {
+    std::string moov = Be32(8 + 8u * static_cast<uint32_t>(atoms)) + "moov";
+    moov.reserve(moov.size() + 8u * static_cast<size_t>(atoms));
+    for (int i = 0; i < atoms; ++i) moov += Be32(8) + "free";
+    return FileType() + moov;
 }
 
 std::string NestedChapterTag(int version, int levels) {
@@ -88,6 +105,8 @@ std::vector<CraftedFile> CraftedAudioFiles(const std::string& mp3Audio, size_t b
         {"nested chapter frames in a 2.3 tag after junk", "junk.mp3",
          std::string(700, '\0') + NestedChapterTag(3, 30000) + mp3Audio},
         {"nested chapter frames in a WAV's id3 chunk", "chapters.wav", WavWithId3Chunk(chapters)},
+        {"an ID3v2 tag of 400 000 frames", "frames.mp3", ManyFramesTag(400000) + mp3Audio},
+        {"an MP4 file of 600 000 atoms", "atoms.m4a", ManyAtomsMp4(600000)},
         {"a frame inflating far beyond its declared size", "bomb.mp3", InflatingTag(64, bombBytes) + mp3Audio},
         {"a frame inflating to what it declares, beyond a tag's bound", "large.mp3",
          InflatingTag(40u << 20, 40u << 20) + mp3Audio},

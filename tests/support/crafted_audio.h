@@ -16,6 +16,10 @@ std::string NestedChapterTag(int version, int levels);
 // An ID3v2.3 tag with one compressed title frame that declares `declared` bytes and inflates to
 // `inflated`.
 std::string InflatingTag(uint32_t declared, size_t inflated);
+// An ID3v2.3 tag of `frames` empty TXXX frames.
+std::string ManyFramesTag(int frames);
+// An MP4 file whose "moov" atom holds `atoms` empty "free" atoms.
+std::string ManyAtomsMp4(int atoms);
 // A WAV file of a little silence with `tag` as its "id3 " chunk.
 std::string WavWithId3Chunk(const std::string& tag);
 
