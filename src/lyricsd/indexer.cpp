@@ -14,8 +14,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "engine/input/mpeg_input.h"
-#include "engine/input/ogg_file.h"
+#include "engine/input/mpeg_frames.h"
+#include "engine/input/ogg_file_tags.h"
 #include "engine/input/tags.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"

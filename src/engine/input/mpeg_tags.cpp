@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "engine/input/file_reader.h"
-#include "engine/input/mpeg_input.h"
+#include "engine/input/mpeg_frames.h"
 #include "engine/input/tags.h"
 #include "platform/text.h"
 #include "tag_limits.h"
