@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/usage_error.h"
+#include "platform/usage_error.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/service.h"

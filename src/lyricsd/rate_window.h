@@ -3,6 +3,7 @@
 // account, publishes by account. Keys whose events have all left the window are forgotten.
 //
 // Threads: any number at once.
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -14,7 +15,8 @@ namespace vl::lyricsd {
 class RateWindow {
 public:
     using Clock = std::chrono::steady_clock;
-    RateWindow(size_t most, Clock::duration window) : most_(most), window_(window) {}
+    // most: at least 1.
+    RateWindow(size_t most, Clock::duration window) : most_(std::max<size_t>(1, most)), window_(window) {}
     // Whole seconds (at least 1) until the key may have another event; 0 when it may now.
     long Wait(const std::string& key, Clock::time_point now = Clock::now());
     void Add(const std::string& key, Clock::time_point now = Clock::now());
