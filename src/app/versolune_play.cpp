@@ -246,7 +246,7 @@ struct LiveControls {
     }
 };
 
-std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o);
+std::vector<LyricsProviderEntry> ProvidersOf(const PlayOptions& o);
 
 // The playlist entry heard, its lyrics, and the entry queued to follow it without a gap.
 struct Heard {
@@ -413,14 +413,14 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
 
 // The lyrics providers of this run: --lyrics-provider, else --lyrics-server alone, else the
 // settings.
-std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o) {
-    std::vector<LyricsProvider> providers;
+std::vector<LyricsProviderEntry> ProvidersOf(const PlayOptions& o) {
+    std::vector<LyricsProviderEntry> providers;
     for (const std::string& text : o.lyricsProviders) {
-        LyricsProvider p;
+        LyricsProviderEntry p;
         if (ParseLyricsProvider(Utf8ToWide(text), p)) providers.push_back(p);
     }
     if (!providers.empty()) return providers;
-    LyricsProvider classic;
+    LyricsProviderEntry classic;
     if (!o.lyricsServer.empty() && ParseLyricsProvider(L"classic " + WidePath(o.lyricsServer), classic))
         return {classic};
     return LoadLyricsProviders();

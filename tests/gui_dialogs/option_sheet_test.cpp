@@ -415,7 +415,7 @@ TEST_F(OptionSheetTest, DisplayDelayComboAndApplyRule) {
 
 TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
     LyricsSettings settings;
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, L"https://lrclib.net"}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", L"https://lrclib.net"}}));
     Open(settings);
     PropertyPage* page = Show(181);
     auto* list = page->findChild<QTreeWidget*>("LyricsProviders");
@@ -446,8 +446,8 @@ TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
     Done();
 
     Registry::Get(HKEY_CURRENT_USER).Discard();
-    std::vector<LyricsProvider> expected = {{LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
-                                            {LyricsProviderKind::kLrclib, L"https://lrclib.net"}};
+    std::vector<LyricsProviderEntry> expected = {{L"classic", L"http://127.0.0.1:8731"},
+                                                 {L"lrclib", L"https://lrclib.net"}};
     EXPECT_EQ(expected, LoadLyricsProviders());
     EXPECT_FALSE(LoadAutoLyrics());
     EXPECT_EQ(L"/tmp/my lyrics", LyricsFolderSetting());

@@ -132,13 +132,13 @@ TEST(LyricsMatching, ComparesNormalisedNamesAndTakesTheLengthThatFits) {
 }
 
 TEST(LyricsProviderList, ReadsWritesAndFallsBackToTheDefault) {
-    std::vector<LyricsProvider> list = ParseLyricsProviderList(
+    std::vector<LyricsProviderEntry> list = ParseLyricsProviderList(
         L"lrclib https://lrclib.net/\n\n  classic   http://127.0.0.1:8731 \r\nbogus http://x\nlrclib ftp://x\n"
         L"lrclib=http://127.0.0.1:9;classic http://a b");
-    std::vector<LyricsProvider> expected = {
-        {LyricsProviderKind::kLrclib, L"https://lrclib.net"},
-        {LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
-        {LyricsProviderKind::kLrclib, L"http://127.0.0.1:9"},
+    std::vector<LyricsProviderEntry> expected = {
+        {L"lrclib", L"https://lrclib.net"},
+        {L"classic", L"http://127.0.0.1:8731"},
+        {L"lrclib", L"http://127.0.0.1:9"},
     };
     EXPECT_EQ(expected, list);
     EXPECT_EQ(L"lrclib https://lrclib.net\nclassic http://127.0.0.1:8731\nlrclib http://127.0.0.1:9\n",
@@ -148,8 +148,8 @@ TEST(LyricsProviderList, ReadsWritesAndFallsBackToTheDefault) {
     setenv("VERSOLUNE_HOME", home.c_str(), 1);
     Registry::Get(HKEY_CURRENT_USER).Discard();
     unsetenv("VERSOLUNE_LYRICS_PROVIDERS");
-    std::vector<LyricsProvider> byDefault = {{LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
-                                             {LyricsProviderKind::kLrclib, L"https://lrclib.net"}};
+    std::vector<LyricsProviderEntry> byDefault = {{L"classic", L"http://127.0.0.1:8731"},
+                                                  {L"lrclib", L"https://lrclib.net"}};
     EXPECT_EQ(byDefault, LoadLyricsProviders());
     EXPECT_TRUE(LoadAutoLyrics());
     setenv("VERSOLUNE_LYRICS_PROVIDERS", "", 1);
@@ -187,8 +187,8 @@ protected:
     }
     void TearDown() override { Registry::Get(HKEY_CURRENT_USER).Discard(); }
 
-    static std::vector<LyricsProvider> Lrclib(const ScriptServer& server) {
-        return {{LyricsProviderKind::kLrclib, server.WideUrl("")}};
+    static std::vector<LyricsProviderEntry> Lrclib(const ScriptServer& server) {
+        return {{L"lrclib", server.WideUrl("")}};
     }
     std::string home;
 };
@@ -312,7 +312,7 @@ TEST_F(LyricsLookupTest, OurOwnServiceAnswersAsALrclibProvider) {
     WriteFile(library + "/b.lrc", "[ar:Frère Band]\n[ti:Chanson (Live)]\n[length:04:00]\n[00:01.00]longue\n");
     LyricsService service(library);
     ASSERT_TRUE(service.Started());
-    std::vector<LyricsProvider> providers = {{LyricsProviderKind::kLrclib, WidePath(service.Url())}};
+    std::vector<LyricsProviderEntry> providers = {{L"lrclib", WidePath(service.Url())}};
     struct Case {
         std::wstring artist, title;
         double seconds;
