@@ -22,7 +22,7 @@ const char kUsage[] =
     "  --audio BACKEND      alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
     "  --info               print format and tags of each file, do not play\n"
     "  --seek MS            start each file at MS milliseconds\n"
-    "  --stop-after MS      stop each run once the position reaches MS\n"
+    "  --stop-after MS      stop each run once the position reaches MS (a stream: MS after its start)\n"
     "  --eq E,P,B1,...,B10  equalizer: enable, preamp, ten bands (slider steps 0..64, 31 = 0 dB)\n"
     "  --bass LEVEL         bass boost 0..20\n"
     "  --reverb E,DELAY,RATE\n"

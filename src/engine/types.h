@@ -96,4 +96,11 @@ struct StreamSettings {
     wchar_t userAgent[260] = {};
 };
 
+// How long a stream may take before the run gives up on it. The defaults are the player's;
+// tests give shorter ones.
+struct StreamLimits {
+    // From the accepted answer until the prebuffer is full, however the bytes trickle in.
+    uint32_t prebufferMs = 30000;
+};
+
 }  // namespace vl

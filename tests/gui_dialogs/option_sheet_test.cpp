@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "settings/file_types.h"
 #include "settings/qt/settings_dialogs_qt.h"
 #include "support/gui_fixture.h"
+#include "support/shelf_lyrics_provider.h"
 
 namespace vl::test {
 namespace {
@@ -414,6 +416,7 @@ TEST_F(OptionSheetTest, DisplayDelayComboAndApplyRule) {
 // ---------------------------------------------------------------- Lyrics
 
 TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
+    ASSERT_TRUE(RegisterShelfLyricsProvider());
     LyricsSettings settings;
     ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", L"https://lrclib.net"}}));
     Open(settings);
@@ -428,7 +431,20 @@ TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
     EXPECT_EQ("https://lrclib.net", list->topLevelItem(0)->text(1).toStdString());
 
     auto click = [page](const char* name) { QTest::mouseClick(page->findChild<QPushButton*>(name), Qt::LeftButton); };
+    // The kinds come from their table, each told by its description.
+    std::vector<std::string> kinds;
+    for (int i = 0; i < kind->count(); ++i) kinds.push_back(kind->itemText(i).toStdString());
+    EXPECT_EQ((std::vector<std::string>{"lrclib", "classic", "shelf"}), kinds);
+    auto* about = page->findChild<QLabel*>("KindDescription");
+    ASSERT_TRUE(about);
+    kind->setCurrentText("shelf");
+    EXPECT_EQ("songs kept on a shelf in memory", about->text().toStdString());
+    address->setText("http://127.0.0.1:2");
+    click("Add");
+    EXPECT_EQ(2, list->topLevelItemCount());
+    click("Remove");
     kind->setCurrentText("classic");
+    EXPECT_EQ("the lyrics service's own search protocol", about->text().toStdString());
     address->setText("ftp://127.0.0.1:1");
     click("Add");  // not a web address: nothing added
     EXPECT_EQ(1, list->topLevelItemCount());

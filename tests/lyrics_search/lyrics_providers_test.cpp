@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "support/lyrics_script_server.h"
 #include "support/lyrics_service.h"
+#include "support/shelf_lyrics_provider.h"
 #include "support/test_support.h"
 
 namespace vl::test {
@@ -304,6 +305,47 @@ TEST_F(LyricsLookupTest, StoresWhatWasFoundAndRemembersAMissForAWeek) {
     EXPECT_FALSE(misses.IsRecentMiss(track, SecondsSince1970() + kLyricsMissSeconds + 1));
     WriteFile(NativePath(misses.Path()), std::string("\0\xff garbage\n12x\tno\n", 19));
     EXPECT_FALSE(misses.IsRecentMiss(track, SecondsSince1970()));
+}
+
+// A kind added by one class and one row: the list reads it, the help names it, and the lookup
+// asks it in its place in the list like any other.
+TEST_F(LyricsLookupTest, AKindAddedByItsRowIsReadListedAndAsked) {
+    ASSERT_TRUE(RegisterShelfLyricsProvider());
+    EXPECT_FALSE(RegisterLyricsProviderKind({L"lrclib", "a second lrclib", MakeShelfLyricsProvider}));
+    EXPECT_EQ("    lrclib   LRCLIB's JSON API, as versolune-lyricsd speaks it\n"
+              "    classic  the lyrics service's own search protocol\n"
+              "    shelf    songs kept on a shelf in memory\n",
+              LyricsProviderKindsHelp(4));
+    EXPECT_EQ("lrclib or classic or shelf", LyricsProviderKindNames());
+
+    LyricsScriptServer server("", TempDir(), {}, kRecords);
+    ASSERT_TRUE(server.Started());
+    std::vector<LyricsProviderEntry> providers =
+        ParseLyricsProviderList(L"shelf http://127.0.0.1:1\nlrclib " + server.WideUrl(""));
+    ASSERT_EQ(2u, providers.size());
+    EXPECT_EQ(L"shelf", providers[0].kind);
+    struct Case {
+        std::wstring title;
+        std::string line;
+        size_t lrclibRequests;
+        int provider;
+    } cases[] = {
+        {L"Shelf Song", "from the shelf", 0, 0},
+        {L"Yesterday", "short version", 1, 1},  // the shelf has it not: the next provider
+    };
+    for (const Case& c : cases) {
+        const int asked = shelfQuestions;
+        const size_t requests = server.Requests().size();
+        LyricsLookup lookup(providers);
+        LyricsHit hit;
+        std::string bytes;
+        ASSERT_EQ(LookupResult::kFound, lookup.Find(LyricsTrack{L"The Beatles", c.title, L"", 125}, hit, bytes))
+            << lookup.LastError();
+        EXPECT_NE(std::string::npos, TextOfLyricFile(bytes).find(c.line)) << TextOfLyricFile(bytes);
+        EXPECT_EQ(asked + 1, shelfQuestions) << WideToUtf8(c.title);
+        EXPECT_EQ(c.lrclibRequests, server.Requests().size() - requests) << WideToUtf8(c.title);
+        EXPECT_EQ(c.provider, hit.provider) << WideToUtf8(c.title);
+    }
 }
 
 TEST_F(LyricsLookupTest, OurOwnServiceAnswersAsALrclibProvider) {

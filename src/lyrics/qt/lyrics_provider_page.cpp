@@ -56,6 +56,14 @@ LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyr
     fields->addWidget(kind_);
     fields->addWidget(address_, 1);
     Body()->addLayout(fields);
+    // What the chosen kind is.
+    auto* about = new QLabel(this);
+    about->setObjectName(QStringLiteral("KindDescription"));
+    about->setWordWrap(true);
+    auto describe = [this, about] { about->setText(kind_->currentData(Qt::ToolTipRole).toString()); };
+    connect(kind_, &QComboBox::currentIndexChanged, this, describe);
+    describe();
+    Body()->addWidget(about);
 
     auto* buttons = new QHBoxLayout();
     connect(AddButton(*buttons, QStringLiteral("Add"), this), &QPushButton::clicked, this, [this] { AddFromFields(); });
