@@ -272,17 +272,20 @@ TEST_F(OptionSheetTest, ReplayGainShowsAndClampsItsValues) {
     EXPECT_EQ(Control<QLineEdit>(page, 1111)->text(), "-2");
     EXPECT_EQ(Control<QLineEdit>(page, 1113)->text(), "4");
     EXPECT_FALSE(Control<QCheckBox>(page, 1115)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(page, 1116)->isChecked());  // the encoder's gain: off unless asked
     EXPECT_EQ(Spin(page, 1111, 1112, "15", "up"), "15");
     EXPECT_EQ(Spin(page, 1113, 1114, "-15", "down"), "-15");
     mode->setCurrentIndex(kReplayGainAuto);
     Type(page, 1111, "40");
     Type(page, 1113, "-7");
     Tick(Control<QCheckBox>(page, 1115));
+    Tick(Control<QCheckBox>(page, 1116));
     Done();
     EXPECT_EQ(settings.replayGain.mode, kReplayGainAuto);
     EXPECT_EQ(settings.replayGain.preampDb, 15);
     EXPECT_EQ(settings.replayGain.untaggedDb, -7);
     EXPECT_EQ(settings.replayGain.preventClipping, 1);
+    EXPECT_EQ(settings.replayGain.useEncoderGain, 1);
 }
 
 TEST_F(OptionSheetTest, SkinFileAndPluginList) {
