@@ -91,7 +91,9 @@ TEST(LyricFileWriter, SaveKeepsEncodingLineEndsAndABackup) {
         SCOPED_TRACE(c.name);
         SetAnsiCodePage(c.codepage);
         const std::string path = dir + "/song" + std::to_string(n++) + ".lrc";
-        if (!c.old.empty()) ASSERT_TRUE(test::WriteFile(path, c.old));
+        if (!c.old.empty()) {
+            ASSERT_TRUE(test::WriteFile(path, c.old));
+        }
         std::string error;
         ASSERT_TRUE(SaveLyricText(WidePath(path), c.text, &error)) << error;
         EXPECT_EQ(test::ReadFile(path), c.expected);

@@ -33,7 +33,9 @@ TEST(Utf8Text, ValidTextRoundTripsAndBrokenBytesAreEachReplaced) {
         std::wstring strict;
         const bool valid = row.wide.find(L'\uFFFD') == std::wstring::npos;
         EXPECT_EQ(StrictUtf8ToWide(row.utf8.data(), row.utf8.size(), strict), valid && row.wide.find(L'\0') == std::wstring::npos);
-        if (valid) EXPECT_EQ(WideToUtf8(row.wide), row.utf8);
+        if (valid) {
+            EXPECT_EQ(WideToUtf8(row.wide), row.utf8);
+        }
     }
     // Wide values that are no scalar values go out as '?'.
     EXPECT_EQ(WideToUtf8(std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'b'}), "a??b");

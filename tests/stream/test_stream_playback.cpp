@@ -1,6 +1,10 @@
 // Internet radio through the engine, against the local radio server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -642,6 +646,30 @@ TEST_F(StreamPlayback, TheTerminalPlayerPrintsOutsideTextEscaped) {
         EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
         EXPECT_EQ(out.find("\nstate 9"), std::string::npos) << out;
     }
+}
+
+TEST_F(StreamPlayback, AStationOnAnIpv6AddressPlaysThroughTheTerminalPlayer) {
+    const int probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool hasIpv6 = probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) == 0;
+    if (probe >= 0) close(probe);
+    if (!hasIpv6) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+    IcyServer server({"--host", "::1", "--metaint", "8000", "--title", "Artist - Song"}, Demo());
+    ASSERT_TRUE(server.Started());
+    const std::string port = std::to_string(server.Port());
+    int status = -1;
+    std::string out = CaptureCommand("timeout 20 " + BinaryDir() + "/versolune-play --audio null --titles --stop-after 1500 "
+                                     "'http://[::1]:" + port + "/live'",
+                                     &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("title Artist - Song\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("state 0 ok\n"), std::string::npos) << out;
+    EXPECT_NE(server.Recorded().find("Host: [::1]:" + port + "\r\n"), std::string::npos) << server.Recorded();
+    // A closed port of the literal is refused, not taken for a host name.
+    out = CaptureCommand(BinaryDir() + "/versolune-play --audio null 'http://[::1]:1/'");
+    EXPECT_NE(out.find("state 0 failed: connection refused\n"), std::string::npos) << out;
 }
 
 TEST_F(StreamPlayback, StopDuringConnectAndHeadReturnsPromptly) {
