@@ -114,6 +114,22 @@ TEST(LyricFileWriter, SaveKeepsEncodingLineEndsAndABackup) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(LyricFileWriter, SavesKeepTheLastThreeVersions) {
+    SetAnsiCodePage("UTF-8");
+    const std::string path = test::TempDir() + "/song.lrc";
+    ASSERT_TRUE(test::WriteFile(path, "v0\n"));
+    // Saved unchanged again and again, a text takes one generation only.
+    for (const wchar_t* text : {L"v1\n", L"v2\n", L"v3\n", L"v4\n", L"v4\n", L"v4\n"}) {
+        std::string error;
+        ASSERT_TRUE(SaveLyricText(WidePath(path), text, &error)) << error;
+    }
+    EXPECT_EQ(test::ReadFile(path), "v4\n");
+    EXPECT_EQ(test::ReadFile(path + ".bak"), "v4\n");
+    EXPECT_EQ(test::ReadFile(path + ".bak1"), "v3\n");
+    EXPECT_EQ(test::ReadFile(path + ".bak2"), "v2\n");
+    EXPECT_FALSE(FileExists(WidePath(path + ".bak3")));
+}
+
 TEST(LyricFileWriter, SaveKilledMidwayLeavesAWholeFile) {
     SetAnsiCodePage("UTF-8");
     const std::string dir = test::TempDir();

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -611,6 +612,40 @@ TEST_F(StreamPlayback, FailuresEndTheRunWithFailure) {
     EngineHarness h;
     EXPECT_FALSE(h.engine.OpenStream(L"ftp://127.0.0.1/x"));
     EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);
+}
+
+// A station's texts and file names reach the terminal player's output with their control
+// characters escaped: a newline forges no line of its own, an escape sequence no command.
+TEST_F(StreamPlayback, TheTerminalPlayerPrintsOutsideTextEscaped) {
+    IcyServer server({"--metaint", "8000", "--title", "Evil\nstate 9 forged\x1b[31m", "--name", "Radio\x1b]0;owned\x07",
+                      "--close-after", "60000", "--length", "1"},
+                     Demo());
+    ASSERT_TRUE(server.Started());
+    const std::string tone = ToneMp3(dir);
+    ASSERT_FALSE(tone.empty());
+    const std::string named = dir + "/bad\nstate 9 forged\x1b[2J.mp3";
+    const std::string broken = dir + "/worse\rstate 9\x1b[2J.mp3";
+    ASSERT_TRUE(WriteFile(named, ReadFile(tone)));
+    ASSERT_TRUE(WriteFile(broken, "no audio here"));
+    const struct {
+        const char* name;
+        std::string args;
+        std::vector<std::string> printed;
+    } rows[] = {
+        {"station texts", "--titles '" + server.Url("/") + "'",
+         {"title Evil\\nstate 9 forged\\x1b[31m\n", "station name=\"Radio\\x1b]0;owned\\x07\""}},
+        {"a file joined to the one before", "'" + tone + "' '" + named + "'",
+         {"track " + dir + "/bad\\nstate 9 forged\\x1b[2J.mp3\n"}},
+        {"a file that does not open", "'" + broken + "'", {"cannot open " + dir + "/worse\\rstate 9\\x1b[2J.mp3\n"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string out = CaptureCommand("VERSOLUNE_HOME=" + dir + " " + BinaryDir() +
+                                               "/versolune-play --audio null-fast " + row.args + " 2>&1");
+        for (const std::string& text : row.printed) EXPECT_NE(out.find(text), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_EQ(out.find("\nstate 9"), std::string::npos) << out;
+    }
 }
 
 TEST_F(StreamPlayback, AStationOnAnIpv6AddressPlaysThroughTheTerminalPlayer) {
