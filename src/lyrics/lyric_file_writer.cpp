@@ -1,8 +1,10 @@
 #include "lyrics/lyric_file_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -151,11 +153,11 @@ void FindWordTimes(const std::wstring& text, size_t from, size_t to, double shif
 bool SaveWithBackup(const std::wstring& path, const std::string* oldBytes, const std::string& newBytes,
                     std::string* error) {
     if (oldBytes && !WriteFileAtomic(path + L".bak", *oldBytes)) {
-        if (error) *error = "cannot keep the old file as " + NativePath(path) + ".bak";
+        if (error) *error = "cannot keep the old file as " + NativePath(path) + ".bak: " + std::strerror(errno);
         return false;
     }
     if (!WriteFileAtomic(path, newBytes)) {
-        if (error) *error = "cannot write " + NativePath(path);
+        if (error) *error = "cannot write " + NativePath(path) + ": " + std::strerror(errno);
         return false;
     }
     return true;
