@@ -1,12 +1,28 @@
 #pragma once
 // What the shipped plug-ins share (header-only: a plug-in links nothing of the player).
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "versolune_plugin.h"
+
+// The extension of a path in lower case, empty when it has none.
+inline std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+inline bool OneOf(const std::string& value, std::initializer_list<const char*> list) {
+    return std::any_of(list.begin(), list.end(), [&value](const char* item) { return value == item; });
+}
 
 // A path as the player passes it (wide) in UTF-8, as the C library and the codecs open it.
 inline std::string PathToUtf8(const wchar_t* path) {

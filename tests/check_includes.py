@@ -1,172 +1,208 @@
 #!/usr/bin/env python3
-"""Fails when an include of src/ points up the layer order.
+"""Fails when a file of src/ includes a header of a library it may not use.
 
-The folders of src/ stand in one order, bottom to top (LAYERS, as in docs/ARCHITECTURE.md). A
-file may include headers of its own folder and of the folders before it, never of a folder
-after it; a folder that is not in the order fails too, so that a new folder gets its place. A
-sub-folder belongs to its folder (engine/input is engine), except a qt/ folder, which is a layer
-of its own. Only qt/ folders and app include Qt. The public plug-in header is below every layer,
-and so is what the build generates (install_dirs.h, moc output).
-Usage: check_includes.py SRC_DIR | --self-test
+Which library may use which is src/layers.txt (a graph: a library may use those it names and
+all they may use, never one above it or beside it). A source file belongs to the library or
+program the build compiles it into (LAYER_FILES, written by CMake); a header goes with its .cpp,
+or, without one, with the lowest library of its folder that may use all it includes. A
+file that belongs to no library fails too, so that a new file gets its place. Only libraries
+marked [qt] include Qt. The public plug-in header and what the build generates (install_dirs.h,
+moc output) are below every library.
+Usage: check_includes.py SRC_DIR LAYER_FILES [--self-test]
 """
 import pathlib
 import re
-import shutil
 import sys
-import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from layer_graph import read_graph, report  # noqa: E402
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LAYERS = ["platform", "engine", "settings", "ui", "lyrics", "lyricsd",
-          "platform/qt", "settings/qt", "ui/qt", "lyrics/qt", "app"]
-RANK = {layer: rank for rank, layer in enumerate(LAYERS)}
-# Headers of no layer: the public plug-in interface and what the build generates.
-BELOW_EVERY_LAYER = {"versolune_plugin.h", "platform/install_dirs.h"}
+# Headers of no library: the public plug-in interface, the tag readers' bounds (shared with the
+# plug-ins) and what the build generates.
+BELOW_EVERY_LIBRARY = {"versolune_plugin.h", "tag_limits.h", "platform/install_dirs.h"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".cc", ".hpp")
-
-
-def layer_of(path):
-    """The layer of a path below src/ ("ui/qt/main_window.h" -> "ui/qt")."""
-    parts = path.split("/")
-    if len(parts) > 2 and parts[1] == "qt":
-        return parts[0] + "/qt"
-    return parts[0]
-
-
-def is_qt_layer(layer):
-    return layer.endswith("/qt") or layer == "app"
 
 
 def is_qt_header(name):
     return re.match(r"Q[A-Za-z]|qt", name) is not None
 
 
-def problems(src):
+class Libraries:
+    """Which library each file below src/ belongs to."""
+
+    def __init__(self, graph, layer_files_text, src):
+        self.graph = graph
+        self.src = src
+        self.of_source = {}
+        for line in layer_files_text.splitlines():
+            if ":" not in line:
+                continue
+            name, files = line.split(":", 1)
+            for file in files.split():
+                self.of_source[file] = name
+        self.of_header = {}
+
+    def of(self, rel):
+        if rel in self.of_source:
+            return self.of_source[rel]
+        if not rel.endswith((".h", ".hpp")):
+            return None
+        own = rel.rsplit(".", 1)[0] + ".cpp"
+        if own in self.of_source:
+            return self.of_source[own]
+        if rel not in self.of_header:
+            self.of_header[rel] = None  # an include cycle stops here
+            self.of_header[rel] = self.header_library(rel)
+        return self.of_header[rel]
+
+    def header_library(self, header):
+        """The lowest library of the header's folder that may use all the header includes (the
+        folder's first library when none may)."""
+        folder = header.rsplit("/", 1)[0]
+        mine = [name for name in self.graph.order
+                if any(lib == name and in_folder(source, folder) for source, lib in self.of_source.items())]
+        path = self.src / header
+        text = path.read_text(errors="replace") if path.is_file() else ""
+        needs = {self.of(name) for _, name in includes(text) if "/" in name and name not in BELOW_EVERY_LIBRARY}
+        needs.discard(None)
+        fit = (name for name in mine if needs <= self.graph.allowed(name))
+        return next(fit, mine[0] if mine else None)
+
+
+def in_folder(source, folder):
+    """Whether a source lies in the folder or a sub-folder of it other than a qt/ one."""
+    if not source.startswith(folder + "/"):
+        return False
+    return "qt" not in source[len(folder) + 1:].split("/")[:-1]
+
+
+def includes(text):
+    """(line number, name) of every quoted include."""
+    for number, line in enumerate(text.splitlines(), 1):
+        match = INCLUDE.match(line)
+        if match and match.group(1) == '"':
+            yield number, match.group(2)
+
+
+def file_problems(rel, text, libraries):
+    """The wrong includes of one file (path below src/, its text)."""
+    library = libraries.of(rel)
+    if library is None:
+        yield f"{rel}: belongs to no library of src/layers.txt (add it to a library's sources)"
+        return
+    allowed = libraries.graph.allowed(library)
+    for number, line in enumerate(text.splitlines(), 1):
+        match = INCLUDE.match(line)
+        if not match:
+            continue
+        kind, name = match.groups()
+        where = f"{rel}:{number}: {line.strip()}"
+        if kind == "<":
+            if is_qt_header(name) and library not in libraries.graph.qt:
+                yield f"{where}: Qt in {library}, which is not marked [qt]"
+            continue
+        # A name without a folder is beside the file (moc output) or generated.
+        if "/" not in name or name in BELOW_EVERY_LIBRARY:
+            continue
+        target = libraries.of(name)
+        if target is None:
+            yield f"{where}: {name} belongs to no library of src/layers.txt"
+        elif target not in allowed:
+            yield f"{where}: {library} may not use {target}, which is above it or beside it"
+
+
+def source_files(src):
     for path in sorted(src.rglob("*")):
-        if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
-            continue
-        rel = path.relative_to(src).as_posix()
-        if "/" not in rel:
-            continue  # nothing lives at the top of src/
-        layer = layer_of(rel)
-        if layer not in RANK:
-            yield f"{rel}: the folder {layer} has no place in the layer order"
-            continue
-        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if not match:
-                continue
-            kind, name = match.groups()
-            where = f"{rel}:{number}: {line.strip()}"
-            if kind == "<":
-                if is_qt_header(name) and not is_qt_layer(layer):
-                    yield f"{where}: Qt in {layer}, which is not a qt/ folder"
-                continue
-            # A name without a folder is beside the file (moc output) or generated.
-            if "/" not in name or name in BELOW_EVERY_LAYER:
-                continue
-            target = layer_of(name)
-            if target not in RANK:
-                yield f"{where}: {target} has no place in the layer order"
-            elif RANK[target] > RANK[layer]:
-                yield f"{where}: {layer} may not include {target}, which is above it"
+        if path.suffix in SOURCE_SUFFIXES and path.is_file():
+            rel = path.relative_to(src).as_posix()
+            if "/" in rel:  # nothing lives at the top of src/
+                yield rel, path
 
 
-# (file, include line, whether it breaks the order)
+def problems(src, libraries):
+    for rel, path in source_files(src):
+        yield from file_problems(rel, path.read_text(errors="replace"), libraries)
+
+
+# (library planted into, include line, whether it is wrong)
 SELF_TEST_CASES = [
-    ("platform/a.h", '#include "versolune_plugin.h"', False),
-    ("engine/input/a.cpp", '#include "platform/install_dirs.h"', False),
-    ("engine/input/a.cpp", '#include "engine/output/audio_output.h"', False),
-    ("engine/input/a.cpp", '#include "settings/player_settings.h"', True),
-    ("settings/a.cpp", '#include <QString>', True),
-    ("lyricsd/a.cpp", '#include <QtCore/QString>', True),
-    ("ui/a.h", '#  include "ui/qt/main_window.h"', True),
-    ("ui/qt/a.cpp", '#include <QWidget>', False),
-    ("ui/qt/a.cpp", '#include "a.moc"', False),
-    ("platform/qt/a.cpp", '#include "ui/qt/skin_info.h"', True),
-    ("app/a.cpp", '#include "lyrics/qt/lyrics_window.h"', False),
-    ("lyrics/a.h", '// the window lives in lyrics/qt/lyrics_window.h', False),
-    ("widgets/a.h", '#include "platform/text.h"', True),
-    ("ui/a.h", '#include "widgets/a.h"', True),
+    ("versolune_lyricsd", '#include "ui/playlist.h"', True),  # the service, the playlist
+    ("versolune_platform_qt", '#include "lyricsd/service.h"', True),  # shared widgets, the service
+    ("versolune_engine_files", '#include "engine/input/mpeg_input.h"', True),  # tag readers, engine
+    ("versolune_lyrics_text", '#include "lyrics/lyrics_lookup.h"', True),
+    ("versolune-lyricsd", '#include "app/play_options.h"', True),
+    ("versolune_engine", '#include "engine/input/tags.h"', False),
+    ("versolune", '#include "lyrics/qt/lyrics_window.h"', False),
+    ("versolune_engine", '#  include "platform/install_dirs.h"', False),
+    ("versolune_ui", '#include "versolune_plugin.h"', False),
+    ("versolune_ui_qt", '#include "main_window.moc"', False),
+    ("versolune_ui", "// the window lives in ui/qt/main_window.h", False),
+    ("versolune_settings", "#include <QString>", True),
+    ("versolune_lyricsd", "#include <QtCore/QString>", True),
+    ("versolune-play", "#include <QCoreApplication>", True),
+    ("versolune_settings_qt", "#include <QWidget>", False),
 ]
 
 
-def check_case(file, line, bad, src):
-    path = src / file
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(line + "\n")
-    found = list(problems(src))
-    if bool(found) != bad:
-        print(f"self-test: {file}: {line}: expected {'a' if bad else 'no'} problem, got {found}")
-        return 1
-    return 0
+def first_file(libraries, name, suffix):
+    files = sorted(rel for rel in libraries.of_source if libraries.of_source[rel] == name)
+    if suffix == ".h":
+        files = sorted(rel.rsplit(".", 1)[0] + ".h" for rel in files)
+    return files[0] if files else None
 
 
-def planted_cases():
-    """For every layer: a header of the next layer up (wrong) and of itself and the one below
-    (right); for every core layer, Qt (wrong)."""
-    for rank, layer in enumerate(LAYERS):
-        file = f"{layer}/planted.cpp"
-        yield file, f'#include "{layer}/own.h"', False
-        if rank > 0:
-            yield file, f'#include "{LAYERS[rank - 1]}/below.h"', False
-        if rank + 1 < len(LAYERS):
-            yield file, f'#include "{LAYERS[rank + 1]}/above.h"', True
-        if not is_qt_layer(layer):
-            yield file, "#include <QObject>", True
+def planted_cases(libraries, src):
+    """For every library and every other one: an include of the other's header planted in the
+    library's first source, wrong exactly when the graph does not let it use the other."""
+    graph = libraries.graph
+    headers = {}
+    for name in graph.order:
+        header = next((h for h in sorted(rel for rel, _ in source_files(src)
+                                         if rel.endswith(".h") and libraries.of(rel) == name)), None)
+        if header:
+            headers[name] = header
+    for name in graph.order:
+        for other, header in headers.items():
+            yield name, f'#include "{header}"', other not in graph.allowed(name)
 
 
-def plant_in_real_tree():
-    """The real tree, copied, with one upward include planted into a real file of each layer:
-    the check finds exactly that include, so every layer of the tree is covered."""
-    real = pathlib.Path(__file__).resolve().parent.parent / "src"
+def self_test(src, libraries):
     failures = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        copy = pathlib.Path(tmp) / "src"
-        shutil.copytree(real, copy, ignore=lambda d, names: [
-            n for n in names if not (pathlib.Path(d, n).is_dir() or n.endswith(SOURCE_SUFFIXES))])
-        before = set(problems(copy))
-        for rank, layer in enumerate(LAYERS[:-1]):
-            folder = copy / layer
-            files = sorted(p for p in folder.glob("*") if p.suffix in SOURCE_SUFFIXES)
-            if not files:
-                print(f"self-test: the layer {layer} has no files in {real}")
-                failures += 1
-                continue
-            victim = files[0]
-            above = LAYERS[rank + 1]
-            text = victim.read_text(errors="replace")
-            victim.write_text(f'#include "{above}/planted.h"\n' + text)
-            found = set(problems(copy)) - before
-            victim.write_text(text)
-            if len(found) != 1 or "planted.h" not in next(iter(found)):
-                print(f"self-test: an include of {above} planted in {victim.relative_to(copy)}: got {found}")
-                failures += 1
+    for name in libraries.graph.order:
+        if first_file(libraries, name, ".cpp") is None:
+            print(f"self-test: {name} has no sources in the build")
+            failures += 1
+    for name, line, bad in SELF_TEST_CASES + list(planted_cases(libraries, src)):
+        victim = first_file(libraries, name, ".cpp")
+        if victim is None:
+            continue
+        text = (src / victim).read_text(errors="replace")
+        before = set(file_problems(victim, text, libraries))
+        found = set(file_problems(victim, text + "\n" + line + "\n", libraries)) - before
+        if bool(found) != bad or len(found) > 1:
+            print(f"self-test: {line} in {victim}: expected {'a' if bad else 'no'} problem, got {found}")
+            failures += 1
+    # A file the build does not know, and the same include in a file it does.
+    if not list(file_problems("widgets/a.cpp", "", libraries)):
+        print("self-test: a file of no library passes")
+        failures += 1
     return failures
 
 
-def self_test():
-    failures = 0
-    for file, line, bad in SELF_TEST_CASES + list(planted_cases()):
-        with tempfile.TemporaryDirectory() as tmp:
-            failures += check_case(file, line, bad, pathlib.Path(tmp))
-    failures += plant_in_real_tree()
-    return 1 if failures else 0
-
-
 def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    test = "--self-test" in args
+    args = [a for a in args if a != "--self-test"]
+    if len(args) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    src = pathlib.Path(sys.argv[1])
-    if not (src / "platform").is_dir():
-        print(f"check_includes: no platform folder under {src}", file=sys.stderr)
-        return 2
-    found = list(problems(src))
-    for problem in found:
-        print(problem)
-    return 1 if found else 0
+    src = pathlib.Path(args[0])
+    graph = read_graph(src / "layers.txt")
+    libraries = Libraries(graph, pathlib.Path(args[1]).read_text(), src)
+    if test:
+        return 1 if self_test(src, libraries) else 0
+    return report(problems(src, libraries))
 
 
 if __name__ == "__main__":

@@ -66,6 +66,12 @@ def main():
     ape.update({"Title": "APE Title", "Artist": "APE Artist", "Album": "APE Album", "Year": "2001",
                 "Track": "4", "Genre": "Rock", "Comment": "APE comment"})
     ape.save(copy(out, "ape.mp3"))
+    # The APE tag behind a Lyrics3v2 block and an ID3v1 tag, as some taggers leave them.
+    behind = copy(out, "ape_lyrics3_v1.mp3")
+    ape.save(behind)
+    lyrics3 = b"LYRICSBEGIN" + b"LYR00005la la"
+    with open(behind, "ab") as f:
+        f.write(lyrics3 + b"%06d" % len(lyrics3) + b"LYRICS200" + v1)
 
     # Lyrics inside the file.
     id3(copy(out, "sylt_ms.mp3"),

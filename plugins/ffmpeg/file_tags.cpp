@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <mutex>
 
+#include "tag_limits.h"
+
 namespace {
 
 class QuietListener : public TagLib::DebugListener {
@@ -34,6 +36,7 @@ void Put(wchar_t (&dest)[N], const TagLib::String& text) {
 
 bool ReadFileTagsInto(const std::string& path, VlTagInfo* tags) {
     SilenceTagLib();
+    if (!tag_limits::TagReadRefusal(path).empty()) return false;
     TagLib::FileRef file(path.c_str(), false);
     if (file.isNull() || !file.tag() || file.tag()->isEmpty()) return false;
     const TagLib::Tag& tag = *file.tag();

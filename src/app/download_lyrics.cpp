@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/input/tags.h"
+#include "engine/player_engine.h"
 #include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
@@ -18,9 +19,19 @@ void PrintLine(const char* what, const std::wstring& path) {
     std::fflush(stdout);
 }
 
+// The playlist has read tags but no lengths; the length tells the versions of a song apart.
+void MeasureLength(PlayerEngine& engine, LyricsTrack& track, const std::wstring& path) {
+    if (track.seconds > 0 || !engine.Open(path)) return;
+    TrackInfo info;
+    engine.GetTrackInfo(info);
+    engine.Close();
+    if (info.duration > 0) track.seconds = info.duration / 1000.0;
+}
+
 }  // namespace
 
-int DownloadLyrics(Playlist& playlist, const std::vector<LyricsProvider>& providers, bool replace) {
+int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProvider>& providers,
+                   bool replace) {
     // The account only: a classic search address is fetched once for this run, never stored.
     LyricsAccount account;
     LoadLyricsAccount(account);
@@ -49,6 +60,7 @@ int DownloadLyrics(Playlist& playlist, const std::vector<LyricsProvider>& provid
             PrintLine("kept", existing);
             continue;
         }
+        MeasureLength(engine, track, entry.path);
         std::wstring stored;
         std::string error;
         LyricsHit hit;

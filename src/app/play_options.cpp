@@ -5,7 +5,7 @@
 
 #include "engine/effects/effect.h"
 
-#include "app/usage_error.h"
+#include "platform/usage_error.h"
 
 #include "lyrics/lyrics_providers.h"
 #include "platform/text.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/usage_error.h"
+#include "platform/usage_error.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/qt/lyrics_app.h"
 #include "lyrics/qt/lyrics_window.h"

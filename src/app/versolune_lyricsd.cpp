@@ -4,16 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/usage_error.h"
+#include "platform/usage_error.h"
 #include "lyricsd/catalogue.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/service.h"
@@ -35,6 +37,8 @@ const char kUsage[] =
     "  --public-url URL   base of the addresses handed out (default: from the Host header)\n"
     "  --contributions DIR  take lyrics published by the accounts of --users (POST\n"
     "                     /api/publish) into DIR, which is indexed as a library too\n"
+    "  --quota MB,FILES   what each account may keep there (default 50,5000)\n"
+    "  --publish-rate N   publishes an account may make a minute (default 30)\n"
     "  --codepage NAME    code page of queries, answers and lyric files without a byte-order\n"
     "                     mark (default: UTF-8 for queries and answers; lyric files are read\n"
     "                     as UTF-8 when they are, else in the encoding their bytes show)\n"
@@ -72,7 +76,7 @@ bool SplitListen(const std::string& value, std::string& host, int& port) {
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::vector<std::string> libraries;
-    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage, contributionsDir;
+    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage, contributionsDir, quota, publishRate;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -85,7 +89,8 @@ int main(int argc, char** argv) {
         }
         std::string* target = a == "--listen" ? &listen : a == "--db" ? &db : a == "--users" ? &usersFile
                             : a == "--public-url" ? &publicUrl : a == "--codepage" ? &codepage
-                            : a == "--contributions" ? &contributionsDir : nullptr;
+                            : a == "--contributions" ? &contributionsDir : a == "--quota" ? &quota
+                            : a == "--publish-rate" ? &publishRate : nullptr;
         if (a == "--library" || target) {
             if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " needs a value");
             if (target) *target = argv[++i];
@@ -101,6 +106,21 @@ int main(int argc, char** argv) {
             libraries.push_back(contributionsDir);
     }
     if (libraries.empty()) return UsageError("no --library given");
+    vl::lyricsd::PublishLimits publishLimits;
+    if (!quota.empty()) {
+        long long mb = 0, files = 0;
+        char end = 0;
+        if (std::sscanf(quota.c_str(), "%lld,%lld%c", &mb, &files, &end) != 2 || mb < 0 || files < 0 || mb > (1LL << 30))
+            return UsageError("--quota needs MB,FILES");
+        publishLimits.bytes = mb << 20;
+        publishLimits.files = files;
+    }
+    if (!publishRate.empty()) {
+        if (publishRate.size() > 6 || publishRate.find_first_not_of("0123456789") != std::string::npos ||
+            std::atol(publishRate.c_str()) < 1)
+            return UsageError("--publish-rate needs a number");
+        publishLimits.perMinute = static_cast<size_t>(std::atol(publishRate.c_str()));
+    }
     std::string host;
     int port = 0;
     if (!SplitListen(listen, host, port)) return UsageError("--listen needs HOST:PORT");
@@ -128,7 +148,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    vl::lyricsd::Contributions contributions(contributionsDir, db);
+    vl::lyricsd::Contributions contributions(contributionsDir, db, publishLimits);
     if (!contributionsDir.empty() && !contributions.Prepare(&error)) {
         std::fprintf(stderr, "versolune-lyricsd: %s\n", error.c_str());
         return 1;
@@ -193,9 +213,11 @@ int main(int argc, char** argv) {
         return finish(1);
     }
 
+    errno = 0;
     int bound = service.Bind(host, port);
     if (bound <= 0) {
-        std::fprintf(stderr, "versolune-lyricsd: cannot listen on %s\n", listen.c_str());
+        std::fprintf(stderr, "versolune-lyricsd: cannot listen on %s%s%s\n", listen.c_str(), errno ? ": " : "",
+                     errno ? std::strerror(errno) : "");
         return finish(1);
     }
     bool v6 = host.find(':') != std::string::npos;

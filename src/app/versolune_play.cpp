@@ -499,7 +499,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (o.downloadLyrics) {
-        int downloaded = DownloadLyrics(playlist, ProvidersOf(o), o.replaceLyrics);
+        int downloaded = DownloadLyrics(engine, playlist, ProvidersOf(o), o.replaceLyrics);
         return status ? status : downloaded;
     }
     if (o.lrc) {

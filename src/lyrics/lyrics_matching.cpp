@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 
@@ -164,6 +165,12 @@ int ChooseHit(const std::vector<LyricsHit>& hits, const LyricsTrack& track) {
         }
     }
     return best;
+}
+
+void OrderByLength(std::vector<LyricsHit>& hits, double seconds) {
+    if (seconds <= 0) return;
+    auto gap = [seconds](const LyricsHit& h) { return h.seconds > 0 ? std::fabs(h.seconds - seconds) : HUGE_VAL; };
+    std::stable_sort(hits.begin(), hits.end(), [&](const LyricsHit& a, const LyricsHit& b) { return gap(a) < gap(b); });
 }
 
 }  // namespace vl

@@ -33,5 +33,8 @@ std::wstring NormalisedArtist(const std::wstring& artist);
 bool HitHasLyrics(const LyricsHit& hit);
 // The index of the hit to take for track, -1 when none fits.
 int ChooseHit(const std::vector<LyricsHit>& hits, const LyricsTrack& track);
+// For people to choose from: the hits nearest to the length first (seconds > 0), those of
+// unknown length last, the providers' order kept among equals.
+void OrderByLength(std::vector<LyricsHit>& hits, double seconds);
 
 }  // namespace vl

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "settings/registry_keys.h"
+#include "tag_limits.h"
 #include "ui/playlist.h"
 #include "ui/playlist_files.h"
 
@@ -154,6 +155,7 @@ Embedded ReadEmbedded(const std::wstring& musicPath) {
     SilenceTagLib();
     Embedded out;
     std::string path = NativePath(musicPath);
+    if (!tag_limits::TagReadRefusal(path).empty()) return out;
     std::wstring ext = ExtensionOf(musicPath);
     if (ext == L"mp3" || ext == L"mp2" || ext == L"mpa" || ext == L"rmp") {
         ReadMpeg(path, out);

@@ -1,9 +1,12 @@
 #include "lyricsd/contributions.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <set>
 
@@ -102,7 +105,19 @@ std::wstring SafeFileName(const std::wstring& name) {
     return out.empty() ? L"_" : out;
 }
 
-Contributions::Contributions(std::string dir, std::string dbPath) : dir_(std::move(dir)), dbPath_(std::move(dbPath)) {}
+std::string FileNameWithin(const std::string& stem, const std::string& extension, size_t maxBytes) {
+    if (stem.size() + extension.size() <= maxBytes) return stem + extension;
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : stem) hash = (hash ^ c) * 16777619u;
+    char mark[16];
+    std::snprintf(mark, sizeof(mark), "~%08x", hash);
+    size_t keep = maxBytes - std::min(maxBytes, extension.size() + std::strlen(mark));
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    return stem.substr(0, keep) + mark + extension;
+}
+
+Contributions::Contributions(std::string dir, std::string dbPath, PublishLimits limits)
+    : dir_(std::move(dir)), dbPath_(std::move(dbPath)), limits_(limits), publishes_(limits.perMinute, std::chrono::minutes(1)) {}
 
 bool Contributions::Prepare(std::string* error) {
     if (!MakeDirectory(WidePath(dir_)) || !IsDirectory(WidePath(dir_))) {
@@ -167,16 +182,43 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
     // What the service's code page cannot hold goes out as UTF-16 with its mark.
     if (AnsiToWide(bytes) != text) bytes = std::string("\xFF\xFE", 2) + WideToUtf16Le(text);
 
+    // One publish at a time: the quota counts what the folder holds, and the index takes one
+    // writer.
+    std::lock_guard<std::mutex> lock(mutex_);
     const std::string folder = dir_ + "/" + NativePath(SafeFileName(Utf8ToWide(user)));
     struct stat st;
     if (lstat(folder.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : mkdir(folder.c_str(), 0755) != 0)
         return fail(500, "the user's folder cannot be used");
-    result.path = folder + "/" + NativePath(SafeFileName(oneLine(artist) + L" - " + oneLine(track))) + ".lrc";
+    // Room in the name for the temporary file's suffix while it is written.
+    long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = 255;
+    result.path = folder + "/" +
+                  FileNameWithin(NativePath(SafeFileName(oneLine(artist) + L" - " + oneLine(track))), ".lrc",
+                                 static_cast<size_t>(nameMax) - std::min<size_t>(static_cast<size_t>(nameMax) / 2, 32));
     if (lstat(result.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(500, "something else has the file's name");
+    const int64_t replaced = lstat(result.path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    if (long wait = publishes_.Wait(user)) {
+        result.retryAfter = wait;
+        return fail(429, "more than " + std::to_string(limits_.perMinute) + " publishes a minute: try again in " +
+                             std::to_string(wait) + " s");
+    }
+    publishes_.Add(user);
+    int64_t heldBytes = 0, heldFiles = 0;
+    for (const DirEntry& e : ListDirectory(WidePath(folder))) {
+        if (e.isDirectory || lstat((folder + "/" + NativePath(e.name)).c_str(), &st) != 0) continue;
+        heldBytes += static_cast<int64_t>(st.st_size);
+        ++heldFiles;
+    }
+    if (replaced >= 0) {
+        heldBytes -= replaced;
+        --heldFiles;
+    }
+    if (heldFiles + 1 > limits_.files || heldBytes + static_cast<int64_t>(bytes.size()) > limits_.bytes)
+        return fail(507, "the account's quota of " + std::to_string(limits_.bytes >> 20) + " MB and " +
+                             std::to_string(limits_.files) + " files is used up");
     if (!WriteFileAtomic(WidePath(result.path), bytes)) return fail(500, "the file could not be written");
 
     SongRecord song;
-    std::lock_guard<std::mutex> lock(mutex_);
     std::string error;
     if (!writerOpen_) writerOpen_ = writer_.Open(dbPath_, true, &error);
     if (!writerOpen_ || !DescribeLyricFile(result.path, song) || !writer_.Begin()) return fail(500, "not indexed " + error);

@@ -14,12 +14,13 @@
 #include <cstring>
 #include <cwchar>
 
-#include "engine/input/mpeg_input.h"
-#include "engine/input/ogg_file.h"
+#include "engine/input/mpeg_frames.h"
+#include "engine/input/ogg_file_tags.h"
 #include "engine/input/tags.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tag_limits.h"
 
 namespace vl::lyricsd {
 
@@ -54,7 +55,7 @@ bool SiblingAudioTags(const std::string& lrcPath, const FolderNames* folderNames
         std::wstring audio = WidePath(stem + ext);
         tags = TagInfo{};
         if (ReadOggFileTags(audio, tags)) return true;
-        if (IsMpegFile(audio) && ReadId3v1(audio, tags)) return true;
+        if (IsMpegFile(audio) && ReadMpegTags(audio, tags)) return true;
     }
     return false;
 }
@@ -71,6 +72,10 @@ double SiblingAudioSeconds(const std::string& lrcPath, const FolderNames* folder
             if (upper)
                 for (size_t i = stem.size(); i < path.size(); ++i) path[i] = static_cast<char>(std::toupper(path[i]));
             if (!AudioFileThere(path, folderNames)) continue;
+            if (const std::string refusal = tag_limits::TagReadRefusal(path); !refusal.empty()) {
+                std::fprintf(stderr, "versolune-lyricsd: %s skipped: %s\n", path.c_str(), refusal.c_str());
+                continue;
+            }
             SilenceTagLib();
             TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
             if (file.isNull() || !file.audioProperties()) continue;

@@ -1,6 +1,6 @@
 #pragma once
-// The lyrics of indexed songs as the JSON answers carry them (the file's lines as they are, the
-// lines without time tags, and the song's whole LRCLIB record), kept in memory while the song is
+// The lyrics of indexed songs as the JSON answers carry them (the file's timed lines, the lines
+// without time tags, and the song's whole LRCLIB record), kept in memory while the song is
 // indexed as it was, so that a search answering twenty records reads, parses and escapes no
 // file, and asks the file system nothing.
 //
@@ -18,11 +18,20 @@
 namespace vl::lyricsd {
 
 struct LyricText {
-    std::string synced, plain;  // UTF-8
+    // UTF-8. synced: the lines with a time tag as written (times moved by the file's offset),
+    // without identification tags; empty for a file without times. plain: the lyrics without
+    // times, a line each; empty when the file holds no words.
+    std::string synced, plain;
+    bool instrumental = false;  // no words at all, or marked so ([au: instrumental])
+    double lastTime = -1.0;     // seconds of the last time tag; < 0 without times
     std::string record;         // the song's LRCLIB record (JSON) with these lyrics
 };
 
+// The lyric text of a file's bytes (by the lyric files' rule for their encoding).
+LyricText LyricTextOf(const std::string& bytes);
+
 // The song's LRCLIB record as the answers carry it: with the lyrics of text, null ones without.
+// A song of unknown length is given the time of its last line.
 std::string SongJson(const SongRecord& song, const LyricText* text);
 
 class LyricTexts {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lyricsd/error_answer.h"
+
 namespace vl::lyricsd {
 
 namespace {
@@ -23,6 +25,35 @@ bool IsHeader(const std::string& bytes, size_t at, size_t end, const char* name)
     if (end - at <= n || bytes[at + n] != ':') return false;
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(bytes[at + i])) != name[i]) return false;
+    return true;
+}
+
+// "METHOD TARGET HTTP/1.x": a method of capitals, a target without blanks or controls.
+bool IsRequestLine(const std::string& bytes, size_t at, size_t end) {
+    const std::string line = bytes.substr(at, end - at);
+    const size_t a = line.find(' '), b = line.find(' ', a + 1);
+    if (a == 0 || a == std::string::npos || b == std::string::npos || b == a + 1) return false;
+    for (size_t i = 0; i < a; ++i)
+        if (line[i] < 'A' || line[i] > 'Z') return false;
+    for (size_t i = a + 1; i < b; ++i)
+        if (static_cast<unsigned char>(line[i]) <= ' ' || line[i] == 0x7F) return false;
+    const std::string version = line.substr(b + 1);
+    return version == "HTTP/1.1" || version == "HTTP/1.0";
+}
+
+// "Name: value": a name of token characters right before the colon (no blank, which some
+// servers would read as part of the name and others not), a value without controls but tab.
+bool IsHeaderLine(const std::string& bytes, size_t at, size_t end) {
+    static const char kTokenMarks[] = "!#$%&'*+-.^_`|~";
+    size_t colon = at;
+    while (colon < end && (std::isalnum(static_cast<unsigned char>(bytes[colon])) ||
+                           (bytes[colon] && std::strchr(kTokenMarks, bytes[colon]))))
+        ++colon;
+    if (colon == at || colon == end || bytes[colon] != ':') return false;
+    for (size_t i = colon + 1; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if ((c < ' ' && c != '\t') || c == 0x7F) return false;
+    }
     return true;
 }
 
@@ -223,25 +254,54 @@ bool RequestFront::Examine(int fd, Connection& c) {
     }
     if (headEnd == std::string::npos) return true;
 
-    size_t body = 0;
+    // A head that the server behind could read otherwise than this front (a proxy, or the
+    // library's own parser) is refused whole, and the connection ends: what follows it could
+    // be a request hidden in a body.
+    if (!IsRequestLine(c.bytes, 0, c.bytes.find("\r\n"))) {
+        Refuse(fd, 400, "Bad Request", "bad request line");
+        return false;
+    }
+    std::string length, type;
+    bool chunked = false;
     size_t expectAt = std::string::npos, expectEnd = 0;
     for (size_t at = c.bytes.find("\r\n") + 2; at < headEnd + 2;) {
         const size_t end = c.bytes.find("\r\n", at);
+        if (!IsHeaderLine(c.bytes, at, end)) {
+            Refuse(fd, 400, "Bad Request", "bad header line");
+            return false;
+        }
         if (IsHeader(c.bytes, at, end, "content-length")) {
             std::string v = HeaderValue(c.bytes, at, end);
             if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) {
                 Refuse(fd, 400, "Bad Request", "bad Content-Length");
                 return false;
             }
-            body = static_cast<size_t>(std::stoull(v));
+            if (!length.empty() && std::stoull(v) != std::stoull(length)) {
+                Refuse(fd, 400, "Bad Request", "two different Content-Length headers");
+                return false;
+            }
+            length = v;
         } else if (IsHeader(c.bytes, at, end, "transfer-encoding")) {
-            Refuse(fd, 411, "Length Required", "a body needs a Content-Length");
-            return false;
+            chunked = true;
+        } else if (IsHeader(c.bytes, at, end, "content-type")) {
+            type = HeaderValue(c.bytes, at, end);
+            type = type.substr(0, type.find(';'));
+            while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
         } else if (IsHeader(c.bytes, at, end, "expect") && HeaderValue(c.bytes, at, end) == "100-continue") {
             expectAt = at;
             expectEnd = end + 2;
         }
         at = end + 2;
+    }
+    if (chunked) {
+        if (!length.empty()) Refuse(fd, 400, "Bad Request", "both Content-Length and Transfer-Encoding");
+        else Refuse(fd, 411, "Length Required", "a body needs a Content-Length");
+        return false;
+    }
+    const size_t body = length.empty() ? 0 : static_cast<size_t>(std::stoull(length));
+    if (body > 0 && !limits_.bodyType.empty() && !type.empty() && type != limits_.bodyType) {
+        Refuse(fd, 415, "Unsupported Media Type", ("the body must be " + limits_.bodyType).c_str());
+        return false;
     }
     if (body > limits_.maxBodyBytes) {
         Refuse(fd, 413, "Payload Too Large", "the request is larger than 1 MB");
@@ -276,12 +336,11 @@ void RequestFront::Close(int fd) {
 
 void RequestFront::Refuse(int fd, int status, const char* reason, const char* text) {
     std::fprintf(stderr, "versolune-lyricsd: %s: %d %s\n", PeerAddress(fd).c_str(), status, text);
-    char answer[512];
-    int n = std::snprintf(answer, sizeof(answer),
-                          "HTTP/1.1 %d %s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: %zu\r\n"
-                          "Connection: close\r\n\r\n%s\n",
-                          status, reason, std::strlen(text) + 1, text);
-    if (send(fd, answer, static_cast<size_t>(n), MSG_NOSIGNAL) < 0) {
+    const std::string body = ErrorJson(status, text);
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + body;
+    if (send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) {
         Close(fd);
         return;
     }

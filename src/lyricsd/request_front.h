@@ -5,7 +5,10 @@
 // lines gets 431; a head not whole within headSeconds of its first byte, or a request not
 // whole within requestSeconds, ends the connection; so does an idle keep-alive connection after
 // idleSeconds. A body is read only with a Content-Length (at most maxBodyBytes, else 413;
-// chunked bodies get 411). "Expect: 100-continue" is answered here.
+// chunked bodies get 411). A head that is not plainly well formed (request line, header lines,
+// two different lengths, a length and a transfer coding) gets 400. Every refusal ends the
+// connection. A body of another type than bodyType gets 415. "Expect: 100-continue" is
+// answered here.
 //
 // Threads: Add and Stop from any thread; the serve callback runs on the front's thread and
 // must only hand the request on.
@@ -30,6 +33,9 @@ struct FrontLimits {
     double lingerSeconds = 5;  // a refused request's bytes are read and dropped this long, so
                                // that the client, still sending, gets to read the answer
     size_t maxConnections = 4096;
+    // The media type a body must have when it says one ("type/subtype", lower case; its
+    // parameters are not looked at), else 415; empty: any.
+    std::string bodyType;
 };
 
 // The address and port of a connection's far end (peer) or of ours; "?" and 0 when unknown.

@@ -11,6 +11,7 @@
 
 #include "lyrics/lyrics_model.h"
 #include "lyricsd/catalogue.h"
+#include "lyricsd/error_answer.h"
 #include "lyricsd/http_server.h"
 #include "lyricsd/indexer.h"
 #include "lyricsd/lyric_texts.h"
@@ -50,11 +51,13 @@ bool Find(ReaderPool& readers, const WordIndex* words, const SearchQuery& query,
     return Read(readers, [&](Catalogue& c) { hits = c.Search(query, limit); });
 }
 
+// An error answer, and its line in the log: the path and the reason, never the query or the
+// headers (they carry passwords).
 void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
     std::fprintf(stderr, "versolune-lyricsd: %s %s %.200s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
-                 req.target.c_str(), status, why.c_str());
+                 req.path.c_str(), status, why.c_str());
     res.status = status;
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
+    res.set_content(ErrorJson(status, why), "application/json");
 }
 
 // A Host header that can be put into an address: a name or address and a port, nothing else.
@@ -82,10 +85,34 @@ std::string SongJson(const SongRecord& r, LyricTexts& texts) {
     return text ? text->record : lyricsd::SongJson(r, nullptr);
 }
 
-void NotFoundJson(httplib::Response& res) {
+// A miss, as common as a hit: not logged.
+void TrackNotFound(httplib::Response& res) {
     res.status = 404;
-    res.set_content("{\"code\":404,\"name\":\"TrackNotFound\",\"message\":\"Failed to find specified track\"}",
-                    "application/json");
+    res.set_content(ErrorJson(404, "Failed to find specified track", "TrackNotFound"), "application/json");
+}
+
+// Whether the account may go on; else the refusal is answered: `refused` for a wrong pass (401
+// asks for Basic authentication), 429 with the wait when there were too many.
+bool Admitted(Users& users, const std::string& user, const std::string& pass, const httplib::Request& req,
+              httplib::Response& res, int refused) {
+    long wait = 0;
+    switch (users.Admit(user, pass, req.remote_addr, &wait)) {
+        case Users::kAccepted:
+            return true;
+        case Users::kTooMany:
+            res.set_header("Retry-After", std::to_string(wait));
+            Fail(req, res, 429, "too many wrong passwords: try again in " + std::to_string(wait) + " s");
+            return false;
+        case Users::kRefused:
+            break;
+    }
+    if (refused == 401) {
+        res.set_header("WWW-Authenticate", "Basic realm=\"versolune-lyricsd\"");
+        Fail(req, res, 401, "an account of the service is needed");
+    } else {
+        Fail(req, res, refused, "user or pass not accepted");
+    }
+    return false;
 }
 
 size_t WorkerCount(int threads) {
@@ -97,6 +124,7 @@ size_t WorkerCount(int threads) {
 FrontLimits RequestLimits() {
     FrontLimits limits;
     limits.maxBodyBytes = kMaxPublishBytes;
+    limits.bodyType = "application/json";
     return limits;
 }
 
@@ -120,6 +148,12 @@ Service::Service(ServiceOptions options)
 Service::~Service() = default;
 
 int Service::Bind(const std::string& host, int port) {
+    // An address in use is an error: with SO_REUSEPORT (the library's default) a second
+    // service would start on it and take a share of the connections.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (port == 0) return server_->bind_to_any_port(host);
     return server_->bind_to_port(host, port) ? port : -1;
 }
@@ -150,8 +184,10 @@ void Service::Routes() {
         out = "http://" + host;
         return true;
     };
-    // user and pass of the query; always allowed without --users.
-    auto allowed = [&o](const QueryString& q) { return !o.users || o.users->Check(q.Get("user"), q.Get("pass")); };
+    // user and pass of the query; always allowed without --users. A refusal is answered.
+    auto allowed = [&o](const httplib::Request& req, const QueryString& q, httplib::Response& res) {
+        return !o.users || Admitted(*o.users, q.Get("user"), q.Get("pass"), req, res, 403);
+    };
 
     server_->Get("/songsearch.htm", [base](const httplib::Request& req, httplib::Response& res) {
         std::string url;
@@ -163,7 +199,7 @@ void Service::Routes() {
     server_->Get("/search", [&o, &readers, base, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
-        if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
+        if (!allowed(req, q, res)) return;
         std::wstring title = AnsiToWide(q.Get("title"));
         if (FoldedWords(title).empty()) return Fail(req, res, 400, "title needs a letter or digit");
         int count = kDefaultCount;
@@ -204,7 +240,7 @@ void Service::Routes() {
     server_->Get("/api/search", [&o, &readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
-        if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
+        if (!allowed(req, q, res)) return;
         SearchQuery query;
         if (q.Has("q")) {
             query.title = Utf8ToWide(q.Get("q"));
@@ -229,7 +265,7 @@ void Service::Routes() {
     server_->Get("/api/get", [&o, &readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
-        if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
+        if (!allowed(req, q, res)) return;
         std::wstring track = Utf8ToWide(q.Get("track_name")), artist = Utf8ToWide(q.Get("artist_name"));
         if (FoldedWords(track).empty() || FoldedWords(artist).empty())
             return Fail(req, res, 400, "track_name and artist_name are needed");
@@ -252,29 +288,28 @@ void Service::Routes() {
             res.set_content(SongJson(r, texts), "application/json");
             return;
         }
-        NotFoundJson(res);
+        TrackNotFound(res);
     });
 
     server_->Get(R"(/api/get/([0-9]{1,18}))", [&readers, &texts, allowed](const httplib::Request& req, httplib::Response& res) {
         QueryString q = ParseQueryString(req.target);
         if (!q.error.empty()) return Fail(req, res, 400, q.error);
-        if (!allowed(q)) return Fail(req, res, 403, "user or pass not accepted");
+        if (!allowed(req, q, res)) return;
         SongRecord r;
         bool found = false;
         if (!Read(readers, [&](Catalogue& c) { found = c.GetById(std::atoll(req.matches[1].str().c_str()), r); }))
             return Fail(req, res, 503, "index not readable");
-        if (!found) return NotFoundJson(res);
+        if (!found) return TrackNotFound(res);
         res.set_content(SongJson(r, texts), "application/json");
     });
 
     server_->Post("/api/publish", [&o](const httplib::Request& req, httplib::Response& res) {
         if (!o.contributions || !o.users) return Fail(req, res, 403, "publishing is not enabled here");
         std::string user, pass;
-        if (!ParseBasicAuthorization(req.get_header_value("Authorization"), user, pass) || !o.users->Check(user, pass)) {
-            res.set_header("WWW-Authenticate", "Basic realm=\"versolune-lyricsd\"");
-            return Fail(req, res, 401, "an account of the service is needed");
-        }
+        ParseBasicAuthorization(req.get_header_value("Authorization"), user, pass);
+        if (!Admitted(*o.users, user, pass, req, res, 401)) return;
         PublishResult r = o.contributions->Publish(user, req.body);
+        if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
         if (r.status != 201) return Fail(req, res, r.status, r.message);
         res.status = 201;
         res.set_content("{\"id\":" + std::to_string(r.id) + "}", "application/json");

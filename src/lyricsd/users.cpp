@@ -2,6 +2,7 @@
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -60,6 +61,32 @@ bool Users::Check(const std::string& user, const std::string& pass) {
     std::lock_guard<std::mutex> lock(mutex_);
     verified_[user] = pass;
     return true;
+}
+
+Users::Verdict Users::Admit(const std::string& user, const std::string& pass, const std::string& address, long* wait) {
+    const bool account = hashes_.count(user) != 0;
+    bool known = false;
+    if (account) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = knownAddresses_.find(user);
+        known = it != knownAddresses_.end() && it->second.count(address);
+    }
+    long w = failuresByAddress_.Wait(address);
+    if (account && !known) w = std::max(w, failuresByAccount_.Wait(user));
+    if (w > 0) {
+        if (wait) *wait = w;
+        return kTooMany;
+    }
+    if (Check(user, pass)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::set<std::string>& addresses = knownAddresses_[user];
+        if (addresses.size() < 64) addresses.insert(address);
+        return kAccepted;
+    }
+    // No name at all is no guess (a player without an account); an unknown name is one.
+    if (!user.empty()) failuresByAddress_.Add(address);
+    if (account) failuresByAccount_.Add(user);
+    return kRefused;
 }
 
 }  // namespace vl::lyricsd

@@ -1,11 +1,12 @@
-// The FFmpeg plug-in's open, read and seek of a file. The first input byte picks a container
-// signature put in front of the rest, so the demuxers' parsers get past their probes.
+// The FFmpeg plug-in's tags, open, read and seek of a file. The first input byte picks a
+// container signature put in front of the rest, so the demuxers' parsers get past their probes.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ffmpeg_file.h"
+#include "file_tags.h"
 #include "fuzz_temp_file.h"
 
 namespace {
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
 
+    VlTagInfo tags{};
+    ReadFileTagsInto(path, &tags);
     FfmpegFile file;
     if (!file.Open(path)) return 0;
     std::vector<uint8_t> pcm(4096);

@@ -1,10 +1,12 @@
 // The lyrics service's JSON record of a song over a lyric file of arbitrary bytes (the first
 // half; the second is the audio file of the same name beside it): with its lyrics and without,
-// the record is valid JSON whose texts are those of the song and its lyrics.
+// the record is valid JSON whose texts are those of the song and its lyrics, and a record with
+// timed lines has a length.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "fuzz_lyric_pair.h"
 #include "lyricsd/catalogue.h"
@@ -44,7 +46,10 @@ void CheckRecord(const std::string& json, const vl::lyricsd::SongRecord& song, c
         Check(v.IsNullOrMissing("plainLyrics") && v.IsNullOrMissing("syncedLyrics"));
         return;
     }
-    Check(textOf("plainLyrics") == AsRead(text->plain) && textOf("syncedLyrics") == AsRead(text->synced));
+    // Lyrics that are not there are null; a timed record always has a length.
+    for (auto [key, lyrics] : {std::pair{"plainLyrics", &text->plain}, std::pair{"syncedLyrics", &text->synced}})
+        Check(lyrics->empty() ? v.IsNullOrMissing(key) : textOf(key) == AsRead(*lyrics));
+    Check(text->synced.empty() || duration->type == vl::JsonValue::kNumber);
 }
 
 }  // namespace

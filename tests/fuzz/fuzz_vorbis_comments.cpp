@@ -10,6 +10,7 @@
 
 #include <ogg/ogg.h>
 
+#include "engine/input/ogg_file.h"
 #include "engine/input/ogg_stream_decoder.h"
 #include "engine/input/vorbis_comments.h"
 

@@ -1,10 +1,11 @@
-// Stand-in for libFuzzer in ordinary builds: replays the files given on the command line and
-// a fixed series of pseudo-random inputs (random bytes, and mutations of structured seeds)
+// Stand-in for libFuzzer in ordinary builds: replays the files given on the command line (and
+// those of the folders given; a folder that is not there is passed over) and a fixed series of pseudo-random inputs (random bytes, and mutations of structured seeds)
 // through the target, so a crash or sanitizer report shows up in the normal test run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::atol(argv[i] + 7);
-        else files.push_back(argv[i]);
+        else if (std::error_code error; std::filesystem::is_directory(argv[i], error))
+            for (const auto& entry : std::filesystem::directory_iterator(argv[i])) files.push_back(entry.path().string());
+        else if (std::filesystem::exists(argv[i], error)) files.push_back(argv[i]);
     }
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);

@@ -203,9 +203,11 @@ TEST_F(LyricsSearchDialogTest, ListsTheHitsOfEveryProviderAndPreviewsTheChosenOn
         for (int c = 0; c < 5; ++c) text += (c ? "|" : "") + row->text(c).toStdString();
         rows.push_back(text);
     }
-    std::vector<std::string> expected = {"Someone|Tone 1|||LRC", "Band|Tone 1|First|1:05|Synced",
-                                         "Band|Tone 1 (Live)||0:03|Plain"};
+    // The length nearest to the entry's (0.2 s) first and chosen; lengths unknown last.
+    std::vector<std::string> expected = {"Band|Tone 1 (Live)||0:03|Plain", "Band|Tone 1|First|1:05|Synced",
+                                         "Someone|Tone 1|||LRC"};
     ASSERT_EQ(expected, rows);
+    EXPECT_EQ(dialog->list->topLevelItem(0), dialog->list->currentItem());
     EXPECT_EQ("Album", dialog->list->headerItem()->text(2).toStdString());
 
     dialog->list->setCurrentItem(dialog->list->topLevelItem(1));

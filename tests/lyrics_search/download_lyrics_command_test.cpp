@@ -82,7 +82,9 @@ TEST_F(DownloadLyricsCommandTest, FillsAFolderFromTheProvidersOfTheSettings) {
     EXPECT_EQ(0u, requests[1].find("GET /search?singer=&title=Plain%20Song%20%32&lang=ENG&user=&pass=&count=15 "));
     EXPECT_EQ(0u, requests[2].find("GET /files/new.lrc "));
     EXPECT_EQ(0u, requests[3].find("GET /search?singer=Tagged%20Artist&title=Tagged%20Title&lang=ENG&"));
-    EXPECT_EQ(0u, requests[4].find("GET /api/search?track_name=Tagged%20Title&artist_name=Tagged%20Artist "));
+    // The file's length is measured, so the JSON provider is asked for the exact record.
+    EXPECT_EQ(0u, requests[4].find("GET /api/get?track_name=Tagged%20Title&artist_name=Tagged%20Artist&"
+                                   "album_name=An%20Album&duration=2 "));
     // The search address is not kept.
     EXPECT_EQ(settings, ReadFile(home + "/HKEY_CURRENT_USER.reg"));
 
@@ -90,7 +92,7 @@ TEST_F(DownloadLyricsCommandTest, FillsAFolderFromTheProvidersOfTheSettings) {
     run = Download("--replace --lyrics-provider lrclib=" + server.Url(""), {music + "/tagged.mp3"});
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ(6u, server.Requests().size());
-    EXPECT_EQ(0u, server.Requests()[5].find("GET /api/search?"));
+    EXPECT_EQ(0u, server.Requests()[5].find("GET /api/get?"));
     run = Download("--lyrics-provider bogus=http://127.0.0.1:1", {music});
     EXPECT_EQ(2, run.status);
 }
@@ -123,6 +125,26 @@ TEST_F(DownloadLyricsCommandTest, FilesWithoutLyricsAreNamedAndFailTheRun) {
         EXPECT_EQ(kOldLyrics, ReadFile(music + "/kept.lrc")) << c.name;
     }
     EXPECT_FALSE(FileExists(WidePath(music + "/tagged.lrc")));
+}
+
+TEST_F(DownloadLyricsCommandTest, TheFilesLengthChoosesAmongTheVersionsOfASong) {
+    // The search answers the long version first; only the one of the file's length may be taken.
+    LyricsScriptServer server("", served, {},
+                              R"([{"id":1,"trackName":"Song","artistName":"Band","duration":210,)"
+                              R"("instrumental":false,"plainLyrics":"long","syncedLyrics":"[00:01.00]long\n"},)"
+                              R"({"id":2,"trackName":"Song","artistName":"Band","duration":6,)"
+                              R"("instrumental":false,"plainLyrics":"short","syncedLyrics":"[00:01.00]short\n"}])");
+    ASSERT_TRUE(server.Started());
+    const std::string file = music + "/Band - Song (Remastered 2011).wav";
+    WriteWav(file, MakeTone(8000, 1, 6.0));
+    CommandRun run = Download("--lyrics-provider lrclib=" + server.Url(""), {file});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("\xFF\xFE" + WideToUtf16Le(L"[00:01.00]short\n"), ReadFile(music + "/Band - Song (Remastered 2011).lrc"));
+    std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ(0u, requests[0].find("GET /api/get?track_name=Song%20%28Remastered%202011%29&artist_name=Band&"
+                                   "album_name=&duration=6 "));
+    EXPECT_EQ(0u, requests[1].find("GET /api/search?track_name=Song&artist_name=Band "));
 }
 
 // A library the real service indexes: the tagged file's song by its singer, and the same title

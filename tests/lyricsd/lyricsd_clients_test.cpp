@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <crypt.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,8 +24,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int Connect(int port) {
+// A connection to the service from the loopback address `from` (another client machine, as the
+// service sees it).
+int Connect(int port, const char* from = "127.0.0.1") {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        close(fd);
+        return -1;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -175,7 +185,40 @@ TEST(LyricsdClients, RequestHeadsAreBounded) {
         SendAll(fd, row.request);
         std::string answer = ReadUntilClosed(fd, 10000);
         EXPECT_EQ(StatusOf(answer), row.status) << row.name << ": " << answer.substr(0, 200);
+        if (row.status != 200) {
+            EXPECT_EQ(test::ErrorAnswerCode(answer.substr(answer.find("\r\n\r\n") + 4)), row.status) << row.name;
+        }
         close(fd);
+    }
+
+    // Heads that a proxy in front could read otherwise are refused, and the connection ends at
+    // once: what follows is never answered as a request of its own.
+    const std::string hidden = "GET /songsearch.htm HTTP/1.1\r\nHost: hidden\r\n\r\n";
+    const std::string publish = "POST /api/publish HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const std::string length = "Content-Length: " + std::to_string(hidden.size()) + "\r\n";
+    const Row malformed[] = {
+        {"two lengths", publish + "Content-Length: 0\r\n" + length + "\r\n" + hidden, 400},
+        {"two lengths, the other order", publish + length + "Content-Length: 0\r\n\r\n" + hidden, 400},
+        {"a length and chunks", publish + length + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + hidden, 400},
+        {"chunks and a length", publish + "Transfer-Encoding: chunked\r\n" + length + "\r\n0\r\n\r\n" + hidden, 400},
+        {"a blank before the colon", publish + "Content-Length : 0\r\n\r\n" + hidden, 400},
+        {"a folded header line", publish + "X-A: 1\r\n Content-Length: 0\r\n\r\n" + hidden, 400},
+        {"a line without a colon", "GET /songsearch.htm HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n" + hidden, 400},
+        {"a broken request line", "GET /songsearch.htm\r\nHost: 127.0.0.1\r\n\r\n" + hidden, 400},
+        {"a broken version", "GET /songsearch.htm HTTP/9\r\nHost: 127.0.0.1\r\n\r\n" + hidden, 400},
+    };
+    for (const Row& row : malformed) {
+        int fd = Connect(service.Port());
+        ASSERT_GE(fd, 0);
+        SendAll(fd, row.request);
+        const auto start = Clock::now();
+        std::string answer = ReadUntilClosed(fd, 10000);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        close(fd);
+        EXPECT_EQ(StatusOf(answer), row.status) << row.name << ": " << answer.substr(0, 200);
+        EXPECT_EQ(answer.find("hidden"), std::string::npos) << row.name << ": " << answer;
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << row.name << ": one answer only\n" << answer;
+        EXPECT_LT(ms, 5000.0) << row.name << ": the connection stays open";
     }
 
     // Header lines without end: refused once the head passes its bound, and what the client
@@ -208,6 +251,88 @@ TEST(LyricsdClients, RequestHeadsAreBounded) {
     EXPECT_NE(first, std::string::npos) << answer;
     EXPECT_NE(second, std::string::npos) << answer;
     EXPECT_LT(first, second);
+}
+
+// The answer to one request on a connection of its own from the address `from`.
+std::string Ask(int port, const char* from, const std::string& target) {
+    int fd = Connect(port, from);
+    if (fd < 0) return std::string();
+    SendAll(fd, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string answer = ReadUntilClosed(fd, 20000);
+    close(fd);
+    return answer;
+}
+
+std::string Search(const std::string& user, const std::string& pass) {
+    return "/api/search?q=night&user=" + user + "&pass=" + pass;
+}
+
+// Guessing is bounded by address and by account; an account's own earlier addresses stay
+// admitted, and no answer tells a right pass from a wrong one while a bound holds. A flood of
+// wrong passes from one address leaves the service to the others.
+TEST(LyricsdClients, WrongPasswordsAreBoundedAndDoNotStarveOthers) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    ASSERT_NE(crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof(salt)), nullptr);
+    crypt_data data{};
+    const std::string users = test::TempDir() + "/users";
+    std::string lines = std::string("ali:") + crypt_r("open sesame", salt, &data) + "\n";
+    lines += std::string("bob:") + crypt_r("bobs pass", salt, &data) + "\n";
+    ASSERT_TRUE(test::WriteFile(users, lines));
+    test::LyricsService service(Library(), {"--users", users});
+    ASSERT_TRUE(service.Started()) << service.FirstLine();
+
+    struct Row {
+        const char* from;
+        std::string target;
+        int status;
+        int times;
+    };
+    const Row rows[] = {
+        {"127.0.0.2", Search("ali", "open%20sesame"), 200, 1},
+        {"127.0.0.1", Search("ali", "guess"), 403, 10},
+        {"127.0.0.1", Search("ali", "guess"), 429, 1},
+        {"127.0.0.1", Search("ali", "open%20sesame"), 429, 1},  // the right pass looks the same
+        {"127.0.0.1", Search("bob", "bobs%20pass"), 429, 1},    // the address is bounded
+        {"127.0.0.3", Search("ali", "open%20sesame"), 429, 1},  // so is the account, for new addresses
+        {"127.0.0.2", Search("ali", "open%20sesame"), 200, 1},  // but not for one it was used from
+        {"127.0.0.3", Search("bob", "bobs%20pass"), 200, 1},
+    };
+    for (const Row& row : rows) {
+        for (int i = 0; i < row.times; ++i) {
+            const std::string answer = Ask(service.Port(), row.from, row.target);
+            ASSERT_EQ(StatusOf(answer), row.status) << row.from << " " << row.target << " #" << i << "\n" << answer;
+            if (row.status == 429) {
+                const size_t at = answer.find("Retry-After: ");
+                ASSERT_NE(at, std::string::npos) << answer;
+                const long wait = std::atol(answer.c_str() + at + 13);
+                EXPECT_GE(wait, 1);
+                EXPECT_LE(wait, 60);
+            }
+        }
+    }
+
+    // 16 connections guess on as fast as the service answers; the account's own client, from
+    // elsewhere, is answered meanwhile as quickly as a busy machine allows.
+    std::atomic<bool> flooding{true};
+    std::atomic<long> guesses{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 16; ++i)
+        flood.emplace_back([&] {
+            while (flooding) {
+                Ask(service.Port(), "127.0.0.4", Search("ali", "guess" + std::to_string(guesses++)));
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<double> ms;
+    for (int i = 0; i < 40; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(StatusOf(Ask(service.Port(), "127.0.0.2", Search("ali", "open%20sesame"))), 200);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    flooding = false;
+    for (std::thread& t : flood) t.join();
+    std::sort(ms.begin(), ms.end());
+    EXPECT_LT(ms[ms.size() / 2], 100.0) << "median; the slowest " << ms.back() << " ms, " << guesses << " guesses";
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_publish.h"
@@ -19,7 +22,9 @@ using test::LyricsService;
 
 class LyricsdPublish : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start({}); }
+    void Start(const std::vector<std::string>& options) {
+        service_.reset();
         char salt[CRYPT_GENSALT_OUTPUT_SIZE];
         ASSERT_NE(crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof(salt)), nullptr);
         crypt_data data{};
@@ -28,15 +33,17 @@ protected:
         top_ = test::TempDir();
         ASSERT_TRUE(test::WriteFile(top_ + "/users", std::string("ali:") + hash + "\n"));
         std::filesystem::create_directories(top_ + "/library");
-        service_ = std::make_unique<LyricsService>(
-            top_ + "/library", std::vector<std::string>{"--users", top_ + "/users", "--contributions", top_ + "/shared"});
+        std::vector<std::string> args = {"--users", top_ + "/users", "--contributions", top_ + "/shared"};
+        args.insert(args.end(), options.begin(), options.end());
+        service_ = std::make_unique<LyricsService>(top_ + "/library", args);
         ASSERT_TRUE(service_->Started()) << service_->FirstLine();
     }
-    httplib::Result Post(const std::string& body, const char* user, const char* pass) {
+    httplib::Result Post(const std::string& body, const char* user, const char* pass,
+                         const char* type = "application/json") {
         httplib::Client client("127.0.0.1", service_->Port());
         client.set_read_timeout(20, 0);
         if (user) client.set_basic_auth(user, pass);
-        return client.Post("/api/publish", body, "application/json");
+        return client.Post("/api/publish", body, type);
     }
     std::string Get(const std::string& target) {
         httplib::Client client("127.0.0.1", service_->Port());
@@ -115,12 +122,103 @@ TEST_F(LyricsdPublish, BadRecordsAndMissingAccountsGetClearAnswers) {
         ASSERT_TRUE(res) << row.name;
         EXPECT_EQ(res->status, row.status) << row.name << ": " << res->body;
         if (row.status >= 400) {
-            EXPECT_FALSE(res->body.empty()) << row.name;
+            EXPECT_EQ(test::ErrorAnswerCode(res->body), row.status) << row.name << ": " << res->body;
         }
     }
     EXPECT_EQ(FilesOutside(), std::vector<std::string>{}) << "nothing written outside the folder";
     EXPECT_EQ(test::ReadFile(top_ + "/shared/ali/_.. - .._.._x.lrc"), "[ar:../..]\n[ti:../../x]\na\n");
     EXPECT_NE(Get("/api/search?q=song&user=ali&pass=open%20sesame").find("[00:01.00]a"), std::string::npos);
+}
+
+std::string Record(const std::string& track, const std::string& lyrics) {
+    return R"({"trackName":")" + track + R"(","artistName":"Singer","albumName":null,"duration":61,"plainLyrics":")" +
+           lyrics + R"(","syncedLyrics":null})";
+}
+
+// An account keeps at most its quota of files and bytes (replacing a file of its own is no
+// new file) and publishes at most so many times a minute.
+TEST_F(LyricsdPublish, AnAccountHasAQuotaAndARate) {
+    Start({"--quota", "1,3", "--publish-rate", "7"});
+    const std::string big(600 << 10, 'x');
+    struct Row {
+        const char* name;
+        std::string body;
+        int status;
+    };
+    const Row rows[] = {
+        {"first file", Record("A", "a"), 201},
+        {"second file", Record("B", "b"), 201},
+        {"third file", Record("C", "c"), 201},
+        {"a fourth file", Record("D", "d"), 507},
+        {"a file replaced", Record("A", big), 201},
+        {"over 1 MB", Record("B", big), 507},
+        {"seventh this minute", Record("C", "c2"), 201},
+        {"eighth this minute", Record("C", "c3"), 429},
+    };
+    for (const Row& row : rows) {
+        auto res = Post(row.body, "ali", "open sesame");
+        ASSERT_TRUE(res) << row.name;
+        EXPECT_EQ(res->status, row.status) << row.name << ": " << res->body;
+        if (row.status != 201) {
+            EXPECT_EQ(test::ErrorAnswerCode(res->body), row.status) << row.name << ": " << res->body;
+        }
+        if (row.status == 429) {
+            const long wait = std::atol(res->get_header_value("Retry-After").c_str());
+            EXPECT_GE(wait, 1) << row.name;
+            EXPECT_LE(wait, 60) << row.name;
+        }
+    }
+    EXPECT_EQ(test::ReadFile(top_ + "/shared/ali/Singer - B.lrc"), "[ar:Singer]\n[ti:B]\n[length:01:01]\nb\n");
+    EXPECT_FALSE(std::filesystem::exists(top_ + "/shared/ali/Singer - D.lrc"));
+}
+
+// Many publishes of one song at once all succeed; names too long for the file system are
+// shortened and stay apart; a body is judged by its type and size, not its announced form.
+TEST_F(LyricsdPublish, SameSongAtOnceLongNamesAndBodyTypes) {
+    Start({"--publish-rate", "1000"});
+    std::vector<std::thread> threads;
+    std::atomic<int> created{0}, others{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                auto res = Post(Record("Same", "take " + std::to_string(t) + " " + std::to_string(i)), "ali", "open sesame");
+                (res && res->status == 201 ? created : others)++;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(created.load(), 40);
+    EXPECT_EQ(others.load(), 0);
+
+    std::string stem;
+    for (int i = 0; i < 89; ++i) stem += "\xE6\xAD\x8C";  // 89 characters of 3 bytes
+    for (const char* last : {"\xE4\xB8\x80", "\xE4\xBA\x8C"}) {
+        auto res = Post(Record(stem + last, last), "ali", "open sesame");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 201) << res->body;
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(top_ + "/shared/ali")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "Singer - Same.lrc");
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_LE(names[i].size(), 255u) << names[i];
+        EXPECT_EQ(names[i].compare(0, 9 + 3 * 60, "Singer - " + stem.substr(0, 3 * 60)), 0) << names[i];
+        EXPECT_EQ(names[i].substr(names[i].size() - 4), ".lrc") << names[i];
+    }
+    EXPECT_NE(names[1], names[2]);
+
+    const std::string twenty = Record("Twenty", std::string(20 << 10, 'y'));
+    struct Row {
+        const char* type;
+        int status;
+    };
+    for (Row row : {Row{"application/x-www-form-urlencoded", 415}, Row{"text/plain", 415},
+                    Row{"application/json; charset=utf-8", 201}, Row{"application/json", 201}}) {
+        auto res = Post(twenty, "ali", "open sesame", row.type);
+        ASSERT_TRUE(res) << row.type;
+        EXPECT_EQ(res->status, row.status) << row.type << ": " << res->body;
+    }
 }
 
 }  // namespace

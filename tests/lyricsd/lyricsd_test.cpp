@@ -397,8 +397,7 @@ TEST_F(LyricsdTest, JsonEndpoints) {
     EXPECT_EQ(search.status, 200);
     const std::string record =
         "\"trackName\":\"Json Song\",\"artistName\":\"Quote \\\"Me\\\"\",\"albumName\":\"Disc\",\"duration\":125.000,"
-        "\"instrumental\":false,\"plainLyrics\":\"one\\ntwo\\\\n\",\"syncedLyrics\":\"[ar:Quote \\\"Me\\\"]\\n[ti:Json "
-        "Song]\\n[al:Disc]\\n[length:2:05]\\n[00:01.00]one\\n[00:02.00]two\\\\n\"}";
+        "\"instrumental\":false,\"plainLyrics\":\"one\\ntwo\\\\n\",\"syncedLyrics\":\"[00:01.00]one\\n[00:02.00]two\\\\n\\n\"}";
     ASSERT_NE(search.body.find(record), std::string::npos) << search.body;
     size_t idAt = search.body.find("{\"id\":") + 6;
     std::string id = search.body.substr(idAt, search.body.find(',', idAt) - idAt);
@@ -425,6 +424,45 @@ TEST_F(LyricsdTest, JsonEndpoints) {
         Answer a = Get(service, row.target);
         EXPECT_EQ(a.status, row.status) << row.target << " " << a.body;
         EXPECT_EQ(a.body.find(record) != std::string::npos, row.found) << row.target << " " << a.body;
+        if (row.status != 200) {
+            EXPECT_EQ(test::ErrorAnswerCode(a.body), row.status) << row.target << " " << a.body;
+        }
+    }
+    EXPECT_EQ(Get(service, "/api/get/999999").body,
+              R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})");
+}
+
+// What LRCLIB's clients make of a record: lyrics without times are plain lyrics, not an
+// instrumental; a timed record always has a length; the synced lyrics are timed lines only.
+TEST_F(LyricsdTest, RecordsReadAsLrclibClientsReadThem) {
+    struct Row {
+        const char* title;
+        std::string lines;  // after [ar:] and [ti:]
+        const char* instrumental;
+        const char* plain;   // JSON
+        const char* synced;  // JSON
+        const char* duration;
+    };
+    const Row rows[] = {
+        {"Untimed", "first line\n\nsecond [x] line`zweite\n", "false", R"("first line\n\nsecond x line")", "null", "null"},
+        {"Timed", "[00:01.00]one\n[03:05.50]two\n", "false", R"("one\ntwo")", R"("[00:01.00]one\n[03:05.50]two\n")",
+         "185.500"},
+        {"Offset", "[offset:500]\n[00:01.50]a <00:02.00>b\n", "false", R"("a b")", R"("[00:01.00]a <00:01.50>b\n")",
+         "1.000"},
+        {"Known Length", "[length:04:00]\n[00:01.00]x\n", "false", R"("x")", R"("[00:01.00]x\n")", "240.000"},
+        {"Marked", "[au: Instrumental]\n[00:00.00]\n", "true", "null", "null", "0.000"},
+        {"Nothing", "", "true", "null", "null", "null"},
+    };
+    for (const Row& row : rows)
+        ASSERT_TRUE(test::WriteFile(library_ + "/rec " + row.title + ".lrc", Lrc("Rec", row.title, row.lines)));
+    LyricsService service(library_);
+    ASSERT_TRUE(service.Started()) << service.FirstLine();
+    for (const Row& row : rows) {
+        Answer a = Get(service, "/api/get?artist_name=rec&track_name=" + Escape(row.title));
+        EXPECT_EQ(a.status, 200) << row.title;
+        const std::string want = std::string("\"duration\":") + row.duration + ",\"instrumental\":" + row.instrumental +
+                                 ",\"plainLyrics\":" + row.plain + ",\"syncedLyrics\":" + row.synced + "}";
+        EXPECT_NE(a.body.find(want), std::string::npos) << row.title << "\n want " << want << "\n got  " << a.body;
     }
 }
 
@@ -533,6 +571,65 @@ TEST_F(LyricsdTest, UsersFileMakesUserAndPassRequired) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "a bad users file is refused";
 }
 
+// Waits at most ms for the child to end: its exit status, or -1 (then it is killed) when it ran on.
+int ExitStatusWithin(int pid, int ms) {
+    int status = 0;
+    for (int waited = 0; waited <= ms; waited += 5) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Refused requests are logged by path and reason: neither a pass of the query nor the
+// Authorization header reaches the log, whether the pass was right or wrong.
+TEST_F(LyricsdTest, TheLogNamesPathAndReasonButNoPassword) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    ASSERT_NE(crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof(salt)), nullptr);
+    crypt_data data{};
+    const std::string top = test::TempDir();
+    ASSERT_TRUE(test::WriteFile(top + "/users", std::string("ali:") + crypt_r("open sesame", salt, &data) + "\n"));
+    const std::string log = top + "/log";
+    LyricsService service(library_, {"--users", top + "/users", "--contributions", top + "/shared"}, log);
+    ASSERT_TRUE(service.Started()) << service.FirstLine();
+    EXPECT_EQ(Get(service, "/search?title=%21%21&user=ali&pass=open%20sesame").status, 400);
+    EXPECT_EQ(Get(service, "/api/search?q=close&user=ali&pass=guessed%20word").status, 403);
+    httplib::Client client("127.0.0.1", service.Port());
+    for (const char* pass : {"open sesame", "guessed word"}) {
+        client.set_basic_auth("ali", pass);
+        auto res = client.Post("/api/publish?pass=guessed%20word", "{", "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, std::string(pass) == "open sesame" ? 400 : 401);
+    }
+    service.Stop();
+    const std::string logged = test::ReadFile(log);
+    for (const char* secret : {"sesame", "guessed", "YWxpOm9wZW4gc2VzYW1l", "YWxpOmd1ZXNzZWQgd29yZA==", "pass="})
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in the log:\n" << logged;
+    for (const char* line : {"GET /search: 400 title needs a letter or digit", "GET /api/search: 403 user or pass not accepted",
+                             "POST /api/publish: 400 not JSON", "POST /api/publish: 401 an account of the service is needed"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << " not in the log:\n" << logged;
+}
+
+// A second service on an address in use stops at once with a clear message, instead of
+// sharing the connections with the first.
+TEST_F(LyricsdTest, AnAddressInUseIsRefused) {
+    LyricsService first(library_);
+    ASSERT_TRUE(first.Started()) << first.FirstLine();
+    const std::string log = test::TempDir() + "/log";
+    const std::string address = "127.0.0.1:" + std::to_string(first.Port());
+    std::string line;
+    int pid = test::StartChild(test::WithErrorsTo(log, {test::BinaryDir() + "/versolune-lyricsd", "--library", library_,
+                                                        "--listen", address, "--db", test::TempDir() + "/second.sqlite"}),
+                               line);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ExitStatusWithin(pid, 10000), 1) << line;
+    EXPECT_EQ(line, "");
+    EXPECT_NE(test::ReadFile(log).find("cannot listen on " + address + ": Address already in use"), std::string::npos)
+        << test::ReadFile(log);
+}
+
 TEST_F(LyricsdTest, ChangedFilesArePickedUp) {
     const std::vector<std::string> index = {"--db", test::TempDir() + "/kept.sqlite"};
     LyricsService service(library_, index);
@@ -557,18 +654,6 @@ TEST_F(LyricsdTest, ChangedFilesArePickedUp) {
     LyricsService again(library_, index);
     ASSERT_TRUE(again.Started());
     EXPECT_EQ(Hits(Search(again, "", "while away")), std::vector<std::string>{"Absent`While Away"});
-}
-
-// Waits at most ms for the child to end: its exit status, or -1 (then it is killed) when it ran on.
-int ExitStatusWithin(int pid, int ms) {
-    int status = 0;
-    for (int waited = 0; waited <= ms; waited += 5) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
 }
 
 TEST_F(LyricsdTest, ASignalRightAfterTheStartEndsTheService) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/ogg_file_tags.h"
 #include "engine/input/ogg_input.h"
 #include "platform/clock.h"
 #include "platform/text.h"

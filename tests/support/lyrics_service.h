@@ -6,10 +6,19 @@
 
 namespace vl::test {
 
+// The code of an error answer's body ({"code":N,"name":...,"message":...}); -1 when the body is
+// not one.
+int ErrorAnswerCode(const std::string& body);
+
+// The command line that runs args with its standard error written to the file log.
+std::vector<std::string> WithErrorsTo(const std::string& log, const std::vector<std::string>& args);
+
 class LyricsService {
 public:
-    // options: more command-line options (--users FILE, --public-url URL, ...).
-    explicit LyricsService(const std::string& library, const std::vector<std::string>& options = {});
+    // options: more command-line options (--users FILE, --public-url URL, ...); log: a file
+    // that takes what the service writes to standard error (empty: the test's own).
+    explicit LyricsService(const std::string& library, const std::vector<std::string>& options = {},
+                           const std::string& log = "");
     ~LyricsService();
     LyricsService(const LyricsService&) = delete;
     LyricsService& operator=(const LyricsService&) = delete;

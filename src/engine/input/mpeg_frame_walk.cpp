@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/input/mpeg_input.h"
+#include "engine/input/mpeg_frames.h"
 
 namespace vl {
 

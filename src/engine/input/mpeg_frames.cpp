@@ -6,7 +6,7 @@
 
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_frame_walk.h"
-#include "engine/input/mpeg_input.h"
+#include "engine/input/mpeg_frames.h"
 #include "engine/input/mpeg_vbr_tag.h"
 
 namespace vl {

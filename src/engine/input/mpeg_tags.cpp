@@ -16,9 +16,10 @@
 #include <mutex>
 
 #include "engine/input/file_reader.h"
-#include "engine/input/mpeg_input.h"
+#include "engine/input/mpeg_frames.h"
 #include "engine/input/tags.h"
 #include "platform/text.h"
+#include "tag_limits.h"
 
 namespace vl {
 
@@ -126,6 +127,8 @@ void SilenceTagLib() {
 
 bool ReadMpegTags(const std::wstring& path, TagInfo& tags) {
     SilenceTagLib();
+    // A file TagLib cannot read within bounds keeps only its ID3v1 tag.
+    if (!tag_limits::TagReadRefusal(NativePath(path)).empty()) return ReadId3v1(path, tags);
     TagLib::MPEG::File file(NativePath(path).c_str(), false);
     TagLib::Tag* rich = nullptr;
     TagLib::ID3v2::Tag* id3v2 = nullptr;

@@ -1,8 +1,9 @@
-// Ogg Vorbis files by path: the content test, opening a file's decoder and reading its
-// comments, without the engine (the lyrics service reads tags with these too).
+// Ogg Vorbis files through the decoder: the content test, opening a file's decoder and reading
+// the comments of its comment header.
 #include "engine/input/ogg_file.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -53,14 +54,16 @@ bool IsOggFile(const std::wstring& path) {
     return true;
 }
 
-bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
-    OggVorbis_File vf{};
-    if (!OpenVorbisFile(path, vf)) return false;
-    OggComments slots;
-    ReadOggComments(ov_comment(&vf, -1), slots);
-    ov_clear(&vf);
-    CommentsToTags(slots, tags);
-    return true;
+void ReadOggComments(const vorbis_comment* comments, OggComments& slots) {
+    slots = OggComments{};
+    if (!comments || !comments->user_comments) return;
+    for (int i = 0; i < comments->comments; ++i) {
+        const char* text = comments->user_comments[i];
+        if (!text) continue;
+        size_t length = comments->comment_lengths ? static_cast<size_t>(comments->comment_lengths[i])
+                                                  : std::strlen(text);
+        ReadOggComment(text, length, slots);
+    }
 }
 
 }  // namespace vl

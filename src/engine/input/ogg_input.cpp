@@ -9,6 +9,7 @@
 
 #include <tremor/ivorbisfile.h>
 
+#include "engine/input/ogg_file_tags.h"
 #include "engine/input/source.h"
 #include "engine/input/vorbis_channels.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include "engine/input/ogg_file.h"
 #include "engine/input/vorbis_channels.h"
 
 namespace vl {

@@ -14,6 +14,7 @@
 #include "engine/input/file_reader.h"
 #include "engine/input/tags.h"
 #include "platform/text.h"
+#include "tag_limits.h"
 
 namespace vl {
 
@@ -122,6 +123,18 @@ bool LameGainOfFile(const std::wstring& path, double& gain, double& peak) {
     return ReadLameGain(head.data() + start, head.size() - start, gain, peak);
 }
 
+void FromTagLib(const std::string& native, const std::wstring& ext, Found& found) {
+    if (ext == L"m4a" || ext == L"m4b" || ext == L"mp4" || ext == L"aac") {
+        TagLib::MP4::File file(native.c_str(), false);
+        if (file.isValid()) FromMp4(file, found);
+    } else if (ext == L"wma" || ext == L"asf") {
+        TagLib::ASF::File file(native.c_str(), false);
+        if (file.isValid()) FromAsf(file, found);
+    }
+    TagLib::FileRef ref(native.c_str(), false);
+    if (!ref.isNull() && ref.file()) FromProperties(ref.file()->properties(), found);
+}
+
 }  // namespace
 
 bool ParseGainText(const std::string& text, double& db) {
@@ -166,15 +179,7 @@ ReplayGainTags ReadReplayGainTags(const std::wstring& path) {
     Found found;
     const std::string native = NativePath(path);
     const std::wstring ext = LowerExtension(path);
-    if (ext == L"m4a" || ext == L"m4b" || ext == L"mp4" || ext == L"aac") {
-        TagLib::MP4::File file(native.c_str(), false);
-        if (file.isValid()) FromMp4(file, found);
-    } else if (ext == L"wma" || ext == L"asf") {
-        TagLib::ASF::File file(native.c_str(), false);
-        if (file.isValid()) FromAsf(file, found);
-    }
-    TagLib::FileRef ref(native.c_str(), false);
-    if (!ref.isNull() && ref.file()) FromProperties(ref.file()->properties(), found);
+    if (tag_limits::TagReadRefusal(native).empty()) FromTagLib(native, ext, found);
 
     double v = 0;
     if (ParseGainText(found.trackGain, v) || ParseR128(found.r128Track, v)) {

@@ -77,18 +77,6 @@ void ReadOggComment(const char* text, size_t length, OggComments& slots) {
     }
 }
 
-void ReadOggComments(const vorbis_comment* comments, OggComments& slots) {
-    slots = OggComments{};
-    if (!comments || !comments->user_comments) return;
-    for (int i = 0; i < comments->comments; ++i) {
-        const char* text = comments->user_comments[i];
-        if (!text) continue;
-        size_t length = comments->comment_lengths ? static_cast<size_t>(comments->comment_lengths[i])
-                                                  : std::strlen(text);
-        ReadOggComment(text, length, slots);
-    }
-}
-
 void CommentsToTags(const OggComments& slots, TagInfo& tags) {
     tags.track = LeadingNumber(slots.slot[kOggTrackNumber]);
     tags.year = LeadingNumber(slots.slot[kOggDate]);

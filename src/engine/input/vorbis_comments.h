@@ -3,8 +3,6 @@
 // there into a TagInfo record.
 #include <cstddef>
 
-#include <tremor/ivorbiscodec.h>
-
 #include "engine/types.h"
 
 namespace vl {
@@ -31,8 +29,6 @@ void DecodeUtf8Slot(const char* text, size_t length, wchar_t* slot);
 // One comment into its slot (keys compared without regard to case); a text without '=' and
 // unknown keys are ignored. A later comment with the same key replaces an earlier one.
 void ReadOggComment(const char* text, size_t length, OggComments& slots);
-// Clears the slots, then reads every user comment.
-void ReadOggComments(const vorbis_comment* comments, OggComments& slots);
 // track and year from the leading digits of TRACKNUMBER and DATE; the texts copied.
 void CommentsToTags(const OggComments& slots, TagInfo& tags);
 

@@ -86,6 +86,7 @@ struct LyricsSearchDialog::Job {
     LyricsLookup lookup;
     std::wstring searchUrl;  // in and out
     std::wstring singer, title;
+    double seconds = -1.0;  // the entry's length, to list the nearest versions first
     LyricsHit hit;
     std::vector<std::wstring> targets;
     std::wstring stored;
@@ -242,6 +243,7 @@ void LyricsSearchDialog::Search() {
     job->searchUrl = searchUrl;
     job->title = title;
     job->singer = singer_->text().left(kMaxEditChars).toStdWString();
+    if (entry && entry->trackInfo.duration > 0) job->seconds = entry->trackInfo.duration / 1000.0;
     StartJob(job, QStringLiteral("Searching..."));
 }
 
@@ -276,6 +278,7 @@ void LyricsSearchDialog::StartJob(std::shared_ptr<Job> job, const QString& busyT
         } else {
             job->lookup.SetClassicSearchUrl(job->searchUrl);
             job->result = job->lookup.Search(job->singer, job->title, job->hits);
+            OrderByLength(job->hits, job->seconds);
             job->searchUrl = job->lookup.ClassicSearchUrl();
         }
         QMetaObject::invokeMethod(this, [this, job] { FinishJob(job); }, Qt::QueuedConnection);
