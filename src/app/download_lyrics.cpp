@@ -30,7 +30,7 @@ void MeasureLength(PlayerEngine& engine, LyricsTrack& track, const std::wstring&
 
 }  // namespace
 
-int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProvider>& providers,
+int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProviderEntry>& providers,
                    bool replace) {
     // The account only: a classic search address is fetched once for this run, never stored.
     LyricsAccount account;
@@ -67,7 +67,7 @@ int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<L
         std::string bytes;
         LookupResult result = CanStoreLyricFile(targets) ? lookup.Find(track, hit, bytes) : LookupResult::kFailed;
         if (result == LookupResult::kFound) {
-            if (StoreLyricFile(bytes, targets, &stored, &error) != 0) result = LookupResult::kFailed;
+            if (StoreLyricFile(bytes, targets, &stored, &error) != LyricsOutcome::kOk) result = LookupResult::kFailed;
         } else if (result == LookupResult::kMiss) {
             error = "no provider knows it";
         } else {

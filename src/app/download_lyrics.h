@@ -14,7 +14,7 @@ class PlayerEngine;
 // Returns the exit status: 0 when every file has its lyric file at the end (beside it, or in
 // the lyrics folder when its own folder cannot be written), else 1. The engine measures the
 // length of each file looked up.
-int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProvider>& providers,
+int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProviderEntry>& providers,
                    bool replace);
 
 }  // namespace vl

@@ -22,7 +22,7 @@ const char kUsage[] =
     "  --audio BACKEND      alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
     "  --info               print format and tags of each file, do not play\n"
     "  --seek MS            start each file at MS milliseconds\n"
-    "  --stop-after MS      stop each run once the position reaches MS\n"
+    "  --stop-after MS      stop each run once the position reaches MS (a stream: MS after its start)\n"
     "  --eq E,P,B1,...,B10  equalizer: enable, preamp, ten bands (slider steps 0..64, 31 = 0 dB)\n"
     "  --bass LEVEL         bass boost 0..20\n"
     "  --reverb E,DELAY,RATE\n"
@@ -56,9 +56,12 @@ const char kUsage[] =
     "                       when one exists already, 'no-lyrics AUDIO_PATH' when none came\n"
     "  --lyrics-server URL  only the classic lyrics service at URL, for this run\n"
     "  --lyrics-provider KIND=URL\n"
-    "                       the providers for this run, in the order given (repeatable; KIND\n"
-    "                       classic or lrclib); default: the player's \"LyricsProviders\"\n"
-    "                       setting, else classic at \"LyricsServer\" then lrclib https://lrclib.net\n"
+    "                       the providers for this run, in the order given (repeatable);\n"
+    "                       default: the player's \"LyricsProviders\" setting, else classic\n"
+    "                       at \"LyricsServer\" then lrclib https://lrclib.net; KIND is one of:\n";
+
+// After the kinds of lyrics provider, which come from their table.
+const char kUsageAfterKinds[] =
     "  --replace            --download-lyrics replaces existing .lrc files\n"
     "  --sync-lyrics TEXT   play the one FILE and stamp the lines of the text file TEXT as they\n"
     "                       are sung: on a terminal Space stamps, Backspace undoes, q saves\n"
@@ -114,6 +117,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
         std::vector<int> v;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(LyricsProviderKindsHelp(25).c_str(), stdout);
+            std::fputs(kUsageAfterKinds, stdout);
             return -1;
         } else if (a == "--version") {
             std::printf("versolune-play %s\n", VERSOLUNE_VERSION);
@@ -144,9 +149,10 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             o.syncLyrics = value;
         } else if (a == "--lyrics-provider") {
             const char* value = needValue(a.c_str());
-            LyricsProvider provider;
+            LyricsProviderEntry provider;
             if (!value || !ParseLyricsProvider(Utf8ToWide(value), provider))
-                return UsageError("--lyrics-provider needs KIND=URL (classic or lrclib, an http or https URL)");
+                return UsageError("--lyrics-provider needs KIND=URL (" + LyricsProviderKindNames() +
+                                  ", an http or https URL)");
             o.lyricsProviders.push_back(value);
         } else if (a == "--auto-lyrics") {
             o.autoLyrics = true;

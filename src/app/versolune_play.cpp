@@ -246,7 +246,7 @@ struct LiveControls {
     }
 };
 
-std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o);
+std::vector<LyricsProviderEntry> ProvidersOf(const PlayOptions& o);
 
 // The playlist entry heard, its lyrics, and the entry queued to follow it without a gap.
 struct Heard {
@@ -306,17 +306,25 @@ public:
     }
 };
 
+// How far a run has come for --stop-after: a file's position; a stream counts the time since
+// its run started, so that one whose bytes do not come still stops.
+int StopAfterProgress(PlayerEngine& engine, uint32_t runStart) {
+    if (engine.GetSourceType() == kSourceStream) return static_cast<int>(GetTickCount() - runStart);
+    return engine.GetPosition();
+}
+
 // How long the loop may wait for a message before its next pass: keys, the status line and
 // station texts want a pass every 20 ms, lyrics one when their next line is due (at most 20 ms
 // away); otherwise only the stop time needs one.
 uint32_t PassWait(PlayerEngine& engine, const PlayOptions& o, const StartTiming& timing,
-                  const LyricsFollower& follower, uint32_t lyricsWait, const LiveControls& live, bool stopping) {
+                  const LyricsFollower& follower, uint32_t lyricsWait, const LiveControls& live, bool stopping,
+                  uint32_t runStart) {
     if (timing.Waiting()) return 1;
     if (live.terminal.Active() || o.titles) return 20;
     if (follower.model) return std::min<uint32_t>(lyricsWait, 20);
     constexpr int kIdleMs = 250;
     if (stopping || o.stopAfterMs < 0) return kIdleMs;
-    return static_cast<uint32_t>(std::clamp(o.stopAfterMs - engine.GetPosition(), 1, kIdleMs));
+    return static_cast<uint32_t>(std::clamp(o.stopAfterMs - StopAfterProgress(engine, runStart), 1, kIdleMs));
 }
 
 // Plays the open source to its end; true when the run ended normally.
@@ -357,7 +365,7 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
     uint32_t wait = 20;
     for (;;) {
         Message m;
-        bool got = queue.Get(m, PassWait(engine, o, timing, follower, wait, live, stopping));
+        bool got = queue.Get(m, PassWait(engine, o, timing, follower, wait, live, stopping, timing.start));
         // Lines for the terminal go above the status line.
         if (live.terminal.Active() && live.stdoutIsTerminal) live.terminal.ShowStatus("");
         if (!stopping && live.Apply(live.terminal.ReadKey(), engine)) stopping = true;
@@ -371,7 +379,7 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         }
         wait = engine.GetState() == kPlaying ? follower.Poll(engine, false) : 20;
         if (heard.lookingUp && heard.background.Busy()) wait = std::min<uint32_t>(wait, 20);
-        if (!stopping && o.stopAfterMs >= 0 && engine.GetPosition() >= o.stopAfterMs) {
+        if (!stopping && o.stopAfterMs >= 0 && StopAfterProgress(engine, timing.start) >= o.stopAfterMs) {
             stopping = true;
             engine.Stop();
         }
@@ -413,14 +421,14 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
 
 // The lyrics providers of this run: --lyrics-provider, else --lyrics-server alone, else the
 // settings.
-std::vector<LyricsProvider> ProvidersOf(const PlayOptions& o) {
-    std::vector<LyricsProvider> providers;
+std::vector<LyricsProviderEntry> ProvidersOf(const PlayOptions& o) {
+    std::vector<LyricsProviderEntry> providers;
     for (const std::string& text : o.lyricsProviders) {
-        LyricsProvider p;
+        LyricsProviderEntry p;
         if (ParseLyricsProvider(Utf8ToWide(text), p)) providers.push_back(p);
     }
     if (!providers.empty()) return providers;
-    LyricsProvider classic;
+    LyricsProviderEntry classic;
     if (!o.lyricsServer.empty() && ParseLyricsProvider(L"classic " + WidePath(o.lyricsServer), classic))
         return {classic};
     return LoadLyricsProviders();

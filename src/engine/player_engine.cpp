@@ -460,6 +460,10 @@ void PlayerEngine::GetStreamSettings(StreamSettings& settings) {
     CopyText(settings.userAgent, 260, text);
 }
 
+void PlayerEngine::SetStreamLimits(const StreamLimits& limits) { streamReader->SetLimits(limits); }
+
+StreamLimits PlayerEngine::GetStreamLimits() const { return streamReader->GetLimits(); }
+
 int PlayerEngine::GetStreamBuffered() {
     return streamState >= kStreamConnecting ? streamReader->GetFilledBlocks() : 0;
 }

@@ -107,6 +107,9 @@ public:
     bool GetStreamTitle(std::wstring& out);
     bool SetStreamSettings(const StreamSettings& settings);
     void GetStreamSettings(StreamSettings& settings);
+    // How long a stream may take before its run fails; set while stopped.
+    void SetStreamLimits(const StreamLimits& limits);
+    StreamLimits GetStreamLimits() const;
     int GetStreamState() const { return streamState; }
     int GetStreamBuffered();
     int GetPluginCount() const;

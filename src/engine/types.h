@@ -45,6 +45,7 @@ struct ReplayGainSettings {
     int32_t preampDb = 0;            // -15..15, added to the tags' gain
     int32_t untaggedDb = 0;          // -15..15, the gain of files without ReplayGain tags
     int32_t preventClipping = 1;     // the gain is held so that the tag's peak stays below full scale
+    int32_t useEncoderGain = 0;      // the radio gain LAME writes into an MP3's header, for files without tags
 };
 
 // The gains a file's tags carry (engine/input/replay_gain_tags.h reads them).
@@ -55,6 +56,11 @@ struct ReplayGainTags {
     double trackPeak = 0;  // linear, 1.0 = full scale; 0 when unknown
     double albumGain = 0;
     double albumPeak = 0;
+    // The radio gain LAME measured into the file's header: a guess made while encoding, taken
+    // only when the settings ask for it.
+    bool hasEncoder = false;
+    double encoderGain = 0;
+    double encoderPeak = 0;
 };
 
 struct TrackInfo {
@@ -94,6 +100,13 @@ struct StreamSettings {
     int32_t useProxy = 0;
     wchar_t proxy[260] = {};
     wchar_t userAgent[260] = {};
+};
+
+// How long a stream may take before the run gives up on it. The defaults are the player's;
+// tests give shorter ones.
+struct StreamLimits {
+    // From the accepted answer until the prebuffer is full, however the bytes trickle in.
+    uint32_t prebufferMs = 30000;
 };
 
 }  // namespace vl

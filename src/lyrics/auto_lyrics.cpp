@@ -28,7 +28,8 @@ AutoLyricsOutcome FetchLyricsFor(LyricsLookup& lookup, const PlaylistEntry& entr
     out.result = lookup.Find(track, hit, bytes);
     out.error = lookup.LastError();
     if (out.result == LookupResult::kFound) {
-        if (StoreLyricFile(bytes, targets, &out.stored, &out.error) != 0) out.result = LookupResult::kFailed;
+        if (StoreLyricFile(bytes, targets, &out.stored, &out.error) != LyricsOutcome::kOk)
+            out.result = LookupResult::kFailed;
     } else if (out.result == LookupResult::kMiss) {
         misses.Remember(track, SecondsSince1970());
     }

@@ -3,7 +3,7 @@
 namespace vl {
 
 struct BackgroundLyrics::Job {
-    explicit Job(std::vector<LyricsProvider> providers) : lookup(std::move(providers)) {}
+    explicit Job(std::vector<LyricsProviderEntry> providers) : lookup(std::move(providers)) {}
     LyricsLookup lookup;
     PlaylistEntry entry;
     std::wstring lyricsFolder;
@@ -15,7 +15,7 @@ struct BackgroundLyrics::Job {
 
 BackgroundLyrics::~BackgroundLyrics() { Cancel(); }
 
-void BackgroundLyrics::Start(const PlaylistEntry& entry, std::vector<LyricsProvider> providers,
+void BackgroundLyrics::Start(const PlaylistEntry& entry, std::vector<LyricsProviderEntry> providers,
                              std::wstring lyricsFolder, std::function<void()> done) {
     Cancel();
     if (providers.empty()) return;

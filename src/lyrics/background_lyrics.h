@@ -22,7 +22,7 @@ public:
     BackgroundLyrics& operator=(const BackgroundLyrics&) = delete;
 
     // done runs on the worker when the lookup ended (not after a Cancel).
-    void Start(const PlaylistEntry& entry, std::vector<LyricsProvider> providers, std::wstring lyricsFolder,
+    void Start(const PlaylistEntry& entry, std::vector<LyricsProviderEntry> providers, std::wstring lyricsFolder,
                std::function<void()> done = {});
     void Cancel();
     // Asking, not yet taken.

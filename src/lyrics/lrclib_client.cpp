@@ -68,41 +68,51 @@ LrclibClient::LrclibClient(std::wstring base) : base_(std::move(base)) {
     while (!base_.empty() && base_.back() == L'/') base_.pop_back();
 }
 
-int LrclibClient::Ask(const std::string& pathAndQuery, std::vector<LyricsHit>& hits) {
+LyricsOutcome LrclibClient::Ask(const std::string& pathAndQuery, std::vector<LyricsHit>& hits) {
     error_.clear();
     hits.clear();
     std::string body;
     long status = 0;
     if (!http_.FetchBody(base_ + Utf8ToWide(pathAndQuery), kMaxJsonAnswerBytes, body, &status)) {
         // Not there, or a question it cannot take (a title without letters): not known.
-        if (status == 404 || status == 400) return IDS_LYRICS_NO_HITS;
-        return IDS_LYRICS_NO_CONNECTION;
+        if (status == 404 || status == 400) return LyricsOutcome::kNoHits;
+        return LyricsOutcome::kNoConnection;
     }
     if (!ParseLrclibAnswer(body, hits)) {
         error_ = "the answer is no lyrics record";
-        return IDS_LYRICS_NO_CONNECTION;
+        return LyricsOutcome::kNoConnection;
     }
     for (LyricsHit& h : hits)
         if (!h.address.empty()) h.address = base_ + h.address;
-    return hits.empty() ? IDS_LYRICS_NO_HITS : 0;
+    return hits.empty() ? LyricsOutcome::kNoHits : LyricsOutcome::kOk;
 }
 
-int LrclibClient::Get(const LyricsTrack& track, LyricsHit& hit) {
+LyricsOutcome LrclibClient::Get(const LyricsTrack& track, LyricsHit& hit) {
+    if (track.artist.empty() || track.title.empty() || track.seconds <= 0) return LyricsOutcome::kNoHits;
     std::string query = "/api/get?track_name=" + EscapeJsonQuery(track.title) +
                         "&artist_name=" + EscapeJsonQuery(track.artist) +
                         "&album_name=" + EscapeJsonQuery(track.album);
     if (track.seconds > 0) query += "&duration=" + std::to_string(std::lround(track.seconds));
     std::vector<LyricsHit> hits;
-    int result = Ask(query, hits);
-    if (result == 0) hit = hits[0];
+    LyricsOutcome result = Ask(query, hits);
+    if (result == LyricsOutcome::kOk) hit = hits[0];
     return result;
 }
 
-int LrclibClient::Search(const std::wstring& artist, const std::wstring& title, std::vector<LyricsHit>& hits) {
+LyricsOutcome LrclibClient::Search(const std::wstring& artist, const std::wstring& title, std::vector<LyricsHit>& hits) {
     std::string query = artist.empty() ? "/api/search?q=" + EscapeJsonQuery(title)
                                        : "/api/search?track_name=" + EscapeJsonQuery(title) +
                                              "&artist_name=" + EscapeJsonQuery(artist);
     return Ask(query, hits);
+}
+
+LyricsOutcome LrclibClient::Fetch(const LyricsHit& hit, std::string& bytes) {
+    error_.clear();
+    return FetchHitBytes(http_, hit, bytes, error_);
+}
+
+std::unique_ptr<LyricsProvider> MakeLrclibLyricsProvider(const std::wstring& url, const LyricsAccount&) {
+    return std::make_unique<LrclibClient>(url);
 }
 
 }  // namespace vl

@@ -3,14 +3,12 @@
 // title, artist, album and length answers one record or 404; GET /api/search answers a list.
 // Records become LyricsHit rows with their lyrics inside (record = true).
 //
-// Outcomes are the search client's: 0, IDS_LYRICS_NO_HITS (404, an empty list) or
-// IDS_LYRICS_NO_CONNECTION (no answer, an error status, a body that is no JSON or too large).
-// Synchronous; Cancel from any thread.
+// Outcomes: kOk, kNoHits (404, 400, an empty list) or kNoConnection (no answer, another error
+// status, a body that is no JSON or too large). Synchronous; Cancel from any thread.
 #include <string>
 #include <vector>
 
-#include "lyrics/lyrics_matching.h"
-#include "lyrics/lyrics_search.h"
+#include "lyrics/lyrics_provider.h"
 
 namespace vl {
 
@@ -22,22 +20,24 @@ std::string EscapeJsonQuery(const std::wstring& value);
 // is no JSON of that shape; records without a title are skipped.
 bool ParseLrclibAnswer(const std::string& body, std::vector<LyricsHit>& hits);
 
-class LrclibClient {
+class LrclibClient final : public LyricsProvider {
 public:
     explicit LrclibClient(std::wstring base);
-    void SetTimeouts(const HttpTimeouts& timeouts) { http_.SetTimeouts(timeouts); }
+    void SetTimeouts(const HttpTimeouts& timeouts) override { http_.SetTimeouts(timeouts); }
 
-    // The record for exactly this song (artist and title needed; the length when known).
-    int Get(const LyricsTrack& track, LyricsHit& hit);
-    // Records for the title (and the artist when given; else the title is asked for anywhere).
-    int Search(const std::wstring& artist, const std::wstring& title, std::vector<LyricsHit>& hits);
+    // The record for exactly this song: asked only with its artist, title and length known.
+    LyricsOutcome Get(const LyricsTrack& track, LyricsHit& hit) override;
+    LyricsOutcome Search(const std::wstring& artist, const std::wstring& title,
+                         std::vector<LyricsHit>& hits) override;
+    // Records carry their lyrics: nothing is asked.
+    LyricsOutcome Fetch(const LyricsHit& hit, std::string& bytes) override;
 
-    void Cancel() { http_.Cancel(); }
+    void Cancel() override { http_.Cancel(); }
     bool IsCancelled() const { return http_.IsCancelled(); }
-    const std::string& LastError() const { return error_.empty() ? http_.LastError() : error_; }
+    std::string LastError() const override { return error_.empty() ? http_.LastError() : error_; }
 
 private:
-    int Ask(const std::string& pathAndQuery, std::vector<LyricsHit>& hits);
+    LyricsOutcome Ask(const std::string& pathAndQuery, std::vector<LyricsHit>& hits);
 
     std::wstring base_;
     LyricsSearchClient http_;  // its plain fetches carry the requests

@@ -1,142 +1,109 @@
 #include "lyrics/lyrics_lookup.h"
 
-#include <mutex>
-
 #include "lyrics/lyric_charset.h"
 #include "platform/text.h"
 
 namespace vl {
-
-std::string LyricFileBytesOf(const LyricsHit& hit) {
-    std::wstring text = !hit.synced.empty() ? Utf8ToWide(hit.synced)
-                        : !hit.plain.empty() ? Utf8ToWide(hit.plain)
-                                             : std::wstring(L"[00:00.00]") + kInstrumentalLine + L"\n";
-    return std::string("\xFF\xFE", 2) + WideToUtf16Le(text);
-}
 
 std::wstring LyricsTextToSync(const LyricsHit& hit, const std::string& bytes) {
     if (!hit.record) return LyricFileText(bytes);
     return Utf8ToWide(!hit.plain.empty() ? hit.plain : hit.synced);
 }
 
-struct LyricsLookup::Client {
-    LyricsSearchClient classic;
-    std::unique_ptr<LrclibClient> lrclib;
-};
-
-LyricsLookup::LyricsLookup(std::vector<LyricsProvider> providers, LyricsAccount account)
-    : providers_(std::move(providers)), account_(std::move(account)) {
-    clients_.resize(providers_.size());
-    searchUrls_.resize(providers_.size());
+LyricsLookup::LyricsLookup(std::vector<LyricsProviderEntry> providers, LyricsAccount account)
+    : entries_(std::move(providers)) {
+    for (const LyricsProviderEntry& entry : entries_) providers_.push_back(MakeLyricsProvider(entry, account));
 }
 
 LyricsLookup::~LyricsLookup() = default;
 
-LyricsLookup::Client& LyricsLookup::ClientFor(size_t index) {
-    std::lock_guard<std::mutex> hold(clientsLock_);
-    std::unique_ptr<Client>& c = clients_[index];
-    if (!c) {
-        c = std::make_unique<Client>();
-        c->lrclib = std::make_unique<LrclibClient>(providers_[index].url);
-        if (cancelled_) {
-            c->classic.Cancel();
-            c->lrclib->Cancel();
-        }
-    }
-    c->classic.SetTimeouts(timeouts_);
-    c->lrclib->SetTimeouts(timeouts_);
-    return *c;
+void LyricsLookup::SetTimeouts(const HttpTimeouts& timeouts) {
+    timeouts_ = timeouts;
+    for (auto& p : providers_)
+        if (p) p->SetTimeouts(timeouts);
+}
+
+std::wstring* LyricsLookup::KeptAddressSlot() const {
+    for (const auto& p : providers_)
+        if (std::wstring* slot = p ? p->KeptAddress() : nullptr) return slot;
+    return nullptr;
+}
+
+void LyricsLookup::SetKeptAddress(const std::wstring& url) {
+    keptAddress_ = url;
+    if (std::wstring* slot = KeptAddressSlot()) *slot = url;
+}
+
+std::wstring LyricsLookup::KeptAddress() const {
+    const std::wstring* slot = KeptAddressSlot();
+    return slot ? *slot : keptAddress_;
 }
 
 void LyricsLookup::Cancel() {
-    std::lock_guard<std::mutex> hold(clientsLock_);
     cancelled_ = true;
-    for (auto& c : clients_) {
-        if (!c) continue;
-        c->classic.Cancel();
-        c->lrclib->Cancel();
-    }
+    for (auto& p : providers_)
+        if (p) p->Cancel();
 }
 
-int LyricsLookup::SearchOne(size_t index, const std::wstring& singer, const std::wstring& title,
-                            std::vector<LyricsHit>& hits) {
-    const LyricsProvider& p = providers_[index];
-    Client& c = ClientFor(index);
-    int result;
-    if (p.kind == LyricsProviderKind::kLrclib) {
-        result = c.lrclib->Search(singer, title, hits);
-        if (result == IDS_LYRICS_NO_CONNECTION) error_ = WideToUtf8(p.url) + ": " + c.lrclib->LastError();
-    } else {
-        // The first classic provider keeps its address where the caller wants it.
-        bool first = true;
-        for (size_t i = 0; i < index; ++i) first = first && providers_[i].kind != LyricsProviderKind::kClassic;
-        std::wstring& url = first ? classicSearchUrl_ : searchUrls_[index];
-        LyricsAccount account = account_;
-        account.server = p.url;
-        result = c.classic.Search(account, url, singer, title, hits);
-        if (result == IDS_LYRICS_NO_CONNECTION) error_ = WideToUtf8(p.url) + ": " + c.classic.LastError();
-    }
+void LyricsLookup::NoteFailure(size_t index) {
+    error_ = WideToUtf8(entries_[index].url) + ": " + providers_[index]->LastError();
+}
+
+LyricsOutcome LyricsLookup::SearchOne(size_t index, const std::wstring& singer, const std::wstring& title,
+                                      std::vector<LyricsHit>& hits) {
+    LyricsOutcome result = providers_[index]->Search(singer, title, hits);
+    if (result == LyricsOutcome::kNoConnection) NoteFailure(index);
     for (LyricsHit& h : hits) h.provider = static_cast<int>(index);
     return result;
 }
 
-int LyricsLookup::Search(const std::wstring& singer, const std::wstring& title, std::vector<LyricsHit>& hits) {
+LyricsOutcome LyricsLookup::Search(const std::wstring& singer, const std::wstring& title,
+                                   std::vector<LyricsHit>& hits) {
     hits.clear();
     error_.clear();
     bool answered = false;
     for (size_t i = 0; i < providers_.size() && !cancelled_; ++i) {
+        if (!providers_[i]) continue;
         std::vector<LyricsHit> some;
-        int result = SearchOne(i, singer, title, some);
-        if (result != IDS_LYRICS_NO_CONNECTION) answered = true;
+        if (SearchOne(i, singer, title, some) != LyricsOutcome::kNoConnection) answered = true;
         hits.insert(hits.end(), some.begin(), some.end());
     }
-    if (!hits.empty()) return 0;
+    if (!hits.empty()) return LyricsOutcome::kOk;
     if (providers_.empty()) error_ = "no lyrics provider is set";
-    return answered ? IDS_LYRICS_NO_HITS : IDS_LYRICS_NO_CONNECTION;
+    return answered ? LyricsOutcome::kNoHits : LyricsOutcome::kNoConnection;
 }
 
-int LyricsLookup::Fetch(const LyricsHit& hit, std::string& bytes) {
+LyricsOutcome LyricsLookup::Fetch(const LyricsHit& hit, std::string& bytes) {
     bytes.clear();
-    if (hit.record) {
-        if (!HitHasLyrics(hit)) {
-            error_ = "the record has no lyrics";
-            return IDS_LYRICS_NO_CONNECTION;
-        }
-        bytes = LyricFileBytesOf(hit);
-        return 0;
+    const bool known = hit.provider >= 0 && static_cast<size_t>(hit.provider) < providers_.size() &&
+                       providers_[hit.provider];
+    if (!known) {
+        // A hit from a list that is gone: its own lyrics, or the file at its address.
+        LyricsSearchClient http;
+        http.SetTimeouts(timeouts_);
+        return FetchHitBytes(http, hit, bytes, error_);
     }
-    size_t index = hit.provider >= 0 && static_cast<size_t>(hit.provider) < providers_.size() ? hit.provider : 0;
-    if (providers_.empty()) {
-        LyricsSearchClient client;
-        client.SetTimeouts(timeouts_);
-        int result = client.FetchLyricFile(hit.address, bytes);
-        error_ = client.LastError();
-        return result;
-    }
-    Client& c = ClientFor(index);
-    int result = c.classic.FetchLyricFile(hit.address, bytes);
-    if (result != 0) error_ = c.classic.LastError();
+    LyricsProvider& p = *providers_[hit.provider];
+    LyricsOutcome result = p.Fetch(hit, bytes);
+    if (result != LyricsOutcome::kOk) error_ = p.LastError();
     return result;
 }
 
-int LyricsLookup::FindOne(size_t index, const LyricsTrack& track, LyricsHit& hit, std::string& bytes) {
-    if (providers_[index].kind == LyricsProviderKind::kLrclib && !track.artist.empty() && track.seconds > 0) {
-        Client& c = ClientFor(index);
-        int result = c.lrclib->Get(track, hit);
-        if (result == IDS_LYRICS_NO_CONNECTION) {
-            error_ = WideToUtf8(providers_[index].url) + ": " + c.lrclib->LastError();
-            return result;
-        }
-        if (result == 0 && HitHasLyrics(hit)) {
-            hit.provider = static_cast<int>(index);
-            return Fetch(hit, bytes);
-        }
+LyricsOutcome LyricsLookup::FindOne(size_t index, const LyricsTrack& track, LyricsHit& hit, std::string& bytes) {
+    LyricsOutcome got = providers_[index]->Get(track, hit);
+    if (got == LyricsOutcome::kNoConnection) {
+        NoteFailure(index);
+        return got;
+    }
+    if (got == LyricsOutcome::kOk && HitHasLyrics(hit)) {
+        hit.provider = static_cast<int>(index);
+        return Fetch(hit, bytes);
     }
     std::vector<LyricsHit> hits;
-    int result = SearchOne(index, SearchArtist(track.artist), SearchTitle(track.title), hits);
-    if (result != 0) return result;
+    LyricsOutcome result = SearchOne(index, SearchArtist(track.artist), SearchTitle(track.title), hits);
+    if (result != LyricsOutcome::kOk) return result;
     int chosen = ChooseHit(hits, track);
-    if (chosen < 0) return IDS_LYRICS_NO_HITS;
+    if (chosen < 0) return LyricsOutcome::kNoHits;
     hit = hits[chosen];
     return Fetch(hit, bytes);
 }
@@ -147,10 +114,11 @@ LookupResult LyricsLookup::Find(const LyricsTrack& track, LyricsHit& hit, std::s
     if (track.title.empty()) return LookupResult::kMiss;
     for (size_t i = 0; i < providers_.size(); ++i) {
         if (cancelled_) return LookupResult::kCancelled;
-        int result = FindOne(i, track, hit, bytes);
+        if (!providers_[i]) continue;
+        LyricsOutcome result = FindOne(i, track, hit, bytes);
         if (cancelled_) return LookupResult::kCancelled;
-        if (result == 0) return LookupResult::kFound;
-        if (result == IDS_LYRICS_NO_CONNECTION) failed = true;
+        if (result == LyricsOutcome::kOk) return LookupResult::kFound;
+        if (result == LyricsOutcome::kNoConnection) failed = true;
     }
     return failed ? LookupResult::kFailed : LookupResult::kMiss;
 }

@@ -1,7 +1,9 @@
 #include "lyrics/lyrics_providers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <iterator>
 
 #include "lyrics/lyrics_search.h"
 #include "platform/registry.h"
@@ -16,13 +18,23 @@ constexpr const wchar_t* kProvidersValue = L"LyricsProviders";
 constexpr const wchar_t* kAutoValue = L"AutoLyrics";
 constexpr uint32_t kProvidersBytes = 16384;
 
-const struct {
-    LyricsProviderKind kind;
-    const wchar_t* name;
-} kKinds[] = {
-    {LyricsProviderKind::kClassic, L"classic"},
-    {LyricsProviderKind::kLrclib, L"lrclib"},
+}  // namespace
+
+// The factories, each in its kind's own file.
+std::unique_ptr<LyricsProvider> MakeLrclibLyricsProvider(const std::wstring& url, const LyricsAccount& account);
+std::unique_ptr<LyricsProvider> MakeClassicLyricsProvider(const std::wstring& url, const LyricsAccount& account);
+
+namespace {
+
+const LyricsProviderKind kKinds[] = {
+    {L"lrclib", "LRCLIB's JSON API, as versolune-lyricsd speaks it", MakeLrclibLyricsProvider},
+    {L"classic", "the lyrics service's own search protocol", MakeClassicLyricsProvider},
 };
+
+std::vector<LyricsProviderKind>& KindList() {
+    static std::vector<LyricsProviderKind> kinds(std::begin(kKinds), std::end(kKinds));
+    return kinds;
+}
 
 std::wstring Trimmed(const std::wstring& s) {
     size_t a = 0, b = s.size();
@@ -41,28 +53,49 @@ bool IsWebAddress(const std::wstring& url) {
 
 }  // namespace
 
-const wchar_t* LyricsProviderKindName(LyricsProviderKind kind) {
-    for (const auto& k : kKinds)
-        if (k.kind == kind) return k.name;
-    return L"";
+const std::vector<LyricsProviderKind>& LyricsProviderKinds() { return KindList(); }
+
+bool RegisterLyricsProviderKind(const LyricsProviderKind& kind) {
+    if (!kind.name || !*kind.name || !kind.make || FindLyricsProviderKind(kind.name)) return false;
+    KindList().push_back(kind);
+    return true;
 }
 
-bool ParseLyricsProviderKind(const std::wstring& name, LyricsProviderKind& kind) {
-    for (const auto& k : kKinds) {
-        if (name == k.name) {
-            kind = k.kind;
-            return true;
-        }
+const LyricsProviderKind* FindLyricsProviderKind(const std::wstring& name) {
+    for (const LyricsProviderKind& k : KindList())
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+std::string LyricsProviderKindsHelp(size_t indent) {
+    size_t width = 0;
+    for (const LyricsProviderKind& k : KindList()) width = std::max(width, WideToUtf8(k.name).size());
+    std::string out;
+    for (const LyricsProviderKind& k : KindList()) {
+        std::string name = WideToUtf8(k.name);
+        out += std::string(indent, ' ') + name + std::string(width + 2 - name.size(), ' ') + k.description + "\n";
     }
-    return false;
+    return out;
 }
 
-bool ParseLyricsProvider(const std::wstring& text, LyricsProvider& out) {
+std::string LyricsProviderKindNames() {
+    std::string out;
+    for (const LyricsProviderKind& k : KindList()) out += (out.empty() ? "" : " or ") + WideToUtf8(k.name);
+    return out;
+}
+
+std::unique_ptr<LyricsProvider> MakeLyricsProvider(const LyricsProviderEntry& entry, const LyricsAccount& account) {
+    const LyricsProviderKind* kind = FindLyricsProviderKind(entry.kind);
+    return kind ? kind->make(entry.url, account) : nullptr;
+}
+
+bool ParseLyricsProvider(const std::wstring& text, LyricsProviderEntry& out) {
     std::wstring line = Trimmed(text);
     size_t split = line.find_first_of(L" \t=");
     if (split == std::wstring::npos) return false;
-    LyricsProvider p;
-    if (!ParseLyricsProviderKind(line.substr(0, split), p.kind)) return false;
+    LyricsProviderEntry p;
+    p.kind = line.substr(0, split);
+    if (!FindLyricsProviderKind(p.kind)) return false;
     p.url = Trimmed(line.substr(split + 1));
     while (!p.url.empty() && p.url.back() == L'/') p.url.pop_back();
     if (!IsWebAddress(p.url) || p.url.find_first_of(L" \t") != std::wstring::npos) return false;
@@ -70,34 +103,34 @@ bool ParseLyricsProvider(const std::wstring& text, LyricsProvider& out) {
     return true;
 }
 
-std::vector<LyricsProvider> ParseLyricsProviderList(const std::wstring& text) {
-    std::vector<LyricsProvider> out;
+std::vector<LyricsProviderEntry> ParseLyricsProviderList(const std::wstring& text) {
+    std::vector<LyricsProviderEntry> out;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of(L"\r\n;", start);
         if (end == std::wstring::npos) end = text.size();
-        LyricsProvider p;
+        LyricsProviderEntry p;
         if (ParseLyricsProvider(text.substr(start, end - start), p)) out.push_back(p);
         start = end + 1;
     }
     return out;
 }
 
-std::wstring FormatLyricsProviderList(const std::vector<LyricsProvider>& providers) {
+std::wstring FormatLyricsProviderList(const std::vector<LyricsProviderEntry>& providers) {
     std::wstring out;
-    for (const LyricsProvider& p : providers) out += std::wstring(LyricsProviderKindName(p.kind)) + L" " + p.url + L"\n";
+    for (const LyricsProviderEntry& p : providers) out += p.kind + L" " + p.url + L"\n";
     return out;
 }
 
-std::vector<LyricsProvider> DefaultLyricsProviders(const std::wstring& classicServer) {
-    std::vector<LyricsProvider> out;
-    LyricsProvider classic;
+std::vector<LyricsProviderEntry> DefaultLyricsProviders(const std::wstring& classicServer) {
+    std::vector<LyricsProviderEntry> out;
+    LyricsProviderEntry classic;
     if (ParseLyricsProvider(L"classic " + classicServer, classic)) out.push_back(classic);
-    out.push_back(LyricsProvider{LyricsProviderKind::kLrclib, kPublicLrclib});
+    out.push_back(LyricsProviderEntry{L"lrclib", kPublicLrclib});
     return out;
 }
 
-std::vector<LyricsProvider> LoadLyricsProviders() {
+std::vector<LyricsProviderEntry> LoadLyricsProviders() {
     RegKey key;
     std::wstring text;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey) && key.QueryString(kProvidersValue, text, kProvidersBytes))
@@ -109,7 +142,7 @@ std::vector<LyricsProvider> LoadLyricsProviders() {
     return DefaultLyricsProviders(account.server);
 }
 
-bool SaveLyricsProviders(const std::vector<LyricsProvider>& providers) {
+bool SaveLyricsProviders(const std::vector<LyricsProviderEntry>& providers) {
     RegKey key;
     if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return false;
     key.SetString(kProvidersValue, FormatLyricsProviderList(providers));

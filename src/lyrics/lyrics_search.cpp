@@ -115,9 +115,9 @@ std::vector<LyricsHit> ParseSearchAnswer(const std::string& body) {
 
 // ---- LyricsSearchClient ----
 
-int LyricsSearchClient::Fail(const std::string& error) {
+LyricsOutcome LyricsSearchClient::Fail(const std::string& error) {
     error_ = error;
-    return IDS_LYRICS_NO_CONNECTION;
+    return LyricsOutcome::kNoConnection;
 }
 
 std::unique_ptr<HttpRequest> LyricsSearchClient::OpenUrl(const std::wstring& url) {
@@ -152,48 +152,48 @@ bool LyricsSearchClient::ReadBody(HttpRequest& request, size_t limit, size_t pie
     }
 }
 
-int LyricsSearchClient::FetchSearchAddress(const std::wstring& server, std::wstring& address) {
+LyricsOutcome LyricsSearchClient::FetchSearchAddress(const std::wstring& server, std::wstring& address) {
     std::wstring base = server;
     while (!base.empty() && base.back() == L'/') base.pop_back();
     if (base.empty()) return Fail("no lyrics server is set");
     std::unique_ptr<HttpRequest> request = OpenUrl(base + kBootstrapPath);
-    if (!request) return IDS_LYRICS_NO_CONNECTION;
+    if (!request) return LyricsOutcome::kNoConnection;
     std::string body;
     if (!ReadBody(*request, kMaxSearchAddressBytes, kMaxSearchAddressBytes, body, nullptr))
-        return IDS_LYRICS_NO_CONNECTION;
+        return LyricsOutcome::kNoConnection;
     if (body.empty()) return Fail("the server's search page address is empty");
     address = AnsiToWide(body);
-    return 0;
+    return LyricsOutcome::kOk;
 }
 
-int LyricsSearchClient::SearchAt(const std::wstring& address, const std::wstring& singer,
+LyricsOutcome LyricsSearchClient::SearchAt(const std::wstring& address, const std::wstring& singer,
                                  const std::wstring& title, const LyricsAccount& account,
                                  std::vector<LyricsHit>& hits) {
     hits.clear();
     std::wstring url = BuildSearchRequest(address, singer, title, account);
     if (url.empty()) return Fail("the search request would be longer than 1023 characters");
     std::unique_ptr<HttpRequest> request = OpenUrl(url);
-    if (!request) return IDS_LYRICS_NO_CONNECTION;
+    if (!request) return LyricsOutcome::kNoConnection;
     std::string body;
-    if (!ReadBody(*request, kMaxAnswerBytes, kMaxAnswerBytes, body, nullptr)) return IDS_LYRICS_NO_CONNECTION;
+    if (!ReadBody(*request, kMaxAnswerBytes, kMaxAnswerBytes, body, nullptr)) return LyricsOutcome::kNoConnection;
     hits = ParseSearchAnswer(body);
     if (hits.empty()) {
         error_ = "no lyrics found";
-        return IDS_LYRICS_NO_HITS;
+        return LyricsOutcome::kNoHits;
     }
-    return 0;
+    return LyricsOutcome::kOk;
 }
 
-int LyricsSearchClient::Search(const LyricsAccount& account, std::wstring& searchUrl,
+LyricsOutcome LyricsSearchClient::Search(const LyricsAccount& account, std::wstring& searchUrl,
                                const std::wstring& singer, const std::wstring& title,
                                std::vector<LyricsHit>& hits) {
     hits.clear();
     if (searchUrl.empty()) {
-        int result = FetchSearchAddress(account.server, searchUrl);
-        if (result != 0) return result;
+        LyricsOutcome result = FetchSearchAddress(account.server, searchUrl);
+        if (result != LyricsOutcome::kOk) return result;
     }
-    int result = SearchAt(searchUrl, singer, title, account, hits);
-    if (result == IDS_LYRICS_NO_CONNECTION) searchUrl.clear();
+    LyricsOutcome result = SearchAt(searchUrl, singer, title, account, hits);
+    if (result == LyricsOutcome::kNoConnection) searchUrl.clear();
     return result;
 }
 
@@ -212,14 +212,14 @@ bool LyricsSearchClient::FetchBody(const std::wstring& url, size_t limit, std::s
     return true;
 }
 
-int LyricsSearchClient::FetchLyricFile(const std::wstring& address, std::string& bytes) {
+LyricsOutcome LyricsSearchClient::FetchLyricFile(const std::wstring& address, std::string& bytes) {
     bytes.clear();
     if (address.empty()) return Fail("the hit has no lyric file address");
     if (!FetchBody(address, kMaxLyricFileBytes, bytes, nullptr)) {
         if (error_.rfind("the answer is larger", 0) == 0) error_ = "the lyric file is larger than 8 MB";
-        return IDS_LYRICS_NO_CONNECTION;
+        return LyricsOutcome::kNoConnection;
     }
-    return 0;
+    return LyricsOutcome::kOk;
 }
 
 namespace {
@@ -238,30 +238,30 @@ bool CanStoreLyricFile(const std::vector<std::wstring>& targets) {
     return false;
 }
 
-int StoreLyricFile(const std::string& bytes, const std::vector<std::wstring>& targets, std::wstring* stored,
+LyricsOutcome StoreLyricFile(const std::string& bytes, const std::vector<std::wstring>& targets, std::wstring* stored,
                    std::string* error) {
     for (size_t i = 0; i < targets.size(); ++i) {
         if (!TargetUsable(targets, i)) continue;
         if (i > 0) MakeDirectory(DirName(targets[i]));
         if (WriteFileAtomic(targets[i], bytes)) {
             if (stored) *stored = targets[i];
-            return 0;
+            return LyricsOutcome::kOk;
         }
     }
     if (error)
         *error = targets.empty() ? std::string("no place for the lyric file") : "cannot write " + NativePath(targets[0]);
-    return IDS_LYRICS_CREATE_ERROR;
+    return LyricsOutcome::kCannotStore;
 }
 
-int LyricsSearchClient::Download(const std::wstring& address, const std::vector<std::wstring>& targets,
+LyricsOutcome LyricsSearchClient::Download(const std::wstring& address, const std::vector<std::wstring>& targets,
                                  std::wstring* stored) {
     if (!CanStoreLyricFile(targets)) {
         error_ = "cannot write in the folder of " + (targets.empty() ? std::string("the lyrics") : NativePath(targets[0]));
-        return IDS_LYRICS_CREATE_ERROR;
+        return LyricsOutcome::kCannotStore;
     }
     std::string body;
-    int result = FetchLyricFile(address, body);
-    if (result != 0) return result;
+    LyricsOutcome result = FetchLyricFile(address, body);
+    if (result != LyricsOutcome::kOk) return result;
     return StoreLyricFile(body, targets, stored, &error_);
 }
 

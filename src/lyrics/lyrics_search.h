@@ -3,8 +3,7 @@
 // the service's bootstrap page, the search request with its %-escaped values, the grave-accent
 // answer, and the download of a lyric file. The search dialog and the terminal player share it.
 //
-// Outcomes are the ids of the messages the dialog shows (0 = success). Every call is
-// synchronous on the calling thread; Cancel may come from any other thread. A lyric file is
+// Every call is synchronous on the calling thread; Cancel may come from any other thread. A lyric file is
 // written whole, through a temporary file renamed into place, or not at all: a failed download
 // never touches an existing file.
 #include <cstddef>
@@ -27,6 +26,14 @@ enum LyricsMessage : int {
     IDS_LYRICS_CREATE_ERROR = 40119,
     IDS_LYRICS_NO_HITS = 40120,
     IDS_LYRICS_NO_TITLE = 40121,
+};
+
+// What a request to a lyrics provider came to; only what shows it to people makes it a message.
+enum class LyricsOutcome {
+    kOk,
+    kNoHits,        // the provider answered and knows nothing of it
+    kNoConnection,  // no usable answer: unreachable, an error status, a body that does not read
+    kCannotStore,   // no place could take the lyric file
 };
 
 // The User-Agent of every request to a lyrics provider: "Versolune VERSION (+address)", so
@@ -88,30 +95,31 @@ public:
     LyricsSearchClient() = default;
     void SetTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
 
-    // The search address from the server's bootstrap page: 0 or IDS_LYRICS_NO_CONNECTION.
-    int FetchSearchAddress(const std::wstring& server, std::wstring& address);
-    // One search request: 0 with hits, IDS_LYRICS_NO_HITS, or IDS_LYRICS_NO_CONNECTION.
-    int SearchAt(const std::wstring& address, const std::wstring& singer, const std::wstring& title,
+    // The search address from the server's bootstrap page: kOk or kNoConnection.
+    LyricsOutcome FetchSearchAddress(const std::wstring& server, std::wstring& address);
+    // One search request: kOk with hits, kNoHits, or kNoConnection.
+    LyricsOutcome SearchAt(const std::wstring& address, const std::wstring& singer, const std::wstring& title,
                  const LyricsAccount& account, std::vector<LyricsHit>& hits);
     // The dialog's search: fetches searchUrl first when it is empty, and empties it when the
     // search request fails so that the next search asks the bootstrap page again.
-    int Search(const LyricsAccount& account, std::wstring& searchUrl, const std::wstring& singer,
+    LyricsOutcome Search(const LyricsAccount& account, std::wstring& searchUrl, const std::wstring& singer,
                const std::wstring& title, std::vector<LyricsHit>& hits);
     // Stores the file at address as the first of targets that can be written (the missing
-    // folder of a later target, a fallback place, is made), its path in *stored: 0, IDS_LYRICS_CREATE_ERROR (none can be written) or
-    // IDS_LYRICS_NO_CONNECTION (empty address, failed request, larger than a lyric file may be).
-    int Download(const std::wstring& address, const std::vector<std::wstring>& targets,
+    // folder of a later target, a fallback place, is made), its path in *stored: kOk,
+    // kCannotStore (none can be written) or kNoConnection (empty address, failed request,
+    // larger than a lyric file may be).
+    LyricsOutcome Download(const std::wstring& address, const std::vector<std::wstring>& targets,
                  std::wstring* stored = nullptr);
-    // The bytes of the lyric file at address: 0 or IDS_LYRICS_NO_CONNECTION.
-    int FetchLyricFile(const std::wstring& address, std::string& bytes);
+    // The bytes of the lyric file at address: kOk or kNoConnection.
+    LyricsOutcome FetchLyricFile(const std::wstring& address, std::string& bytes);
     // Whole bytes of an answer of at most limit bytes (a longer one fails); *status is the
     // answer's HTTP status also when it failed (0 when none came).
     bool FetchBody(const std::wstring& url, size_t limit, std::string& body, long* status);
-    int Download(const std::wstring& address, const std::wstring& lrcPath) {
+    LyricsOutcome Download(const std::wstring& address, const std::wstring& lrcPath) {
         return Download(address, std::vector<std::wstring>{lrcPath});
     }
 
-    // From any thread: the call in progress fails soon with IDS_LYRICS_NO_CONNECTION.
+    // From any thread: the call in progress fails soon with kNoConnection.
     void Cancel() { http_.Cancel(); }
     bool IsCancelled() const { return http_.IsCancelled(); }
     // Why the last call failed, for people.
@@ -121,16 +129,16 @@ private:
     std::unique_ptr<HttpRequest> OpenUrl(const std::wstring& url);
     // Reads the body up to limit bytes; tooLong is set when more would have followed.
     bool ReadBody(HttpRequest& request, size_t limit, size_t piece, std::string& body, bool* tooLong);
-    int Fail(const std::string& error);
+    LyricsOutcome Fail(const std::string& error);
 
     HttpClient http_;
     HttpTimeouts timeouts_;
     std::string error_;
 };
 
-// Writes bytes as the first of targets that can be written (see Download): 0 or
-// IDS_LYRICS_CREATE_ERROR, why in *error.
-int StoreLyricFile(const std::string& bytes, const std::vector<std::wstring>& targets, std::wstring* stored,
+// Writes bytes as the first of targets that can be written (see Download): kOk or
+// kCannotStore, why in *error.
+LyricsOutcome StoreLyricFile(const std::string& bytes, const std::vector<std::wstring>& targets, std::wstring* stored,
                    std::string* error);
 // True when some target could take a file (nothing is fetched that could not be stored).
 bool CanStoreLyricFile(const std::vector<std::wstring>& targets);

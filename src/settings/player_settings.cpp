@@ -85,6 +85,7 @@ const struct {
     {L"ReplayGainPreamp", &ReplayGainSettings::preampDb},
     {L"ReplayGainUntagged", &ReplayGainSettings::untaggedDb},
     {L"ReplayGainPreventClipping", &ReplayGainSettings::preventClipping},
+    {L"ReplayGainEncoderGain", &ReplayGainSettings::useEncoderGain},
 };
 
 const struct {

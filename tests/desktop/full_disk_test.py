@@ -14,6 +14,8 @@ import tempfile
 import wave
 
 build = os.path.abspath(sys.argv[1])
+# "no-window": a build without the window tests the terminal player only.
+window = sys.argv[2:] != ["no-window"]
 FULL_REASON = "No space left on device"
 BLOCKED_REASON = "Is a directory"
 OLD_PLAYLIST = "#EXTM3U\n#EXTINF:-1,old\nold.wav\n"
@@ -100,7 +102,8 @@ def run_case(name, args, stdin, targets, words, full):
 def main():
     full = can_mount_in_namespace()
     print("writing to a full tmpfs" if full else "no mount namespace here: writing over folders")
-    ok = all([run_case(name, args, stdin, targets, words, full) for name, args, stdin, targets, words in CASES])
+    ok = all([run_case(name, args, stdin, targets, words, full) for name, args, stdin, targets, words in CASES
+              if window or name != "window"])
     print("the unsaved files were reported" if ok else "FAILED")
     return 0 if ok else 1
 

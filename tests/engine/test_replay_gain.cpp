@@ -9,7 +9,9 @@
 
 #include "engine/effects/replay_gain.h"
 #include "engine/input/replay_gain_tags.h"
+#include "platform/registry.h"
 #include "platform/text.h"
+#include "settings/registry_keys.h"
 #include "support/engine_capture.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
@@ -125,10 +127,10 @@ TEST_F(ReplayGainTest, GainTextAndLameTag) {
     ASSERT_NE(colon, std::string::npos) << said;
     const double expected = std::atof(said.c_str() + colon + 1);
     const ReplayGainTags tags = ReadReplayGainTags(WidePath(mp3));
-    ASSERT_TRUE(tags.hasTrack);
-    EXPECT_FALSE(tags.hasAlbum);
-    EXPECT_NEAR(tags.trackGain, expected, 0.11);
-    EXPECT_NEAR(tags.trackPeak, std::atof(stat.c_str() + stat.find(':') + 1), 0.0001);
+    EXPECT_FALSE(tags.hasTrack || tags.hasAlbum);
+    ASSERT_TRUE(tags.hasEncoder);
+    EXPECT_NEAR(tags.encoderGain, expected, 0.11);
+    EXPECT_NEAR(tags.encoderPeak, std::atof(stat.c_str() + stat.find(':') + 1), 0.0001);
 
     // Hostile first frames: short, no tag, a tag cut off.
     unsigned char frame[200] = {0xFF, 0xFB, 0x90, 0x00};
@@ -137,6 +139,132 @@ TEST_F(ReplayGainTest, GainTextAndLameTag) {
     EXPECT_FALSE(ReadLameGain(frame, sizeof frame, gain, peak));
     std::memcpy(frame + 36, "Info\0\0\0\x0f", 8);
     EXPECT_FALSE(ReadLameGain(frame, 36 + 8 + 112 + 10, gain, peak));
+}
+
+// A quiet, dynamic recording: soft noise and a short loud tone, on which lame measures a large
+// radio gain (about +13 dB) and writes no peak.
+std::string QuietLameFile() {
+    const std::string mp3 = Path("quiet-lame.mp3");
+    if (ReadFile(mp3).empty())
+        RunCommand("cd " + g_dir + " && sox -R -q -n -r 44100 -c 2 -b 16 soft.wav synth 3.9 pinknoise vol 0.15 && "
+                   "sox -q -n -r 44100 -c 2 -b 16 loud.wav synth 0.1 sine 440 vol 0.7 && sox soft.wav loud.wav quiet.wav && "
+                   "lame --quiet -b 128 quiet.wav quiet-lame.mp3");
+    return mp3;
+}
+
+// The encoder's gain is found after an ID3v2 tag of any size, is not believed beyond +15 dB,
+// and is applied only when the settings ask for it.
+TEST_F(ReplayGainTest, EncoderGainIsFoundAnywhereAndTakenOnlyWhenAsked) {
+    const std::string lame = ReadFile(QuietLameFile());
+    const size_t tag = lame.find("LAME");
+    ASSERT_NE(tag, std::string::npos);
+    const ReplayGainTags plain = ReadReplayGainTags(WidePath(QuietLameFile()));
+    ASSERT_TRUE(plain.hasEncoder);
+    ASSERT_GT(plain.encoderGain, 8.0);
+    ASSERT_LT(plain.encoderGain, 15.0);
+    EXPECT_EQ(plain.encoderPeak, 0.0);
+
+    // 200 KB of ID3v2 (as a cover picture makes it) in front.
+    const uint32_t padding = 200000;
+    std::string id3 = "ID3\x03";
+    id3 += std::string(2, '\0');
+    for (int shift : {21, 14, 7, 0}) id3 += static_cast<char>((padding >> shift) & 0x7F);
+    id3 += std::string(padding, '\0');
+    // LAME 3.96 on near silence: radio gain +51.0 dB, set automatically.
+    std::string loud = lame;
+    const unsigned radio = (1u << 13) | (3u << 10) | 510u;
+    loud[tag + 15] = static_cast<char>(radio >> 8);
+    loud[tag + 16] = static_cast<char>(radio & 0xFF);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool found;
+    } rows[] = {{"after a large ID3v2 tag", id3 + lame, true}, {"a raise past +15 dB", loud, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = Path("encoder-gain.mp3");
+        ASSERT_TRUE(WriteFile(path, r.bytes));
+        const ReplayGainTags t = ReadReplayGainTags(WidePath(path));
+        EXPECT_EQ(t.hasEncoder, r.found);
+        if (r.found) {
+            EXPECT_DOUBLE_EQ(t.encoderGain, plain.encoderGain);
+        }
+    }
+
+    const ReplayGainChoice fresh = ChooseReplayGain(plain, ReplayGainSettings{}, false);
+    EXPECT_STREQ(fresh.source, "none");
+    EXPECT_EQ(fresh.scale, 1.0);
+    ReplayGainSettings asks;
+    asks.useEncoderGain = 1;
+    const ReplayGainChoice taken = ChooseReplayGain(plain, asks, false);
+    EXPECT_STREQ(taken.source, "lame");
+    EXPECT_DOUBLE_EQ(taken.gainDb, plain.encoderGain);
+    EXPECT_TRUE(taken.guarded);
+}
+
+// Samples at either rail of 16-bit PCM.
+size_t ClippedSamples(const PcmData& pcm) {
+    size_t clipped = 0;
+    for (size_t i = 0; i < pcm.Frames(); ++i)
+        for (int c = 0; c < pcm.channels; ++c) {
+            const int16_t s = pcm.Sample16(i, c);
+            clipped += s == 32767 || s == -32768;
+        }
+    return clipped;
+}
+
+// A raise whose peak nobody knows (the encoder's gain, Opus R128 gains, a tag without a peak)
+// is brought down as the audio passes: the terminal player writes no sample at the rails, yet
+// the quiet files do get louder.
+TEST_F(ReplayGainTest, RaisesWithoutAPeakNeverClip) {
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && cp tone.wav no-peak.wav && ffmpeg -v error -y -i tone.wav -c:a libopus album.opus"), 0);
+    ASSERT_TRUE(Tag(Path("no-peak.wav"), "replaygain_track_gain='+12.00 dB'"));
+    ASSERT_TRUE(Tag(Path("album.opus"), "r128_album_gain=768"));  // +3 dB to -23 LUFS
+    // A home whose settings take the encoder's gain; the others start fresh.
+    const std::string asks = g_dir + "/asks";
+    setenv("VERSOLUNE_HOME", asks.c_str(), 1);
+    {
+        RegKey key;
+        ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, kSettingsKey));
+        key.SetDword(L"ReplayGainEncoderGain", 1);
+        ASSERT_TRUE(key.Close());
+    }
+    setenv("VERSOLUNE_HOME", g_dir.c_str(), 1);
+    const std::string fresh = g_dir + "/fresh";
+    struct Row {
+        const char* name;
+        std::string home;
+        std::string file;
+        const char* mode;  // --replaygain, or empty for the settings' own
+        double minRiseDb;
+        double maxRiseDb;
+    };
+    const Row rows[] = {
+        {"lame's gain, fresh settings", fresh, QuietLameFile(), "", -0.01, 0.01},
+        {"lame's gain asked for", asks, QuietLameFile(), "", 1.0, 15.0},
+        {"opus album gain", fresh, Path("album.opus"), "album", 1.0, 8.0},
+        {"track gain without peak", fresh, Path("no-peak.wav"), "track", 1.0, 12.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto play = [&](const std::string& mode, PcmData& pcm) {
+            const std::string out = Path("heard.wav");
+            std::remove(out.c_str());
+            const std::string printed =
+                CaptureCommand("VERSOLUNE_HOME=" + r.home + " " + BinaryDir() + "/versolune-play -q " +
+                               (mode.empty() ? "" : "--replaygain " + mode + " ") + "--audio wav-fast:" + out + " " + r.file + " 2>&1");
+            ASSERT_TRUE(ReadWav(out, pcm)) << printed;
+        };
+        PcmData off, heard;
+        play("off", off);
+        play(r.mode, heard);
+        ASSERT_EQ(heard.Frames(), off.Frames());
+        ASSERT_EQ(ClippedSamples(off), 0u);
+        EXPECT_EQ(ClippedSamples(heard), 0u);
+        const double rise = RmsDb(heard) - RmsDb(off);
+        EXPECT_GE(rise, r.minRiseDb);
+        EXPECT_LE(rise, r.maxRiseDb);
+    }
 }
 
 // Every tag kind, read back as written (Opus R128 values brought to the ReplayGain reference).
@@ -288,6 +416,7 @@ TEST(ReplayGainApply, SixteenBitSamplesMatchThePlainFormula) {
         ReplayGainTags tags;
         tags.hasTrack = true;
         tags.trackGain = db;
+        tags.trackPeak = 1.0;  // known: with prevention off, raises clip as asked
         gain.SetTags(tags);
         const int64_t g = std::lround(gain.Choice().scale * 65536.0);
         std::vector<uint8_t> bytes(in.size() * 2 + 1, 0x5A);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "settings/file_types.h"
 #include "settings/qt/settings_dialogs_qt.h"
 #include "support/gui_fixture.h"
+#include "support/shelf_lyrics_provider.h"
 
 namespace vl::test {
 namespace {
@@ -270,17 +272,20 @@ TEST_F(OptionSheetTest, ReplayGainShowsAndClampsItsValues) {
     EXPECT_EQ(Control<QLineEdit>(page, 1111)->text(), "-2");
     EXPECT_EQ(Control<QLineEdit>(page, 1113)->text(), "4");
     EXPECT_FALSE(Control<QCheckBox>(page, 1115)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(page, 1116)->isChecked());  // the encoder's gain: off unless asked
     EXPECT_EQ(Spin(page, 1111, 1112, "15", "up"), "15");
     EXPECT_EQ(Spin(page, 1113, 1114, "-15", "down"), "-15");
     mode->setCurrentIndex(kReplayGainAuto);
     Type(page, 1111, "40");
     Type(page, 1113, "-7");
     Tick(Control<QCheckBox>(page, 1115));
+    Tick(Control<QCheckBox>(page, 1116));
     Done();
     EXPECT_EQ(settings.replayGain.mode, kReplayGainAuto);
     EXPECT_EQ(settings.replayGain.preampDb, 15);
     EXPECT_EQ(settings.replayGain.untaggedDb, -7);
     EXPECT_EQ(settings.replayGain.preventClipping, 1);
+    EXPECT_EQ(settings.replayGain.useEncoderGain, 1);
 }
 
 TEST_F(OptionSheetTest, SkinFileAndPluginList) {
@@ -414,8 +419,9 @@ TEST_F(OptionSheetTest, DisplayDelayComboAndApplyRule) {
 // ---------------------------------------------------------------- Lyrics
 
 TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
+    ASSERT_TRUE(RegisterShelfLyricsProvider());
     LyricsSettings settings;
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, L"https://lrclib.net"}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", L"https://lrclib.net"}}));
     Open(settings);
     PropertyPage* page = Show(181);
     auto* list = page->findChild<QTreeWidget*>("LyricsProviders");
@@ -428,7 +434,20 @@ TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
     EXPECT_EQ("https://lrclib.net", list->topLevelItem(0)->text(1).toStdString());
 
     auto click = [page](const char* name) { QTest::mouseClick(page->findChild<QPushButton*>(name), Qt::LeftButton); };
+    // The kinds come from their table, each told by its description.
+    std::vector<std::string> kinds;
+    for (int i = 0; i < kind->count(); ++i) kinds.push_back(kind->itemText(i).toStdString());
+    EXPECT_EQ((std::vector<std::string>{"lrclib", "classic", "shelf"}), kinds);
+    auto* about = page->findChild<QLabel*>("KindDescription");
+    ASSERT_TRUE(about);
+    kind->setCurrentText("shelf");
+    EXPECT_EQ("songs kept on a shelf in memory", about->text().toStdString());
+    address->setText("http://127.0.0.1:2");
+    click("Add");
+    EXPECT_EQ(2, list->topLevelItemCount());
+    click("Remove");
     kind->setCurrentText("classic");
+    EXPECT_EQ("the lyrics service's own search protocol", about->text().toStdString());
     address->setText("ftp://127.0.0.1:1");
     click("Add");  // not a web address: nothing added
     EXPECT_EQ(1, list->topLevelItemCount());
@@ -446,8 +465,8 @@ TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
     Done();
 
     Registry::Get(HKEY_CURRENT_USER).Discard();
-    std::vector<LyricsProvider> expected = {{LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
-                                            {LyricsProviderKind::kLrclib, L"https://lrclib.net"}};
+    std::vector<LyricsProviderEntry> expected = {{L"classic", L"http://127.0.0.1:8731"},
+                                                 {L"lrclib", L"https://lrclib.net"}};
     EXPECT_EQ(expected, LoadLyricsProviders());
     EXPECT_FALSE(LoadAutoLyrics());
     EXPECT_EQ(L"/tmp/my lyrics", LyricsFolderSetting());

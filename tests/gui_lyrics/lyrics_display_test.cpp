@@ -228,7 +228,7 @@ TEST_F(LyricsWindowTest, WithoutLyricsThePanesWelcomeOrAskForTheFile) {
 TEST_F(LyricsWindowTest, WhileTheProvidersAreAskedThePanesSaySo) {
     LyricsScriptServer server("", TempDir(), {"/api/search?stall=3", "/api/get?stall=3"}, "[]");
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", server.WideUrl("")}}));
     Command(IDM_SHOW_LYRICS_COMPARISON);
     SetAudioBackend("null");
     AddTones(1, 8.0);

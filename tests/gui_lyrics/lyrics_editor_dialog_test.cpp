@@ -149,7 +149,7 @@ TEST_F(LyricsEditing, LookUpTakesTheProvidersLyricsToStamp) {
         LyricsScriptServer server("", TempDir(), {"/api/search?stall=0.3"},
                                   c.records ? "[" + record + c.records + "]" : "[]");
         ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+        ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", server.WideUrl("")}}));
         LyricsEditorDialog* dialog = OpenEditor();
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->Editor().LineCount(), 1);
@@ -171,7 +171,7 @@ TEST_F(LyricsEditing, LookUpTakesTheProvidersLyricsToStamp) {
     // Stamped and saved over the song's own lyrics, which the backup keeps.
     LyricsScriptServer server("", TempDir(), {}, "[" + record + R"("plainLyrics":"Plain one\nPlain two","syncedLyrics":null}])");
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", server.WideUrl("")}}));
     LyricsEditorDialog* dialog = OpenEditor();
     ASSERT_NE(dialog, nullptr);
     dialog->LookUp();

@@ -74,7 +74,7 @@ protected:
             LyricsAccount account;
             account.server = server->WideUrl("");
             EXPECT_TRUE(SaveLyricsAccount(account));
-            EXPECT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, account.server}}));
+            EXPECT_TRUE(SaveLyricsProviders({{L"classic", account.server}}));
         }
         window->OpenEntry(index);
         window->OnCommand(IDM_DOWNLOAD_LYRICS);
@@ -191,8 +191,8 @@ TEST_F(LyricsSearchDialogTest, ListsTheHitsOfEveryProviderAndPreviewsTheChosenOn
     MessageCatcher messages;
     LyricsSearchDialog* dialog = Open(1, &server);
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, server.WideUrl("")},
-                                     {LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"classic", server.WideUrl("")},
+                                     {L"lrclib", server.WideUrl("")}}));
     Find<QLineEdit>(dialog, "1061")->setText("Tone 1");
     Find<QLineEdit>(dialog, "1060")->setText("Band");
     ClickAndWait(dialog, "1046");
@@ -235,7 +235,7 @@ TEST_F(LyricsSearchDialogTest, RealServiceFindsDownloadsAndTheWindowShowsIt) {
     LyricsAccount account;
     account.server = WidePath(service.Url());
     ASSERT_TRUE(SaveLyricsAccount(account));
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, account.server}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"classic", account.server}}));
     MessageCatcher messages;
     // The .lrc beside the second entry cannot be written: a folder holds its name.
     ASSERT_EQ(0, RunCommand("mkdir " + ShellQuote(home + "/t1.lrc")));
@@ -288,7 +288,7 @@ TEST_F(LyricsSearchDialogTest, TellsWhatWentWrong) {
     LyricsAccount account;
     account.server = other.WideUrl("");
     SaveLyricsAccount(account);
-    SaveLyricsProviders({{LyricsProviderKind::kClassic, account.server}});
+    SaveLyricsProviders({{L"classic", account.server}});
     ClickAndWait(dialog, "1046");
     ClickAndWait(dialog, "1062");
     EXPECT_EQ("Can't connect to Internet", messages.texts.back());

@@ -63,8 +63,8 @@ TEST_F(DownloadLyricsCommandTest, FillsAFolderFromTheProvidersOfTheSettings) {
                               R"([{"id":1,"trackName":"Tagged Title","artistName":"Tagged Artist","duration":3,)"
                               R"("instrumental":false,"plainLyrics":"new line","syncedLyrics":"[00:01.00]new line\n"}])");
     ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(SaveLyricsProviders({{LyricsProviderKind::kClassic, server.WideUrl("")},
-                                     {LyricsProviderKind::kLrclib, server.WideUrl("")}}));
+    ASSERT_TRUE(SaveLyricsProviders({{L"classic", server.WideUrl("")},
+                                     {L"lrclib", server.WideUrl("")}}));
     std::string settings = ReadFile(home + "/HKEY_CURRENT_USER.reg");
 
     CommandRun run = Download("", {music});

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "support/lyrics_script_server.h"
 #include "support/lyrics_service.h"
+#include "support/shelf_lyrics_provider.h"
 #include "support/test_support.h"
 
 namespace vl::test {
@@ -132,13 +133,13 @@ TEST(LyricsMatching, ComparesNormalisedNamesAndTakesTheLengthThatFits) {
 }
 
 TEST(LyricsProviderList, ReadsWritesAndFallsBackToTheDefault) {
-    std::vector<LyricsProvider> list = ParseLyricsProviderList(
+    std::vector<LyricsProviderEntry> list = ParseLyricsProviderList(
         L"lrclib https://lrclib.net/\n\n  classic   http://127.0.0.1:8731 \r\nbogus http://x\nlrclib ftp://x\n"
         L"lrclib=http://127.0.0.1:9;classic http://a b");
-    std::vector<LyricsProvider> expected = {
-        {LyricsProviderKind::kLrclib, L"https://lrclib.net"},
-        {LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
-        {LyricsProviderKind::kLrclib, L"http://127.0.0.1:9"},
+    std::vector<LyricsProviderEntry> expected = {
+        {L"lrclib", L"https://lrclib.net"},
+        {L"classic", L"http://127.0.0.1:8731"},
+        {L"lrclib", L"http://127.0.0.1:9"},
     };
     EXPECT_EQ(expected, list);
     EXPECT_EQ(L"lrclib https://lrclib.net\nclassic http://127.0.0.1:8731\nlrclib http://127.0.0.1:9\n",
@@ -148,8 +149,8 @@ TEST(LyricsProviderList, ReadsWritesAndFallsBackToTheDefault) {
     setenv("VERSOLUNE_HOME", home.c_str(), 1);
     Registry::Get(HKEY_CURRENT_USER).Discard();
     unsetenv("VERSOLUNE_LYRICS_PROVIDERS");
-    std::vector<LyricsProvider> byDefault = {{LyricsProviderKind::kClassic, L"http://127.0.0.1:8731"},
-                                             {LyricsProviderKind::kLrclib, L"https://lrclib.net"}};
+    std::vector<LyricsProviderEntry> byDefault = {{L"classic", L"http://127.0.0.1:8731"},
+                                                  {L"lrclib", L"https://lrclib.net"}};
     EXPECT_EQ(byDefault, LoadLyricsProviders());
     EXPECT_TRUE(LoadAutoLyrics());
     setenv("VERSOLUNE_LYRICS_PROVIDERS", "", 1);
@@ -187,8 +188,8 @@ protected:
     }
     void TearDown() override { Registry::Get(HKEY_CURRENT_USER).Discard(); }
 
-    static std::vector<LyricsProvider> Lrclib(const ScriptServer& server) {
-        return {{LyricsProviderKind::kLrclib, server.WideUrl("")}};
+    static std::vector<LyricsProviderEntry> Lrclib(const ScriptServer& server) {
+        return {{L"lrclib", server.WideUrl("")}};
     }
     std::string home;
 };
@@ -306,13 +307,54 @@ TEST_F(LyricsLookupTest, StoresWhatWasFoundAndRemembersAMissForAWeek) {
     EXPECT_FALSE(misses.IsRecentMiss(track, SecondsSince1970()));
 }
 
+// A kind added by one class and one row: the list reads it, the help names it, and the lookup
+// asks it in its place in the list like any other.
+TEST_F(LyricsLookupTest, AKindAddedByItsRowIsReadListedAndAsked) {
+    ASSERT_TRUE(RegisterShelfLyricsProvider());
+    EXPECT_FALSE(RegisterLyricsProviderKind({L"lrclib", "a second lrclib", MakeShelfLyricsProvider}));
+    EXPECT_EQ("    lrclib   LRCLIB's JSON API, as versolune-lyricsd speaks it\n"
+              "    classic  the lyrics service's own search protocol\n"
+              "    shelf    songs kept on a shelf in memory\n",
+              LyricsProviderKindsHelp(4));
+    EXPECT_EQ("lrclib or classic or shelf", LyricsProviderKindNames());
+
+    LyricsScriptServer server("", TempDir(), {}, kRecords);
+    ASSERT_TRUE(server.Started());
+    std::vector<LyricsProviderEntry> providers =
+        ParseLyricsProviderList(L"shelf http://127.0.0.1:1\nlrclib " + server.WideUrl(""));
+    ASSERT_EQ(2u, providers.size());
+    EXPECT_EQ(L"shelf", providers[0].kind);
+    struct Case {
+        std::wstring title;
+        std::string line;
+        size_t lrclibRequests;
+        int provider;
+    } cases[] = {
+        {L"Shelf Song", "from the shelf", 0, 0},
+        {L"Yesterday", "short version", 1, 1},  // the shelf has it not: the next provider
+    };
+    for (const Case& c : cases) {
+        const int asked = shelfQuestions;
+        const size_t requests = server.Requests().size();
+        LyricsLookup lookup(providers);
+        LyricsHit hit;
+        std::string bytes;
+        ASSERT_EQ(LookupResult::kFound, lookup.Find(LyricsTrack{L"The Beatles", c.title, L"", 125}, hit, bytes))
+            << lookup.LastError();
+        EXPECT_NE(std::string::npos, TextOfLyricFile(bytes).find(c.line)) << TextOfLyricFile(bytes);
+        EXPECT_EQ(asked + 1, shelfQuestions) << WideToUtf8(c.title);
+        EXPECT_EQ(c.lrclibRequests, server.Requests().size() - requests) << WideToUtf8(c.title);
+        EXPECT_EQ(c.provider, hit.provider) << WideToUtf8(c.title);
+    }
+}
+
 TEST_F(LyricsLookupTest, OurOwnServiceAnswersAsALrclibProvider) {
     std::string library = TempDir();
     WriteFile(library + "/a.lrc", "[ar:Frère Band]\n[ti:Chanson (Live)]\n[length:02:05]\n[00:01.00]première ligne\n");
     WriteFile(library + "/b.lrc", "[ar:Frère Band]\n[ti:Chanson (Live)]\n[length:04:00]\n[00:01.00]longue\n");
     LyricsService service(library);
     ASSERT_TRUE(service.Started());
-    std::vector<LyricsProvider> providers = {{LyricsProviderKind::kLrclib, WidePath(service.Url())}};
+    std::vector<LyricsProviderEntry> providers = {{L"lrclib", WidePath(service.Url())}};
     struct Case {
         std::wstring artist, title;
         double seconds;

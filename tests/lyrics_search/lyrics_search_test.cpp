@@ -139,11 +139,11 @@ TEST_F(LyricsClientTest, FirstSearchAsksTheBootstrapPageThenOnlySearches) {
     LyricsSearchClient client;
     std::wstring searchUrl;
     std::vector<LyricsHit> hits;
-    EXPECT_EQ(0, client.Search(AccountFor(server), searchUrl, L"", L"Yesterday 2", hits));
+    EXPECT_EQ(LyricsOutcome::kOk, client.Search(AccountFor(server), searchUrl, L"", L"Yesterday 2", hits));
     EXPECT_EQ(server.WideUrl("/search"), searchUrl);
     EXPECT_EQ("Beatles|Yesterday|" + server.Url("/files/new.lrc") + ";Cover|Yesterday 2|" + server.Url("/files/b.lrc"),
               Hits(hits));
-    EXPECT_EQ(0, client.Search(AccountFor(server), searchUrl, L"The Beatles", L"Yesterday", hits));
+    EXPECT_EQ(LyricsOutcome::kOk, client.Search(AccountFor(server), searchUrl, L"The Beatles", L"Yesterday", hits));
     unsetenv("http_proxy");
 
     std::vector<std::string> expected = {
@@ -160,17 +160,17 @@ TEST_F(LyricsClientTest, FailedSearchesTellWhyAndForgetABadSearchAddress) {
         std::vector<std::string> rules;
         std::string answer;
         std::string searchUrlBefore;  // "{base}": the server's own
-        int result;
+        LyricsOutcome result;
         std::string searchUrlAfter;
         size_t requests;
     } cases[] = {
-        {"bootstrap 404", {"/songsearch.htm?status=404"}, "A`B`u", "", IDS_LYRICS_NO_CONNECTION, "", 1},
-        {"bootstrap empty", {"/songsearch.htm?body="}, "A`B`u", "", IDS_LYRICS_NO_CONNECTION, "", 1},
-        {"bootstrap cut", {"/songsearch.htm?cut=5"}, "A`B`u", "", IDS_LYRICS_NO_CONNECTION, "", 1},
-        {"search 500", {"/search?status=500"}, "A`B`u", "{base}/search", IDS_LYRICS_NO_CONNECTION, "", 1},
-        {"search cut", {"/search?cut=3"}, "A`B`u", "{base}/search", IDS_LYRICS_NO_CONNECTION, "", 1},
-        {"no hits", {}, "nothing here\n", "{base}/search", IDS_LYRICS_NO_HITS, "{base}/search", 1},
-        {"request too long", {}, "A`B`u", "{base}/search?" + std::string(1000, 'x'), IDS_LYRICS_NO_CONNECTION, "", 0},
+        {"bootstrap 404", {"/songsearch.htm?status=404"}, "A`B`u", "", LyricsOutcome::kNoConnection, "", 1},
+        {"bootstrap empty", {"/songsearch.htm?body="}, "A`B`u", "", LyricsOutcome::kNoConnection, "", 1},
+        {"bootstrap cut", {"/songsearch.htm?cut=5"}, "A`B`u", "", LyricsOutcome::kNoConnection, "", 1},
+        {"search 500", {"/search?status=500"}, "A`B`u", "{base}/search", LyricsOutcome::kNoConnection, "", 1},
+        {"search cut", {"/search?cut=3"}, "A`B`u", "{base}/search", LyricsOutcome::kNoConnection, "", 1},
+        {"no hits", {}, "nothing here\n", "{base}/search", LyricsOutcome::kNoHits, "{base}/search", 1},
+        {"request too long", {}, "A`B`u", "{base}/search?" + std::string(1000, 'x'), LyricsOutcome::kNoConnection, "", 0},
     };
     for (const Case& c : cases) {
         LyricsScriptServer server(c.answer, files, c.rules);
@@ -200,7 +200,7 @@ TEST_F(LyricsClientTest, FailedSearchesTellWhyAndForgetABadSearchAddress) {
         account.server = server;
         std::wstring searchUrl;
         std::vector<LyricsHit> hits;
-        EXPECT_EQ(IDS_LYRICS_NO_CONNECTION, LyricsSearchClient().Search(account, searchUrl, L"", L"T", hits));
+        EXPECT_EQ(LyricsOutcome::kNoConnection, LyricsSearchClient().Search(account, searchUrl, L"", L"T", hits));
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(LyricsClientTest, StalledAnswerEndsByTimeOutOrCancel) {
     timed.SetTimeouts(HttpTimeouts{10000, 1500});
     std::wstring searchUrl;
     std::vector<LyricsHit> hits;
-    EXPECT_EQ(IDS_LYRICS_NO_CONNECTION, timed.Search(AccountFor(server), searchUrl, L"", L"T", hits));
+    EXPECT_EQ(LyricsOutcome::kNoConnection, timed.Search(AccountFor(server), searchUrl, L"", L"T", hits));
     EXPECT_NE(std::string::npos, timed.LastError().find("imeout")) << timed.LastError();
     EXPECT_LT(seconds(), 100.0);
 
@@ -228,7 +228,7 @@ TEST_F(LyricsClientTest, StalledAnswerEndsByTimeOutOrCancel) {
     });
     started = std::chrono::steady_clock::now();
     searchUrl.clear();
-    EXPECT_EQ(IDS_LYRICS_NO_CONNECTION, cancelled.Search(AccountFor(server), searchUrl, L"", L"T", hits));
+    EXPECT_EQ(LyricsOutcome::kNoConnection, cancelled.Search(AccountFor(server), searchUrl, L"", L"T", hits));
     canceller.join();
     EXPECT_TRUE(cancelled.IsCancelled());
     EXPECT_EQ(4u, server.Requests().size());
@@ -241,17 +241,17 @@ TEST_F(LyricsClientTest, DownloadReplacesTheOldFileOnlyWithAWholeBody) {
     const std::string newLyrics(1000, 'n');
     struct Case {
         std::string address;  // after the server's address; "-" for none at all
-        int result;
+        LyricsOutcome result;
         size_t size;  // of the file afterwards (the old one: kOldLyrics)
     } cases[] = {
-        {"/files/new.lrc", 0, newLyrics.size()},
-        {"/files/new.lrc?cut=100", IDS_LYRICS_NO_CONNECTION, kOldLyrics.size()},
-        {"/files/new.lrc?stall=60", IDS_LYRICS_NO_CONNECTION, kOldLyrics.size()},
-        {"/files/missing.lrc", IDS_LYRICS_NO_CONNECTION, kOldLyrics.size()},
-        {"/files/new.lrc?size=8388608", 0, 8388608},
-        {"/files/new.lrc?size=8388609", IDS_LYRICS_NO_CONNECTION, kOldLyrics.size()},
-        {"/files/new.lrc?size=20971520", IDS_LYRICS_NO_CONNECTION, kOldLyrics.size()},
-        {"-", IDS_LYRICS_NO_CONNECTION, kOldLyrics.size()},
+        {"/files/new.lrc", LyricsOutcome::kOk, newLyrics.size()},
+        {"/files/new.lrc?cut=100", LyricsOutcome::kNoConnection, kOldLyrics.size()},
+        {"/files/new.lrc?stall=60", LyricsOutcome::kNoConnection, kOldLyrics.size()},
+        {"/files/missing.lrc", LyricsOutcome::kNoConnection, kOldLyrics.size()},
+        {"/files/new.lrc?size=8388608", LyricsOutcome::kOk, 8388608},
+        {"/files/new.lrc?size=8388609", LyricsOutcome::kNoConnection, kOldLyrics.size()},
+        {"/files/new.lrc?size=20971520", LyricsOutcome::kNoConnection, kOldLyrics.size()},
+        {"-", LyricsOutcome::kNoConnection, kOldLyrics.size()},
     };
     for (const Case& c : cases) {
         std::string folder = TempDir();
@@ -263,10 +263,10 @@ TEST_F(LyricsClientTest, DownloadReplacesTheOldFileOnlyWithAWholeBody) {
         EXPECT_EQ(c.result, client.Download(address, WidePath(lrc))) << c.address;
         std::string bytes = ReadFile(lrc);
         EXPECT_EQ(c.size, bytes.size()) << c.address;
-        if (c.result == 0 && c.size == newLyrics.size()) {
+        if (c.result == LyricsOutcome::kOk && c.size == newLyrics.size()) {
             EXPECT_EQ(newLyrics, bytes);
         }
-        if (c.result != 0) {
+        if (c.result != LyricsOutcome::kOk) {
             EXPECT_EQ(kOldLyrics, bytes) << c.address;
         }
         // Nothing else is left beside it.
@@ -275,11 +275,11 @@ TEST_F(LyricsClientTest, DownloadReplacesTheOldFileOnlyWithAWholeBody) {
 
     // No lyric file appears when there was none, and a folder that cannot take one says so.
     std::string folder = TempDir();
-    EXPECT_EQ(IDS_LYRICS_NO_CONNECTION, LyricsSearchClient().Download(L"", WidePath(folder + "/a.lrc")));
-    EXPECT_EQ(IDS_LYRICS_NO_CONNECTION,
+    EXPECT_EQ(LyricsOutcome::kNoConnection, LyricsSearchClient().Download(L"", WidePath(folder + "/a.lrc")));
+    EXPECT_EQ(LyricsOutcome::kNoConnection,
               LyricsSearchClient().Download(server.WideUrl("/files/new.lrc?status=404"), WidePath(folder + "/a.lrc")));
     EXPECT_TRUE(ListDirectory(WidePath(folder)).empty());
-    EXPECT_EQ(IDS_LYRICS_CREATE_ERROR,
+    EXPECT_EQ(LyricsOutcome::kCannotStore,
               LyricsSearchClient().Download(server.WideUrl("/files/new.lrc"), WidePath(folder + "/none/a.lrc")));
 }
 

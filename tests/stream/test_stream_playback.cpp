@@ -648,4 +648,35 @@ TEST_F(StreamPlayback, StopAtAnyMomentAfterPlayReturnsPromptly) {
     h.engine.Stop();
 }
 
+TEST_F(StreamPlayback, AStreamThatTricklesFailsAtThePrebufferLimitAndStopAfterEndsItsRun) {
+    // One byte every 200 ms: never a stall, never a prebuffer.
+    IcyServer server({"--chunk", "1", "--gap-ms", "200"}, Demo());
+    ASSERT_TRUE(server.Started());
+    SetAudioBackend("null");
+    EngineHarness h;
+    EXPECT_EQ(h.engine.GetStreamLimits().prebufferMs, 30000u);
+    StreamLimits limits;
+    limits.prebufferMs = 1000;
+    h.engine.SetStreamLimits(limits);
+    ASSERT_TRUE(h.engine.OpenStream(server.WideUrl("/")));
+    const uint32_t t0 = GetTickCount();
+    ASSERT_TRUE(h.engine.Play());
+    intptr_t failed = 0;
+    ASSERT_TRUE(h.WaitForState(kStopped, 8000, &failed)) << h.StateTrail();
+    EXPECT_GE(GetTickCount() - t0, 1000u);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(h.engine.GetFailure(), L"too slow: the stream did not fill its buffer in 1 s");
+    EXPECT_EQ(h.engine.GetStreamState(), kStreamIdle);
+
+    // The terminal player's --stop-after counts from the start of a stream's run.
+    int status = -1;
+    const uint32_t t1 = GetTickCount();
+    std::string out = CaptureCommand("timeout 20 " + BinaryDir() + "/versolune-play --audio null --stop-after 1500 '" +
+                                         server.Url("/") + "'",
+                                     &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_LT(GetTickCount() - t1, 8000u) << out;
+    EXPECT_NE(out.find("state 0 ok\n"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -23,6 +23,53 @@ VL_SAMPLE_LOOP void Scale16(int16_t* __restrict s, uint32_t count, int32_t gh, i
     for (uint32_t k = 0; k < count; ++k) s[k] = static_cast<int16_t>(Clamp16(s[k] * gh + ((s[k] * gl + 32768) >> 16)));
 }
 
+VL_SAMPLE_LOOP int32_t Peak16(const int16_t* __restrict s, uint32_t count) {
+    int32_t peak = 0;
+    for (uint32_t k = 0; k < count; ++k) peak = std::max(peak, std::abs(static_cast<int32_t>(s[k])));
+    return peak;
+}
+
+int32_t Sample24(const uint8_t* p) {
+    const int32_t s = p[0] | (p[1] << 8) | (p[2] << 16);
+    return (s & 0x800000) ? s - 0x1000000 : s;
+}
+
+int32_t Sample32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) |
+                                (static_cast<uint32_t>(p[3]) << 24));
+}
+
+// The largest magnitude among the samples, and the largest full scale allows.
+struct Peak {
+    int64_t peak = 0;
+    int64_t fullScale = 0;
+};
+
+Peak PeakOf(uint8_t* data, uint32_t length, int bits) {
+    Peak p;
+    switch (bits) {
+        case 8:
+            p.fullScale = 127;
+            for (uint32_t i = 0; i < length; ++i) p.peak = std::max<int64_t>(p.peak, std::abs(int32_t(data[i]) - 128));
+            break;
+        case 16:
+            p.fullScale = 32767;
+            ForEachChunk16(data, length / 2, [&p](int16_t* s, uint32_t n) { p.peak = std::max<int64_t>(p.peak, Peak16(s, n)); });
+            break;
+        case 24:
+            p.fullScale = 8388607;
+            for (uint32_t i = 0; i + 3 <= length; i += 3) p.peak = std::max<int64_t>(p.peak, std::abs(int64_t{Sample24(data + i)}));
+            break;
+        case 32:
+            p.fullScale = INT32_MAX;
+            for (uint32_t i = 0; i + 4 <= length; i += 4) p.peak = std::max<int64_t>(p.peak, std::abs(int64_t{Sample32(data + i)}));
+            break;
+        default:
+            break;
+    }
+    return p;
+}
+
 }  // namespace
 
 ReplayGainChoice ChooseReplayGain(const ReplayGainTags& tags, const ReplayGainSettings& settings, bool albumInOrder) {
@@ -39,12 +86,19 @@ ReplayGainChoice ChooseReplayGain(const ReplayGainTags& tags, const ReplayGainSe
         c.source = "track";
         c.gainDb = tags.trackGain + settings.preampDb;
         peak = tags.trackPeak;
+    } else if (tags.hasEncoder && settings.useEncoderGain) {
+        c.source = "lame";
+        c.gainDb = tags.encoderGain + settings.preampDb;
+        peak = tags.encoderPeak;
     } else {
         c.source = "none";
         c.gainDb = settings.untaggedDb;
     }
     c.scale = std::min(std::pow(10.0, c.gainDb / 20.0), kMaxScale);
     if (settings.preventClipping && peak > 0 && c.scale * peak > 1.0) c.scale = 1.0 / peak;
+    // A peak the file does not tell (or one measured by another decoder) is watched as the
+    // audio passes; only a known peak with prevention switched off may clip.
+    c.guarded = c.scale > 1.0 && (peak <= 0 || settings.preventClipping);
     return c;
 }
 
@@ -95,11 +149,26 @@ ReplayGainChoice ReplayGain::Choice() const {
 void ReplayGain::Update() {
     const ReplayGainChoice c = active_ ? ChooseReplayGain(tags_, settings_, albumInOrder_) : ReplayGainChoice{};
     gainQ16_ = static_cast<int32_t>(std::lround(c.scale * 65536.0));
+    guarded_ = c.guarded;
+    ++generation_;
 }
 
-void ReplayGain::Apply(uint8_t* data, uint32_t length, int bits) const {
-    const int64_t g = gainQ16_.load(std::memory_order_relaxed);
+void ReplayGain::Apply(uint8_t* data, uint32_t length, int bits) {
+    int64_t g = gainQ16_.load(std::memory_order_relaxed);
     if (g == 65536 || !data) return;
+    if (guarded_.load(std::memory_order_relaxed)) {
+        // The scale only falls during a track: each buffer is scaled by at most what lets the
+        // loudest sample so far reach the ceiling, a hair below full scale.
+        const uint32_t generation = generation_.load(std::memory_order_relaxed);
+        if (generation != seenGeneration_) {
+            seenGeneration_ = generation;
+            limitQ16_ = INT64_MAX;
+        }
+        const Peak p = PeakOf(data, length, bits);
+        if (p.peak > 0) limitQ16_ = std::min(limitQ16_, ((p.fullScale - p.fullScale / 100) << 16) / p.peak);
+        g = std::min(g, limitQ16_);
+        if (g == 65536) return;
+    }
     const auto scale = [g](int64_t s) { return (s * g + 32768) >> 16; };
     switch (bits) {
         case 8:
@@ -112,9 +181,7 @@ void ReplayGain::Apply(uint8_t* data, uint32_t length, int bits) const {
         }
         case 24:
             for (uint32_t i = 0; i + 3 <= length; i += 3) {
-                int32_t s = data[i] | (data[i + 1] << 8) | (data[i + 2] << 16);
-                if (s & 0x800000) s -= 0x1000000;
-                const int32_t v = Clamp<int32_t>(scale(s), -8388608, 8388607);
+                const int32_t v = Clamp<int32_t>(scale(Sample24(data + i)), -8388608, 8388607);
                 data[i] = static_cast<uint8_t>(v & 0xFF);
                 data[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
                 data[i + 2] = static_cast<uint8_t>((v >> 16) & 0xFF);
@@ -122,9 +189,7 @@ void ReplayGain::Apply(uint8_t* data, uint32_t length, int bits) const {
             break;
         case 32:
             for (uint32_t i = 0; i + 4 <= length; i += 4) {
-                const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(data[i]) | (data[i + 1] << 8) |
-                                                       (data[i + 2] << 16) | (static_cast<uint32_t>(data[i + 3]) << 24));
-                const int32_t v = Clamp<int32_t>(scale(s), INT32_MIN, INT32_MAX);
+                const int32_t v = Clamp<int32_t>(scale(Sample32(data + i)), INT32_MIN, INT32_MAX);
                 for (int k = 0; k < 4; ++k) data[i + k] = static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
             }
             break;

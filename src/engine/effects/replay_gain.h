@@ -14,11 +14,14 @@
 namespace vl {
 
 // What the settings and tags give: the gain in dB before clipping prevention, which tag gain
-// it came from ("track", "album", "none" for untagged, "off"), and the linear scale applied.
+// it came from ("track", "album", "lame" for the encoder's header, "none" for untagged, "off"),
+// the linear scale applied, and whether the scale is brought down as the audio passes so that
+// no sample clips (a raise with no peak to hold it by).
 struct ReplayGainChoice {
     const char* source = "off";
     double gainDb = 0;
     double scale = 1.0;
+    bool guarded = false;
 };
 ReplayGainChoice ChooseReplayGain(const ReplayGainTags& tags, const ReplayGainSettings& settings, bool albumInOrder);
 
@@ -33,8 +36,10 @@ public:
     void SetAlbumInOrder(bool inOrder);
     ReplayGainChoice Choice() const;
 
-    // Scales length bytes of interleaved PCM (8, 16, 24 or 32 bits) in place, saturating.
-    void Apply(uint8_t* data, uint32_t length, int bits) const;
+    // Scales length bytes of interleaved PCM (8, 16, 24 or 32 bits) in place, saturating; a
+    // guarded raise is first lowered so that the loudest sample of the track so far fits.
+    // Called by one thread (the decode thread); allocates nothing.
+    void Apply(uint8_t* data, uint32_t length, int bits);
 
 private:
     void Update();  // under mutex_
@@ -45,6 +50,11 @@ private:
     bool active_ = false;
     bool albumInOrder_ = false;
     std::atomic<int32_t> gainQ16_{65536};  // 65536 = unity
+    std::atomic<bool> guarded_{false};
+    std::atomic<uint32_t> generation_{0};  // a new choice: the guard forgets the peaks it saw
+    // The decode thread's own: the generation it follows and the guard's limit on the gain.
+    uint32_t seenGeneration_ = 0;
+    int64_t limitQ16_ = INT64_MAX;
 };
 
 }  // namespace vl

@@ -239,6 +239,16 @@ bool NetStreamReader::SetPrebufferBlocks(int n) {
     return true;
 }
 
+void NetStreamReader::SetLimits(const StreamLimits& limits) {
+    Locked text(textLock_);
+    limits_ = limits;
+}
+
+StreamLimits NetStreamReader::GetLimits() const {
+    Locked text(textLock_);
+    return limits_;
+}
+
 int NetStreamReader::GetFilledBlocks() {
     Locked blocks(blockLock_);
     return dataList_.Count();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/types.h"
 #include "platform/critical_section.h"
 #include "platform/event.h"
 #include "platform/message_sink.h"
@@ -71,6 +72,9 @@ public:
     bool SetPrebufferBlocks(int n);
     int GetPrebufferBlocks() const { return prebufferBlocks_; }
     int GetFilledBlocks();
+    // Set while no run plays.
+    void SetLimits(const StreamLimits& limits);
+    StreamLimits GetLimits() const;
     // Waits at most timeoutMs for the next block to be listed, the connection to end or a
     // stop request: the engine's wait for the prebuffer sleeps until something changed.
     void WaitListed(uint32_t timeoutMs) { listedEvent_.Wait(timeoutMs); }
@@ -145,6 +149,7 @@ private:
     std::atomic<int> stopRequested_{0};   // Close's own request
     std::atomic<int> abortRequested_{0};  // the engine's, outlives Open and Close
     std::atomic<int> endOfStream_{0};
+    StreamLimits limits_;  // guarded by textLock_
     int bufferBlocks_ = 32;
     int prebufferBlocks_ = 16;
     Event connectedEvent_{true, false};

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-#include <vector>
 
 #include "engine/input/file_reader.h"
+#include "engine/input/mpeg_frames.h"
 #include "engine/input/tags.h"
 #include "platform/text.h"
 #include "tag_limits.h"
@@ -22,6 +22,8 @@ namespace {
 
 // Gains beyond this are damaged tags, not music.
 constexpr double kMaxGainDb = 60.0;
+// An encoder's raise beyond this is a misreading of near silence (LAME 3.96 wrote +51 dB).
+constexpr double kMaxEncoderGainDb = 15.0;
 
 std::wstring LowerExtension(const std::wstring& path) {
     const size_t slash = path.find_last_of(L'/');
@@ -104,23 +106,21 @@ void FromAsf(TagLib::ASF::File& file, Found& found) {
         if (!entry.second.isEmpty()) found.Take(Upper(entry.first.to8Bit(true)), entry.second.front().toString().to8Bit(true));
 }
 
+// The LAME tag sits in the first frame, wherever that is: after an ID3v2 tag of any size
+// (cover pictures run to megabytes) and whatever junk precedes the first frame.
 bool LameGainOfFile(const std::wstring& path, double& gain, double& peak) {
     FileReader reader;
     if (!reader.Open(path)) return false;
-    std::vector<unsigned char> head(64 * 1024);
+    FormatRecord format;
+    uint32_t totalSamples = 0;
+    AudioRange range;
+    uint8_t first[256];
     uint32_t got = 0;
-    const bool read = reader.Read(head.data(), static_cast<uint32_t>(head.size()), got);
+    const bool read = EstimateFile(reader, format, totalSamples, &range) &&
+                      reader.Seek(range.firstFrame, FILE_BEGIN) == range.firstFrame &&
+                      reader.Read(first, sizeof first, got);
     reader.Close();
-    if (!read || got == 0) return false;
-    head.resize(got);
-    // After an ID3v2 tag, if there is one.
-    size_t start = 0;
-    if (head.size() >= 10 && std::memcmp(head.data(), "ID3", 3) == 0 && !((head[6] | head[7] | head[8] | head[9]) & 0x80)) {
-        start = 10 + ((static_cast<size_t>(head[6]) << 21) | (head[7] << 14) | (head[8] << 7) | head[9]);
-        if (head[5] & 0x10) start += 10;
-    }
-    if (start >= head.size()) return false;
-    return ReadLameGain(head.data() + start, head.size() - start, gain, peak);
+    return read && ReadLameGain(first, got, gain, peak);
 }
 
 void FromTagLib(const std::string& native, const std::wstring& ext, Found& found) {
@@ -192,12 +192,12 @@ ReplayGainTags ReadReplayGainTags(const std::wstring& path) {
     }
     if (out.hasTrack) ParsePeak(found.trackPeak, out.trackPeak);
     if (out.hasAlbum) ParsePeak(found.albumPeak, out.albumPeak);
-    if (!out.hasTrack && !out.hasAlbum && (ext == L"mp3" || ext == L"mp2" || ext == L"mpa" || ext == L"rmp")) {
+    if (ext == L"mp3" || ext == L"mp2" || ext == L"mpa" || ext == L"rmp") {
         double gain = 0, peak = 0;
-        if (LameGainOfFile(path, gain, peak)) {
-            out.hasTrack = true;
-            out.trackGain = gain;
-            out.trackPeak = peak;
+        if (LameGainOfFile(path, gain, peak) && gain <= kMaxEncoderGainDb) {
+            out.hasEncoder = true;
+            out.encoderGain = gain;
+            out.encoderPeak = peak;
         }
     }
     return out;

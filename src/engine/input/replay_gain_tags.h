@@ -3,7 +3,7 @@
 // frames, Vorbis and Opus comments, APE items, MP4 freeform atoms, ASF attributes (all named
 // REPLAYGAIN_TRACK_GAIN, ..._PEAK, REPLAYGAIN_ALBUM_GAIN, ..._PEAK); Opus R128_TRACK_GAIN and
 // R128_ALBUM_GAIN (Q7.8 dB relative to -23 LUFS, brought to the ReplayGain reference of
-// -18 LUFS); and, for MPEG files without them, the LAME tag's radio gain and peak.
+// -18 LUFS); and, apart from them, the radio gain and peak in an MPEG file's LAME tag.
 #include <cstddef>
 #include <string>
 

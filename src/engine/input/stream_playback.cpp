@@ -104,15 +104,28 @@ bool SniffOgg(InputPort& port, StreamInput& stream, const uint8_t* probe, uint32
     return true;
 }
 
-bool WaitPrebuffer(InputPort& port, int blocks) {
+enum class Filled { kReady, kCutShort, kStopped, kTooSlow };
+
+// Waits until the reader holds `blocks` blocks or its connection ended (kReady when it ended
+// normally, kCutShort when it failed). A stream that trickles gives up prebufferMs after
+// `started`, the moment its answer was accepted.
+Filled WaitFilled(InputPort& port, int blocks, uint32_t started) {
     NetStreamReader& reader = port.StreamReader();
+    const uint32_t limit = reader.GetLimits().prebufferMs;
     while (!port.StopRequested()) {
-        if (!reader.HasSocket()) return reader.IsEndOfStream();
-        if (reader.GetFilledBlocks() >= blocks) return true;
+        if (!reader.HasSocket()) return reader.IsEndOfStream() ? Filled::kReady : Filled::kCutShort;
+        if (reader.GetFilledBlocks() >= blocks) return Filled::kReady;
+        const uint32_t waited = GetTickCount() - started;
+        if (waited >= limit) return Filled::kTooSlow;
         // Blocks come a few times a second: sleep until one is listed, not in 1 ms polls.
-        reader.WaitListed(50);
+        reader.WaitListed(std::min<uint32_t>(50, limit - waited));
     }
-    return false;
+    return Filled::kStopped;
+}
+
+std::wstring TooSlow(InputPort& port) {
+    const uint32_t seconds = (port.StreamReader().GetLimits().prebufferMs + 999) / 1000;
+    return L"too slow: the stream did not fill its buffer in " + std::to_wstring(seconds) + L" s";
 }
 
 // Why the reader's last connection failed, or the fallback when it does not say.
@@ -139,7 +152,7 @@ bool ReconnectOnce(InputPort& port) {
     port.SetStreamState(kStreamConnecting);
     if (port.StopRequested() || !reader.Open()) return false;
     port.SetStreamState(kStreamBuffering);
-    if (!WaitPrebuffer(port, reader.GetPrebufferBlocks())) return false;
+    if (WaitFilled(port, reader.GetPrebufferBlocks(), GetTickCount()) != Filled::kReady) return false;
     // A file now served at the address (an answer with a length that came whole) plays out
     // and ends, however short. Any other connection that closes before the prebuffer is full
     // counts as failed, so that a server that answers and closes at once does not hold the
@@ -500,6 +513,12 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
         return;
     }
     port.SetStreamState(kStreamBuffering);
+    const uint32_t started = GetTickCount();
+    // The probe's blocks first, so that a stream that trickles cannot hold the Read below.
+    if (WaitFilled(port, static_cast<int>(kProbeBytes / kStreamBlockSize), started) == Filled::kTooSlow) {
+        port.FailPlayback(TooSlow(port));
+        return;
+    }
     std::vector<uint8_t> probe(kProbeBytes);
     uint32_t got = 0;
     // A stream that ends within the probe (a short file) is sniffed and played from what came.
@@ -518,8 +537,10 @@ void StreamDecodeThread(InputPort& port, InputState& state) {
         port.FailPlayback(L"cannot open the audio output");
         return;
     }
-    if (!WaitPrebuffer(port, reader.GetPrebufferBlocks())) {
-        port.FailPlayback(ReaderFailure(port, "the stream ended while buffering"));
+    const Filled filled = WaitFilled(port, reader.GetPrebufferBlocks(), started);
+    if (filled != Filled::kReady) {
+        port.FailPlayback(filled == Filled::kTooSlow ? TooSlow(port)
+                                                     : ReaderFailure(port, "the stream ended while buffering"));
         return;
     }
     port.SetStreamState(kStreamReceiving);

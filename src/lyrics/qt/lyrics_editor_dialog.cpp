@@ -48,7 +48,7 @@ QString RowText(const EditorLine& line, int wordCursor) {
 }  // namespace
 
 struct LyricsEditorDialog::Lookup {
-    Lookup(std::vector<LyricsProvider> providers, LyricsAccount account)
+    Lookup(std::vector<LyricsProviderEntry> providers, LyricsAccount account)
         : lookup(std::move(providers), std::move(account)) {}
     LyricsLookup lookup;
     LyricsTrack track;
@@ -171,7 +171,7 @@ void LyricsEditorDialog::UseText(const std::wstring& text) {
 void LyricsEditorDialog::LookUp() {
     const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
     if (lookup_ || !entry) return;
-    std::vector<LyricsProvider> providers = LoadLyricsProviders();
+    std::vector<LyricsProviderEntry> providers = LoadLyricsProviders();
     if (providers.empty()) {
         status_->setText(QStringLiteral("No lyrics providers to ask: Options > Lyrics lists them."));
         return;

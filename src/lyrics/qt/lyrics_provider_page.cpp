@@ -46,14 +46,24 @@ LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyr
     auto* fields = new QHBoxLayout();
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("Kind"));
-    for (LyricsProviderKind k : {LyricsProviderKind::kLrclib, LyricsProviderKind::kClassic})
-        kind_->addItem(QString::fromWCharArray(LyricsProviderKindName(k)), static_cast<int>(k));
+    for (const LyricsProviderKind& k : LyricsProviderKinds()) {
+        kind_->addItem(QString::fromWCharArray(k.name));
+        kind_->setItemData(kind_->count() - 1, QString::fromUtf8(k.description), Qt::ToolTipRole);
+    }
     address_ = new QLineEdit(this);
     address_->setObjectName(QStringLiteral("Address"));
     address_->setPlaceholderText(QStringLiteral("https://..."));
     fields->addWidget(kind_);
     fields->addWidget(address_, 1);
     Body()->addLayout(fields);
+    // What the chosen kind is.
+    auto* about = new QLabel(this);
+    about->setObjectName(QStringLiteral("KindDescription"));
+    about->setWordWrap(true);
+    auto describe = [this, about] { about->setText(kind_->currentData(Qt::ToolTipRole).toString()); };
+    connect(kind_, &QComboBox::currentIndexChanged, this, describe);
+    describe();
+    Body()->addWidget(about);
 
     auto* buttons = new QHBoxLayout();
     connect(AddButton(*buttons, QStringLiteral("Add"), this), &QPushButton::clicked, this, [this] { AddFromFields(); });
@@ -72,7 +82,7 @@ LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyr
 void LyricsProviderPage::OnInitDialog() {
     auto_->setChecked(LoadAutoLyrics());
     list_->clear();
-    for (const LyricsProvider& p : LoadLyricsProviders()) AddRow(p);
+    for (const LyricsProviderEntry& p : LoadLyricsProviders()) AddRow(p);
     folder_->setText(QString::fromStdWString(LyricsFolderSetting()));
 }
 
@@ -86,24 +96,24 @@ void LyricsProviderPage::OnApply() {
     }
 }
 
-void LyricsProviderPage::AddRow(const LyricsProvider& provider) {
-    auto* row = new QTreeWidgetItem(list_, {QString::fromWCharArray(LyricsProviderKindName(provider.kind)),
-                                            QString::fromStdWString(provider.url)});
+void LyricsProviderPage::AddRow(const LyricsProviderEntry& provider) {
+    auto* row =
+        new QTreeWidgetItem(list_, {QString::fromStdWString(provider.kind), QString::fromStdWString(provider.url)});
     list_->setCurrentItem(row);
 }
 
-std::vector<LyricsProvider> LyricsProviderPage::Providers() const {
-    std::vector<LyricsProvider> out;
+std::vector<LyricsProviderEntry> LyricsProviderPage::Providers() const {
+    std::vector<LyricsProviderEntry> out;
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = list_->topLevelItem(i);
-        LyricsProvider p;
+        LyricsProviderEntry p;
         if (ParseLyricsProvider((row->text(0) + QLatin1Char(' ') + row->text(1)).toStdWString(), p)) out.push_back(p);
     }
     return out;
 }
 
 bool LyricsProviderPage::AddFromFields() {
-    LyricsProvider p;
+    LyricsProviderEntry p;
     if (!ParseLyricsProvider((kind_->currentText() + QLatin1Char(' ') + address_->text()).toStdWString(), p)) {
         address_->setFocus();
         address_->selectAll();

@@ -24,7 +24,7 @@ public:
     void OnApply() override;
 
     // The list as it stands on the page.
-    std::vector<LyricsProvider> Providers() const;
+    std::vector<LyricsProviderEntry> Providers() const;
     // Adds the provider of the kind combo and address field; false when the address is no
     // http or https address.
     bool AddFromFields();
@@ -32,7 +32,7 @@ public:
     void MoveCurrent(int by);
 
 private:
-    void AddRow(const LyricsProvider& provider);
+    void AddRow(const LyricsProviderEntry& provider);
 
     QCheckBox* auto_;
     QTreeWidget* list_;

@@ -70,6 +70,16 @@ QString LengthText(double seconds) {
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+int MessageOf(LyricsOutcome outcome) {
+    switch (outcome) {
+    case LyricsOutcome::kOk: return IDS_LYRICS_DOWNLOADED;
+    case LyricsOutcome::kNoHits: return IDS_LYRICS_NO_HITS;
+    case LyricsOutcome::kCannotStore: return IDS_LYRICS_CREATE_ERROR;
+    case LyricsOutcome::kNoConnection: break;
+    }
+    return IDS_LYRICS_NO_CONNECTION;
+}
+
 QString KindText(const LyricsHit& hit) {
     if (!hit.record) return QStringLiteral("LRC");
     if (!hit.synced.empty()) return QStringLiteral("Synced");
@@ -80,7 +90,7 @@ QString KindText(const LyricsHit& hit) {
 }  // namespace
 
 struct LyricsSearchDialog::Job {
-    Job(std::vector<LyricsProvider> providers, LyricsAccount account)
+    Job(std::vector<LyricsProviderEntry> providers, LyricsAccount account)
         : lookup(std::move(providers), std::move(account)) {}
     bool download = false;
     LyricsLookup lookup;
@@ -92,7 +102,7 @@ struct LyricsSearchDialog::Job {
     std::wstring stored;
     std::vector<LyricsHit> hits;
     std::string error;
-    int result = 0;
+    LyricsOutcome result = LyricsOutcome::kOk;
 };
 
 LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), owner(window) {
@@ -272,14 +282,15 @@ void LyricsSearchDialog::StartJob(std::shared_ptr<Job> job, const QString& busyT
         if (job->download) {
             // Nothing is fetched that could not be stored.
             std::string bytes;
-            if (!CanStoreLyricFile(job->targets)) job->result = IDS_LYRICS_CREATE_ERROR;
+            if (!CanStoreLyricFile(job->targets)) job->result = LyricsOutcome::kCannotStore;
             else job->result = job->lookup.Fetch(job->hit, bytes);
-            if (job->result == 0) job->result = StoreLyricFile(bytes, job->targets, &job->stored, &job->error);
+            if (job->result == LyricsOutcome::kOk)
+                job->result = StoreLyricFile(bytes, job->targets, &job->stored, &job->error);
         } else {
-            job->lookup.SetClassicSearchUrl(job->searchUrl);
+            job->lookup.SetKeptAddress(job->searchUrl);
             job->result = job->lookup.Search(job->singer, job->title, job->hits);
             OrderByLength(job->hits, job->seconds);
-            job->searchUrl = job->lookup.ClassicSearchUrl();
+            job->searchUrl = job->lookup.KeptAddress();
         }
         QMetaObject::invokeMethod(this, [this, job] { FinishJob(job); }, Qt::QueuedConnection);
     });
@@ -297,7 +308,7 @@ void LyricsSearchDialog::FinishJob(const std::shared_ptr<Job>& job) {
     SetBusy(false, QString());
     if (job->lookup.IsCancelled()) return;
     if (job->download) {
-        if (job->result != 0) return ShowMessage(job->result);
+        if (job->result != LyricsOutcome::kOk) return ShowMessage(MessageOf(job->result));
         downloaded = 1;
         // Stored away from the music when its folder could not be written: say where.
         QString where;
@@ -322,7 +333,7 @@ void LyricsSearchDialog::FinishJob(const std::shared_ptr<Job>& job) {
         list->topLevelItem(0)->setSelected(true);
         list->setFocus();
     } else {
-        ShowMessage(job->result);
+        ShowMessage(MessageOf(job->result));
     }
 }
 

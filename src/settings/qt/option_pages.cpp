@@ -179,6 +179,9 @@ public:
         preventClipping_ = new WrappingCheckBox(QStringLiteral("Prevent clipping by the peak"), this);
         preventClipping_->setObjectName(ControlId(1115));
         Body()->addWidget(preventClipping_);
+        encoderGain_ = new WrappingCheckBox(QStringLiteral("Use the encoder's gain of untagged MP3 files (LAME header)"), this);
+        encoderGain_->setObjectName(ControlId(1116));
+        Body()->addWidget(encoderGain_);
         Body()->addStretch();
     }
     void OnInitDialog() override {
@@ -187,6 +190,7 @@ public:
         preamp_->setText(QString::number(r.preampDb));
         untagged_->setText(QString::number(r.untaggedDb));
         preventClipping_->setChecked(r.preventClipping != 0);
+        encoderGain_->setChecked(r.useEncoderGain != 0);
     }
     void OnApply() override {
         ReplayGainSettings& r = settings_.replayGain;
@@ -194,6 +198,7 @@ public:
         r.preampDb = static_cast<int32_t>(std::clamp<long>(EditNumber(*preamp_), kGainDbMin, kGainDbMax));
         r.untaggedDb = static_cast<int32_t>(std::clamp<long>(EditNumber(*untagged_), kGainDbMin, kGainDbMax));
         r.preventClipping = preventClipping_->isChecked() ? 1 : 0;
+        r.useEncoderGain = encoderGain_->isChecked() ? 1 : 0;
     }
 
 private:
@@ -202,6 +207,7 @@ private:
     QLineEdit* preamp_;
     QLineEdit* untagged_;
     QCheckBox* preventClipping_;
+    QCheckBox* encoderGain_;
 };
 
 // ---------------------------------------------------------------- Skin
