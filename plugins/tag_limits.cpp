@@ -81,7 +81,16 @@ public:
         while (refusal_.empty() && pos < size && size - pos > 10) {
             const unsigned char* f = data + pos;
             if (f[0] == 0) return;  // padding
-            const uint32_t frameSize = version_ == 4 ? Id3v24Size(f + 4) : Be32(f + 4);
+            if (++frames_ > kMaxFrames) {
+                refusal_ = "too many ID3v2 frames";
+                return;
+            }
+            uint32_t frameSize = version_ == 4 ? Id3v24Size(f + 4) : Be32(f + 4);
+            // Some writers put 2.3 sizes in 2.4 tags: TagLib takes the plain size when only it
+            // leads to a frame.
+            if (version_ == 4 && frameSize > 127 && !FrameIdAt(data, size, pos + 10 + frameSize) &&
+                FrameIdAt(data, size, pos + 10 + size_t{Be32(f + 4)}))
+                frameSize = Be32(f + 4);
             if (frameSize == 0 || frameSize > size - pos) return;  // TagLib stops there too
             Frame(f, std::min<size_t>(frameSize, size - pos - 10), depth);
             pos += 10 + size_t{frameSize};
@@ -89,6 +98,11 @@ public:
     }
 
 private:
+    static bool FrameIdAt(const unsigned char* data, size_t size, size_t at) {
+        if (at > size || size - at < 4) return false;
+        return std::all_of(data + at, data + at + 4, [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+    }
+
     void Frame(const unsigned char* f, size_t size, int depth) {
         const unsigned char flags = f[9];
         const bool compressed = version_ == 4 ? flags & 0x08 : flags & 0x80;
@@ -165,6 +179,7 @@ private:
     }
 
     int version_;
+    long frames_ = 0;
     size_t inflated_ = 0;
     std::string refusal_;
 };

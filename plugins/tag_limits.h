@@ -10,8 +10,10 @@ namespace tag_limits {
 
 // Nested MP4 container atoms (real files use about 8).
 constexpr int kMaxAtomDepth = 32;
-// MP4 atoms in all (each one an object TagLib keeps) and RIFF/AIFF chunks.
-constexpr long kMaxAtoms = 1L << 20;
+// MP4 atoms in all, ID3v2 frames of one tag and RIFF/AIFF chunks: TagLib keeps an object of a
+// few hundred bytes for each (a million 11-byte frames take 700 MB).
+constexpr long kMaxAtoms = 100000;
+constexpr long kMaxFrames = 20000;
 constexpr long kMaxChunks = 10000;
 // ID3v2 frames inside chapter and table-of-contents frames (real tags use one level).
 constexpr int kMaxFrameDepth = 4;

@@ -222,7 +222,8 @@ class Handler(socketserver.BaseRequestHandler):
         status = options["status"]
         location = options["redirect"]
         path = split.path
-        here = "http://127.0.0.1:%d" % self.server.server_address[1]
+        address = self.server.server_address[0]
+        here = "http://%s:%d" % ("[%s]" % address if ":" in address else address, self.server.server_address[1])
         query = ("?" + split.query) if split.query else ""
         if path.startswith("/chain/"):
             try:
@@ -411,6 +412,8 @@ def main(argv):
     args = parse_arguments(argv)
     with open(args.file, "rb") as source:
         audio = source.read()
+    if ":" in args.host:
+        Server.address_family = socket.AF_INET6
     server = Server((args.host, args.port), Handler)
     server.options = args
     server.audio = audio

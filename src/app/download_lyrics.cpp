@@ -7,6 +7,7 @@
 #include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
+#include "platform/printable_text.h"
 #include "platform/text.h"
 #include "ui/playlist.h"
 
@@ -15,7 +16,7 @@ namespace vl {
 namespace {
 
 void PrintLine(const char* what, const std::wstring& path) {
-    std::printf("%s %s\n", what, NativePath(path).c_str());
+    std::printf("%s %s\n", what, PrintableText(path).c_str());
     std::fflush(stdout);
 }
 
@@ -42,7 +43,7 @@ int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<L
     for (int i = 0; i < playlist.GetEntryCount(); ++i) {
         const PlaylistEntry& entry = *playlist.GetEntry(i);
         if (Playlist::IsUrl(entry.path)) {
-            std::fprintf(stderr, "versolune-play: %s is not a local file\n", NativePath(entry.path).c_str());
+            std::fprintf(stderr, "versolune-play: %s is not a local file\n", PrintableText(entry.path).c_str());
             status = 1;
             continue;
         }
@@ -74,7 +75,8 @@ int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<L
             error = CanStoreLyricFile(targets) ? lookup.LastError() : "cannot write in the folder of " + NativePath(targets[0]);
         }
         if (result != LookupResult::kFound) {
-            std::fprintf(stderr, "versolune-play: no lyrics for %s: %s\n", NativePath(entry.path).c_str(), error.c_str());
+            std::fprintf(stderr, "versolune-play: no lyrics for %s: %s\n", PrintableText(entry.path).c_str(),
+                         PrintableText(error).c_str());
             PrintLine("no-lyrics", entry.path);
             status = 1;
         } else {

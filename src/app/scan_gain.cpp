@@ -12,6 +12,7 @@
 
 #include "engine/player_engine.h"
 #include "platform/files.h"
+#include "platform/printable_text.h"
 #include "platform/message_sink.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
@@ -111,14 +112,14 @@ int ScanGain(const std::vector<std::wstring>& files) {
         Meter meter = Measure(file, capture);
         double lufs = 0;
         if (!meter || ebur128_loudness_global(meter.get(), &lufs) != EBUR128_SUCCESS) {
-            std::fprintf(stderr, "versolune-play: cannot measure %s\n", NativePath(file).c_str());
+            std::fprintf(stderr, "versolune-play: cannot measure %s\n", PrintableText(file).c_str());
             status = 1;
             continue;
         }
         const double peak = PeakOf(meter.get());
         albumPeak = std::max(albumPeak, peak);
         std::printf("REPLAYGAIN_TRACK_GAIN=%.2f dB REPLAYGAIN_TRACK_PEAK=%.6f %s\n", kReferenceLufs - lufs, peak,
-                    NativePath(file).c_str());
+                    PrintableText(file).c_str());
         album.push_back(meter.get());
         meters.push_back(std::move(meter));
     }

@@ -13,6 +13,7 @@
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"
+#include "platform/printable_text.h"
 #include "platform/text.h"
 
 namespace vl {
@@ -34,7 +35,7 @@ public:
                 if (line == "stamp") return SyncCommand::kStamp;
                 if (line == "undo") return SyncCommand::kUndo;
                 if (line == "save") return SyncCommand::kSave;
-                if (!line.empty()) std::fprintf(stderr, "versolune-play: unknown command %s\n", line.c_str());
+                if (!line.empty()) std::fprintf(stderr, "versolune-play: unknown command %s\n", PrintableText(line).c_str());
                 continue;
             }
             if (closed_) return SyncCommand::kEnd;
@@ -89,7 +90,7 @@ private:
 int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::string& musicFile) {
     std::string bytes;
     if (!ReadFileBytes(WidePath(textFile), bytes, kMaxLyricFileBytes)) {
-        std::fprintf(stderr, "versolune-play: cannot read %s\n", textFile.c_str());
+        std::fprintf(stderr, "versolune-play: cannot read %s\n", PrintableText(textFile).c_str());
         return 1;
     }
     LyricsEditor editor;
@@ -106,7 +107,7 @@ int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::str
     if (keys) terminal.PrintAbove("Space: stamp the next line, Backspace: undo, q: save and end");
     LineCommands script;
     KeyCommands terminalKeys(terminal);
-    std::printf("playing %s\n", musicFile.c_str());
+    std::printf("playing %s\n", PrintableText(musicFile).c_str());
     std::fflush(stdout);
     for (;;) {
         SyncCommand command = keys ? terminalKeys.Next() : script.Next(5);
@@ -116,7 +117,7 @@ int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::str
         if (command == SyncCommand::kStamp && editor.Stamp(position * 0.001)) {
             const int stamped = editor.Highlight() - 1;
             std::snprintf(line, sizeof(line), "stamp %d %d ", stamped, position);
-            std::string out = line + WideToUtf8(editor.Line(stamped).text);
+            std::string out = line + PrintableText(editor.Line(stamped).text);
             if (keys) terminal.PrintAbove(out);
             else std::printf("%s\n", out.c_str());
         } else if (command == SyncCommand::kUndo && editor.Undo()) {
@@ -137,10 +138,10 @@ int SyncLyrics(PlayerEngine& engine, const std::string& textFile, const std::str
     const std::wstring target = LyricsSaveTarget(music, tags, LyricsFolderSetting());
     std::string error = "no folder to write the lyric file in";
     if (target.empty() || !SaveLyricText(target, editor.ToLrc(), &error)) {
-        std::fprintf(stderr, "versolune-play: %s\n", error.c_str());
+        std::fprintf(stderr, "versolune-play: %s\n", PrintableText(error).c_str());
         return 1;
     }
-    std::printf("saved %s\n", NativePath(target).c_str());
+    std::printf("saved %s\n", PrintableText(target).c_str());
     return 0;
 }
 

@@ -35,8 +35,13 @@ const char kUsage[] =
     "  --users FILE       lines \"user:hash\" (crypt(3), e.g. mkpasswd -m yescrypt); then the\n"
     "                     search needs user and pass\n"
     "  --public-url URL   base of the addresses handed out (default: from the Host header)\n"
-    "  --contributions DIR  take lyrics published by the accounts of --users (POST\n"
-    "                     /api/publish) into DIR, which is indexed as a library too\n"
+    "  --contributions DIR  take published lyrics (POST /api/publish) into DIR, which is\n"
+    "                     indexed as a library too: with --users from its accounts (HTTP\n"
+    "                     Basic), else from anyone who solves a challenge (LRCLIB's\n"
+    "                     POST /api/request-challenge and X-Publish-Token), into DIR/anonymous\n"
+    "  --publish-difficulty BITS|TARGET  the challenge's work: leading zero bits of the\n"
+    "                     hash (0 to 64) or the target as 64 hex digits (default 24, as\n"
+    "                     LRCLIB's: 000000FFFF...)\n"
     "  --quota MB,FILES   what each account may keep there (default 50,5000)\n"
     "  --publish-rate N   publishes an account may make a minute (default 30)\n"
     "  --codepage NAME    code page of queries, answers and lyric files without a byte-order\n"
@@ -76,7 +81,8 @@ bool SplitListen(const std::string& value, std::string& host, int& port) {
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::vector<std::string> libraries;
-    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage, contributionsDir, quota, publishRate;
+    std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage, contributionsDir, quota, publishRate,
+                                      difficulty;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -90,7 +96,8 @@ int main(int argc, char** argv) {
         std::string* target = a == "--listen" ? &listen : a == "--db" ? &db : a == "--users" ? &usersFile
                             : a == "--public-url" ? &publicUrl : a == "--codepage" ? &codepage
                             : a == "--contributions" ? &contributionsDir : a == "--quota" ? &quota
-                            : a == "--publish-rate" ? &publishRate : nullptr;
+                            : a == "--publish-rate" ? &publishRate
+                            : a == "--publish-difficulty" ? &difficulty : nullptr;
         if (a == "--library" || target) {
             if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " needs a value");
             if (target) *target = argv[++i];
@@ -100,7 +107,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!contributionsDir.empty()) {
-        if (usersFile.empty()) return UsageError("--contributions needs --users (publishing takes an account)");
         contributionsDir = LibraryPath(contributionsDir);
         if (std::find(libraries.begin(), libraries.end(), contributionsDir) == libraries.end())
             libraries.push_back(contributionsDir);
@@ -121,6 +127,9 @@ int main(int argc, char** argv) {
             return UsageError("--publish-rate needs a number");
         publishLimits.perMinute = static_cast<size_t>(std::atol(publishRate.c_str()));
     }
+    vl::lyricsd::Sha256Digest publishTarget = vl::lyricsd::DefaultPublishTarget();
+    if (!difficulty.empty() && !vl::lyricsd::ParsePublishTarget(difficulty, publishTarget))
+        return UsageError("--publish-difficulty needs a number of bits (0 to 64) or 64 hex digits");
     std::string host;
     int port = 0;
     if (!SplitListen(listen, host, port)) return UsageError("--listen needs HOST:PORT");
@@ -169,6 +178,7 @@ int main(int argc, char** argv) {
     options.users = usersFile.empty() ? nullptr : &users;
     options.contributions = contributionsDir.empty() ? nullptr : &contributions;
     options.words = &words;
+    options.publishTarget = publishTarget;
     vl::lyricsd::Service service(options);
 
     // A signal may come at any moment, also during the first pass or before the server runs

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_sink.h"
+#include "platform/printable_text.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
@@ -34,8 +35,8 @@ namespace {
 
 std::string Quoted(const std::wstring& text) {
     std::string out = "\"";
-    for (char c : WideToUtf8(text)) {
-        if (c == '"' || c == '\\') out += '\\';
+    for (char c : PrintableText(text)) {
+        if (c == '"') out += '\\';
         out += c;
     }
     return out + "\"";
@@ -47,8 +48,8 @@ void PrintInfo(PlayerEngine& engine) {
     std::printf("source=%s", FindSource(engine.GetSourceType()).name);
     std::wstring plugin, codec;
     if (engine.DescribePluginFile(plugin, codec)) {
-        std::printf(" plugin=%s", WideToUtf8(plugin).c_str());
-        if (!codec.empty()) std::printf(" codec=%s", WideToUtf8(codec).c_str());
+        std::printf(" plugin=%s", PrintableText(plugin).c_str());
+        if (!codec.empty()) std::printf(" codec=%s", PrintableText(codec).c_str());
     }
     std::printf(" version=%d layer=%d channels=%d rate=%d bitrate=%d duration_ms=%d", info.version, info.layer,
                 info.channels, info.sampleRate, info.bitrate, info.duration);
@@ -72,8 +73,8 @@ void PrintLyrics(const LyricsModel& model) {
     if (model.IsUnsynced()) {
         for (int i = 0; i < model.GetLineCount(); ++i) {
             const LyricLine& line = model.GetLine(i);
-            std::printf("-1\t%s\t%s\n", WideToUtf8(line.text).c_str(),
-                        line.secondText ? WideToUtf8(*line.secondText).c_str() : "");
+            std::printf("-1\t%s\t%s\n", PrintableText(line.text).c_str(),
+                        line.secondText ? PrintableText(*line.secondText).c_str() : "");
         }
         return;
     }
@@ -82,8 +83,8 @@ void PrintLyrics(const LyricsModel& model) {
         if (tag.time >= kLyricEndTime) break;
         const LyricLine& line = model.GetLine(tag.lineIndex);
         std::printf("%lld\t%s\t%s\n", static_cast<long long>(std::llround(tag.time * 1000.0)),
-                    WideToUtf8(line.text).c_str(),
-                    line.secondText ? WideToUtf8(*line.secondText).c_str() : "");
+                    PrintableText(line.text).c_str(),
+                    line.secondText ? PrintableText(*line.secondText).c_str() : "");
     }
 }
 
@@ -106,7 +107,7 @@ struct StreamPrinter {
         engine.GetStreamTitle(title);
         if (title == lastTitle) return;
         lastTitle = title;
-        std::printf("title %s\n", WideToUtf8(title).c_str());
+        std::printf("title %s\n", PrintableText(title).c_str());
         std::fflush(stdout);
     }
 };
@@ -160,7 +161,7 @@ struct LyricsFollower {
             const LyricWord& word = current.line->words[i];
             if (wordShown[i] || position * 0.001 < word.time) continue;
             wordShown[i] = true;
-            std::printf("word %d %s\n", position, WideToUtf8(WordText(current.line->text, word)).c_str());
+            std::printf("word %d %s\n", position, PrintableText(WordText(current.line->text, word)).c_str());
         }
         std::fflush(stdout);
     }
@@ -216,7 +217,7 @@ struct LiveControls {
         int volume = static_cast<int>((GetWaveVolume() & 0xFFFF) * 100 / 65535);
         std::string line = std::string("[") + kStates[state & 3] + "] " + Clock(engine.GetPosition());
         if (engine.GetDuration() > 0) line += " / " + Clock(engine.GetDuration());
-        line += "  " + title + "  vol " + std::to_string(volume) + "%" + kRepeat[RepeatSetting(repeat)] +
+        line += "  " + PrintableText(title) + "  vol " + std::to_string(volume) + "%" + kRepeat[RepeatSetting(repeat)] +
                 (shuffle ? " [shuffle]" : "");
         terminal.ShowStatus(line);
     }
@@ -335,10 +336,10 @@ bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const Pla
     if (!background.TakeOutcome(outcome, path)) return false;
     if (outcome.result != LookupResult::kFound) {
         if (outcome.result == LookupResult::kFailed)
-            std::fprintf(stderr, "versolune-play: lyrics lookup failed: %s\n", outcome.error.c_str());
+            std::fprintf(stderr, "versolune-play: lyrics lookup failed: %s\n", PrintableText(outcome.error).c_str());
         return false;
     }
-    std::printf("lyrics-found %s\n", NativePath(outcome.stored).c_str());
+    std::printf("lyrics-found %s\n", PrintableText(outcome.stored).c_str());
     const TagInfo tags = entry.tags.ToTagInfo();
     return LoadLyricsFor(found, path, &tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
 }
@@ -348,7 +349,7 @@ bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const Pla
 bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, Heard& heard, LiveControls& live) {
     if (o.seekMs >= 0 && !engine.Seek(o.seekMs)) {
         std::fprintf(stderr, "versolune-play: cannot seek to %d ms in %s (length %d ms)\n", o.seekMs,
-                     NativePath(engine.GetPath()).c_str(), engine.GetDuration());
+                     PrintableText(engine.GetPath()).c_str(), engine.GetDuration());
         return false;
     }
     StartTiming timing;
@@ -393,7 +394,7 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
             follower = LyricsFollower();
             follower.model = heard.haveLyrics ? &heard.lyrics : nullptr;
             follower.words = o.words;
-            if (!o.quiet) std::printf("track %s\n", NativePath(engine.GetPath()).c_str());
+            if (!o.quiet) std::printf("track %s\n", PrintableText(engine.GetPath()).c_str());
             std::fflush(stdout);
             heard.QueueFollowing(engine, live.repeat);
             wait = follower.Poll(engine, true);
@@ -406,7 +407,7 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
             if (!o.quiet) {
                 std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
                 std::printf("state 0 %s%s%s\n", m.lParam ? "failed" : "ok", why.empty() ? "" : ": ",
-                            WideToUtf8(why).c_str());
+                            PrintableText(why).c_str());
             }
             std::fflush(stdout);
             return m.lParam == 0;
@@ -445,7 +446,7 @@ bool BuildPlaylist(Playlist& playlist, const PlayOptions& o) {
         else if (Playlist::IsPlaylistFile(path)) playlist.LoadPlaylist(path);
         else playlist.AddEntry(path);
         if (playlist.GetEntryCount() == before) {
-            std::fprintf(stderr, "versolune-play: nothing to play in %s\n", arg.c_str());
+            std::fprintf(stderr, "versolune-play: nothing to play in %s\n", PrintableText(arg).c_str());
             ok = false;
         }
     }
@@ -502,7 +503,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < playlist.GetEntryCount(); ++i) {
             std::wstring title;
             playlist.GetEntryTitle(i, title);
-            std::printf("%s\t%s\n", WideToUtf8(playlist.GetEntry(i)->path).c_str(), WideToUtf8(title).c_str());
+            std::printf("%s\t%s\n", PrintableText(playlist.GetEntry(i)->path).c_str(), PrintableText(title).c_str());
         }
         return status;
     }
@@ -518,9 +519,9 @@ int main(int argc, char** argv) {
                                       ? LyricsSource{}
                                       : LoadLyricsFor(model, *entry, LyricsFolderSetting());
             if (o.lrcSource)
-                std::printf("source %s %s\n", LyricsSourceName(source.kind), NativePath(source.path).c_str());
+                std::printf("source %s %s\n", LyricsSourceName(source.kind), PrintableText(source.path).c_str());
             if (source.kind == LyricsSourceKind::kNone) {
-                std::fprintf(stderr, "versolune-play: no lyrics for %s\n", NativePath(entry->path).c_str());
+                std::fprintf(stderr, "versolune-play: no lyrics for %s\n", PrintableText(entry->path).c_str());
                 status = 1;
                 continue;
             }
@@ -544,7 +545,7 @@ int main(int argc, char** argv) {
         bool ok = OpenPath(engine, path);
         engine.SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!ok) {
-            std::fprintf(stderr, "versolune-play: cannot open %s\n", NativePath(path).c_str());
+            std::fprintf(stderr, "versolune-play: cannot open %s\n", PrintableText(path).c_str());
         } else if (o.info) {
             PrintInfo(engine);
         } else {

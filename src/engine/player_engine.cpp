@@ -15,12 +15,24 @@
 
 namespace vl {
 
+namespace {
+
+using EngineGuard = std::lock_guard<InterruptibleLock>;
+
+// The longest a decode-thread wait sleeps without being woken: every change it waits for sets
+// the event, so this is only a backstop.
+constexpr uint32_t kLongestWaitMs = 250;
+
+}  // namespace
+
 void MpegDecoderDeleter::operator()(MpegDecoder* decoder) const { decoder->Destroy(); }
 
 PlayerEngine::PlayerEngine()
     : streamReader(std::make_unique<NetStreamReader>()),
       inputs(std::make_unique<std::unique_ptr<InputState>[]>(static_cast<size_t>(kSourceCount))) {
     for (int i = 0; i < kSourceCount; ++i) inputs[i] = kSources[i]->create();
+    output.SetChangeEvent(&changed);
+    streamReader->SetChangeEvent(&changed);
     slotEq = DefaultEqualizer();
     eq = slotEq;
     int bufferLen = 500, alwaysOpen = 0, fade = 0;
@@ -62,7 +74,7 @@ void PlayerEngine::AnnouncePlayState(int state) {
 // ---------------------------------------------------------------- open and close
 
 bool PlayerEngine::Open(const std::wstring& newPath) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     Close();
     atTrackStart = 1;
     // The decoder plug-ins open files themselves: a FIFO must not reach them.
@@ -81,7 +93,7 @@ bool PlayerEngine::Open(const std::wstring& newPath) {
 }
 
 bool PlayerEngine::OpenStream(const std::wstring& url) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     Close();
     if (!streamReader->SetUrl(url)) return false;
     path = url;
@@ -91,7 +103,7 @@ bool PlayerEngine::OpenStream(const std::wstring& url) {
 }
 
 void PlayerEngine::Close() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     Stop();
     CloseSource();
 }
@@ -112,7 +124,7 @@ void PlayerEngine::CloseSource() {
 // ---------------------------------------------------------------- play, stop, pause
 
 bool PlayerEngine::Play() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (sourceType == kSourceNone) return false;
     if (playState == kPaused) {
         Pause();
@@ -135,50 +147,46 @@ bool PlayerEngine::Play() {
 }
 
 void PlayerEngine::Stop() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     StopLocked();
 }
 
 void PlayerEngine::StopLocked() {
     CommitHeard();  // before the output forgets what it played
     if (decodeThread.Joinable()) {
-        stopRequested = 1;
+        run.stopRequested = 1;
         streamReader->RequestStop();
         output.Reset();
+        WakeDecodeThread();
         decodeThread.Join();
         streamReader->ClearStopRequest();
     }
     // Stopped before the join was heard: the track heard is the open one.
     UnwindJoin();
-    stopRequested = 0;
-    sentSamples = 0;
-    playedBase = 0;
-    endReached = 0;
-    prebufferWait = 0;
-    seekRequested = 0;
-    startSample = 0;
+    run.Reset();
     Seek(0);
 }
 
 void PlayerEngine::Pause() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (sourceType == kSourceNone || sourceType == kSourceStream) return;
-    Locked hold(holdLock);
+    std::lock_guard<std::mutex> hold(holdLock);
     if (runEnding) return;  // the run is past its last sample: nothing left to hold
     if (playState == kPlaying) {
         output.Pause(true);
-        prebufferWait = 0;
+        run.prebufferWait = 0;
         SetPlayState(kPaused, 0);
     } else if (playState == kPaused) {
         output.Pause(false);
         if (output.QueuedCount() >= output.RingCount()) output.Start(false);
-        else prebufferWait = 1;
+        else run.prebufferWait = 1;
         SetPlayState(kPlaying, 0);
     }
+    changed.Set();
 }
 
 void PlayerEngine::ReleaseOutput() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (playState != kStopped || decodeThread.Joinable()) StopLocked();
     output.CloseDevice();
 }
@@ -191,7 +199,7 @@ const SideTrack* PlayerEngine::Heard() {
 }
 
 int PlayerEngine::GetDuration() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     const SideTrack* h = Heard();
     const uint32_t total = h ? h->totalSamples : totalSamples.load();
     const int rate = h ? h->format.sampleRate : format.sampleRate;
@@ -200,13 +208,13 @@ int PlayerEngine::GetDuration() {
 }
 
 int PlayerEngine::GetPosition() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     const SideTrack* h = Heard();
     const int rate = h ? h->format.sampleRate : format.sampleRate;
     if (sourceType == kSourceNone || rate <= 0) return 0;
-    double frames = h ? h->startSample : startSample.load();
+    double frames = h ? h->startSample : run.startSample.load();
     if (playState != kStopped) {
-        const uint32_t base = h ? h->playedBase : playedBase.load();
+        const uint32_t base = h ? h->playedBase : run.playedBase.load();
         const uint32_t played = output.GetPlayedFrames();
         if (played > base) frames += played - base;
     }
@@ -214,14 +222,14 @@ int PlayerEngine::GetPosition() {
 }
 
 std::wstring PlayerEngine::GetPath() {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     const SideTrack* h = Heard();
     return h ? h->path : path;
 }
 
 bool PlayerEngine::Seek(int ms) {
-    Locked lock(engineLock);
-    Locked decode(decodeLock);
+    EngineGuard lock(engineLock);
+    std::lock_guard<std::mutex> decode(decodeLock);
     if (sourceType == kSourceNone) return false;
     if (ms < 0) ms = 0;
     if (ms >= GetDuration()) return false;
@@ -232,26 +240,32 @@ bool PlayerEngine::Seek(int ms) {
     bool ok = source.seek(*this, SourceState(), ms);
     // The decode side must not stay where the join left it.
     if (!ok && unwound) source.seek(*this, SourceState(), 0);
-    atTrackStart = startSample == 0 ? 1 : 0;
+    atTrackStart = run.startSample == 0 ? 1 : 0;
     if (ok) {
-        sentSamples = 0;
-        endReached = 0;
+        run.sentSamples = 0;
+        run.endReached = 0;
         SetDecodePriority(THREAD_PRIORITY_BELOW_NORMAL);
     }
     return ok;
 }
 
 void PlayerEngine::SeekReached(uint32_t frame) {
-    seekRequested = 1;
-    startSample = frame;
-    playedBase = 0;
+    run.seekRequested = 1;
+    run.startSample = frame;
+    run.playedBase = 0;
     output.Reset();
+    WakeDecodeThread();
+}
+
+void PlayerEngine::WakeDecodeThread() {
+    engineLock.Interrupt();
+    changed.Set();
 }
 
 // ---------------------------------------------------------------- joining the next track
 
 bool PlayerEngine::QueueNext(const std::wstring& next) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (heard) return false;
     queued.reset();
     const SourceOps& source = Source();
@@ -279,27 +293,24 @@ void PlayerEngine::SwapSide(SideTrack& side) {
 }
 
 bool PlayerEngine::JoinQueued() {
-    // Stop holds engineLock while it waits for this thread: never wait for the lock blindly.
-    while (!engineLock.TryAcquire()) {
-        if (stopRequested || seekRequested) return false;
-        Sleep(1);
-    }
-    Locked engine(engineLock, std::adopt_lock);
-    Locked decode(decodeLock);
-    if (!queued || heard || stopRequested || seekRequested || endReached) return false;
+    // Stop holds engineLock while it waits for this thread: the wait gives up when asked to.
+    if (!engineLock.LockUnless([this] { return run.stopRequested || run.seekRequested; })) return false;
+    EngineGuard engine(engineLock, std::adopt_lock);
+    std::lock_guard<std::mutex> decode(decodeLock);
+    if (!queued || heard || run.stopRequested || run.seekRequested || run.endReached) return false;
     std::unique_ptr<SideTrack> side = std::move(queued);
     if (!fileReader.Open(side->path)) return false;
     SwapSide(*side);
     // The next track's first sample follows the last one queued or still pending.
     const uint32_t frameBytes = static_cast<uint32_t>(OutputBits() / 8 * (format.channels > 0 ? format.channels : 1));
-    const uint32_t pendingFrames = pendingBuffer ? (outputBufferSize - pendingFree) / frameBytes : 0;
-    side->startSample = startSample;
-    side->playedBase = playedBase;
+    const uint32_t pendingFrames = run.pendingBuffer ? (outputBufferSize - run.pendingFree) / frameBytes : 0;
+    side->startSample = run.startSample;
+    side->playedBase = run.playedBase;
     side->boundary = output.QueuedTotal() + pendingFrames;
-    startSample = 0;
-    playedBase = side->boundary;
-    sentSamples = 0;
-    endReached = 0;
+    run.startSample = 0;
+    run.playedBase = side->boundary;
+    run.sentSamples = 0;
+    run.endReached = 0;
     heard = std::move(side);
     heardPending = 1;
     Source().rewind(*this, SourceState());
@@ -316,9 +327,9 @@ void PlayerEngine::CommitHeard() {
 }
 
 void PlayerEngine::TryCommitHeard() {
-    if (!heardPending || !engineLock.TryAcquire()) return;
+    if (!heardPending || !engineLock.try_lock()) return;
+    EngineGuard engine(engineLock, std::adopt_lock);
     CommitHeard();
-    engineLock.Release();
 }
 
 void PlayerEngine::UnwindJoin() {
@@ -327,19 +338,19 @@ void PlayerEngine::UnwindJoin() {
     heardPending = 0;
     fileReader.Open(side->path);
     SwapSide(*side);
-    startSample = side->startSample;
-    playedBase = side->playedBase;
+    run.startSample = side->startSample;
+    run.playedBase = side->playedBase;
     queued = std::move(side);
 }
 
 bool PlayerEngine::SeekForward(int ms) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (sourceType == kSourceNone) return false;
     return Seek(GetPosition() + ms);
 }
 
 bool PlayerEngine::SeekBackward(int ms) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (sourceType == kSourceNone) return false;
     return Seek(GetPosition() - ms);
 }
@@ -347,14 +358,14 @@ bool PlayerEngine::SeekBackward(int ms) {
 // ---------------------------------------------------------------- information
 
 void PlayerEngine::GetTrackInfo(TrackInfo& info) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (sourceType == kSourceNone) return;
     const SideTrack* h = Heard();
     info = TrackInfoOf(h ? h->format : format, GetDuration());
 }
 
 bool PlayerEngine::GetTagInfo(TagInfo& tags) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     const SourceOps& source = Source();
     // The track heard keeps its state in the side track until the join is heard.
     if (const SideTrack* h = Heard()) return source.getTags(*this, *h->state, tags);
@@ -390,7 +401,7 @@ uint32_t PlayerEngine::GetPluginCaps(int index) const {
 }
 
 bool PlayerEngine::DescribePluginFile(std::wstring& plugin, std::wstring& codec) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     return vl::DescribePluginFile(plugins, *inputs[SourceIndex(kSourcePlugin)], plugin, codec);
 }
 
@@ -408,7 +419,7 @@ void PlayerEngine::SetEqualizer(const EqualizerParams& params) {
 }
 
 bool PlayerEngine::SetOutputSettings(const OutputSettings& settings) {
-    Locked lock(engineLock);
+    EngineGuard lock(engineLock);
     if (playState != kStopped || settings.prebufferPercent < 0 || settings.prebufferPercent > 100)
         return false;
     // A run just started has not posted its state yet, but it is no longer stopped; joining it
@@ -512,28 +523,24 @@ void PlayerEngine::DecodeThread() {
 }
 
 bool PlayerEngine::StartOutput() {
-    if (stopRequested) return false;
-    // Stop holds engineLock while it waits for this thread: never wait for the lock blindly.
-    while (!engineLock.TryAcquire()) {
-        if (stopRequested) return false;
-        Sleep(1);
-    }
+    // Stop holds engineLock while it waits for this thread: the wait gives up when asked to.
+    if (!engineLock.LockUnless([this] { return run.stopRequested != 0; })) return false;
+    EngineGuard engine(engineLock, std::adopt_lock);
     bool ok = false;
-    if (!stopRequested) {
+    if (!run.stopRequested) {
         const int bits = OutputBits();
         if (output.OpenDevice(format.channels, format.sampleRate, bits)) {
             outputBufferSize = output.BufferSize();
             output.Start(true);
             if (CreateSlotDecoder()) {
                 effects.Prepare(format.channels, format.sampleRate);
-                prebufferWait = 1;
-                stopRequested = 0;
+                run.prebufferWait = 1;
+                run.stopRequested = 0;
                 SetDecodePriority(THREAD_PRIORITY_BELOW_NORMAL);
                 ok = true;
             }
         }
     }
-    engineLock.Release();
     return ok;
 }
 
@@ -541,7 +548,7 @@ bool PlayerEngine::StartOutput() {
 
 void PlayerEngine::HoldForPrebuffer() {
     output.Start(true);
-    prebufferWait = 1;
+    run.prebufferWait = 1;
 }
 
 bool PlayerEngine::CreateSlotDecoder() {
@@ -563,52 +570,52 @@ bool PlayerEngine::ResetSlotDecoder() {
 }
 
 bool PlayerEngine::EnsurePendingBuffer() {
-    if (!pendingBuffer) {
-        pendingBuffer = output.GetFreeBuffer();
-        pendingFree = outputBufferSize;
+    if (!run.pendingBuffer) {
+        run.pendingBuffer = output.GetFreeBuffer();
+        run.pendingFree = outputBufferSize;
     }
-    return pendingBuffer != nullptr;
+    return run.pendingBuffer != nullptr;
 }
 
 uint8_t* PlayerEngine::PendingSpace() const {
-    return pendingBuffer ? pendingBuffer->lpData + (outputBufferSize - pendingFree) : nullptr;
+    return run.pendingBuffer ? run.pendingBuffer->lpData + (outputBufferSize - run.pendingFree) : nullptr;
 }
 
 void PlayerEngine::CommitPending(uint32_t bytes, bool preamp) {
-    if (!pendingBuffer) return;
-    if (bytes > pendingFree) bytes = pendingFree;
+    if (!run.pendingBuffer) return;
+    if (bytes > run.pendingFree) bytes = run.pendingFree;
     if (preamp) effects.ApplyPreamp(PendingSpace(), bytes, OutputBits());
-    pendingFree -= bytes;
+    run.pendingFree -= bytes;
 }
 
 void PlayerEngine::SubmitPending() {
-    if (!pendingBuffer) return;
+    if (!run.pendingBuffer) return;
     // Leading silence that is left out moves the position at once: not while paused.
-    while (atTrackStart && outputSettings.suppressZeroSamples && playState == kPaused && !stopRequested &&
-           !seekRequested)
-        Sleep(1);
+    while (atTrackStart && outputSettings.suppressZeroSamples && playState == kPaused && !run.stopRequested &&
+           !run.seekRequested)
+        changed.Wait(kLongestWaitMs);
     // Under the decode lock: audio decoded before a seek is dropped, never queued after the
     // seek has emptied the output (it would be heard and counted at the new position).
-    Locked decode(decodeLock);
-    WaveHeader* buffer = pendingBuffer;
-    const uint32_t length = outputBufferSize - pendingFree;
-    pendingBuffer = nullptr;
-    pendingFree = 0;
-    if (seekRequested) return;
+    std::lock_guard<std::mutex> decode(decodeLock);
+    WaveHeader* buffer = run.pendingBuffer;
+    const uint32_t length = outputBufferSize - run.pendingFree;
+    run.pendingBuffer = nullptr;
+    run.pendingFree = 0;
+    if (run.seekRequested) return;
     SubmitBuffer(buffer, length);
 }
 
 DecodePass PlayerEngine::BeginDecodePass() {
-    decodeLock.Acquire();
-    if (!seekRequested) return DecodePass::kRun;
-    if (playState == kPlaying) prebufferWait = 1;
+    decodeLock.lock();
+    if (!run.seekRequested) return DecodePass::kRun;
+    if (playState == kPlaying) run.prebufferWait = 1;
     effects.ClearForSeek();
     output.Reset();
-    seekRequested = 0;
-    pendingBuffer = nullptr;
-    pendingFree = 0;
+    run.seekRequested = 0;
+    run.pendingBuffer = nullptr;
+    run.pendingFree = 0;
     const bool ok = Source().clearForSeek(*this, SourceState());
-    decodeLock.Release();
+    decodeLock.unlock();
     return ok ? DecodePass::kSeeked : DecodePass::kFailed;
 }
 
@@ -629,29 +636,28 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
                 if (silent >= length) {
                     buffer->dwBufferLength = buffer->dwBytesRecorded = 0;
                     output.QueueBuffer(buffer);
-                    startSample += length / frameBytes;
-                    Sleep(1);
+                    run.startSample += length / frameBytes;
                     return;
                 }
                 if (silent > 0) {
                     std::memmove(buffer->lpData, buffer->lpData + silent, length - silent);
                     length -= silent;
-                    startSample += silent / frameBytes;
+                    run.startSample += silent / frameBytes;
                 }
             }
             atTrackStart = 0;
         } else if (outputSettings.suppressZeroSamples) {
-            if (endReached) {
+            if (run.endReached) {
                 buffer->dwBufferLength = buffer->dwBytesRecorded = 0;
                 output.QueueBuffer(buffer);
                 return;
             }
             // Signed: tracks shorter than ten seconds are in their last ten seconds throughout.
-            int64_t played = static_cast<int64_t>(startSample) + sentSamples;
+            int64_t played = static_cast<int64_t>(run.startSample) + run.sentSamples;
             if (played >= static_cast<int64_t>(totalSamples) - 10LL * rate) {
                 uint32_t silent = AudioOutput::CountSilence(false, buffer->lpData, length, bits, channels);
                 if (silent > bytesPerSample * static_cast<uint32_t>(rate) * channels / 100) {
-                    endReached = 1;
+                    run.endReached = 1;
                     length -= silent;
                 }
             }
@@ -661,10 +667,10 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
     const int stopMs = stopPositionMs;
     if (stopMs >= 0 && sourceType != kSourceStream && frameBytes) {
         const int64_t stopAt = static_cast<int64_t>(stopMs) * rate / 1000;
-        const int64_t at = static_cast<int64_t>(startSample) + sentSamples;
+        const int64_t at = static_cast<int64_t>(run.startSample) + run.sentSamples;
         if (at + length / frameBytes >= stopAt) {
             length = stopAt > at ? static_cast<uint32_t>(stopAt - at) * frameBytes : 0;
-            endReached = 1;
+            run.endReached = 1;
         }
     }
     buffer->dwBufferLength = length;
@@ -675,9 +681,9 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
     PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
     output.QueueBuffer(buffer);
     TryCommitHeard();
-    if (frameBytes) sentSamples += length / frameBytes;
+    if (frameBytes) run.sentSamples += length / frameBytes;
 
-    if (prebufferWait && playState == kPlaying) {
+    if (run.prebufferWait && playState == kPlaying) {
         int64_t threshold = static_cast<int64_t>(outputSettings.bufferLenMs) * rate / 1000 *
                             outputSettings.prebufferPercent / 100;
         if (output.QueuedFrames() < threshold && output.QueuedCount() < output.RingCount()) return;
@@ -689,45 +695,53 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
 bool PlayerEngine::ChangeFormat(const FormatRecord& next, uint32_t startFrame, uint32_t totalFrames) {
     SubmitPending();
     if (startFrame == kPositionGoesOn && format.sampleRate > 0) {
-        const uint64_t ended = uint64_t{startSample} + sentSamples;
+        const uint64_t ended = uint64_t{run.startSample} + run.sentSamples;
         startFrame = static_cast<uint32_t>(std::min<uint64_t>(ended * next.sampleRate / format.sampleRate, 0xFFFFFFFEu));
     }
     // The audio of the old format is heard to its end first (a pause holds it here).
-    while (!output.AllPlayed()) {
-        ReleasePrebuffer();
-        if (seekRequested || stopRequested) return false;
-        Sleep(1);
-        PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
-    }
-    // Stop holds engineLock while it waits for this thread: never wait for the lock blindly.
-    while (!engineLock.TryAcquire()) {
-        if (seekRequested || stopRequested) return false;
-        Sleep(1);
-    }
-    Locked engine(engineLock, std::adopt_lock);
-    if (seekRequested || stopRequested) return false;
+    if (!WaitPlayedOut(false)) return false;
+    // Stop holds engineLock while it waits for this thread: the wait gives up when asked to.
+    if (!engineLock.LockUnless([this] { return run.seekRequested || run.stopRequested; })) return false;
+    EngineGuard engine(engineLock, std::adopt_lock);
+    if (run.seekRequested || run.stopRequested) return false;
     format = next;
     totalSamples = totalFrames;
-    startSample = startFrame;
-    playedBase = 0;
-    sentSamples = 0;
+    run.startSample = startFrame;
+    run.playedBase = 0;
+    run.sentSamples = 0;
     if (!output.OpenDevice(format.channels, format.sampleRate, OutputBits())) return false;
     outputBufferSize = output.BufferSize();
     output.CancelFade();  // the audio goes on: no fade-in
     {
-        Locked hold(holdLock);
+        std::lock_guard<std::mutex> hold(holdLock);
         output.Start(true);
-        prebufferWait = 1;
+        run.prebufferWait = 1;
     }
     effects.Prepare(format.channels, format.sampleRate);
     return true;
 }
 
+bool PlayerEngine::WaitPlayedOut(bool holdWhilePaused) {
+    for (;;) {
+        ReleasePrebuffer();
+        if (run.seekRequested || run.stopRequested) return false;
+        const bool paused = playState == kPaused;
+        if (output.AllPlayed() && !(holdWhilePaused && paused)) return true;
+        TryCommitHeard();
+        PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
+        // Each buffer played wakes the wait; the audio still queued bounds it, as a device may
+        // count its last frames as played after the last buffer came back.
+        const int rate = std::max(1, format.sampleRate);
+        const uint32_t left = static_cast<uint32_t>(std::max(0, output.QueuedFrames())) * 1000u / rate + 1;
+        changed.Wait(paused ? kLongestWaitMs : std::min(left, kLongestWaitMs));
+    }
+}
+
 void PlayerEngine::ReleasePrebuffer() {
-    Locked hold(holdLock);
-    if (!prebufferWait || playState != kPlaying) return;
+    std::lock_guard<std::mutex> hold(holdLock);
+    if (!run.prebufferWait || playState != kPlaying) return;
     output.Start(false);
-    prebufferWait = 0;
+    run.prebufferWait = 0;
 }
 
 std::wstring PlayerEngine::GetFailure() const {
@@ -736,7 +750,7 @@ std::wstring PlayerEngine::GetFailure() const {
 }
 
 void PlayerEngine::FailPlayback(const std::wstring& why) {
-    if (stopRequested) {
+    if (run.stopRequested) {
         FinishPlayback(false, false);
         return;
     }
@@ -752,24 +766,16 @@ bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     for (;;) {
         if (drain) {
             // A pause at the very end holds the run too: it ends once resumed and played out.
-            while (!output.AllPlayed() || playState == kPaused) {
-                ReleasePrebuffer();
-                Sleep(1);
-                if (seekRequested) return false;
-                if (stopRequested) break;
-                TryCommitHeard();
-                PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
-            }
+            if (!WaitPlayedOut(true) && run.seekRequested) return false;
             // Everything played: a join still to be heard is heard now.
-            while (heardPending && !stopRequested && !engineLock.TryAcquire()) Sleep(1);
-            if (heardPending && !stopRequested) {
-                CommitHeard();
-                engineLock.Release();
+            if (heardPending && engineLock.LockUnless([this] { return run.stopRequested != 0; })) {
+                EngineGuard engine(engineLock, std::adopt_lock);
+                if (!run.stopRequested) CommitHeard();
             }
         }
         // From here the run ends and Pause has no effect; one that came first holds it.
-        Locked hold(holdLock);
-        if (!drain || stopRequested || playState != kPaused) {
+        std::lock_guard<std::mutex> hold(holdLock);
+        if (!drain || run.stopRequested || playState != kPaused) {
             runEnding = 1;
             break;
         }
@@ -782,16 +788,10 @@ bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
         streamReader->Close();
         streamState = kStreamIdle;
     }
-    pendingBuffer = nullptr;
-    pendingFree = 0;
-    startSample = 0;
-    playedBase = 0;
-    prebufferWait = 0;
-    stopRequested = 0;
-    seekRequested = 0;
+    run.Reset();
     {
         // A seek that comes now moves the same decoder under this lock.
-        Locked decode(decodeLock);
+        std::lock_guard<std::mutex> decode(decodeLock);
         Source().rewind(*this, SourceState());
     }
     PostMessage(WM_ENGINE_PEAKS, 0, 0);

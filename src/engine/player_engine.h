@@ -6,7 +6,10 @@
 // Calling contract: the operations of the user interface may be called from any thread, also
 // from several at once (the window, its timers, D-Bus callers); each returns in bounded time
 // (Stop waits for the decode thread, which gives up on every wait when asked to stop).
-// Operations on the source and the run are serialised by engineLock; the ones that only read
+// Operations on the source and the run are serialised by engineLock; the decode thread sleeps
+// on one event (`changed`) that the output, the stream reader and every operation that asks
+// something of the run set, and takes engineLock only through a wait that a stop or a seek
+// calls off. The ones that only read
 // (GetState, GetStreamState) read single values. GetPath returns a copy for the same reason.
 // Effect and equalizer setters are safe against the running decode thread. The inputs reach the
 // engine only through its InputPort (engine/input/input_port.h), which is private to the
@@ -25,7 +28,8 @@
 #include "engine/input/source.h"
 #include "engine/output/audio_output.h"
 #include "engine/types.h"
-#include "platform/critical_section.h"
+#include "platform/event.h"
+#include "platform/interruptible_lock.h"
 #include "platform/message_sink.h"
 #include "platform/thread.h"
 
@@ -40,6 +44,34 @@ struct MpegDecoderDeleter { void operator()(MpegDecoder* decoder) const; };
 // A track set aside from the engine's decode side: the one queued to follow, or the one still
 // heard while the decode thread has gone on into the next. Its input's state (in NextTrack) is
 // of the open source's input.
+// What one play run shares between the operations and the decode thread, set back in one place
+// when the run ends or is stopped.
+struct RunState {
+    std::atomic<uint32_t> startSample{0};  // the frame the run (or the next one) starts from
+    std::atomic<uint32_t> sentSamples{0};
+    // The output's played-frame count at which startSample was heard (0 but after a join).
+    std::atomic<uint32_t> playedBase{0};
+    std::atomic<int> endReached{0};
+    std::atomic<int> seekRequested{0};
+    std::atomic<int> prebufferWait{0};
+    std::atomic<int> stopRequested{0};
+    // The buffer the decode thread is filling and the bytes still free in it (decode thread).
+    WaveHeader* pendingBuffer = nullptr;
+    uint32_t pendingFree = 0;
+
+    void Reset() {
+        startSample = 0;
+        sentSamples = 0;
+        playedBase = 0;
+        endReached = 0;
+        seekRequested = 0;
+        prebufferWait = 0;
+        stopRequested = 0;
+        pendingBuffer = nullptr;
+        pendingFree = 0;
+    }
+};
+
 struct SideTrack : NextTrack {
     std::wstring path;
     ReplayGainTags gain;  // its gain tags; the open file's are the ReplayGain stage's
@@ -128,7 +160,7 @@ public:
     bool DescribePluginFile(std::wstring& plugin, std::wstring& codec);
 
     // The sample frame the next run starts from (a seek's target as the input reached it).
-    uint32_t GetStartSample() const { return startSample; }
+    uint32_t GetStartSample() const { return run.startSample; }
     bool IsOutputOpen() const { return output.IsOpen(); }
 
 private:
@@ -143,18 +175,19 @@ private:
     const OutputSettings& Settings() const override { return outputSettings; }
     PluginList& Plugins() override { return plugins; }
     void SeekReached(uint32_t frame) override;
-    bool StopRequested() const override { return stopRequested != 0; }
-    bool SeekRequested() const override { return seekRequested != 0; }
-    bool EndReached() const override { return endReached != 0; }
+    bool StopRequested() const override { return run.stopRequested != 0; }
+    bool SeekRequested() const override { return run.seekRequested != 0; }
+    bool EndReached() const override { return run.endReached != 0; }
+    void WaitForChange(uint32_t maxMs) override { changed.Wait(maxMs); }
     bool EnsurePendingBuffer() override;
-    bool HasPendingBuffer() const override { return pendingBuffer != nullptr; }
+    bool HasPendingBuffer() const override { return run.pendingBuffer != nullptr; }
     uint8_t* PendingSpace() const override;
-    uint32_t PendingRoom() const override { return pendingBuffer ? pendingFree : 0; }
+    uint32_t PendingRoom() const override { return run.pendingBuffer ? run.pendingFree : 0; }
     uint32_t OutputBufferSize() const override { return outputBufferSize; }
     void CommitPending(uint32_t bytes, bool preamp) override;
     void SubmitPending() override;
     DecodePass BeginDecodePass() override;
-    void EndDecodePass() override { decodeLock.Release(); }
+    void EndDecodePass() override { decodeLock.unlock(); }
     MpegDecoder* SlotDecoder() override { return mpegDecoder.get(); }
     bool ResetSlotDecoder() override;
     bool JoinQueued() override;
@@ -172,6 +205,11 @@ private:
     void HoldForPrebuffer() override;
 
     void DecodeThread();
+    // Wakes the decode thread's waits to look at the run again.
+    void WakeDecodeThread();
+    // Waits until the output has played what it was given; false when a stop or a seek came
+    // first. With holdWhilePaused a pause holds the wait too.
+    bool WaitPlayedOut(bool holdWhilePaused);
     void CloseSource();
     void StopLocked();
     void SubmitBuffer(WaveHeader* buffer, uint32_t length);
@@ -209,23 +247,13 @@ private:
     std::wstring path;
     Thread decodeThread;
     std::atomic<uint32_t> totalSamples{0};
-    std::atomic<uint32_t> startSample{0};
-    std::atomic<uint32_t> sentSamples{0};
-    // The output's played-frame count at which startSample was heard (0 but after a join).
-    std::atomic<uint32_t> playedBase{0};
-    std::atomic<int> endReached{0};
+    RunState run;
     FormatRecord format;
     std::atomic<int> playState{kStopped};
     std::atomic<int> streamState{kStreamNone};
     EqualizerParams eq;
-    // The buffer the decode thread is filling, the bytes still free in it, and the size of one.
-    WaveHeader* pendingBuffer = nullptr;
-    uint32_t pendingFree = 0;
-    uint32_t outputBufferSize = 0;
-    std::atomic<int> seekRequested{0};
-    std::atomic<int> prebufferWait{0};
+    uint32_t outputBufferSize = 0;  // the size of one output buffer
     std::atomic<int> atTrackStart{1};
-    std::atomic<int> stopRequested{0};
     std::atomic<int> runEnding{0};  // the decode thread is past its last wait and ending
     mutable std::mutex failureLock;
     std::wstring failure;  // guarded by failureLock
@@ -237,11 +265,15 @@ private:
     std::atomic<int> heardPending{0};  // heard is set (read without engineLock)
     std::atomic<int> stopPositionMs{-1};
     OutputSettings outputSettings;
-    CriticalSection decodeLock;
-    CriticalSection engineLock;
+    // Keeps a seek out of the middle of a decode pass; taken inside engineLock.
+    std::mutex decodeLock;
+    // Re-entrant: the operations call one another (Close stops, Seek asks the length).
+    InterruptibleLock engineLock;
     // Orders the decode thread's prebuffer test-and-release against Pause: taken inside
     // engineLock by Pause, alone by the decode thread, and never held while waiting.
-    CriticalSection holdLock;
+    std::mutex holdLock;
+    // The decode thread's one wake-up (auto-reset: it has one waiter).
+    Event changed{false, false};
     // Each input's own state (the WAV input state, the Ogg input handle, the MPEG track, the
     // stream's decoders and title, the plug-in in use), by the input's row in kSources.
     std::unique_ptr<std::unique_ptr<InputState>[]> inputs;

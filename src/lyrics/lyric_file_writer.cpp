@@ -150,12 +150,28 @@ void FindWordTimes(const std::wstring& text, size_t from, size_t to, double shif
     }
 }
 
-bool SaveWithBackup(const std::wstring& path, const std::string* oldBytes, const std::string& newBytes,
-                    std::string* error) {
-    if (oldBytes && !WriteFileAtomic(path + L".bak", *oldBytes)) {
-        if (error) *error = "cannot keep the old file as " + NativePath(path) + ".bak: " + std::strerror(errno);
+// NAME.bak, NAME.bak1, NAME.bak2: the newest backup first.
+std::wstring BackupName(const std::wstring& path, int generation) {
+    return path + L".bak" + (generation > 0 ? std::to_wstring(generation) : std::wstring());
+}
+
+// The file a save replaces becomes the newest backup; the older ones move down a place and the
+// oldest goes. Bytes the same as the newest backup's add no generation.
+bool KeepBackup(const std::wstring& path, const std::string& oldBytes, std::string* error) {
+    std::string newest;
+    if (ReadFileBytes(BackupName(path, 0), newest, oldBytes.size() + 1) && newest == oldBytes) return true;
+    for (int generation = kLyricBackups - 1; generation > 0; --generation)
+        if (FileExists(BackupName(path, generation - 1))) RenameFile(BackupName(path, generation - 1), BackupName(path, generation));
+    if (!WriteFileAtomic(BackupName(path, 0), oldBytes)) {
+        if (error) *error = "cannot keep the old file as " + NativePath(BackupName(path, 0)) + ": " + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool SaveWithBackup(const std::wstring& path, const std::string* oldBytes, const std::string& newBytes,
+                    std::string* error) {
+    if (oldBytes && !KeepBackup(path, *oldBytes, error)) return false;
     if (!WriteFileAtomic(path, newBytes)) {
         if (error) *error = "cannot write " + NativePath(path) + ": " + std::strerror(errno);
         return false;

@@ -2,8 +2,9 @@
 // Writing lyric files the user changed: the sync editor's whole new text, and the two offset
 // edits that change only the offset line or only the time tags of an existing file.
 //
-// Every save keeps the file it replaces as NAME.bak (the old bytes exactly) and writes the new
-// file through a temporary file renamed into place, so a save cut off at any moment leaves the
+// Every save keeps the file it replaces as NAME.bak (the old bytes exactly), the backups before
+// it as NAME.bak1 and NAME.bak2 (kLyricBackups generations), and writes the new file through a
+// temporary file renamed into place, so a save cut off at any moment leaves the
 // old file or the new one whole. The new text keeps the old file's encoding (UTF-16LE with its
 // byte-order mark, UTF-8 with its mark, or the code page) and its line ends; text the code page
 // cannot hold is written as UTF-8 with a byte-order mark. Failures leave every file as it was
@@ -11,6 +12,8 @@
 #include <string>
 
 namespace vl {
+
+constexpr int kLyricBackups = 3;
 
 enum class LyricEncoding { kCodePage, kUtf8Bom, kUtf16Le };
 

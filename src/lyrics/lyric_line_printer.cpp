@@ -1,6 +1,6 @@
 #include "lyrics/lyric_line_printer.h"
 
-#include "platform/text.h"
+#include "platform/printable_text.h"
 
 namespace vl {
 
@@ -12,8 +12,8 @@ bool LyricLineTracker::Changed(const VisibleLine& current) {
 }
 
 void PrintLyricLine(std::FILE* out, int positionMs, const LyricLine& line) {
-    std::fprintf(out, "lyric %d %s\n", positionMs, WideToUtf8(line.text).c_str());
-    if (line.secondText) std::fprintf(out, "second %s\n", WideToUtf8(*line.secondText).c_str());
+    std::fprintf(out, "lyric %d %s\n", positionMs, PrintableText(line.text).c_str());
+    if (line.secondText) std::fprintf(out, "second %s\n", PrintableText(*line.secondText).c_str());
     std::fflush(out);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The one printed form of a lyric line that becomes current, shared by the terminal player
 // (--lyrics) and the window (--print-lyrics): "lyric POS_MS TEXT", then "second TEXT" when the
-// line has a second part, UTF-8, flushed at once so that a script reading a pipe sees it.
+// line has a second part, UTF-8 with control characters escaped, flushed at once so that a
+// script reading a pipe sees it.
 #include <cstdio>
 
 #include "lyrics/lyrics_model.h"

@@ -24,6 +24,7 @@ constexpr double kUnstamped = -1.0;
 struct EditorWord {
     std::wstring text;            // as shown, with the blanks after it
     double time = kUnstamped;
+    bool operator==(const EditorWord&) const = default;
 };
 
 struct EditorLine {
@@ -32,6 +33,7 @@ struct EditorLine {
     std::optional<std::wstring> secondText;  // the part after a grave accent, kept as it is
     std::vector<EditorWord> words;           // empty until the line has word times
     bool Stamped() const { return time >= 0.0; }
+    bool operator==(const EditorLine&) const = default;
 };
 
 class LyricsEditor {
@@ -39,8 +41,16 @@ public:
     // The lines of a loaded model: one per time tag in time order (a line sung twice appears
     // twice), or its lines without times; the identification tags come along.
     void LoadModel(const LyricsModel& model);
-    // Pasted or typed text: LRC when it has time tags, else one line per non-empty line.
+    // The text of a lyric file, or pasted or typed text. LRC when it has time tags: every line
+    // with text, timed or not, in the file's order (a line with several times once per time, at
+    // each time's place), with its identification tags and any other tags of its own lines;
+    // else one line per non-empty line.
     void LoadText(const std::wstring& text);
+    // New text for the lines (typed in over the old ones, or found by a lookup), as LoadText
+    // reads it. Text without times keeps the times (and word times) of every line whose text
+    // is unchanged; identification tags the text does not give stay. One Undo puts the old
+    // lines back.
+    void ReplaceText(const std::wstring& text);
 
     int LineCount() const { return static_cast<int>(lines_.size()); }
     const EditorLine& Line(int index) const { return lines_[static_cast<size_t>(index)]; }
@@ -55,9 +65,11 @@ public:
     int WordCursor() const { return wordMode_ ? wordCursor_ : -1; }
 
     // Gives the highlighted line (or word) the position and moves on. False when nothing is
-    // left to stamp (no lines).
+    // left to stamp (no lines). A line stamped anew takes its word times along by as much as
+    // it moved; word times that would then come before the line are dropped.
     bool Stamp(double position);
-    // Takes the last stamp back and highlights its line again. False when there is none.
+    // Takes the last stamp (or text replacement) back and highlights its line again. False
+    // when there is none.
     bool Undo();
     // Moves the highlighted line's time, its words with it, by delta (never below 0).
     bool NudgeLine(double delta);
@@ -72,25 +84,31 @@ public:
     std::wstring IdTag(const std::wstring& key) const;
     void SetIdTag(const std::wstring& key, const std::wstring& value);
 
-    // The enhanced LRC text: [ar:] [ti:] [al:] [length:] as loaded, [by:] when set, then the
-    // lines in time order (lines without a time stay after the line they followed, without a tag).
+    // The enhanced LRC text: [ar:] [ti:] [al:] [length:] as loaded, [by:] when set, the other
+    // tags as loaded, then the lines in time order (lines without a time stay after the line they followed, without a tag).
     std::wstring ToLrc(const wchar_t* lineEnd = L"\n") const;
     // The lyrics as the window shows them now: timed when anything is stamped, else as plain
     // lines without times.
     void ShowIn(LyricsModel& model) const;
 
 private:
+    // A stamp keeps the line as it was; a text replacement keeps every line and tag.
     struct UndoStep {
-        int line;
-        int word;         // -1: the line's time
-        double oldLineTime;
-        double oldWordTime;
-        int oldCursor;
+        int line = 0;
+        EditorLine oldLine = {};
+        int oldCursor = 0;
+        std::vector<EditorLine> oldLines = {};
+        std::map<std::wstring, std::wstring> oldIdTags = {};
+        std::vector<std::wstring> oldOtherTags = {};
+        bool replaced = false;
     };
     void SplitWords(EditorLine& line) const;
+    void Clear();
+    void LoadLrc(const std::wstring& text);
 
     std::vector<EditorLine> lines_;
     std::map<std::wstring, std::wstring> idTags_;
+    std::vector<std::wstring> otherTags_;  // "[re:Tool]" and the like, written after the known ones
     std::vector<UndoStep> undo_;
     int highlight_ = 0;
     int wordCursor_ = 0;

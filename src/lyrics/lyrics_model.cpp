@@ -256,10 +256,9 @@ bool IsOffsetTag(const std::wstring& lowerTag) { return lowerTag.find(L"offset:"
 
 double ReadOffsetTag(const std::wstring& lowerTag) { return ReadDecimal(lowerTag.c_str() + 7) * 0.001; }
 
-void LyricsModel::HandleLine(const std::wstring& piece) {
-    if (piece.empty()) return;
+LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes) {
+    LrcLine read;
     std::wstring text;
-    bool hasTime = false;
     for (const LrcToken& span : LrcLineTokens(piece)) {
         std::wstring token = piece.substr(span.start, span.length);
         if (!span.isTag) {
@@ -268,7 +267,7 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
             const size_t end = span.start + span.length;
             const bool bracketed =
                 span.start > 0 && piece[span.start - 1] == L'[' && end < piece.size() && piece[end] == L']';
-            if (bracketed && hasTime && !token.empty() && IsDigit(token[0]) &&
+            if (bracketed && !read.times.empty() && !token.empty() && IsDigit(token[0]) &&
                 token.find(L':') != std::wstring::npos && ParseLyricTime(token) >= 0.0 &&
                 text.find_first_not_of(L" \t") != std::wstring::npos)
                 text += L"<" + token + L">";
@@ -276,7 +275,7 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
                 text += token;
             continue;
         }
-        KeepIdTag(token);
+        read.tags.push_back(token);
         for (auto& c : token) c = static_cast<wchar_t>(std::towlower(c));
         if (IsOffsetTag(token)) {
             offset = ReadOffsetTag(token);
@@ -284,36 +283,44 @@ void LyricsModel::HandleLine(const std::wstring& piece) {
         }
         double t = ParseLyricTime(token);
         if (t == -1.0) continue;
+        read.tags.pop_back();
         double time = t - offset;
-        if (!std::isfinite(time) || time >= kLyricEndTime || tags.size() >= kMaxLyricTags) continue;
-        tags.push_back(LyricTag{static_cast<int32_t>(lines.size()), time});
-        hasTime = true;
+        if (!std::isfinite(time) || time >= kLyricEndTime || read.times.size() >= maxTimes) continue;
+        read.times.push_back(time);
     }
-    if (!hasTime) return;
 
-    auto line = std::make_unique<LyricLine>();
+    LyricLine& line = read.line;
     // The text splits at grave accents: first piece = text, second = second-language text.
     size_t first = text.find_first_not_of(L'`');
     if (first == std::wstring::npos) {
-        line->text = L" ";  // only tags (or only grave accents): the display needs some text
+        line.text = L" ";  // only tags (or only grave accents): the display needs some text
     } else {
         size_t firstEnd = text.find(L'`', first);
-        line->text = text.substr(first, firstEnd == std::wstring::npos ? std::wstring::npos : firstEnd - first);
+        line.text = text.substr(first, firstEnd == std::wstring::npos ? std::wstring::npos : firstEnd - first);
         if (firstEnd != std::wstring::npos) {
             size_t second = text.find_first_not_of(L'`', firstEnd);
             if (second != std::wstring::npos) {
                 size_t secondEnd = text.find(L'`', second);
-                line->secondText =
+                line.secondText =
                     text.substr(second, secondEnd == std::wstring::npos ? std::wstring::npos : secondEnd - second);
             }
         }
     }
     // Word times are kept apart from the text; in the second text they are only dropped.
-    line->text = ParseWordTimes(line->text, &line->words);
-    if (line->text.empty()) line->text = L" ";
-    for (auto& word : line->words) word.time -= offset;
-    if (line->secondText) line->secondText = ParseWordTimes(*line->secondText, nullptr);
-    lines.push_back(std::move(line));
+    line.text = ParseWordTimes(line.text, &line.words);
+    if (line.text.empty()) line.text = L" ";
+    for (auto& word : line.words) word.time -= offset;
+    if (line.secondText) line.secondText = ParseWordTimes(*line.secondText, nullptr);
+    return read;
+}
+
+void LyricsModel::HandleLine(const std::wstring& piece) {
+    if (piece.empty()) return;
+    LrcLine read = ReadLrcLine(piece, offset, kMaxLyricTags - std::min(tags.size(), kMaxLyricTags));
+    for (const std::wstring& tag : read.tags) KeepIdTag(tag);
+    if (read.times.empty()) return;
+    for (double time : read.times) tags.push_back(LyricTag{static_cast<int32_t>(lines.size()), time});
+    lines.push_back(std::make_unique<LyricLine>(std::move(read.line)));
 }
 
 void LyricsModel::KeepIdTag(const std::wstring& token) {

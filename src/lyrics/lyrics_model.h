@@ -127,6 +127,16 @@ struct LrcToken {
 };
 // The tokens of one line, split exactly as the model reads it.
 std::vector<LrcToken> LrcLineTokens(const std::wstring& line);
+// One physical line of an LRC file as the model reads it: its times in the order written (the
+// offset in force taken off; an [offset:] tag on the line sets offset for what follows), at
+// most maxTimes of them; the tags that are not times, as written; and its text, second text and
+// word times. A line without times is no lyric line: the model keeps only its tags.
+struct LrcLine {
+    std::vector<double> times;
+    std::vector<std::wstring> tags;
+    LyricLine line;
+};
+LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes);
 // An "offset:" tag (lower case) and its value in seconds.
 bool IsOffsetTag(const std::wstring& lowerTag);
 double ReadOffsetTag(const std::wstring& lowerTag);

@@ -3,9 +3,9 @@
 // the service's bootstrap page, the search request with its %-escaped values, the grave-accent
 // answer, and the download of a lyric file. The search dialog and the terminal player share it.
 //
-// Every call is synchronous on the calling thread; Cancel may come from any other thread. A lyric file is
-// written whole, through a temporary file renamed into place, or not at all: a failed download
-// never touches an existing file.
+// Every call is synchronous on the calling thread; Cancel may come from any other thread. A
+// lyric file is written whole, through a temporary file renamed into place, or not at all: a
+// failed download never touches an existing file.
 #include <cstddef>
 #include <string>
 #include <vector>

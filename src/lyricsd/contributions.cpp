@@ -127,7 +127,7 @@ bool Contributions::Prepare(std::string* error) {
     return true;
 }
 
-PublishResult Contributions::Publish(const std::string& user, const std::string& body) {
+PublishResult Contributions::Publish(const std::string& user, const std::string& body, const std::string& rateKey) {
     PublishResult result;
     auto fail = [&result](int status, const std::string& why) {
         result.status = status;
@@ -197,12 +197,13 @@ PublishResult Contributions::Publish(const std::string& user, const std::string&
                                  static_cast<size_t>(nameMax) - std::min<size_t>(static_cast<size_t>(nameMax) / 2, 32));
     if (lstat(result.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(500, "something else has the file's name");
     const int64_t replaced = lstat(result.path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-    if (long wait = publishes_.Wait(user)) {
+    const std::string& counted = rateKey.empty() ? user : rateKey;
+    if (long wait = publishes_.Wait(counted)) {
         result.retryAfter = wait;
         return fail(429, "more than " + std::to_string(limits_.perMinute) + " publishes a minute: try again in " +
                              std::to_string(wait) + " s");
     }
-    publishes_.Add(user);
+    publishes_.Add(counted);
     int64_t heldBytes = 0, heldFiles = 0;
     for (const DirEntry& e : ListDirectory(WidePath(folder))) {
         if (e.isDirectory || lstat((folder + "/" + NativePath(e.name)).c_str(), &st) != 0) continue;

@@ -1,7 +1,8 @@
 #pragma once
 // Lyrics that the household's players publish (POST /api/publish): an LRCLIB-style record
 // (trackName, artistName, albumName, duration, plainLyrics, syncedLyrics) from an account of
-// --users, written as DIR/USER/"Artist - Title.lrc" and indexed at once, so that the next
+// --users (or from "anonymous", by proof of work), written as DIR/USER/"Artist - Title.lrc"
+// and indexed at once, so that the next
 // search finds it. Names are made safe for the file system and nothing is ever written outside
 // DIR: a folder in the way that is a link or not a folder refuses the record. A user publishing
 // the same song again replaces their own file. Each account has a quota of bytes and files in
@@ -40,7 +41,8 @@ public:
     Contributions(std::string dir, std::string dbPath, PublishLimits limits = PublishLimits());
     // dir must exist as a folder (made when missing); false with error set otherwise.
     bool Prepare(std::string* error);
-    PublishResult Publish(const std::string& user, const std::string& body);
+    // rateKey: who the bound on publishes a minute counts (empty: the user).
+    PublishResult Publish(const std::string& user, const std::string& body, const std::string& rateKey = std::string());
     const std::string& Dir() const { return dir_; }
     // Runs after each record is indexed, with the catalogue that took it, before Publish returns.
     void SetAfterIndexed(std::function<void(Catalogue&)> afterIndexed) { afterIndexed_ = std::move(afterIndexed); }

@@ -30,6 +30,10 @@ namespace {
 constexpr int kDefaultCount = 15;
 constexpr int kMaxCount = 100;
 constexpr int kJsonSearchLimit = 20;
+// Challenges one address may ask for a minute: a client asks for one per publish.
+constexpr size_t kChallengesPerMinute = 60;
+// The folder of records published by token.
+const char kAnonymous[] = "anonymous";
 
 // Runs lookup on a pooled reader, which is given back before the answer is built. False when
 // the index cannot be read.
@@ -53,11 +57,26 @@ bool Find(ReaderPool& readers, const WordIndex* words, const SearchQuery& query,
 
 // An error answer, and its line in the log: the path and the reason, never the query or the
 // headers (they carry passwords).
-void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
+void Fail(const httplib::Request& req, httplib::Response& res, int status, const std::string& why,
+          const char* name = nullptr) {
     std::fprintf(stderr, "versolune-lyricsd: %s %s %.200s: %d %s\n", req.remote_addr.c_str(), req.method.c_str(),
                  req.path.c_str(), status, why.c_str());
     res.status = status;
-    res.set_content(ErrorJson(status, why), "application/json");
+    res.set_content(ErrorJson(status, why, name), "application/json");
+}
+
+// 401, asking for Basic authentication.
+void NeedAccount(const httplib::Request& req, httplib::Response& res) {
+    res.set_header("WWW-Authenticate", "Basic realm=\"versolune-lyricsd\"");
+    Fail(req, res, 401, "an account of the service is needed");
+}
+
+// The answer to a publish: 201 with the record's id, else the refusal.
+void Answer(const PublishResult& r, const httplib::Request& req, httplib::Response& res) {
+    if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
+    if (r.status != 201) return Fail(req, res, r.status, r.message);
+    res.status = 201;
+    res.set_content("{\"id\":" + std::to_string(r.id) + "}", "application/json");
 }
 
 // A Host header that can be put into an address: a name or address and a port, nothing else.
@@ -107,8 +126,7 @@ bool Admitted(Users& users, const std::string& user, const std::string& pass, co
             break;
     }
     if (refused == 401) {
-        res.set_header("WWW-Authenticate", "Basic realm=\"versolune-lyricsd\"");
-        Fail(req, res, 401, "an account of the service is needed");
+        NeedAccount(req, res);
     } else {
         Fail(req, res, refused, "user or pass not accepted");
     }
@@ -134,7 +152,9 @@ Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
       texts_(std::make_unique<LyricTexts>()),
-      server_(std::make_unique<HttpServer>(WorkerCount(options_.threads), RequestLimits())) {
+      server_(std::make_unique<HttpServer>(WorkerCount(options_.threads), RequestLimits())),
+      challenges_(std::make_unique<PublishChallenges>(options_.publishTarget)),
+      challengesAsked_(kChallengesPerMinute, std::chrono::minutes(1)) {
     // A published record is the only body taken; a larger one gets 413 before it is read.
     server_->set_payload_max_length(kMaxPublishBytes);
     // Connections are not ended after a count of answers: an idle one costs a socket, not a
@@ -303,16 +323,42 @@ void Service::Routes() {
         res.set_content(SongJson(r, texts), "application/json");
     });
 
-    server_->Post("/api/publish", [&o](const httplib::Request& req, httplib::Response& res) {
-        if (!o.contributions || !o.users) return Fail(req, res, 403, "publishing is not enabled here");
-        std::string user, pass;
-        ParseBasicAuthorization(req.get_header_value("Authorization"), user, pass);
-        if (!Admitted(*o.users, user, pass, req, res, 401)) return;
-        PublishResult r = o.contributions->Publish(user, req.body);
-        if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
-        if (r.status != 201) return Fail(req, res, r.status, r.message);
-        res.status = 201;
-        res.set_content("{\"id\":" + std::to_string(r.id) + "}", "application/json");
+    PublishChallenges& challenges = *challenges_;
+    RateWindow& asked = challengesAsked_;
+    server_->Post("/api/request-challenge", [&o, &challenges, &asked](const httplib::Request& req, httplib::Response& res) {
+        if (!o.contributions) return Fail(req, res, 403, "publishing is not enabled here");
+        if (o.users) return NeedAccount(req, res);
+        std::string prefix;
+        if (long wait = asked.Wait(req.remote_addr)) {
+            res.set_header("Retry-After", std::to_string(wait));
+            return Fail(req, res, 429, "more than " + std::to_string(kChallengesPerMinute) +
+                                           " challenges a minute: try again in " + std::to_string(wait) + " s");
+        }
+        asked.Add(req.remote_addr);
+        long wait = 1;
+        if (!challenges.Issue(prefix, &wait)) {
+            res.set_header("Retry-After", std::to_string(wait));
+            return Fail(req, res, 503, "too many open challenges: try again in " + std::to_string(wait) + " s");
+        }
+        res.set_content("{\"prefix\":\"" + prefix + "\",\"target\":\"" + challenges.TargetHex() + "\"}",
+                        "application/json");
+    });
+
+    server_->Post("/api/publish", [&o, &challenges](const httplib::Request& req, httplib::Response& res) {
+        if (!o.contributions) return Fail(req, res, 403, "publishing is not enabled here");
+        if (o.users) {
+            std::string user, pass;
+            ParseBasicAuthorization(req.get_header_value("Authorization"), user, pass);
+            if (!Admitted(*o.users, user, pass, req, res, 401)) return;
+            return Answer(o.contributions->Publish(user, req.body), req, res);
+        }
+        if (!req.has_header("X-Publish-Token"))
+            return Fail(req, res, 400, "an X-Publish-Token header is needed", "IncorrectPublishToken");
+        PublishChallenges::Verdict verdict = challenges.Redeem(req.get_header_value("X-Publish-Token"));
+        if (verdict != PublishChallenges::kSolved)
+            return Fail(req, res, 400, PublishChallenges::Reason(verdict), "IncorrectPublishToken");
+        // Strangers share the folder and its quota; each address has its own rate.
+        Answer(o.contributions->Publish(kAnonymous, req.body, std::string(kAnonymous) + " " + req.remote_addr), req, res);
     });
 
     server_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -1,13 +1,16 @@
 #pragma once
 // The HTTP side of versolune-lyricsd: the player's lyrics-search protocol (bootstrap page,
 // search request with grave-accent answer lines, lyric files by opaque address) and JSON
-// endpoints for other players, and the publishing of lyrics by the accounts of --users.
+// endpoints for other players, and the publishing of lyrics: by the accounts of --users, or,
+// without them, by anyone who solves a challenge (LRCLIB's publish tokens).
 // Requests run on the server's worker threads, which read the index through a small shared
 // pool of read-only catalogue connections.
 #include <memory>
 #include <string>
 
 #include "lyricsd/contributions.h"
+#include "lyricsd/publish_challenges.h"
+#include "lyricsd/rate_window.h"
 #include "lyricsd/users.h"
 
 namespace vl::lyricsd {
@@ -19,8 +22,11 @@ struct ServiceOptions {
     std::string publicUrl;   // base of the addresses handed out; empty = from the Host header
     std::string listenUrl;   // the base when a request has no Host header (HTTP/1.0)
     Users* users = nullptr;  // null: user and pass are not asked for
-    // null: nothing can be published (POST /api/publish needs this and users)
+    // null: nothing can be published. With users, a publish needs an account; without, a
+    // solved challenge, and the record goes to the folder "anonymous".
     Contributions* contributions = nullptr;
+    // What SHA-256(prefix + nonce) of a publish token must be at most.
+    Sha256Digest publishTarget = DefaultPublishTarget();
     // Workers, each serving one whole request at a time; 0 = two per core, at least 4. The
     // front holds the waiting and idle connections, so a worker only computes and writes: more
     // workers than that only take turns on the cores, which stretches the slowest answers.
@@ -54,6 +60,8 @@ private:
     std::unique_ptr<ReaderPool> readers_;
     std::unique_ptr<LyricTexts> texts_;
     std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<PublishChallenges> challenges_;
+    RateWindow challengesAsked_;  // by address
 };
 
 }  // namespace vl::lyricsd

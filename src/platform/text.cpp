@@ -164,10 +164,6 @@ std::wstring StationTextToWide(const std::string& text) {
     return ToWide(replaced ? "WINDOWS-1252" : "UTF-8", text.data(), text.size());
 }
 
-namespace {
-
-// The code point of the UTF-8 sequence at s[i] and its length; 0 when no whole, shortest,
-// valid sequence of a scalar value starts there.
 size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c) {
     c = s[i];
     size_t len;
@@ -184,8 +180,6 @@ size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c) {
     }
     return c < min || !IsUnicodeScalar(c) ? 0 : len;
 }
-
-}  // namespace
 
 // UTF-8 is converted here rather than through iconv: it is on every request path of the lyrics
 // service, and each iconv conversion opens a converter under a lock of the C library.

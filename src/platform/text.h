@@ -36,6 +36,9 @@ std::string WideToUtf16Le(const std::wstring& text);
 void AppendUtf8(std::string& out, uint32_t c);
 inline bool IsUnicodeScalar(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 bool StrictUtf8ToWide(const char* text, size_t length, std::wstring& out);
+// The code point of the UTF-8 sequence at s[i] (i < n) and its length; 0 when no whole,
+// shortest, valid sequence of a scalar value starts there.
+size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c);
 // Removes a UTF-8 byte-order mark from the start of text (Notepad and other tools write one
 // before the first line of a text file); true when there was one.
 bool StripUtf8Bom(std::string& text);

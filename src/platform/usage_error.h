@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/printable_text.h"
+
 namespace vl {
 
 inline int UsageError(const char* program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, PrintableText(message).c_str(), program);
     return 2;
 }
 

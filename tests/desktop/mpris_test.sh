@@ -5,21 +5,14 @@
 set -eu
 BUILD=$1
 SOURCE=$2
-DIR=$(mktemp -d)
-PID=
-cleanup() { [ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$DIR"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$SOURCE/tests/desktop/mpris_bus.sh"
 
 cp "$SOURCE/demo/demo.mp3" "$DIR/a.mp3"
 cp "$SOURCE/demo/demo.lrc" "$DIR/a.lrc"
 cp "$SOURCE/demo/demo.mp3" "$DIR/b.mp3"
-export VERSOLUNE_HOME="$DIR/home" QT_QPA_PLATFORM=offscreen VERSOLUNE_PLUGIN_PATH=
-mkdir -p "$VERSOLUNE_HOME"
 "$BUILD/versolune" --audio null "$DIR/a.mp3" "$DIR/b.mp3" &
 PID=$!
 
-pc() { playerctl -p versolune "$@" 2>/dev/null; }
 # Waits until the command prints the expected text (the player answers from its event loop).
 expect() {
   want=$1; shift
@@ -29,9 +22,6 @@ expect() {
     i=$((i + 1)); sleep 0.1
   done
   fail "$* printed '$("$@" 2>/dev/null || true)', not '$want'"
-}
-call() {
-  dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.versolune /org/mpris/MediaPlayer2 "$@"
 }
 
 expect Playing pc status
@@ -70,11 +60,5 @@ call org.mpris.MediaPlayer2.Player.Seek string:"x" >/dev/null 2>&1 && fail "a se
 call org.mpris.MediaPlayer2.Player.Seek int64:-99999999999 >/dev/null
 expect Stopped pc status
 
-call org.mpris.MediaPlayer2.Quit >/dev/null
-i=0
-while kill -0 "$PID" 2>/dev/null; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "Quit did not end the player"
-  sleep 0.1
-done
-PID=
+quit_player
 echo "playerctl drove the player"

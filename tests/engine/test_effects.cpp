@@ -549,9 +549,13 @@ TEST(EffectTable, EveryRowIsComplete) {
         ASSERT_NE(effect, nullptr);
         ASSERT_NE(e->rateValue, nullptr);
         for (const wchar_t* value : {e->enableValue, e->rateValue, e->delayValue})
-            if (value) EXPECT_TRUE(values.insert(value).second && *value);
+            if (value) {
+                EXPECT_TRUE(values.insert(value).second && *value);
+            }
         // A delay comes with a switch: versolune-play's E,DELAY,RATE.
-        if (e->delayValue) EXPECT_NE(e->enableValue, nullptr);
+        if (e->delayValue) {
+            EXPECT_NE(e->enableValue, nullptr);
+        }
         EXPECT_TRUE(sections.insert(e->presetSection).second && *e->presetSection);
         EXPECT_TRUE(*e->label);
         EXPECT_TRUE(ids.insert(e->boxId).second && e->boxId > 0);
@@ -567,7 +571,9 @@ TEST(EffectTable, EveryRowIsComplete) {
         effect->GetParams(back);
         EXPECT_EQ(back.rate, e->defaults.rate);
         EXPECT_EQ(back.enable, e->defaults.enable);
-        if (e->delayValue) EXPECT_EQ(back.delay, e->defaults.delay);
+        if (e->delayValue) {
+            EXPECT_EQ(back.delay, e->defaults.delay);
+        }
     }
     EXPECT_EQ(static_cast<int>(kinds.size()), kEffectKinds);
 }

@@ -251,7 +251,8 @@ TEST_F(ReplayGainTest, RaisesWithoutAPeakNeverClip) {
             const std::string out = Path("heard.wav");
             std::remove(out.c_str());
             const std::string printed =
-                CaptureCommand("VERSOLUNE_HOME=" + r.home + " " + BinaryDir() + "/versolune-play -q " +
+                // Opus plays through the FFmpeg plug-in beside the program.
+                CaptureCommand("VERSOLUNE_HOME=" + r.home + " VERSOLUNE_PLUGIN_PATH=" + BinaryDir() + " " + BinaryDir() + "/versolune-play -q " +
                                (mode.empty() ? "" : "--replaygain " + mode + " ") + "--audio wav-fast:" + out + " " + r.file + " 2>&1");
             ASSERT_TRUE(ReadWav(out, pcm)) << printed;
         };

@@ -48,7 +48,9 @@ template <class Window>
 void NoteDesktopKeys(const CommandTable<Window>& table, std::set<std::pair<int, int>>& taken) {
     for (const CommandRow<Window>& row : table)
         for (const DesktopKey& key : row.desktopKeys)
-            if (key.key) EXPECT_TRUE(taken.insert({key.key, key.when}).second) << row.id;
+            if (key.key) {
+                EXPECT_TRUE(taken.insert({key.key, key.when}).second) << row.id;
+            }
 }
 
 TEST(CommandTables, NoKeySendsTwoCommands) {
@@ -99,7 +101,9 @@ TEST_F(LyricsWindowTest, EveryMenuItemButtonKeyAndFunctionIsACommand) {
     for (QToolButton* button : toolButtons) EXPECT_TRUE(IsWindowCommand(button->objectName().toInt()));
     for (const Accelerator& key : window->GetAccelerators()) EXPECT_TRUE(IsWindowCommand(key.command)) << key.key;
     for (int function : kButtonFunctions)
-        if (function != kUnmapCommand) EXPECT_TRUE(IsWindowCommand(function)) << function;
+        if (function != kUnmapCommand) {
+            EXPECT_TRUE(IsWindowCommand(function)) << function;
+        }
 
     auto isPlayerCommand = [](int id) { return FindCommand(MainWindow::Commands(), id) != nullptr; };
     for (MenuKind kind : {kWindowMenu, kTrayMenu}) {

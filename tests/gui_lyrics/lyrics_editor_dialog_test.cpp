@@ -1,9 +1,11 @@
 // The sync editor over the window (stamping by keys against a test clock, nudging, saving, the
 // panes following at once) and the offsets that Lyrics Adjust keeps in the lyric file.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
 #include "lyrics_fixture.h"
+#include "settings/qt/dialog_conventions.h"
 #include "support/lyrics_script_server.h"
 #include "support/lyrics_service.h"
 
@@ -109,6 +112,36 @@ TEST_F(LyricsEditing, TapToSyncNudgeAndSaveShowAtOnce) {
     EXPECT_NEAR(window->lyrics.GetTag(1).time, 2.0, 1e-9);
     dialog->reject();
     EXPECT_NEAR(window->lyrics.GetTag(1).time, 2.5, 1e-9);
+}
+
+// Opened on a file with lines not stamped yet, the editor has every line and the next save
+// writes them all; text typed in "Text..." keeps the stamps of the lines it left alone.
+TEST_F(LyricsEditing, EveryLineOfTheFileStaysThroughStampsAndText) {
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ti:Song]\n[00:01.00]a\n[00:02.00]b`B\n[00:03.00]c\nd\ne`E\nf\n"));
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    LyricsEditorDialog* dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Editor().LineCount(), 6);
+    EXPECT_EQ(dialog->Editor().Highlight(), 3) << "stamping goes on at the first line without a time";
+    clockMs = 4000;
+    Key(dialog, Qt::Key_Space);
+
+    // The text has the keys, Space included.
+    QString focused;
+    QTimer::singleShot(0, [&focused] {
+        auto* text = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!text) return;
+        QWidget* focus = text->focusWidget();
+        focused = focus ? focus->objectName() : QString();
+        if (auto* edit = text->findChild<QPlainTextEdit*>(QStringLiteral("lyricsText"))) edit->moveCursor(QTextCursor::End);
+        if (focus) QTest::keyClicks(focus, QStringLiteral("g h"));
+        if (text->isVisible()) text->findChild<QPushButton*>(ControlId(1))->click();
+    });
+    dialog->findChild<QPushButton*>(QStringLiteral("text"))->click();
+    EXPECT_EQ(focused, QStringLiteral("lyricsText"));
+    dialog->accept();
+    EXPECT_EQ(Lrc(), "[ti:Song]\n[00:01.00]a\n[00:02.00]b`B\n[00:03.00]c\n[00:04.00]d\ne`E\nf\ng h\n");
 }
 
 TEST_F(LyricsEditing, WordModeByKeys) {

@@ -113,7 +113,9 @@ TEST_F(LyricsNotices, AfterStopNoLineStaysLit) {
     window->Stop();
     // Back at the start: at most the first line, never the one sung last.
     const LyricLine* current = window->lyrics.GetVisibleLine(kLyricCurrentSlot).line;
-    if (current) EXPECT_EQ(L"one", current->text);
+    if (current) {
+        EXPECT_EQ(L"one", current->text);
+    }
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ TEST(LyricFileWriter, SaveKeepsEncodingLineEndsAndABackup) {
         SCOPED_TRACE(c.name);
         SetAnsiCodePage(c.codepage);
         const std::string path = dir + "/song" + std::to_string(n++) + ".lrc";
-        if (!c.old.empty()) ASSERT_TRUE(test::WriteFile(path, c.old));
+        if (!c.old.empty()) {
+            ASSERT_TRUE(test::WriteFile(path, c.old));
+        }
         std::string error;
         ASSERT_TRUE(SaveLyricText(WidePath(path), c.text, &error)) << error;
         EXPECT_EQ(test::ReadFile(path), c.expected);
@@ -110,6 +112,22 @@ TEST(LyricFileWriter, SaveKeepsEncodingLineEndsAndABackup) {
     ASSERT_TRUE(MakeDirectory(WidePath(dir + "/folder.lrc")));
     EXPECT_FALSE(SaveLyricText(WidePath(dir + "/folder.lrc"), L"x\n", &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(LyricFileWriter, SavesKeepTheLastThreeVersions) {
+    SetAnsiCodePage("UTF-8");
+    const std::string path = test::TempDir() + "/song.lrc";
+    ASSERT_TRUE(test::WriteFile(path, "v0\n"));
+    // Saved unchanged again and again, a text takes one generation only.
+    for (const wchar_t* text : {L"v1\n", L"v2\n", L"v3\n", L"v4\n", L"v4\n", L"v4\n"}) {
+        std::string error;
+        ASSERT_TRUE(SaveLyricText(WidePath(path), text, &error)) << error;
+    }
+    EXPECT_EQ(test::ReadFile(path), "v4\n");
+    EXPECT_EQ(test::ReadFile(path + ".bak"), "v4\n");
+    EXPECT_EQ(test::ReadFile(path + ".bak1"), "v3\n");
+    EXPECT_EQ(test::ReadFile(path + ".bak2"), "v2\n");
+    EXPECT_FALSE(FileExists(WidePath(path + ".bak3")));
 }
 
 TEST(LyricFileWriter, SaveKilledMidwayLeavesAWholeFile) {

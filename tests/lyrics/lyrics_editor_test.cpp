@@ -138,5 +138,87 @@ TEST(LyricsEditor, LoadsTheModelWithOffsetAndRepeatedLines) {
     EXPECT_FALSE(editor.Modified());
 }
 
+TEST(LyricsEditor, KeepsEveryLineOfAFileInItsOrder) {
+    LyricsEditor editor;
+    editor.LoadText(L"[ar:Singer]\n[re:Tool]\n[offset:500]\nIntro words\n[00:01.50]One`Eins\nTwo`Zwei\n\n"
+                    L"[00:12.00][01:30.50]Chorus\nAfter chorus\n");
+    ASSERT_EQ(editor.LineCount(), 6);
+    EXPECT_EQ(editor.Line(2).text, L"Two");
+    EXPECT_EQ(editor.Line(2).secondText, std::wstring(L"Zwei"));
+    EXPECT_FALSE(editor.Line(2).Stamped());
+    EXPECT_EQ(editor.Highlight(), 0) << "stamping goes on at the first line without a time";
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_EQ(editor.ToLrc(), L"[ar:Singer]\n[re:Tool]\nIntro words\n[00:01.00]One`Eins\nTwo`Zwei\n[00:11.50]Chorus\n"
+                              L"After chorus\n[01:30.00]Chorus\n");
+
+    // Three of six lines stamped and saved, then opened again: all six, and the next save
+    // writes all six.
+    LyricsEditor first;
+    first.LoadText(L"a\nb`B\nc\nd\ne\nf`F\n");
+    for (double t : {1.0, 2.0, 3.0}) first.Stamp(t);
+    const std::wstring saved = first.ToLrc();
+    LyricsEditor again;
+    again.LoadText(saved);
+    ASSERT_EQ(again.LineCount(), 6);
+    EXPECT_EQ(again.Highlight(), 3);
+    EXPECT_EQ(again.ToLrc(), saved);
+    EXPECT_EQ(saved, L"[00:01.00]a\n[00:02.00]b`B\n[00:03.00]c\nd\ne\nf`F\n");
+}
+
+// Text typed over the lines keeps the times of the lines it did not change; one Undo takes
+// the whole replacement back.
+TEST(LyricsEditor, NewTextKeepsTheTimesOfUnchangedLines) {
+    const wchar_t kOld[] = L"[ti:Song]\n[00:01.00]a`A\n[00:02.00]<00:02.00>b <00:02.50>c\n[00:03.00]a\n[00:04.00]d\n";
+    struct Case {
+        const char* name;
+        std::wstring text;
+        std::wstring lrc;  // afterwards
+    };
+    const Case cases[] = {
+        {"the same text", L"a`A\nb c\na\nd\n", kOld},
+        {"a line added, one changed, a translation changed",
+         L"a`Alpha\nb c\nnew\na\nD\n", L"[ti:Song]\n[00:01.00]a`Alpha\n[00:02.00]<00:02.00>b <00:02.50>c\nnew\n[00:03.00]a\nD\n"},
+        {"a repeated line keeps its place", L"a\nx\na\nd\n", L"[ti:Song]\n[00:01.00]a\nx\n[00:03.00]a\n[00:04.00]d\n"},
+        {"a line removed", L"a`A\na\nd\n", L"[ti:Song]\n[00:01.00]a`A\n[00:03.00]a\n[00:04.00]d\n"},
+        {"timed text is taken as it is", L"[00:05.00]z\n", L"[ti:Song]\n[00:05.00]z\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsEditor editor;
+        editor.LoadText(kOld);
+        editor.ReplaceText(c.text);
+        EXPECT_EQ(editor.ToLrc(), c.lrc);
+        EXPECT_EQ(editor.Modified(), c.lrc != kOld);
+        if (c.lrc == kOld) continue;
+        EXPECT_TRUE(editor.Undo());
+        EXPECT_EQ(editor.ToLrc(), kOld);
+    }
+}
+
+// A line stamped anew takes its word times along.
+TEST(LyricsEditor, RestampMovesTheWordTimesWithTheLine) {
+    struct Case {
+        const char* name;
+        const wchar_t* line;
+        double stamp;
+        const wchar_t* lrc;
+    };
+    const Case cases[] = {
+        {"later", L"[00:10.00]<00:10.00>The <00:10.60>morning\n", 12.0, L"[00:12.00]<00:12.00>The <00:12.60>morning\n"},
+        {"earlier", L"[00:10.00]<00:10.20>The <00:10.60>morning\n", 9.5, L"[00:09.50]<00:09.70>The <00:10.10>morning\n"},
+        {"words before the line are dropped", L"[00:10.46]<00:02.00>The <00:02.60>morning\n", 12.0,
+         L"[00:12.00]The morning\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsEditor editor;
+        editor.LoadText(c.line);
+        ASSERT_TRUE(editor.Stamp(c.stamp));
+        EXPECT_EQ(editor.ToLrc(), c.lrc);
+        EXPECT_TRUE(editor.Undo());
+        EXPECT_EQ(editor.ToLrc(), c.line);
+    }
+}
+
 }  // namespace
 }  // namespace vl

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -49,7 +50,12 @@ ChildEnd InChild(const std::function<int()>& body, const std::string& errPath) {
     return end;
 }
 
+// A sanitizer's allocator keeps freed memory and shadows the rest: peaks mean nothing there.
+#ifdef VL_TEST_SANITIZED
+constexpr long kPeakBoundKb = LONG_MAX;
+#else
 constexpr long kPeakBoundKb = 128 * 1024;
+#endif
 
 TEST(CraftedAudio, EveryTagReaderSkipsThemWithinBoundedMemory) {
     const std::string audio = test::ReadFile(test::SourceDir() + "/tests/fixtures/mono_44k.mp3");

@@ -1,5 +1,6 @@
-// Publishing lyrics to versolune-lyricsd (POST /api/publish with an account), from the player's
-// client and from raw requests, against the real program on 127.0.0.1.
+// Publishing lyrics to versolune-lyricsd (POST /api/publish with an account, or with a solved
+// challenge), from the player's client, from a script of LRCLIB's steps and from raw
+// requests, against the real program on 127.0.0.1.
 #include <crypt.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,8 +12,11 @@
 
 #include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_publish.h"
+#include "lyricsd/publish_challenges.h"
+#include "platform/json_reader.h"
 #include "platform/text.h"
 #include "support/lyrics_service.h"
+#include "support/shell_quote.h"
 #include "support/test_support.h"
 
 namespace vl {
@@ -23,7 +27,8 @@ using test::LyricsService;
 class LyricsdPublish : public ::testing::Test {
 protected:
     void SetUp() override { Start({}); }
-    void Start(const std::vector<std::string>& options) {
+    // accounts: publishing needs an account of --users; else a solved challenge.
+    void Start(const std::vector<std::string>& options, bool accounts = true) {
         service_.reset();
         char salt[CRYPT_GENSALT_OUTPUT_SIZE];
         ASSERT_NE(crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof(salt)), nullptr);
@@ -33,17 +38,26 @@ protected:
         top_ = test::TempDir();
         ASSERT_TRUE(test::WriteFile(top_ + "/users", std::string("ali:") + hash + "\n"));
         std::filesystem::create_directories(top_ + "/library");
-        std::vector<std::string> args = {"--users", top_ + "/users", "--contributions", top_ + "/shared"};
+        std::vector<std::string> args = {"--contributions", top_ + "/shared"};
+        if (accounts) args.insert(args.end(), {"--users", top_ + "/users"});
         args.insert(args.end(), options.begin(), options.end());
         service_ = std::make_unique<LyricsService>(top_ + "/library", args);
         ASSERT_TRUE(service_->Started()) << service_->FirstLine();
     }
     httplib::Result Post(const std::string& body, const char* user, const char* pass,
-                         const char* type = "application/json") {
+                         const char* type = "application/json", const httplib::Headers& headers = {},
+                         const char* path = "/api/publish") {
         httplib::Client client("127.0.0.1", service_->Port());
         client.set_read_timeout(20, 0);
         if (user) client.set_basic_auth(user, pass);
-        return client.Post("/api/publish", body, type);
+        return client.Post(path, headers, body, type);
+    }
+    // The prefix of a new challenge ("" when none is answered).
+    std::string Challenge() {
+        auto res = Post("", nullptr, nullptr, "application/json", {}, "/api/request-challenge");
+        JsonValue answer;
+        if (!res || res->status != 200 || !ParseJson(res->body, answer) || !answer.Find("prefix")) return "";
+        return answer.Find("prefix")->text;
     }
     std::string Get(const std::string& target) {
         httplib::Client client("127.0.0.1", service_->Port());
@@ -219,6 +233,73 @@ TEST_F(LyricsdPublish, SameSongAtOnceLongNamesAndBodyTypes) {
         ASSERT_TRUE(res) << row.type;
         EXPECT_EQ(res->status, row.status) << row.type << ": " << res->body;
     }
+}
+
+// A nonce of prefix whose hash does (or does not) start with a zero byte: at 8 bits of
+// difficulty, the ones that solve the challenge.
+std::string Nonce(const std::string& prefix, bool solves) {
+    for (int n = 0;; ++n)
+        if ((lyricsd::Sha256(prefix + std::to_string(n))[0] == 0) == solves) return std::to_string(n);
+}
+
+// Without --users, anyone who solves a challenge publishes, into the folder "anonymous"; a
+// token is good once.
+TEST_F(LyricsdPublish, LrclibClientsPublishWithAChallengeSolved) {
+    Start({"--publish-difficulty", "8"}, false);
+    int status = -1;
+    const std::string out = test::CaptureCommand("python3 " + test::ShellQuote(test::SourceDir() + "/tests/lyricsd/lrclib_publish.py") +
+                                                 " " + test::ShellQuote(service_->Url()) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(test::ReadFile(top_ + "/shared/anonymous/Traditional - Frère Jacques.lrc"),
+              "[ar:Traditional]\n[ti:Frère Jacques]\n[al:Rounds]\n[length:00:12]\n"
+              "[00:01.25] Frère Jacques\n[00:02.75] Dormez-vous?\n");
+
+    const std::string prefix = Challenge(), other = Challenge();
+    ASSERT_EQ(prefix.size(), 32u);
+    ASSERT_EQ(other.size(), 32u);
+    const std::string solved = prefix + ":" + Nonce(prefix, true);
+    struct Row {
+        const char* name;
+        const char* token;  // null: no header
+        std::string value;
+        bool basic;
+        int status;
+    };
+    const Row rows[] = {
+        {"no token", nullptr, "", false, 400},
+        {"an account instead", nullptr, "", true, 400},
+        {"not PREFIX:NONCE", "X-Publish-Token", prefix, false, 400},
+        {"a prefix never handed out", "X-Publish-Token", std::string(32, 'Q') + ":7", false, 400},
+        {"a wrong nonce", "X-Publish-Token", prefix + ":" + Nonce(prefix, false), false, 400},
+        {"solved", "X-Publish-Token", solved, false, 201},
+        {"used again", "X-Publish-Token", solved, false, 400},
+        {"a lower-case name, with an account too", "x-publish-token", other + ":" + Nonce(other, true), true, 201},
+    };
+    for (const Row& row : rows) {
+        httplib::Headers headers;
+        if (row.token) headers.emplace(row.token, row.value);
+        auto res = Post(Record(row.name, "la"), row.basic ? "ali" : nullptr, "open sesame", "application/json", headers);
+        ASSERT_TRUE(res) << row.name;
+        EXPECT_EQ(res->status, row.status) << row.name << ": " << res->body;
+        if (row.status == 400) {
+            EXPECT_NE(res->body.find("\"IncorrectPublishToken\""), std::string::npos) << row.name << ": " << res->body;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(top_ + "/shared/anonymous/Singer - solved.lrc"));
+    EXPECT_FALSE(std::filesystem::exists(top_ + "/shared/anonymous/Singer - used again.lrc"));
+}
+
+// With --users, publishing takes an account: a challenge or a token is refused like no account.
+TEST_F(LyricsdPublish, AccountsRequiredRefuseTheChallengePath) {
+    auto challenge = Post("", nullptr, nullptr, "application/json", {}, "/api/request-challenge");
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->status, 401) << challenge->body;
+    auto res = Post(Record("Song", "a"), nullptr, nullptr, "application/json",
+                    {{"X-Publish-Token", std::string(32, 'Q') + ":7"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401) << res->body;
+    EXPECT_EQ(test::ErrorAnswerCode(res->body), 401) << res->body;
+    EXPECT_FALSE(std::filesystem::exists(top_ + "/shared/anonymous"));
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ TEST(IcyTarget, HostPortAndRequestTarget) {
         {"https://radio.test/live", true, "proxy.test:3128", false, "", 0, ""},  // would need a tunnel
         {"http://radio.test/a\r\nX-Injected: 1", false, "", false, "", 0, ""},    // no lines of the server's
         {"http://radio.test/a\rb", false, "", false, "", 0, ""},
+        {"http://[::1]:8000/live", false, "", true, "::1", 8000, "/live"},  // IPv6 literals
+        {"http://[2001:db8::7]/", false, "", true, "2001:db8::7", 80, "/"},
+        {"https://[::1]", false, "", true, "::1", 443, "/"},
+        {"http://radio.test/", true, "[::1]:3128", true, "::1", 3128, "http://radio.test/"},
+        {"http://[::1:8000/live", false, "", false, "", 0, ""},
+        {"http://[]:8000/", false, "", false, "", 0, ""},
+        {"http://[::1]x/", false, "", false, "", 0, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
@@ -70,6 +77,8 @@ TEST(IcyTarget, RequestTextNamesThePortUnlessItIsTheSchemes) {
         {{"radio.test", 80, "/live"}, "radio.test"},
         {{"radio.test", 443, "/live", true}, "radio.test"},
         {{"radio.test", 80, "/live", true}, "radio.test:80"},
+        {{"::1", 8000, "/live"}, "[::1]:8000"},
+        {{"::1", 80, "/live"}, "[::1]"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(BuildIcyRequest(row.target, "Versolune (Linux)"),

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/printable_text.h"
 #include "platform/text.h"
 
 namespace vl {
@@ -32,10 +33,35 @@ TEST(Utf8Text, ValidTextRoundTripsAndBrokenBytesAreEachReplaced) {
         std::wstring strict;
         const bool valid = row.wide.find(L'\uFFFD') == std::wstring::npos;
         EXPECT_EQ(StrictUtf8ToWide(row.utf8.data(), row.utf8.size(), strict), valid && row.wide.find(L'\0') == std::wstring::npos);
-        if (valid) EXPECT_EQ(WideToUtf8(row.wide), row.utf8);
+        if (valid) {
+            EXPECT_EQ(WideToUtf8(row.wide), row.utf8);
+        }
     }
     // Wide values that are no scalar values go out as '?'.
     EXPECT_EQ(WideToUtf8(std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000), L'b'}), "a??b");
+}
+
+// What reaches a terminal: no control character, no byte that is not UTF-8, and no text that
+// reads as one of the escapes.
+TEST(PrintableText, ControlsAndBrokenBytesAreEscapedAndTheRestStays) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string printed;
+    } rows[] = {
+        {"plain text", "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC - Song (1)", "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC - Song (1)"},
+        {"line breaks and a tab", "a\nstate 0 ok\r\tb", "a\\nstate 0 ok\\r\\tb"},
+        {"an escape sequence", "\x1B[2J\x1B]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {"NUL and DEL", std::string("a\0b\x7F", 4), "a\\x00b\\x7f"},
+        {"C1 controls", "\xC2\x9B" "31m\xC2\x85", "\\u009b31m\\u0085"},
+        {"bytes that are not UTF-8", "\x9B" "31m\xFF\xC3", "\\x9b31m\\xff\\xc3"},
+        {"a backslash", "C:\\x1b", "C:\\\\x1b"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PrintableText(row.text), row.printed);
+    }
+    EXPECT_EQ(PrintableText(std::wstring(L"\u00E9\n\u0085")), "\xC3\xA9\\n\\u0085");
 }
 
 }  // namespace

@@ -290,7 +290,11 @@ TEST_F(PlaylistTest, AddFolderTakesPluginExtensions) {
     record.GetExtension = TestExtension;
     // Two plug-ins claim the same extension: its files are still added once.
     std::vector<PluginEntry>& plugins = EngineTestAccess::Plugins(*engine_);
-    for (int i = 0; i < 2; ++i) plugins.push_back(PluginEntry{nullptr, &record, 0});
+    for (int i = 0; i < 2; ++i) {
+        PluginEntry entry;
+        entry.record = &record;
+        plugins.push_back(entry);
+    }
     for (const wchar_t* n : {L"p/a.xyz", L"p/B.XyZ", L"p/c.mp3", L"p/d.xy", L"p/e"}) Touch(n);
     list_->SetOptions(PlaylistOptions{RepeatMode::kNone, false, true, false});
     list_->AddFolder(JoinPath(dir_, L"p"));

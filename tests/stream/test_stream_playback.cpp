@@ -1,9 +1,14 @@
 // Internet radio through the engine, against the local radio server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -607,6 +612,64 @@ TEST_F(StreamPlayback, FailuresEndTheRunWithFailure) {
     EngineHarness h;
     EXPECT_FALSE(h.engine.OpenStream(L"ftp://127.0.0.1/x"));
     EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);
+}
+
+// A station's texts and file names reach the terminal player's output with their control
+// characters escaped: a newline forges no line of its own, an escape sequence no command.
+TEST_F(StreamPlayback, TheTerminalPlayerPrintsOutsideTextEscaped) {
+    IcyServer server({"--metaint", "8000", "--title", "Evil\nstate 9 forged\x1b[31m", "--name", "Radio\x1b]0;owned\x07",
+                      "--close-after", "60000", "--length", "1"},
+                     Demo());
+    ASSERT_TRUE(server.Started());
+    const std::string tone = ToneMp3(dir);
+    ASSERT_FALSE(tone.empty());
+    const std::string named = dir + "/bad\nstate 9 forged\x1b[2J.mp3";
+    const std::string broken = dir + "/worse\rstate 9\x1b[2J.mp3";
+    ASSERT_TRUE(WriteFile(named, ReadFile(tone)));
+    ASSERT_TRUE(WriteFile(broken, "no audio here"));
+    const struct {
+        const char* name;
+        std::string args;
+        std::vector<std::string> printed;
+    } rows[] = {
+        {"station texts", "--titles '" + server.Url("/") + "'",
+         {"title Evil\\nstate 9 forged\\x1b[31m\n", "station name=\"Radio\\x1b]0;owned\\x07\""}},
+        {"a file joined to the one before", "'" + tone + "' '" + named + "'",
+         {"track " + dir + "/bad\\nstate 9 forged\\x1b[2J.mp3\n"}},
+        {"a file that does not open", "'" + broken + "'", {"cannot open " + dir + "/worse\\rstate 9\\x1b[2J.mp3\n"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string out = CaptureCommand("VERSOLUNE_HOME=" + dir + " " + BinaryDir() +
+                                               "/versolune-play --audio null-fast " + row.args + " 2>&1");
+        for (const std::string& text : row.printed) EXPECT_NE(out.find(text), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_EQ(out.find("\nstate 9"), std::string::npos) << out;
+    }
+}
+
+TEST_F(StreamPlayback, AStationOnAnIpv6AddressPlaysThroughTheTerminalPlayer) {
+    const int probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool hasIpv6 = probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof(loopback)) == 0;
+    if (probe >= 0) close(probe);
+    if (!hasIpv6) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+    IcyServer server({"--host", "::1", "--metaint", "8000", "--title", "Artist - Song"}, Demo());
+    ASSERT_TRUE(server.Started());
+    const std::string port = std::to_string(server.Port());
+    int status = -1;
+    std::string out = CaptureCommand("timeout 20 " + BinaryDir() + "/versolune-play --audio null --titles --stop-after 1500 "
+                                     "'http://[::1]:" + port + "/live'",
+                                     &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("title Artist - Song\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("state 0 ok\n"), std::string::npos) << out;
+    EXPECT_NE(server.Recorded().find("Host: [::1]:" + port + "\r\n"), std::string::npos) << server.Recorded();
+    // A closed port of the literal is refused, not taken for a host name.
+    out = CaptureCommand(BinaryDir() + "/versolune-play --audio null 'http://[::1]:1/'");
+    EXPECT_NE(out.find("state 0 failed: connection refused\n"), std::string::npos) << out;
 }
 
 TEST_F(StreamPlayback, StopDuringConnectAndHeadReturnsPromptly) {

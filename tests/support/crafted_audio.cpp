@@ -46,24 +46,57 @@ std::string DeflatedText(size_t size) {
     return out;
 }
 
+// An MP4 file's first atom.
+std::string FileType() { return Be32(24) + "ftypM4A " + std::string(4, '\0') + "M4A mp42"; }
+
 }  // namespace
 
 std::string NestedMp4(int levels) {
-    std::string file = Be32(24) + "ftypM4A " + std::string(4, '\0') + "M4A mp42";
+    std::string file = FileType();
     const uint32_t total = 8u * static_cast<uint32_t>(levels);
     file.reserve(file.size() + total);
     for (int i = 0; i < levels; ++i) file += Be32(total - 8u * static_cast<uint32_t>(i)) + "moov";
     return file;
 }
 
-std::string NestedChapterTag(int version, int levels) {
-    std::string frame = "TIT2" + FrameSize(version, 3) + std::string(2, '\0') + std::string("\0ab", 3);
-    for (int i = 0; i < levels; ++i) {
-        // Element id "c", start and end time and offset, then the frame within.
-        const std::string body = std::string("c\0", 2) + std::string(16, '\0') + frame;
-        frame = "CHAP" + FrameSize(version, body.size()) + std::string(2, '\0') + body;
+std::string ManyFramesTag(int frames) {
+    std::string body;
+    body.reserve(11u * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) body += "TXXX" + Be32(1) + std::string(3, '\0');
+    return Id3v2(3, body);
+}
+
+std::string ManyAtomsMp4(int atoms) {
+    std::string moov = Be32(8 + 8u * static_cast<uint32_t>(atoms)) + "moov";
+    moov.reserve(moov.size() + 8u * static_cast<size_t>(atoms));
+    for (int i = 0; i < atoms; ++i) moov += Be32(8) + "free";
+    return FileType() + moov;
+}
+
+namespace {
+
+// `levels` chapter frames each inside the one before, a title frame innermost.
+std::string NestedChapters(int version, int levels) {
+    const std::string title = "TIT2" + FrameSize(version, 3) + std::string(2, '\0') + std::string("\0ab", 3);
+    // Outermost first: a chapter's header and fields (element id "c", times and offsets, 28
+    // bytes in all), the chapters within it and the title frame make up its size.
+    std::string frames;
+    frames.reserve(28u * static_cast<size_t>(levels) + title.size());
+    for (int i = levels; i > 0; --i) {
+        const size_t body = 18 + 28u * static_cast<size_t>(i - 1) + title.size();
+        frames += "CHAP" + FrameSize(version, body) + std::string(2, '\0') + std::string("c\0", 2) + std::string(16, '\0');
     }
-    return Id3v2(version, frame);
+    return frames + title;
+}
+
+}  // namespace
+
+std::string NestedChapterTag(int version, int levels) { return Id3v2(version, NestedChapters(version, levels)); }
+
+std::string ChaptersBehindPlainSize(int levels) {
+    // 256 bytes written plain; as a syncsafe size (128) they end inside the run of "x".
+    const std::string first = "TXXX" + Be32(256) + std::string(3, '\0') + std::string(255, 'x');
+    return Id3v2(4, first + NestedChapters(4, levels));
 }
 
 std::string InflatingTag(uint32_t declared, size_t inflated) {
@@ -87,7 +120,10 @@ std::vector<CraftedFile> CraftedAudioFiles(const std::string& mp3Audio, size_t b
         {"nested ID3v2 chapter frames", "chapters.mp3", chapters + mp3Audio},
         {"nested chapter frames in a 2.3 tag after junk", "junk.mp3",
          std::string(700, '\0') + NestedChapterTag(3, 30000) + mp3Audio},
+        {"nested chapter frames behind a 2.4 frame of a plain size", "plain.mp3", ChaptersBehindPlainSize(30000) + mp3Audio},
         {"nested chapter frames in a WAV's id3 chunk", "chapters.wav", WavWithId3Chunk(chapters)},
+        {"an ID3v2 tag of 400 000 frames", "frames.mp3", ManyFramesTag(400000) + mp3Audio},
+        {"an MP4 file of 600 000 atoms", "atoms.m4a", ManyAtomsMp4(600000)},
         {"a frame inflating far beyond its declared size", "bomb.mp3", InflatingTag(64, bombBytes) + mp3Audio},
         {"a frame inflating to what it declares, beyond a tag's bound", "large.mp3",
          InflatingTag(40u << 20, 40u << 20) + mp3Audio},

@@ -76,8 +76,18 @@ bool ParseIcyHostPort(const std::string& text, std::string& host, int& port) {
     const char* end = p + text.size();
     p += PrefixLength(text);
     const char* start = p;
-    while (p < end && *p != ':' && *p != '/' && *p != 0) ++p;
-    host.assign(start, static_cast<size_t>(p - start));
+    if (p < end && *p == '[') {
+        // An IPv6 address in brackets: its colons are not the port's.
+        const char* close = static_cast<const char*>(memchr(p, ']', static_cast<size_t>(end - p)));
+        if (!close) return false;
+        host.assign(p + 1, static_cast<size_t>(close - p - 1));
+        if (host.find_first_of("/[") != std::string::npos) return false;
+        p = close + 1;
+        if (p < end && *p != ':' && *p != '/') return false;
+    } else {
+        while (p < end && *p != ':' && *p != '/' && *p != 0) ++p;
+        host.assign(start, static_cast<size_t>(p - start));
+    }
     if (host.empty()) return false;
     port = HasTlsPrefix(text) ? 443 : 80;
     if (p < end && *p == ':') {
@@ -114,7 +124,7 @@ bool ResolveIcyTarget(const std::string& url, bool useProxy, const std::string& 
 
 std::string BuildIcyRequest(const IcyTarget& target, const std::string& userAgent) {
     // The port is part of the host name the server sees, unless it is the scheme's own.
-    std::string host = target.host;
+    std::string host = target.host.find(':') == std::string::npos ? target.host : "[" + target.host + "]";
     if (target.port != (target.tls ? 443 : 80)) host += ":" + std::to_string(target.port);
     return "GET " + target.requestTarget + " HTTP/1.0\r\nHost: " + host +
            "\r\nAccept: */*\r\nIcy-MetaData:1\r\nUser-Agent: " + userAgent.substr(0, kTextLimit) +

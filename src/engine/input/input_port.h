@@ -52,6 +52,10 @@ public:
     virtual bool SeekRequested() const = 0;
     // Trailing silence was cut: the rest of the source is not wanted.
     virtual bool EndReached() const = 0;
+    // Sleeps until something a decode-thread wait looks at may have changed (the output played
+    // a buffer or was reset, the stream reader listed a block or ended, a stop, seek or pause
+    // came), or at most maxMs.
+    virtual void WaitForChange(uint32_t maxMs) = 0;
     // A pending output buffer to fill: takes a free ring buffer when there is none (waits while
     // the ring is full); false when the output has no ring (stopped or closed).
     virtual bool EnsurePendingBuffer() = 0;

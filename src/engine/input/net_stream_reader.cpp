@@ -583,7 +583,7 @@ void NetStreamReader::ReceiveThread() {
             dataList_.PushBack(block);
             currentBlock_ = block = nullptr;
             dataEvent_.Set();
-            listedEvent_.Set();
+            Changed();
         }
         if (endOfStream_) break;
     }
@@ -597,7 +597,7 @@ void NetStreamReader::ReceiveThread() {
         }
     }
     CloseSocket();
-    listedEvent_.Set();
+    Changed();
 }
 
 }  // namespace vl

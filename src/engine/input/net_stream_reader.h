@@ -75,9 +75,9 @@ public:
     // Set while no run plays.
     void SetLimits(const StreamLimits& limits);
     StreamLimits GetLimits() const;
-    // Waits at most timeoutMs for the next block to be listed, the connection to end or a
-    // stop request: the engine's wait for the prebuffer sleeps until something changed.
-    void WaitListed(uint32_t timeoutMs) { listedEvent_.Wait(timeoutMs); }
+    // Set when a block is listed, the connection ends or a stop is requested: the engine's
+    // decode thread sleeps on it until something changed.
+    void SetChangeEvent(Event* event) { changed_ = event; }
     // Audio bytes a Read can take without waiting.
     uint32_t GetFilledBytes();
     int GetBufferState(uint32_t& totalBytes, uint32_t& filledBytes);
@@ -103,7 +103,7 @@ public:
     // has ended.
     void RequestStop() {
         abortRequested_ = 1;
-        listedEvent_.Set();
+        Changed();
     }
     void ClearStopRequest() { abortRequested_ = 0; }
 
@@ -157,7 +157,10 @@ private:
     Event dataEvent_{true, true};
     StreamBlockList freeList_;
     Event freeEvent_{true, true};
-    Event listedEvent_{false, false};  // a block listed, the thread ended, or a stop request
+    std::atomic<Event*> changed_{nullptr};
+    void Changed() {
+        if (Event* event = changed_.load()) event->Set();
+    }
     wchar_t titleBuffer_[260] = {};  // posted with WM_ENGINE_TITLE; its last unit stays zero
     // Texts the window reads while the receive thread writes them: url, proxy, user agent,
     // station texts, the metadata block and the title buffer.

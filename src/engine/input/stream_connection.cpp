@@ -71,30 +71,14 @@ bool StreamConnection::Wait(bool forWrite, int maxSlices, std::string& why) {
     }
 }
 
-bool StreamConnection::Open(const std::string& host, int port, bool tls, int connectSlices, std::string& why) {
-    Close();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = inet_addr(host.c_str());
-    if (address.sin_addr.s_addr == INADDR_NONE) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-            why = "host not found: " + host;
-            return false;
-        }
-        address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
-    }
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+bool StreamConnection::ConnectTo(const sockaddr* address, socklen_t length, int family, int connectSlices,
+                                 std::string& why) {
+    fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0) {
         why = SystemReason(errno);
         return false;
     }
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno != EINPROGRESS) {
+    if (::connect(fd_, address, length) != 0 && errno != EINPROGRESS) {
         why = SystemReason(errno);
         Close();
         return false;
@@ -111,6 +95,29 @@ bool StreamConnection::Open(const std::string& host, int port, bool tls, int con
         Close();
         return false;
     }
+    return true;
+}
+
+bool StreamConnection::Open(const std::string& host, int port, bool tls, int connectSlices, std::string& why) {
+    Close();
+    // Any family: a name may have only an IPv6 address, and a literal may be one.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+        why = "host not found: " + host;
+        return false;
+    }
+    // Each address in the resolver's order until one answers; a timeout or a stop ends the try.
+    bool connected = false;
+    for (addrinfo* at = found; at && !connected; at = at->ai_next) {
+        connected = ConnectTo(at->ai_addr, at->ai_addrlen, at->ai_family, connectSlices, why);
+        if (!connected && (why == "stopped" || why == "connection timed out")) break;
+    }
+    freeaddrinfo(found);
+    if (!connected) return false;
     if (tls && !Handshake(host, connectSlices, why)) {
         Close();
         return false;
@@ -133,8 +140,8 @@ bool StreamConnection::Handshake(const std::string& host, int maxSlices, std::st
         why = TlsReason(nullptr);
         return false;
     }
-    in_addr numeric{};
-    if (inet_pton(AF_INET, host.c_str(), &numeric) == 1) {
+    in6_addr numeric{};
+    if (inet_pton(AF_INET, host.c_str(), &numeric) == 1 || inet_pton(AF_INET6, host.c_str(), &numeric) == 1) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
     } else {
         SSL_set_tlsext_host_name(ssl_, host.c_str());

@@ -2,6 +2,8 @@
 // One connection of the stream reader to a server: plain TCP, or TLS over it for https. The
 // socket is non-blocking and every wait is cut into 200 ms slices, so that a stop request ends
 // any wait within one slice. Failures say why in a short text for the user.
+#include <sys/socket.h>
+
 #include <functional>
 #include <string>
 
@@ -34,6 +36,8 @@ public:
 private:
     // Waits for the socket to become readable or writable: false on a timeout or a stop.
     bool Wait(bool forWrite, int maxSlices, std::string& why);
+    // A socket of family connected to address within connectSlices slices; closed on failure.
+    bool ConnectTo(const sockaddr* address, socklen_t length, int family, int connectSlices, std::string& why);
     bool Handshake(const std::string& host, int maxSlices, std::string& why);
 
     std::function<bool()> stopping_;

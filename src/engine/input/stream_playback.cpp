@@ -117,8 +117,7 @@ Filled WaitFilled(InputPort& port, int blocks, uint32_t started) {
         if (reader.GetFilledBlocks() >= blocks) return Filled::kReady;
         const uint32_t waited = GetTickCount() - started;
         if (waited >= limit) return Filled::kTooSlow;
-        // Blocks come a few times a second: sleep until one is listed, not in 1 ms polls.
-        reader.WaitListed(std::min<uint32_t>(50, limit - waited));
+        port.WaitForChange(limit - waited);
     }
     return Filled::kStopped;
 }
@@ -141,7 +140,8 @@ constexpr uint32_t kRetryGiveUpMs = 30000;
 // Sleeps ms unless a stop comes first; false when stopped.
 bool RetryPause(InputPort& port, uint32_t ms) {
     const uint32_t start = GetTickCount();
-    while (!port.StopRequested() && GetTickCount() - start < ms) port.StreamReader().WaitListed(50);
+    for (uint32_t waited = 0; !port.StopRequested() && waited < ms; waited = GetTickCount() - start)
+        port.WaitForChange(ms - waited);
     return !port.StopRequested();
 }
 
@@ -221,7 +221,8 @@ UnderrunResult CheckUnderrun(InputPort& port, uint32_t need) {
             if (port.QueuedBuffers() == 0) port.HoldForPrebuffer();
             return kRebuffered;
         }
-        Sleep(1);
+        // A block listed, a buffer played or a stop wakes this.
+        port.WaitForChange(250);
     }
 }
 

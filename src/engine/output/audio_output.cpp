@@ -12,7 +12,7 @@ AudioOutput::AudioOutput() = default;
 AudioOutput::~AudioOutput() { CloseDevice(); }
 
 bool AudioOutput::Configure(int bufferLenMs, int alwaysOpenDev, int fade) {
-    Locked lock(deviceLock_);
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
     if (device_ || bufferLenMs < 10) return false;
     bufferLenMs_ = bufferLenMs;
     alwaysOpenDev_ = alwaysOpenDev;
@@ -29,7 +29,7 @@ void AudioOutput::GetDefaults(int& bufferLenMs, int& alwaysOpenDev, int& fade) c
 bool AudioOutput::IsOpen() const { return device_ != nullptr; }
 
 bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
-    Locked lock(deviceLock_);
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
     if (WaveOut::GetNumDevs() == 0) {
         CloseDevice();
         return false;
@@ -73,7 +73,7 @@ bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
     if (ringCount_ < 2) ringCount_ = 2;
     bool allocated = true;
     {
-        Locked ring(ringLock_);
+        std::lock_guard<std::mutex> ring(ringLock_);
         try {
             ring_.assign(static_cast<size_t>(ringCount_), WaveHeader{});
             ringQueued_.assign(static_cast<size_t>(ringCount_), 0);
@@ -149,12 +149,10 @@ void AudioOutput::FeederLoop() {
         // device from running dry (one block at a time, so audio that arrives waits behind
         // no more than that), and never to a device that does not keep time.
         for (;;) {
-            // Never block on the device lock: whoever holds it may be waiting for this thread to end.
-            while (!deviceLock_.TryAcquire()) {
-                if (feederQuit_) return;
-                Sleep(1);
-            }
-            Locked device(deviceLock_, std::adopt_lock);
+            // Whoever holds the device lock may be waiting for this thread to end: the wait
+            // gives up once told to quit.
+            if (!deviceLock_.LockUnless([this] { return feederQuit_.load(); })) return;
+            std::lock_guard<InterruptibleLock> device(deviceLock_, std::adopt_lock);
             if (feederQuit_ || !device_) return;
             int h = -1;
             bool anyBusy = false;
@@ -178,7 +176,7 @@ void AudioOutput::FeederLoop() {
                 fill = length;
             }
             while (haveAudio && fill < length && queuedCount_ > 0) {
-                Locked ring(ringLock_);
+                std::lock_guard<std::mutex> ring(ringLock_);
                 WaveHeader& src = ring_[readIndex_];
                 uint32_t left = src.dwBufferLength - static_cast<uint32_t>(src.dwUser);
                 uint32_t n = std::min(length - fill, left);
@@ -200,7 +198,7 @@ void AudioOutput::FeederLoop() {
             {
                 // Counted as played when the device hands the header back, not now: the headers
                 // ahead of it are still to be heard.
-                Locked ring(ringLock_);
+                std::lock_guard<std::mutex> ring(ringLock_);
                 deviceFrames_[h] = frames;
                 deviceGeneration_[h] = resetGeneration_;
             }
@@ -218,7 +216,7 @@ void AudioOutput::NormalCallback(WaveOut*, unsigned message, uintptr_t instance,
     if (message != WOM_DONE) return;
     auto* self = reinterpret_cast<AudioOutput*>(instance);
     if (self->peakMeterOn_) self->MeasurePeaks(header->lpData, header->dwBufferLength);
-    Locked ring(self->ringLock_);
+    std::lock_guard<std::mutex> ring(self->ringLock_);
     size_t index = static_cast<size_t>(header - self->ring_.data());
     // Only headers still counted as queued are returned; a Reset has already forgotten the rest.
     if (index < self->ringQueued_.size() && self->ringQueued_[index]) {
@@ -226,6 +224,7 @@ void AudioOutput::NormalCallback(WaveOut*, unsigned message, uintptr_t instance,
         --self->queuedCount_;
     }
     self->ringFree_->Set();
+    self->Changed();
 }
 
 void AudioOutput::FeederCallback(WaveOut*, unsigned message, uintptr_t instance, WaveHeader* header) {
@@ -233,7 +232,7 @@ void AudioOutput::FeederCallback(WaveOut*, unsigned message, uintptr_t instance,
     auto* self = reinterpret_cast<AudioOutput*>(instance);
     if (self->peakMeterOn_) self->MeasurePeaks(header->lpData, header->dwBufferLength);
     {
-        Locked ring(self->ringLock_);
+        std::lock_guard<std::mutex> ring(self->ringLock_);
         size_t index = static_cast<size_t>(header - self->deviceHeaders_);
         // Audio of a header written before the last Reset is not part of the new position.
         if (index < 8 && self->deviceGeneration_[index] == self->resetGeneration_)
@@ -241,6 +240,7 @@ void AudioOutput::FeederCallback(WaveOut*, unsigned message, uintptr_t instance,
         if (index < 8) self->deviceBusy_[index].store(false, std::memory_order_release);
     }
     self->deviceEvent_->Set();
+    self->Changed();
 }
 
 namespace {
@@ -301,7 +301,7 @@ void AudioOutput::MeasurePeaks(const uint8_t* data, uint32_t length) {
 }
 
 void AudioOutput::Start(bool hold) {
-    Locked lock(deviceLock_);
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
     if (!device_) return;
     if (alwaysOpenDev_) {
         paused_ = hold ? 1 : 0;
@@ -312,10 +312,11 @@ void AudioOutput::Start(bool hold) {
     } else {
         device_->Restart();
     }
+    Changed();
 }
 
 void AudioOutput::Pause(bool paused) {
-    Locked lock(deviceLock_);
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
     if (!device_) return;
     if (!paused) {
         ReleaseDeviceLocked();
@@ -328,6 +329,7 @@ void AudioOutput::Pause(bool paused) {
     } else {
         device_->Pause();
     }
+    Changed();
 }
 
 void AudioOutput::ReleaseDeviceLocked() {
@@ -341,7 +343,7 @@ WaveHeader* AudioOutput::GetFreeBuffer() {
     Event* event = ringFree_.get();
     if (!event || ring_.empty()) return nullptr;
     event->Wait();
-    Locked ring(ringLock_);
+    std::lock_guard<std::mutex> ring(ringLock_);
     return &ring_[writeIndex_];
 }
 
@@ -385,19 +387,19 @@ void AudioOutput::ApplyFade(uint8_t* data, uint32_t length) {
 void AudioOutput::QueueBuffer(WaveHeader* header) {
     const uint32_t length = header->dwBufferLength;
     if (length == 0) {
-        Locked ring(ringLock_);
+        std::lock_guard<std::mutex> ring(ringLock_);
         if (ringFree_) ringFree_->Set();
         return;
     }
     const uint32_t align = static_cast<uint32_t>(format_.BlockAlign());
-    Locked device(deviceLock_);
+    std::lock_guard<InterruptibleLock> device(deviceLock_);
     if (!device_) return;
     // Under the device lock: a Reset from another thread re-arms the fade.
     if (fadeFramesLeft_ > 0) ApplyFade(header->lpData, length);
     size_t index = static_cast<size_t>(header - ring_.data());
     {
         // Counted as queued before the device sees it: a fast device may return it at once.
-        Locked ring(ringLock_);
+        std::lock_guard<std::mutex> ring(ringLock_);
         if (index < ringQueued_.size()) ringQueued_[index] = 1;
         if (++queuedCount_ >= ringCount_) ringFree_->Reset();
         writeIndex_ = (writeIndex_ + 1) % ringCount_;
@@ -405,7 +407,7 @@ void AudioOutput::QueueBuffer(WaveHeader* header) {
     }
     if (alwaysOpenDev_) deviceEvent_->Set();  // the feeder has audio to copy
     if (!alwaysOpenDev_ && device_->Write(header) != MMSYSERR_NOERROR) {
-        Locked ring(ringLock_);
+        std::lock_guard<std::mutex> ring(ringLock_);
         if (index < ringQueued_.size() && ringQueued_[index]) {
             ringQueued_[index] = 0;
             --queuedCount_;
@@ -416,7 +418,7 @@ void AudioOutput::QueueBuffer(WaveHeader* header) {
 }
 
 void AudioOutput::Reset() {
-    Locked device(deviceLock_);
+    std::lock_guard<InterruptibleLock> device(deviceLock_);
     if (!device_) return;
     ResetLocked();
 }
@@ -431,7 +433,7 @@ void AudioOutput::ResetLocked() {
         // play out.
         bool audioWithDevice = false;
         {
-            Locked ring(ringLock_);
+            std::lock_guard<std::mutex> ring(ringLock_);
             for (int i = 0; i < 8; ++i)
                 audioWithDevice |= deviceBusy_[i].load(std::memory_order_acquire) && deviceFrames_[i] > 0 &&
                                    deviceGeneration_[i] == resetGeneration_;
@@ -441,7 +443,7 @@ void AudioOutput::ResetLocked() {
         ReleaseDeviceLocked();
     }
     {
-        Locked ring(ringLock_);
+        std::lock_guard<std::mutex> ring(ringLock_);
         if (alwaysOpenDev_) {
             framesPlayed_ = 0;
             ++resetGeneration_;
@@ -459,10 +461,11 @@ void AudioOutput::ResetLocked() {
     peakLeft_ = 0;
     peakRight_ = 0;
     if (fade_) ArmFade();
+    Changed();
 }
 
 void AudioOutput::StopOutput() {
-    Locked lock(deviceLock_);
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
     if (alwaysOpenDev_) Reset();
     else CloseDevice();
 }
@@ -471,9 +474,10 @@ void AudioOutput::CloseDevice() {
     if (feeder_.Joinable()) {
         feederQuit_ = true;
         if (deviceEvent_) deviceEvent_->Set();
+        deviceLock_.Interrupt();
         feeder_.Join();
     }
-    Locked device(deviceLock_);
+    std::lock_guard<InterruptibleLock> device(deviceLock_);
     if (device_) {
         ResetLocked();
         if (alwaysOpenDev_) paused_ = 1;
@@ -484,7 +488,7 @@ void AudioOutput::CloseDevice() {
     deviceBlocks_.clear();
     for (auto& h : deviceHeaders_) h = WaveHeader{};
     {
-        Locked ring(ringLock_);
+        std::lock_guard<std::mutex> ring(ringLock_);
         ring_.clear();
         ringQueued_.clear();
         ringData_.clear();
@@ -494,10 +498,11 @@ void AudioOutput::CloseDevice() {
         ringFree_.reset();
     }
     format_ = WaveFormat{0, 0, 0};
+    Changed();
 }
 
 uint32_t AudioOutput::GetPlayedFrames() {
-    Locked lock(deviceLock_);
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
     if (!device_) return 0;
     if (alwaysOpenDev_) return framesPlayed_;
     return static_cast<uint32_t>(device_->GetPosition());
@@ -508,7 +513,7 @@ bool AudioOutput::AllPlayed() { return GetPlayedFrames() >= totalQueued_; }
 int AudioOutput::QueuedFrames() { return static_cast<int>(totalQueued_ - GetPlayedFrames()); }
 
 void AudioOutput::GetRingInfo(uint32_t& totalBytes, uint32_t& queuedBytes) {
-    Locked ring(ringLock_);
+    std::lock_guard<std::mutex> ring(ringLock_);
     if (ring_.empty()) {
         totalBytes = queuedBytes = 0;
         return;

@@ -6,10 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "platform/critical_section.h"
 #include "platform/event.h"
+#include "platform/interruptible_lock.h"
 #include "platform/thread.h"
 #include "platform/wave_out.h"
 
@@ -47,10 +48,13 @@ public:
     int RingCount() const { return ringCount_; }
     int QueuedCount() const { return queuedCount_; }
     void CancelFade() {
-        Locked device(deviceLock_);
+        std::lock_guard<InterruptibleLock> device(deviceLock_);
         fadeFramesLeft_ = 0;
     }
     bool FadePending() const { return fadeFramesLeft_ > 0; }
+    // Set whenever a buffer has played, the ring was reset or the output was started, paused
+    // or closed: the decode thread sleeps on it while it waits for the output.
+    void SetChangeEvent(Event* event) { changed_ = event; }
 
     void SetPeakMeter(bool on) { peakMeterOn_ = on ? 1 : 0; }
     bool GetPeakMeter() const { return peakMeterOn_ != 0; }
@@ -71,6 +75,9 @@ private:
     void ApplyFade(uint8_t* data, uint32_t length);
     void ResetLocked();
     void ReleaseDeviceLocked();
+    void Changed() {
+        if (Event* event = changed_.load()) event->Set();
+    }
 
     std::atomic<int> peakLeft_{0}, peakRight_{0};
     int bufferLenMs_ = 500;
@@ -85,8 +92,11 @@ private:
     std::vector<uint8_t> ringData_;
     uint32_t bufferSize_ = 0x4000;
     std::atomic<uint32_t> totalQueued_{0};
-    CriticalSection ringLock_;
-    CriticalSection deviceLock_;
+    std::atomic<Event*> changed_{nullptr};
+    std::mutex ringLock_;
+    // Taken before ringLock_, never after. Re-entrant, and held while the feeder is joined: the
+    // feeder waits for it only until it is told to quit.
+    InterruptibleLock deviceLock_;
     WaveFormat format_{0, 0, 0};
     int fade_ = 0;
     int fadeStep_ = 0;

@@ -13,8 +13,10 @@
 #include <algorithm>
 
 #include "engine/player_engine.h"
+#include "lyrics/lyric_charset.h"
 #include "lyrics/lyric_file_writer.h"
 #include "lyrics/lyrics_lookup.h"
+#include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "platform/files.h"
@@ -129,7 +131,18 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
         window_.SeekTo(static_cast<int>(editor_.Line(row).time * 1000.0 + 0.5));
     });
 
-    if (window.lyrics.IsLoaded()) editor_.LoadModel(window.lyrics);
+    // Lyrics from a lyric file are read from the file itself: the shown lyrics lack its lines
+    // without a time. They start where Lyrics Adjust has moved them.
+    const LyricsSource& source = window.lyricsSource;
+    std::string bytes;
+    if ((source.kind == LyricsSourceKind::kFile || source.kind == LyricsSourceKind::kFolder) &&
+        ReadFileBytes(source.path, bytes, kMaxLyricFileBytes)) {
+        editor_.LoadText(LyricFileText(bytes));
+        if (window.lyrics.GetShift() != 0.0) editor_.ShiftAll(window.lyrics.GetShift());
+        editor_.SetModified(false);
+    } else if (window.lyrics.IsLoaded()) {
+        editor_.LoadModel(window.lyrics);
+    }
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
     Refresh();
     list_->setFocus();
@@ -162,7 +175,7 @@ bool LyricsEditorDialog::Save() {
 }
 
 void LyricsEditorDialog::UseText(const std::wstring& text) {
-    editor_.LoadText(text);
+    editor_.ReplaceText(text);
     editor_.SetWordMode(words_->isChecked());
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
     Refresh();
@@ -323,6 +336,8 @@ void LyricsEditorDialog::AskForText() {
     }
     edit->setPlainText(current);
     dialog.Body()->addWidget(edit);
+    // Typing goes into the text: a Space must never press Done.
+    edit->setFocus();
     if (dialog.exec() == QDialog::Accepted) UseText(edit->toPlainText().toStdWString());
 }
 

@@ -41,7 +41,7 @@ public:
     std::wstring SavePath() const;
     // Saves now; false (and a message in the status line) when the file could not be written.
     bool Save();
-    // Replaces the lines by text (LRC, or plain lines).
+    // Replaces the lines by text (LRC, or plain lines; unchanged lines keep their times).
     void UseText(const std::wstring& text);
     // Asks the lyrics providers for the entry; the found lyrics replace the lines when the
     // answer comes (the window goes on meanwhile).

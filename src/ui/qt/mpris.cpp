@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -47,7 +48,9 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const { return QStringLiteral("Versolune"); }
     QString DesktopEntry() const { return QStringLiteral("versolune"); }
-    QStringList SupportedUriSchemes() const { return {QStringLiteral("file"), QStringLiteral("http")}; }
+    QStringList SupportedUriSchemes() const {
+        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+    }
     QStringList SupportedMimeTypes() const {
         return {QStringLiteral("audio/mpeg"),     QStringLiteral("audio/ogg"),
                 QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-wav"),
@@ -80,7 +83,7 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MinimumRate READ Rate)
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
-    Q_PROPERTY(bool CanGoPrevious READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
     Q_PROPERTY(bool CanPause READ CanPlay)
     Q_PROPERTY(bool CanSeek READ CanSeek)
@@ -94,7 +97,10 @@ public:
     QString LoopStatus() const { return mpris_->LoopStatus(); }
     void SetLoopStatus(const QString& s) { mpris_->SetLoopStatus(s); }
     double Rate() const { return 1.0; }
-    void SetRate(double) {}  // one speed only
+    // One speed only; a rate of 0 is taken as a pause, as desktop controllers expect.
+    void SetRate(double rate) {
+        if (rate == 0.0) mpris_->Pause();
+    }
     bool Shuffle() const { return mpris_->Shuffle(); }
     void SetShuffle(bool on) { mpris_->SetShuffle(on); }
     QVariantMap Metadata() const { return mpris_->Metadata(); }
@@ -102,6 +108,7 @@ public:
     void SetVolume(double v) { mpris_->SetVolume(v); }
     qlonglong Position() const { return mpris_->Position(); }
     bool CanGoNext() const { return mpris_->CanGoNext(); }
+    bool CanGoPrevious() const { return mpris_->CanGoPrevious(); }
     bool CanPlay() const { return mpris_->CanPlay(); }
     bool CanSeek() const { return mpris_->CanSeek(); }
     bool CanControl() const { return true; }
@@ -219,9 +226,13 @@ QVariantMap Mpris::Metadata() const {
     if (!artist.isEmpty()) m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     QString album = QString::fromStdWString(entry->tags.album);
     if (!album.isEmpty()) m.insert(QStringLiteral("xesam:album"), album);
+    QString genre = QString::fromStdWString(entry->tags.genre);
+    if (!genre.isEmpty()) m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
+    if (entry->tags.track > 0) m.insert(QStringLiteral("xesam:trackNumber"), static_cast<int>(entry->tags.track));
     QString path = QString::fromStdWString(entry->path);
-    m.insert(QStringLiteral("xesam:url"),
-             window_.IsUrl(entry->path) ? path : QUrl::fromLocalFile(path).toString());
+    // Readers take the address as a URI: spaces and non-ASCII letters percent-encoded.
+    QUrl url = window_.IsUrl(entry->path) ? QUrl(path) : QUrl::fromLocalFile(path);
+    m.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
     const LyricsModel& lyrics = window_.lyrics;
     if (lyrics.IsLoaded() && lyrics.GetLineCount() > 0) {
         QStringList lines;
@@ -236,7 +247,19 @@ QVariantMap Mpris::Metadata() const {
     return m;
 }
 
-bool Mpris::CanGoNext() const { return window_.GetEntryCount() > 0; }
+// Without repeat the list has ends: no next after the last entry, no previous before the first
+// (in shuffle the order has no ends to see).
+bool Mpris::HasEnds() const { return LoopStatus() == QLatin1String("None") && !Shuffle(); }
+
+bool Mpris::CanGoNext() const {
+    int count = window_.GetEntryCount();
+    return count > 0 && !(HasEnds() && window_.GetCurrentIndex() >= count - 1);
+}
+
+bool Mpris::CanGoPrevious() const {
+    return window_.GetEntryCount() > 0 && !(HasEnds() && window_.GetCurrentIndex() <= 0);
+}
+
 bool Mpris::CanPlay() const { return window_.GetEntryCount() > 0; }
 bool Mpris::CanSeek() const { return window_.GetCurrentIndex() >= 0 && window_.GetEngine()->GetDuration() > 0; }
 
@@ -274,13 +297,28 @@ void Mpris::Stop() {
 }
 
 void Mpris::Next() {
-    window_.OnCommand(IDM_NEXT);
+    if (CanGoNext()) GoTo(window_.GetNextIndex(false, HasEnds()));
     Refresh();
 }
 
 void Mpris::Previous() {
-    window_.OnCommand(IDM_PREVIOUS);
+    if (CanGoPrevious()) GoTo(window_.GetPreviousIndex());
     Refresh();
+}
+
+void Mpris::GoTo(int index) {
+    if (index < 0) return;
+    PlayerEngine* engine = window_.GetEngine();
+    const int state = engine->GetState();
+    window_.OpenEntry(index);
+    if (state == kStopped) return;
+    window_.Play(-1);
+    PlaylistEntry* entry = window_.GetEntry(index);
+    if (state != kPaused || !entry || window_.IsUrl(entry->path)) return;  // a stream cannot pause
+    // Paused stays paused: the run starts on its own thread and can be paused once it plays.
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 3000;
+    while (engine->GetState() != kPlaying && QDateTime::currentMSecsSinceEpoch() < until) QThread::msleep(2);
+    if (engine->GetState() == kPlaying) window_.Pause();
 }
 
 void Mpris::SeekTo(qlonglong position) {
@@ -319,7 +357,7 @@ bool Mpris::OpenUri(const QString& uri, QString& error) {
             return false;
         }
         path = local.toStdWString();
-    } else if (url.scheme() == QLatin1String("http")) {
+    } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
         path = uri.toStdWString();
     } else {
         error = QStringLiteral("Unsupported address: ") + uri;
@@ -351,7 +389,7 @@ void Mpris::Refresh() {
     now.insert(QStringLiteral("Volume"), Volume());
     now.insert(QStringLiteral("Metadata"), Metadata());
     now.insert(QStringLiteral("CanGoNext"), CanGoNext());
-    now.insert(QStringLiteral("CanGoPrevious"), CanGoNext());
+    now.insert(QStringLiteral("CanGoPrevious"), CanGoPrevious());
     now.insert(QStringLiteral("CanPlay"), CanPlay());
     now.insert(QStringLiteral("CanPause"), CanPlay());
     now.insert(QStringLiteral("CanSeek"), CanSeek());

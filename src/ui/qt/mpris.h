@@ -37,6 +37,7 @@ public:
     qlonglong Position() const;  // microseconds
     QVariantMap Metadata() const;
     bool CanGoNext() const;
+    bool CanGoPrevious() const;
     bool CanPlay() const;
     bool CanSeek() const;
 
@@ -60,6 +61,9 @@ public:
 private:
     QDBusObjectPath TrackId() const;
     void SeekTo(qlonglong position);
+    bool HasEnds() const;
+    // Opens entry index and goes on playing, paused or stopped as the player was.
+    void GoTo(int index);
     void SendChanges(const char* interface, const QVariantMap& now, QVariantMap& before);
 
     MainWindow& window_;

@@ -1,0 +1,66 @@
+#!/bin/sh
+# How the window answers the desktop's media-player calls, one row each, driven by playerctl and
+# dbus-send on a private session bus (run under dbus-run-session): the ends of the list, the
+# pause kept across Next, rate 0, the address as a URI, the tags, https addresses.
+set -eu
+BUILD=$1
+SOURCE=$2
+. "$SOURCE/tests/desktop/mpris_bus.sh"
+
+# A tagged song whose name needs percent-encoding, then the demo song.
+FIRST="$DIR/a b é.mp3"
+sox -q -n -r 22050 -c 1 -b 16 "$DIR/tone.wav" synth 30 sine 440 vol 0.3
+lame --quiet --tt "Tone" --ta "Tester" --tl "Test Album" --tg Folk --tn 7 "$DIR/tone.wav" "$FIRST"
+cp "$SOURCE/demo/demo.mp3" "$DIR/b.mp3"
+FIRST_URI="file://$DIR/a%20b%20%C3%A9.mp3"
+SECOND_URI="file://$DIR/b.mp3"
+
+"$BUILD/versolune" --audio null "$FIRST" "$DIR/b.mp3" &
+PID=$!
+
+# Methods called as they are, whatever the Can* properties say.
+player() { call org.mpris.MediaPlayer2.Player."$1" >/dev/null; }
+property() {
+  call org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:"$1" | awk 'END { print $NF }'
+}
+set_property() {
+  call org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:"$1" variant:"$2" >/dev/null
+}
+# What the check prints once it settles on the expected text (the player answers from its event
+# loop), or what it printed last.
+settle() {
+  want=$1 check=$2 i=0
+  while [ $i -lt 50 ]; do
+    got=$(eval "$check" 2>/dev/null || true)
+    [ "$got" = "$want" ] && break
+    i=$((i + 1)); sleep 0.1
+  done
+  printf '%s' "$got"
+}
+
+settle Playing "pc status" >/dev/null
+pc loop None
+
+# name | what is done | what is checked | what it prints
+while IFS='|' read -r name action check want; do
+  [ -n "$name" ] || continue
+  eval "$action" || fail "$name: '$action' failed"
+  want=$(eval "printf '%s' \"$want\"")
+  got=$(settle "$want" "$check")
+  [ "$got" = "$want" ] || fail "$name: '$check' printed '$got', not '$want'"
+  echo "ok: $name"
+done <<'ROWS'
+the address is a URI|true|pc metadata xesam:url|$FIRST_URI
+the genre is known|true|pc metadata xesam:genre|Folk
+the track number is known|true|pc metadata xesam:trackNumber|7
+nothing before the first entry|player Previous|echo $(pc metadata xesam:url) $(pc status)|$FIRST_URI Playing
+no previous offered at the first entry|true|property CanGoPrevious|false
+rate 0 pauses|set_property Rate double:0|pc status|Paused
+next while paused stays paused|player Next|echo $(pc metadata xesam:url) $(pc status)|$SECOND_URI Paused
+nothing after the last entry|pc play; player Next|echo $(pc metadata xesam:url) $(pc status)|$SECOND_URI Playing
+no next offered at the last entry|true|property CanGoNext|false
+https addresses open|true|call org.mpris.MediaPlayer2.Player.OpenUri string:https://127.0.0.1:1/live >/dev/null && echo accepted|accepted
+ROWS
+
+quit_player
+echo "the player follows the media-player rules"
