@@ -1,8 +1,10 @@
 #include "lyrics/lyric_file_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -161,7 +163,7 @@ bool KeepBackup(const std::wstring& path, const std::string& oldBytes, std::stri
     for (int generation = kLyricBackups - 1; generation > 0; --generation)
         if (FileExists(BackupName(path, generation - 1))) RenameFile(BackupName(path, generation - 1), BackupName(path, generation));
     if (!WriteFileAtomic(BackupName(path, 0), oldBytes)) {
-        if (error) *error = "cannot keep the old file as " + NativePath(BackupName(path, 0));
+        if (error) *error = "cannot keep the old file as " + NativePath(BackupName(path, 0)) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -171,7 +173,7 @@ bool SaveWithBackup(const std::wstring& path, const std::string* oldBytes, const
                     std::string* error) {
     if (oldBytes && !KeepBackup(path, *oldBytes, error)) return false;
     if (!WriteFileAtomic(path, newBytes)) {
-        if (error) *error = "cannot write " + NativePath(path);
+        if (error) *error = "cannot write " + NativePath(path) + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -130,6 +130,14 @@ bool ReadFileBytes(const std::wstring& path, std::string& out, size_t maxBytes) 
 bool WriteFileAtomic(const std::wstring& path, const std::string& bytes, unsigned mode) {
     std::string target = NativePath(path);
     std::string temp = target + ".tmp" + std::to_string(getpid());
+    // Removes the temporary file and keeps the errno of what failed for the caller.
+    auto fail = [&temp](int fd) {
+        const int error = errno;
+        if (fd >= 0) close(fd);
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    };
     // A fresh file, so that a leftover temporary file cannot lend it wider permissions.
     unlink(temp.c_str());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -139,20 +147,13 @@ bool WriteFileAtomic(const std::wstring& path, const std::string& bytes, unsigne
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            close(fd);
-            unlink(temp.c_str());
-            return false;
+            return fail(fd);
         }
         done += static_cast<size_t>(n);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
+    if (fsync(fd) != 0) return fail(fd);
+    if (close(fd) != 0) return fail(-1);
+    if (rename(temp.c_str(), target.c_str()) != 0) return fail(-1);
     size_t slash = target.find_last_of('/');
     RemoveStaleTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash));
     return true;

@@ -27,7 +27,8 @@ std::vector<DirEntry> ListDirectory(const std::wstring& path);
 bool ReadFileBytes(const std::wstring& path, std::string& out, size_t maxBytes = SIZE_MAX);
 // Writes to a temporary file NAME.tmpPID beside the target, syncs it and renames it into place,
 // so the old file survives a crash or a full disk. Temporaries that dead processes left in the
-// folder are removed then. mode: the new file's permissions (before umask).
+// folder are removed then. mode: the new file's permissions (before umask). On failure errno
+// says why.
 bool WriteFileAtomic(const std::wstring& path, const std::string& bytes, unsigned mode = 0644);
 
 std::wstring GetExecutablePath();

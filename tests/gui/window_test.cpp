@@ -2,6 +2,7 @@
 // sleep timer, snapping and the volume keys.
 #include <QDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -261,6 +262,28 @@ TEST_F(WindowTest, CloseSavesPlaylistResumePointAndVolume) {
     EXPECT_EQ(1, window->GetCurrentIndex());
     EXPECT_EQ(std::vector<int>{1}, window->opened) << "loading the list opens nothing";
     EXPECT_EQ(0x40004000u, GetWaveVolume());
+}
+
+// A playlist the close cannot write is not lost silently: the window says which file and why
+// before it goes, and the old file stays.
+TEST_F(WindowTest, CloseSaysWhatItCouldNotSave) {
+    AddTones(1);
+    const std::string blocked = WideToUtf8(window->GetDefaultPlaylistPath());
+    ASSERT_TRUE(MakeDirectory(WidePath(blocked)));
+    ASSERT_TRUE(WriteFileAtomic(WidePath(blocked + "/kept"), "old"));
+    std::string said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != "unsavedAtClose") return;
+        said = box->text().toStdString();
+        box->accept();
+    });
+    watch.start(20);
+    window->close();
+    EXPECT_NE(std::string::npos, said.find("The playlist could not be saved to " + blocked)) << said;
+    EXPECT_NE(std::string::npos, said.find("Is a directory")) << said;
+    EXPECT_TRUE(FileExists(WidePath(blocked + "/kept")));
 }
 
 // A window closed while the application's loop is not running (a start that ends early, or

@@ -10,13 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
-#if __has_include(<xcb/xcb.h>)
-#include <xcb/xcb.h>
-#define VL_HAVE_XCB 1
-#endif
+#include "lyrics/qt/desktop_lyrics_x11.h"
+
 
 namespace vl {
 
@@ -33,17 +29,6 @@ bool OnSomeScreen(const QRect& r) {
     return false;
 }
 
-#ifdef VL_HAVE_XCB
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
-}
-#endif
-
 }  // namespace
 
 DesktopLyricsOverlay::DesktopLyricsOverlay(std::function<DesktopLyricsSource()> source,
@@ -56,6 +41,10 @@ DesktopLyricsOverlay::DesktopLyricsOverlay(std::function<DesktopLyricsSource()> 
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     ApplyWindowFlags();
+    // Each map may put the window in a new frame, which must let clicks through as well.
+    frameWatch_ = std::make_unique<FrameWatch>(*this, [this] {
+        if (settings_.locked) PassInputThrough(*this, true);
+    });
 
     auto makeButton = [this](const char* text) {
         auto* button = new QToolButton(this);
@@ -100,6 +89,11 @@ void DesktopLyricsOverlay::Apply(const DesktopLyricsSettings& settings) {
                               settings.width != settings_.width || settings.height != settings_.height;
     settings_ = settings;
     ApplyWindowFlags();
+    if (isVisible()) {
+        // A window the flags made again is a new window to the manager: ask again.
+        AskOverlayStates(*this);
+        PassInputThrough(*this, settings_.locked != 0);
+    }
     if (settings_.locked) {
         hovered_ = false;
         lockButton_->hide();
@@ -147,36 +141,8 @@ void DesktopLyricsOverlay::KeepGeometry() {
 
 void DesktopLyricsOverlay::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    StickToAllWorkspaces();
+    AskOverlayStates(*this);
     Refresh();
-}
-
-void DesktopLyricsOverlay::StickToAllWorkspaces() {
-#ifdef VL_HAVE_XCB
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
-    const xcb_window_t window = static_cast<xcb_window_t>(winId());
-    const uint32_t all = 0xFFFFFFFFu;
-    const xcb_atom_t desktop = Atom(c, "_NET_WM_DESKTOP");
-    if (desktop == XCB_ATOM_NONE) return;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
-    // A window the manager already maps moves by a request to the root window.
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (screen) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = desktop;
-        message.data.data32[0] = all;
-        message.data.data32[1] = 1;
-        xcb_send_event(c, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    }
-    xcb_flush(c);
-#endif
 }
 
 QFont DesktopLyricsOverlay::LineFont(double scale) const {

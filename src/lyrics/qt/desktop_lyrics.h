@@ -2,10 +2,12 @@
 // The desktop lyrics: a frameless, see-through window that floats the current lyric line above
 // every other window, filling the sung part in the sung colour as the song goes.
 //
-// It is a tool window (not in the task bar), stays on top, shows on every workspace and never
-// takes the focus. Unlocked, hovering shows a thin frame with Lock and Close buttons, and it can
-// be dragged and resized anywhere; locked, pointer input passes through to the windows below
-// (on X11 an empty input region; a Wayland client cannot do that and stays a normal top window).
+// It is a tool window, kept out of task bars and pagers, stays on top (locked or not), shows on
+// every workspace and never takes the focus. Unlocked, hovering shows a thin frame with Lock and
+// Close buttons, and it can be dragged and resized anywhere; locked, pointer input passes
+// through to the windows below (on X11 an empty input region on the window and on the frame the
+// manager put around it: desktop_lyrics_x11.h; a Wayland client cannot do that and stays a
+// normal top window).
 //
 // Drawing happens only when the text or the fill changes: the fill animates at the display's
 // rate only while a line is being sung; otherwise a single-shot timer waits for the next line.
@@ -19,11 +21,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "lyrics/desktop_lyrics_settings.h"
 #include "lyrics/desktop_lyrics_text.h"
 
 class QToolButton;
+
+namespace vl {
+class FrameWatch;
+}
 
 namespace vl {
 
@@ -69,7 +76,6 @@ protected:
 private:
     void Place();
     void ApplyWindowFlags();
-    void StickToAllWorkspaces();
     void LayOutText();
     // Draws the text once in the plain and once in the sung colours; frames only copy them.
     void PaintTexts();
@@ -96,6 +102,7 @@ private:
     bool textDirty_ = true;
     bool hovered_ = false;
     bool placed_ = false;
+    std::unique_ptr<FrameWatch> frameWatch_;
     QToolButton* lockButton_ = nullptr;
     QToolButton* closeButton_ = nullptr;
     QPoint pressPos_;

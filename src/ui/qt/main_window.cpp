@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -13,7 +14,10 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/player_engine.h"
 #include "platform/clock.h"
@@ -21,6 +25,7 @@
 #include "platform/qt/wait_cursor.h"
 #include "platform/registry.h"
 #include "platform/screen_profile.h"
+#include "platform/text.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
 #include "settings/qt/playlist_dialog.h"
@@ -166,7 +171,7 @@ void MainWindow::OnDestroy() {
     // The application ends with its main window. Outside any event loop there is nothing to
     // end, and asking would leave the thread marked as quitting: every later modal loop (a
     // dialog of a window made again) would then end as soon as it starts.
-    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(unsaved.empty() ? 0 : 1);
 }
 
 void MainWindow::SaveState() {
@@ -196,13 +201,33 @@ void MainWindow::OnClose() {
             playlistDialog = nullptr;
         }
     }
-    if (settings->saveDefPlayList) SavePlaylist(GetDefaultPlaylistPath());
+    unsaved.clear();
+    const std::wstring playlistPath = GetDefaultPlaylistPath();
+    if (settings->saveDefPlayList && !SavePlaylist(playlistPath)) NoteUnsaved("The playlist", playlistPath);
     ShowTrayIcon(false);
     hide();
     SaveSettings();
+    Registry& store = Registry::Get(HKEY_CURRENT_USER);
+    const std::wstring settingsPath = store.FilePath();
+    if (!store.Flush()) NoteUnsaved("The settings", settingsPath);
+    if (!unsaved.empty()) TellUnsaved();
     UnloadSkin();
     for (int id : {1, 2, 3, 4, 5, 6, 7, 8}) KillTimer(id);
     OnDestroy();
+}
+
+void MainWindow::NoteUnsaved(const char* what, const std::wstring& path) {
+    const int error = errno;
+    unsaved += std::string(what) + " could not be saved to " + NativePath(path) + ": " + std::strerror(error) + "\n";
+}
+
+void MainWindow::TellUnsaved() {
+    std::fprintf(stderr, "versolune: %s", unsaved.c_str());
+    if (unattended) return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Versolune"),
+                    QString::fromStdString(unsaved).trimmed(), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("unsavedAtClose"));
+    box.exec();
 }
 
 QPoint MainWindow::GetWindowPosition() const {

@@ -317,11 +317,19 @@ public:
     QSystemTrayIcon* trayIcon = nullptr;  // set while the tray icon is shown
     // Opens the lyrics search dialog for the entry of that index; installed by the program.
     std::function<void(int index)> openLyricsSearch;
+    // Nobody sits at a run on its own (a screenshot, a script): what the close could not save
+    // goes to stderr only, without a message box waiting for an answer.
+    bool unattended = false;
 
 private:
     WindowMessageSink messageSink;
     QBasicTimer timers[kMaxTimerId + 1];
     bool closed = false;
+    // What the close could not save, one line each, with the reason; the program then ends
+    // with status 1.
+    std::string unsaved;
+    void NoteUnsaved(const char* what, const std::wstring& path);  // after a failed save: errno
+    void TellUnsaved();
     // The last OpenEntry opened its entry: opening the current entry again keeps it as it is.
     bool lastOpenSucceeded = false;
     // Queues the entry the play order gives after the current one, so that the engine joins

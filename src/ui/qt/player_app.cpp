@@ -42,6 +42,7 @@ int PlayerApp::Run(const std::wstring& line) {
     QApplication::setQuitOnLastWindowClosed(false);
     mainWindow.reset(CreateMainWindow());
     if (!mainWindow) return -1;
+    mainWindow->unattended = standalone;
     if (!mainWindow->Create(commandLine, 0)) {
         mainWindow.reset();
         return -1;

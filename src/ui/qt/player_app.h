@@ -20,7 +20,8 @@ public:
 
     // Needs a QApplication. commandLine: files, folders, playlists and URLs separated by spaces,
     // quoted where they hold one. Returns the exit code: 0 after the window closed or after a
-    // hand-over to the running player, -1 when the window could not be made.
+    // hand-over to the running player, 1 when the close could not save the playlist or the
+    // settings, -1 when the window could not be made.
     virtual int Run(const std::wstring& commandLine);
     virtual MainWindow* CreateMainWindow();
 
