@@ -8,8 +8,10 @@ or, without one, with the lowest library of its folder that may use all it inclu
 file that belongs to no library fails too, so that a new file gets its place. Only libraries
 marked [qt] include Qt. The public plug-in header and what the build generates (install_dirs.h,
 moc output) are below every library.
-Usage: check_includes.py SRC_DIR LAYER_FILES [--self-test]
+Usage: check_includes.py SRC_DIR [LAYER_FILES] [--self-test]
+(LAYER_FILES defaults to layer_files.txt in $VERSOLUNE_BUILD_DIR, else in build/ beside SRC_DIR.)
 """
+import os
 import pathlib
 import re
 import sys
@@ -190,16 +192,27 @@ def self_test(src, libraries):
     return failures
 
 
+def default_layer_files(src):
+    """The list the build writes, in the build folder scripts/build uses."""
+    build = os.environ.get("VERSOLUNE_BUILD_DIR") or str(src.resolve().parent / "build")
+    return pathlib.Path(build) / "layer_files.txt"
+
+
 def main():
     args = sys.argv[1:]
     test = "--self-test" in args
     args = [a for a in args if a != "--self-test"]
-    if len(args) != 2:
+    if len(args) not in (1, 2):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     src = pathlib.Path(args[0])
+    layer_files = pathlib.Path(args[1]) if len(args) == 2 else default_layer_files(src)
+    if not layer_files.is_file():
+        print(f"check_includes.py: {layer_files} is missing: configure the build first (scripts/build)",
+              file=sys.stderr)
+        return 2
     graph = read_graph(src / "layers.txt")
-    libraries = Libraries(graph, pathlib.Path(args[1]).read_text(), src)
+    libraries = Libraries(graph, layer_files.read_text(), src)
     if test:
         return 1 if self_test(src, libraries) else 0
     return report(problems(src, libraries))
