@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vl {
 
@@ -41,17 +42,29 @@ inline uint8_t Pcm16To8(int32_t v) { return static_cast<uint8_t>(std::clamp<int3
 // whatever the address of the buffer's bytes.
 constexpr uint32_t kPcmChunk = 1024;
 
-template <typename Fn>
-void ForEachChunk16(uint8_t* data, uint32_t samples, Fn fn) {
+// The walk itself; a read-only buffer (const bytes) gets nothing copied back.
+template <typename Byte, typename Fn>
+void WalkChunks16(Byte* data, uint32_t samples, Fn fn) {
     alignas(32) int16_t chunk[kPcmChunk];
     while (samples > 0) {
         const uint32_t n = samples < kPcmChunk ? samples : kPcmChunk;
         std::memcpy(chunk, data, n * sizeof(int16_t));
         fn(chunk, n);
-        std::memcpy(data, chunk, n * sizeof(int16_t));
+        if constexpr (!std::is_const_v<Byte>) std::memcpy(data, chunk, n * sizeof(int16_t));
         data += n * sizeof(int16_t);
         samples -= n;
     }
+}
+
+template <typename Fn>
+void ForEachChunk16(uint8_t* data, uint32_t samples, Fn fn) {
+    WalkChunks16(data, samples, fn);
+}
+
+// The same walk for a pass that only reads the samples.
+template <typename Fn>
+void ForEachChunk16Read(const uint8_t* data, uint32_t samples, Fn fn) {
+    WalkChunks16(data, samples, [&fn](int16_t* s, uint32_t n) { fn(static_cast<const int16_t*>(s), n); });
 }
 
 inline int32_t Clamp16(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }

@@ -45,7 +45,7 @@ struct Peak {
     int64_t fullScale = 0;
 };
 
-Peak PeakOf(uint8_t* data, uint32_t length, int bits) {
+Peak PeakOf(const uint8_t* data, uint32_t length, int bits) {
     Peak p;
     switch (bits) {
         case 8:
@@ -54,7 +54,7 @@ Peak PeakOf(uint8_t* data, uint32_t length, int bits) {
             break;
         case 16:
             p.fullScale = 32767;
-            ForEachChunk16(data, length / 2, [&p](int16_t* s, uint32_t n) { p.peak = std::max<int64_t>(p.peak, Peak16(s, n)); });
+            ForEachChunk16Read(data, length / 2, [&p](const int16_t* s, uint32_t n) { p.peak = std::max<int64_t>(p.peak, Peak16(s, n)); });
             break;
         case 24:
             p.fullScale = 8388607;
