@@ -157,7 +157,7 @@ public:
     // "Share Lyrics...": the lyrics shown now, in the dialog that publishes them.
     virtual void CmdShareLyrics();
     // What sharing the lyrics shown as the entry's would send: the song's names and length.
-    PublishRecord RecordToShare(int index, const LyricsModel& shown);
+    PublishRecord RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown);
     // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
     virtual void CmdWriteLyricsIntoSong();
     // The lyric panes' context menu at a point (screen coordinates).
