@@ -62,6 +62,7 @@ const RecordNumber kNumbers[] = {
     {L"Window Width", &PlayerSettings::windowWidth},
     {L"Window Height", &PlayerSettings::windowHeight},
     {L"Window Maximized", &PlayerSettings::windowMaximized},
+    {L"TrackNotifications", &PlayerSettings::trackNotifications},
 };
 const size_t kNumbersBeforePaths = 16;
 

@@ -90,6 +90,7 @@ public:
     int32_t scrollTitle = 0;
     int32_t sleepMinutes = 30;
     int32_t sleepPowerOff = 1;
+    int32_t trackNotifications = 1;  // the desktop's note when another song plays
     int32_t resumeTrack = -1;
     int32_t resumeTime = 0;  // ms
     OutputSettings output;

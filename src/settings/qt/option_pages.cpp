@@ -54,6 +54,7 @@ const BoxBinding kPreferenceBoxes[] = {
     {1037, "Start playback at startup", [](PlayerSettings& s) -> int32_t& { return s.playOnStart; }},
     {1038, "Add tray icon", [](PlayerSettings& s) -> int32_t& { return s.trayIcon; }},
     {1005, "Scroll title", [](PlayerSettings& s) -> int32_t& { return s.scrollTitle; }},
+    {1091, "Notify when the song changes", [](PlayerSettings& s) -> int32_t& { return s.trackNotifications; }},
 };
 
 class PreferencesPage : public PropertyPage {

@@ -216,6 +216,19 @@ QString Mpris::CoverUrl(const std::wstring& songPath) const {
     return coverUrl_;
 }
 
+void Mpris::NotifyTrackChange(const QVariantMap& now) {
+    if (now.value(QStringLiteral("PlaybackStatus")).toString() != QLatin1String("Playing")) return;
+    const QVariantMap track = now.value(QStringLiteral("Metadata")).toMap();
+    const QString url = track.value(QStringLiteral("xesam:url")).toString();
+    if (url.isEmpty() || url == notifiedUrl_) return;
+    notifiedUrl_ = url;
+    const PlayerSettings* settings = window_.GetSettings();
+    if (!settings || !settings->trackNotifications) return;
+    notifier_.Show(track.value(QStringLiteral("xesam:title")).toString(),
+                   track.value(QStringLiteral("xesam:artist")).toStringList().join(QStringLiteral(", ")),
+                   track.value(QStringLiteral("xesam:album")).toString(), track.value(QStringLiteral("mpris:artUrl")).toString());
+}
+
 QVariantMap Mpris::Metadata() const {
     QVariantMap m;
     int index = window_.GetCurrentIndex();
@@ -405,6 +418,7 @@ void Mpris::Refresh() {
     now.insert(QStringLiteral("CanPlay"), CanPlay());
     now.insert(QStringLiteral("CanPause"), CanPlay());
     now.insert(QStringLiteral("CanSeek"), CanSeek());
+    NotifyTrackChange(now);
     bool sameTrack = !lastPlayer_.isEmpty() && lastPlayer_.value(QStringLiteral("Metadata")) == now.value(QStringLiteral("Metadata"));
     SendChanges(kPlayerInterface, now, lastPlayer_);
 

@@ -3,7 +3,9 @@
 // menu, playerctl): the MediaPlayer2 root and Player interfaces over the main window's commands.
 // Without a session bus it does nothing. Changes are found by comparing the published values
 // every 200 ms and after each call, and sent as PropertiesChanged; a jump of the position is
-// sent as Seeked. Destroy it before the window.
+// sent as Seeked. The song's front cover is published as mpris:artUrl (a file in the cache
+// folder), and when another song plays the desktop gets a note of it (TrackNotifier, unless the
+// "TrackNotifications" setting is off). Destroy it before the window.
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
@@ -12,6 +14,8 @@
 
 #include <memory>
 #include <string>
+
+#include "ui/qt/track_notifier.h"
 
 namespace vl {
 
@@ -70,8 +74,13 @@ private:
     // The cached front cover of a local song as a file:// address, empty when it has none; read
     // once per song (the properties are looked at every poll).
     QString CoverUrl(const std::wstring& songPath) const;
+    // A note to the desktop when a song other than the last one noted is playing (the setting
+    // allowing).
+    void NotifyTrackChange(const QVariantMap& now);
 
     MainWindow& window_;
+    TrackNotifier notifier_;
+    QString notifiedUrl_;  // the song the last note was about
     mutable std::wstring coverSong_;
     mutable QString coverUrl_;
     QTimer poll_;
