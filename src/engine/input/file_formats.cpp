@@ -52,6 +52,15 @@ std::string Folded(const std::wstring& extension) {
     return out;
 }
 
+// Calls visit(row) for every row, in order, under the table's lock; stops when it returns true.
+template <class Visit>
+void VisitRows(Visit visit) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    for (const FileFormat& row : registry.rows)
+        if (visit(row)) return;
+}
+
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 void AddOnce(std::vector<std::string>& list, const std::string& item) {
@@ -72,25 +81,33 @@ void AddFileFormat(FileFormat format) {
     registry.rows.push_back(std::move(format));
 }
 
-bool FindFileFormat(const std::wstring& extension, FileFormat& format) {
+namespace {
+// Calls take(row) with the first row that has the extension (any case), under the table's lock;
+// false when none has it.
+template <class Take>
+bool WithRowOf(const std::wstring& extension, Take take) {
     const std::string folded = Folded(extension);
-    if (folded.empty()) return false;
-    for (FileFormat& row : FileFormats()) {
-        if (std::find(row.extensions.begin(), row.extensions.end(), folded) == row.extensions.end()) continue;
-        format = std::move(row);
-        return true;
-    }
-    return false;
+    bool found = false;
+    if (!folded.empty())
+        VisitRows([&](const FileFormat& row) {
+            found = std::find(row.extensions.begin(), row.extensions.end(), folded) != row.extensions.end();
+            if (found) take(row);
+            return found;
+        });
+    return found;
 }
+}  // namespace
 
 bool IsBuiltInAudioExtension(const std::wstring& extension) {
-    FileFormat format;
-    return FindFileFormat(extension, format) && format.player == FormatPlayer::kBuiltIn;
+    bool builtIn = false;
+    WithRowOf(extension, [&](const FileFormat& row) { builtIn = row.player == FormatPlayer::kBuiltIn; });
+    return builtIn;
 }
 
 bool IsPlaylistExtension(const std::wstring& extension) {
-    FileFormat format;
-    return FindFileFormat(extension, format) && format.player == FormatPlayer::kPlaylist;
+    bool playlist = false;
+    WithRowOf(extension, [&](const FileFormat& row) { playlist = row.player == FormatPlayer::kPlaylist; });
+    return playlist;
 }
 
 std::vector<std::wstring> ExtensionsOf(std::initializer_list<FormatPlayer> players) {
@@ -103,9 +120,11 @@ std::vector<std::wstring> ExtensionsOf(std::initializer_list<FormatPlayer> playe
 }
 
 std::string MimeTypeOfExtension(const std::wstring& extension) {
-    FileFormat format;
-    if (!FindFileFormat(extension, format) || format.mimeTypes.empty()) return std::string();
-    return format.mimeTypes.front();
+    std::string type;
+    WithRowOf(extension, [&](const FileFormat& row) {
+        if (!row.mimeTypes.empty()) type = row.mimeTypes.front();
+    });
+    return type;
 }
 
 std::vector<MimeTypeExtensions> MainMimeTypes() {

@@ -36,8 +36,6 @@ std::vector<FileFormat> FileFormats();
 // first row with an extension answers for it).
 void AddFileFormat(FileFormat format);
 
-// The row of an extension (without the dot, any case); false when none has it.
-bool FindFileFormat(const std::wstring& extension, FileFormat& format);
 // Audio played by the player's own inputs (not the plug-ins' formats, not playlists).
 bool IsBuiltInAudioExtension(const std::wstring& extension);
 bool IsPlaylistExtension(const std::wstring& extension);
