@@ -2,6 +2,7 @@
 // panes following at once) and the offsets that Lyrics Adjust keeps in the lyric file.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -21,8 +22,10 @@
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
+#include "lyrics/qt/publish_dialog.h"
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
+#include "ui/play_order.h"
 #include "lyrics_fixture.h"
 #include "settings/qt/dialog_conventions.h"
 #include "support/lyrics_script_server.h"
@@ -47,6 +50,7 @@ protected:
         account.user = L"ali";
         account.pass = L"open sesame";
         ASSERT_TRUE(SaveLyricsAccount(account));
+        ASSERT_TRUE(SaveLyricsProviders({{L"classic", server}}));
         ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
         ASSERT_TRUE(window->OpenEntry(1));
         ASSERT_TRUE(window->OpenEntry(0));
@@ -64,6 +68,18 @@ protected:
         QTest::keyClick(dialog->findChild<QListWidget*>(QStringLiteral("lines")), static_cast<Qt::Key>(key), modifiers);
     }
     std::string Lrc() { return ReadFile(home + "/song.lrc"); }
+    static QString Text(QWidget* dialog, const char* name) {
+        QWidget* w = dialog->findChild<QWidget*>(QLatin1String(name));
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return text->toPlainText();
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        return QString();
+    }
+    static void PublishAndWait(PublishDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("publish")), Qt::LeftButton);
+        ASSERT_TRUE(dialog->Publishing()) << dialog->Status().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 20000);
+    }
     int clockMs = 0;
 };
 
@@ -142,6 +158,113 @@ TEST_F(LyricsEditing, EveryLineOfTheFileStaysThroughStampsAndText) {
     EXPECT_EQ(focused, QStringLiteral("lyricsText"));
     dialog->accept();
     EXPECT_EQ(Lrc(), "[ti:Song]\n[00:01.00]a\n[00:02.00]b`B\n[00:03.00]c\n[00:04.00]d\ne`E\nf\ng h\n");
+}
+
+// The editor stays on the song it opened on: the song's end plays it again or stops there (the
+// check box), also when the next file was already queued to join it without a gap, while the
+// list itself would move on.
+TEST_F(LyricsEditing, TheEndOfTheEditedSongNeverMovesOn) {
+    settings->repeat = RepeatSetting(RepeatMode::kAll);
+    SetAudioBackend("null");
+    window->ClearPlaylist();
+    const std::string mp3 = ReadFile(SourceDir() + "/tests/fixtures/cbr_44k_stereo.mp3");
+    ASSERT_TRUE(WriteFile(home + "/song.mp3", mp3));
+    ASSERT_TRUE(WriteFile(home + "/other.mp3", mp3));
+    struct Case {
+        const char* name;
+        std::wstring song, other;  // other follows song; two MPEG files join without a gap
+        bool repeat;
+    } cases[] = {
+        {"wav, repeat", Tone("song.wav", 0.5), Tone("other.wav", 30), true},
+        {"wav, stop", Tone("song.wav", 0.5), Tone("other.wav", 30), false},
+        {"mp3, repeat", WidePath(home + "/song.mp3"), WidePath(home + "/other.mp3"), true},
+        {"mp3, stop", WidePath(home + "/song.mp3"), WidePath(home + "/other.mp3"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ClearPlaylist();
+        ASSERT_TRUE(window->AddEntry(c.song));
+        ASSERT_TRUE(window->AddEntry(c.other));
+        ASSERT_TRUE(window->Play(0));
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+        LyricsEditorDialog* dialog = OpenEditor();
+        ASSERT_NE(dialog, nullptr);
+        auto* repeat = dialog->findChild<QCheckBox*>(QStringLiteral("repeatSong"));
+        EXPECT_TRUE(repeat && repeat->isChecked()) << "repeats the song by default";
+        if (repeat) repeat->setChecked(c.repeat);
+
+        // Until the song has ended once: played again from its start, or stopped.
+        bool moved = false, late = false;
+        const bool ended = PumpUntil([&] {
+            moved = moved || window->GetCurrentIndex() != 0 || engine->GetPath() != c.song;
+            const int position = engine->GetPosition();
+            if (position >= 300) late = true;
+            return late && (c.repeat ? engine->GetState() == kPlaying && position < 200 : engine->GetState() == kStopped);
+        });
+        Pump(100);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(moved) << "another entry played while the editor was open";
+        EXPECT_EQ(window->GetCurrentIndex(), 0);
+        EXPECT_EQ(engine->GetPath(), c.song);
+        EXPECT_EQ(engine->GetState(), c.repeat ? kPlaying : kStopped);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+        window->CloseTrack();
+    }
+}
+
+// Another track only once the user leaves the editor; a stamp is never taken from another
+// song, and the lines go to the edited song's file.
+TEST_F(LyricsEditing, AnotherTrackOnlyAfterLeavingTheEditor) {
+    SetAudioBackend("null");
+    window->ClearPlaylist();
+    ASSERT_TRUE(window->AddEntry(Tone("song.wav", 30)));
+    ASSERT_TRUE(window->AddEntry(Tone("other.wav", 30)));
+    ASSERT_TRUE(window->Play(0));
+    LyricsEditorDialog* dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UseText(L"a\nb\nc\n");
+    clockMs = 1000;
+    Key(dialog, Qt::Key_Space);
+
+    // Another song is open all the same (a way round the question): Space takes no stamp from
+    // it and its panes keep its own lyrics.
+    window->MainWindow::OpenEntry(1);
+    ASSERT_FALSE(window->lyrics.IsLoaded());
+    clockMs = 2000;
+    Key(dialog, Qt::Key_Space);
+    EXPECT_FALSE(dialog->Editor().Line(1).Stamped());
+    EXPECT_FALSE(window->lyrics.IsLoaded());
+    ASSERT_TRUE(window->OpenEntry(0));
+    ASSERT_TRUE(window->Play(-1));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+
+    // Next asks; Stay keeps the song playing and the editor open.
+    int asked = 0;
+    auto answer = [&asked](const char* button) {
+        QTimer::singleShot(0, [&asked, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QStringLiteral("leaveEditor")) return;
+            ++asked;
+            if (auto* b = box->findChild<QPushButton*>(QString::fromLatin1(button))) b->click();
+        });
+    };
+    answer("stay");
+    Command(IDM_NEXT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(window->GetCurrentIndex(), 0);
+    EXPECT_EQ(engine->GetState(), kPlaying);
+    EXPECT_EQ(OpenEditor(), dialog);
+
+    // Save and Leave: the lines go to the edited song's file, then the next track plays.
+    answer("saveAndLeave");
+    Command(IDM_NEXT);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(window->GetCurrentIndex(), 1);
+    EXPECT_EQ(engine->GetPath(), window->GetEntry(1)->path);
+    for (auto* open : window->findChildren<LyricsEditorDialog*>()) EXPECT_FALSE(open->isVisible());
+    EXPECT_EQ(Lrc(), "[00:01.00]a\nb\nc\n");
+    EXPECT_FALSE(FileExists(WidePath(home + "/other.lrc")));
 }
 
 TEST_F(LyricsEditing, WordModeByKeys) {
@@ -247,7 +370,7 @@ TEST_F(LyricsEditing, OffsetsStayInTheFile) {
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("lyricsNote")), nullptr);
 }
 
-TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
+TEST_F(LyricsEditing, ShareShowsWhatGoesThenSendsItToTheService) {
     // "open sesame" in crypt(3)'s SHA-512 form.
     const std::string users = home + "/users";
     ASSERT_TRUE(WriteFile(users, "ali:$6$sv6o1ThMLdXEldLF$cLfxjxBkT7axdyGJFZ/NSBQEQEiz7jkZkMh.G3OtA7CnD2Bg6wo9XEBcOh4O3Yd2G2ZHqpVdGdjWHCtGX6CEa0\n"));
@@ -257,14 +380,87 @@ TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
     ShowLyricsToShareWith(Utf8ToWide(service.Url()));
     Command(IDM_LYRICS_FORWARD);
     Command(IDM_SHARE_LYRICS);
-    QMessageBox* note = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"))) != nullptr, 10000);
-    EXPECT_EQ(note->text(), QStringLiteral("The lyrics were shared."));
+    PublishDialog* dialog = window->findChild<PublishDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "lyricsSent"), QStringLiteral("[00:01.50]a\n"));
+    EXPECT_EQ(Text(dialog, "artistName"), QStringLiteral("Singer"));
+    EXPECT_TRUE(Text(dialog, "length").contains(QStringLiteral("0.500 s"))) << Text(dialog, "length").toStdString();
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("instrumental"))->isEnabled());
+    EXPECT_FALSE(FileExists(WidePath(home + "/shared"))) << "nothing goes before Publish";
+    PublishAndWait(dialog);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("Shared."));
     EXPECT_EQ(ReadFile(home + "/shared/ali/Singer - Song.lrc"), "[ar:Singer]\n[ti:Song]\n[length:00:01]\n[00:01.50]a\n");
 }
 
-// A service that takes the connection and answers nothing: the window goes on at once, and the
-// note tells the failure when the service gives up.
+// A line stamped in the editor goes to an LRCLIB-kind service with the challenge worked out on
+// a thread of the dialog's own, and is read back; a challenge too hard is stopped while the
+// window goes on; a song without lyrics goes only when said to be instrumental.
+TEST_F(LyricsEditing, TheEditorPublishesToAnLrclibServiceAndReadsItBack) {
+    auto serve = [this](const char* difficulty) {
+        auto service = std::make_unique<LyricsService>(TempDir(), std::vector<std::string>{
+            "--contributions", home + "/shared", "--publish-difficulty", difficulty});
+        EXPECT_TRUE(service->Started()) << service->FirstLine();
+        EXPECT_TRUE(SaveLyricsProviders({{L"lrclib", Utf8ToWide(service->Url())}}));
+        return service;
+    };
+    auto service = serve("16");
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n"));
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    LyricsEditorDialog* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->UseText(L"One\nTwo\n");
+    for (int ms : {1000, 2000}) {
+        clockMs = ms;
+        Key(editor, Qt::Key_Space);
+    }
+    PublishDialog* dialog = editor->Share();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "lyricsSent"), QStringLiteral("[00:01.00]One\n[00:02.00]Two\n"));
+    PublishAndWait(dialog);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("Published; the record reads back as sent."));
+    EXPECT_NE(ReadFile(home + "/shared/anonymous/Singer - Song.lrc").find("[00:01.00]One\n[00:02.00]Two\n"),
+              std::string::npos);
+    dialog->close();
+
+    service = serve("64");
+    dialog = editor->Share();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("publish")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->Status().contains(QStringLiteral("million hashes tried")), 20000);
+    EXPECT_GT(ticks, 2) << "the window goes on meanwhile";
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("stop")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 10000);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("Not published: cancelled"));
+    dialog->close();
+    editor->reject();
+
+    // The other song has no lyrics.
+    service = serve("8");
+    ASSERT_TRUE(window->OpenEntry(1));
+    Command(IDM_SHARE_LYRICS);
+    dialog = nullptr;
+    for (auto* d : window->findChildren<PublishDialog*>())
+        if (d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    auto* instrumental = dialog->findChild<QCheckBox*>(QStringLiteral("instrumental"));
+    ASSERT_TRUE(instrumental->isEnabled());
+    EXPECT_FALSE(dialog->Publish());
+    EXPECT_TRUE(dialog->Status().contains(QStringLiteral("title and an artist"))) << dialog->Status().toStdString();
+    dialog->findChild<QLineEdit*>(QStringLiteral("artistName"))->setText(QStringLiteral("Singer"));
+    EXPECT_FALSE(dialog->Publish());
+    EXPECT_TRUE(dialog->Status().contains(QStringLiteral("instrumental"))) << dialog->Status().toStdString();
+    instrumental->setChecked(true);
+    PublishAndWait(dialog);
+    // The service keeps no record without lyrics, and says so.
+    EXPECT_TRUE(dialog->Status().startsWith(QStringLiteral("Not published: HTTP 400"))) << dialog->Status().toStdString();
+}
+
+// A service that takes the connection and answers nothing: the window goes on, and the dialog
+// tells the failure when the service gives up.
 TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -281,20 +477,21 @@ TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
     });
     ShowLyricsToShareWith(L"http://127.0.0.1:" + std::to_wstring(ntohs(addr.sin_port)));
 
+    Command(IDM_SHARE_LYRICS);
+    PublishDialog* dialog = window->findChild<PublishDialog*>();
+    ASSERT_NE(dialog, nullptr);
     QElapsedTimer took;
     took.start();
-    Command(IDM_SHARE_LYRICS);
+    ASSERT_TRUE(dialog->Publish());
     EXPECT_LT(took.elapsed(), 500);
-    EXPECT_EQ(window->findChild<QMessageBox*>(QStringLiteral("lyricsNote")), nullptr);
     // Meanwhile the window's events go on.
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(50);
-    QMessageBox* note = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"))) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 10000);
     EXPECT_GT(ticks, 10);
-    EXPECT_TRUE(note->text().startsWith(QStringLiteral("The lyrics were not shared: "))) << note->text().toStdString();
+    EXPECT_TRUE(dialog->Status().startsWith(QStringLiteral("Not published: "))) << dialog->Status().toStdString();
     silent.join();
     close(listener);
 }

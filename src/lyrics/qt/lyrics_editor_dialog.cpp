@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,8 +18,11 @@
 #include "lyrics/lyric_file_writer.h"
 #include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_model.h"
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
+#include "lyrics/lyrics_tag_writer.h"
 #include "lyrics/qt/lyrics_window.h"
+#include "lyrics/qt/publish_dialog.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -62,13 +66,12 @@ struct LyricsEditorDialog::Lookup {
 
 LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, &window),
-      window_(window),
-      entryIndex_(entryIndex) {
+      window_(window) {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     DoneButton()->setDefault(false);
     DoneButton()->setAutoDefault(false);
-    if (const PlaylistEntry* entry = window.GetEntry(entryIndex)) musicPath_ = entry->path;
+    if (const PlaylistEntry* entry = window.GetEntry(entryIndex)) entry_ = *entry;
     positionMs = [this] { return window_.engine->GetPosition(); };
 
     list_ = new QListWidget(this);
@@ -87,19 +90,26 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     text->setObjectName(QStringLiteral("text"));
     lookUp_ = new QPushButton(QStringLiteral("Look Up"), this);
     lookUp_->setObjectName(QStringLiteral("lookUp"));
+    auto* share = new QPushButton(QStringLiteral("Share..."), this);
+    share->setObjectName(QStringLiteral("share"));
     words_ = new QCheckBox(QStringLiteral("Words"), this);
     words_->setObjectName(QStringLiteral("words"));
     // Stamping on one row, where the lines come from on the next.
     auto* sources = new QHBoxLayout();
-    for (QPushButton* b : {stamp, undo, text, lookUp_}) {
+    for (QPushButton* b : {stamp, undo, text, lookUp_, share}) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        (b == text || b == lookUp_ ? sources : row)->addWidget(b);
+        (b == text || b == lookUp_ || b == share ? sources : row)->addWidget(b);
     }
     words_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(words_);
     Body()->addLayout(row);
     Body()->addLayout(sources);
+    repeat_ = new QCheckBox(QStringLiteral("Repeat this song while editing"), this);
+    repeat_->setObjectName(QStringLiteral("repeatSong"));
+    repeat_->setFocusPolicy(Qt::NoFocus);
+    repeat_->setChecked(true);
+    Body()->addWidget(repeat_);
 
     auto* byRow = new QHBoxLayout();
     byRow->addWidget(new QLabel(QStringLiteral("By:"), this));
@@ -116,6 +126,8 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     connect(undo, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Backspace, Qt::NoModifier); });
     connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
     connect(lookUp_, &QPushButton::clicked, this, [this] { LookUp(); });
+    connect(share, &QPushButton::clicked, this, [this] { Share(); });
+    connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.HoldTrack(entry_.path, on); });
     connect(words_, &QCheckBox::toggled, this, [this](bool on) {
         editor_.SetWordMode(on);
         Refresh();
@@ -144,6 +156,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
         editor_.LoadModel(window.lyrics);
     }
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
+    window_.HoldTrack(entry_.path, repeat_->isChecked());
     Refresh();
     list_->setFocus();
 }
@@ -155,22 +168,47 @@ LyricsEditorDialog::~LyricsEditorDialog() {
 }
 
 std::wstring LyricsEditorDialog::SavePath() const {
-    const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
-    if (!entry) return std::wstring();
-    return LyricsSaveTarget(entry->path, entry->tags.ToTagInfo(), LyricsFolderSetting());
+    if (entry_.path.empty()) return std::wstring();
+    return LyricsSaveTarget(entry_.path, entry_.tags.ToTagInfo(), LyricsFolderSetting());
 }
+
+bool LyricsEditorDialog::PlaysEditedSong() const { return window_.engine->GetPath() == entry_.path; }
+
+bool LyricsEditorDialog::ShowsEditedSong() const {
+    const PlaylistEntry* current = window_.GetEntry(window_.GetCurrentIndex());
+    return current && current->path == entry_.path;
+}
+
+void LyricsEditorDialog::LetTrackGo() { window_.ReleaseTrack(entry_.path); }
 
 bool LyricsEditorDialog::Save() {
     editor_.SetIdTag(L"by", by_->text().trimmed().toStdWString());
-    const std::wstring path = SavePath();
-    std::string error = "no folder to write the lyric file in";
-    if (path.empty() || !SaveLyricText(path, editor_.ToLrc(), &error)) {
-        status_->setText(QStringLiteral("Not saved: ") + QString::fromStdString(error));
-        return false;
+    const LyricsSavePlace place = LoadLyricsSavePlace();
+    const std::wstring text = editor_.ToLrc();
+    QString done;
+    if (SavesToFile(place)) {
+        const std::wstring path = SavePath();
+        std::string error = "no folder to write the lyric file in";
+        if (path.empty() || !SaveLyricText(path, text, &error)) {
+            status_->setText(QStringLiteral("Not saved: ") + QString::fromStdString(error));
+            return false;
+        }
+        done = QStringLiteral("Saved as ") + QString::fromStdWString(path);
+    }
+    if (SavesToTags(place)) {
+        std::string error;
+        if (!WriteLyricsIntoTags(entry_.path, text, &error)) {
+            // With both, the file is saved: the edit is kept, the tags are said to lag.
+            status_->setText((done.isEmpty() ? QStringLiteral("Not saved: ") : done + QStringLiteral("; not into the song: ")) +
+                             QString::fromStdString(error));
+            if (!done.isEmpty()) editor_.SetModified(false);
+            return false;
+        }
+        done += done.isEmpty() ? QStringLiteral("Saved into the song's tags") : QStringLiteral(" and into the song's tags");
     }
     editor_.SetModified(false);
-    if (const PlaylistEntry* entry = window_.GetEntry(entryIndex_)) window_.LoadLyricsOf(*entry);
-    status_->setText(QStringLiteral("Saved as ") + QString::fromStdWString(path));
+    if (ShowsEditedSong()) window_.LoadLyricsOf(entry_);
+    status_->setText(done);
     return true;
 }
 
@@ -181,9 +219,14 @@ void LyricsEditorDialog::UseText(const std::wstring& text) {
     Refresh();
 }
 
+PublishDialog* LyricsEditorDialog::Share() {
+    LyricsModel shown;
+    editor_.ShowIn(shown);
+    return OpenPublishDialog(this, window_.RecordToShare(entry_, shown));
+}
+
 void LyricsEditorDialog::LookUp() {
-    const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
-    if (lookup_ || !entry) return;
+    if (lookup_ || entry_.path.empty()) return;
     std::vector<LyricsProviderEntry> providers = LoadLyricsProviders();
     if (providers.empty()) {
         status_->setText(QStringLiteral("No lyrics providers to ask: Options > Lyrics lists them."));
@@ -192,7 +235,7 @@ void LyricsEditorDialog::LookUp() {
     LyricsAccount account;
     LoadLyricsAccount(account);
     auto lookup = std::make_shared<Lookup>(std::move(providers), account);
-    lookup->track = TrackForEntry(*entry);
+    lookup->track = TrackForEntry(entry_);
     lookupWorker_.Join();
     const bool started = lookupWorker_.Start([this, lookup] {
         lookup->result = lookup->lookup.Find(lookup->track, lookup->hit, lookup->bytes);
@@ -245,14 +288,40 @@ QString LyricsEditorDialog::Status() const { return status_->text(); }
 void LyricsEditorDialog::accept() {
     const bool byChanged = by_->text().trimmed().toStdWString() != editor_.IdTag(L"by");
     if ((editor_.Modified() || byChanged) && editor_.LineCount() > 0 && !Save()) return;
+    LetTrackGo();
     DeviceDialog::accept();
 }
 
 void LyricsEditorDialog::reject() {
     // What was not saved leaves the panes with the dialog.
-    if (editor_.Modified())
-        if (const PlaylistEntry* entry = window_.GetEntry(entryIndex_)) window_.LoadLyricsOf(*entry);
+    if (editor_.Modified() && ShowsEditedSong()) window_.LoadLyricsOf(entry_);
+    LetTrackGo();
     DeviceDialog::reject();
+}
+
+bool LyricsEditorDialog::AskToLeave() {
+    const bool unsaved = editor_.Modified() || by_->text().trimmed().toStdWString() != editor_.IdTag(L"by");
+    const QString name = QString::fromStdWString(entry_.tags.title.empty() ? BaseName(entry_.path) : entry_.tags.title);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Edit Lyrics"),
+                    QStringLiteral("Lyrics of \u201C%1\u201D are being edited. Leave the editor for another song?").arg(name) +
+                        (unsaved ? QStringLiteral("\n\nThe changes are not saved yet.") : QString()),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("leaveEditor"));
+    QPushButton* save = nullptr;
+    if (unsaved) {
+        save = box.addButton(QStringLiteral("Save and Leave"), QMessageBox::AcceptRole);
+        save->setObjectName(QStringLiteral("saveAndLeave"));
+    }
+    QPushButton* leave = box.addButton(unsaved ? QStringLiteral("Leave without Saving") : QStringLiteral("Leave"),
+                                       QMessageBox::DestructiveRole);
+    leave->setObjectName(QStringLiteral("leave"));
+    QPushButton* stay = box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("stay"));
+    box.setDefaultButton(stay);
+    box.exec();
+    if (box.clickedButton() == save && save) accept();  // stays open when the save failed
+    else if (box.clickedButton() == leave) reject();
+    return !isVisible();
 }
 
 bool LyricsEditorDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -270,6 +339,10 @@ bool LyricsEditorDialog::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (ctrl) return false;
+        if (!PlaysEditedSong()) {
+            status_->setText(QStringLiteral("Another song is playing: stamps are taken only from the song being edited."));
+            return true;
+        }
         editor_.Stamp(positionMs() * 0.001);
         break;
     case Qt::Key_Backspace: editor_.Undo(); break;
@@ -320,7 +393,7 @@ void LyricsEditorDialog::Refresh() {
 }
 
 void LyricsEditorDialog::ShowInWindow() {
-    if (!editor_.Modified()) return;
+    if (!editor_.Modified() || !ShowsEditedSong()) return;
     editor_.ShowIn(window_.lyrics);
     window_.OnLyricsEdited();
 }
@@ -352,6 +425,13 @@ void OpenLyricsEditor(LyricsWindow& window) {
     }
     auto* dialog = new LyricsEditorDialog(window, index);
     dialog->show();
+}
+
+bool LeaveLyricsEditor(LyricsWindow& window) {
+    for (auto* open : window.findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (open->isVisible() && !open->AskToLeave()) return false;
+    window.ReleaseTrack(window.HeldTrack());  // no editor holds it any more
+    return true;
 }
 
 }  // namespace vl

@@ -5,8 +5,13 @@
 // back, Ctrl+Left/Right move the line by 100 ms (with Shift 10 ms; with Alt every line), a click
 // on a timed line seeks there. The window's lyric panes show the result as it is stamped.
 // Done saves (when anything changed) and closes; Cancel closes and puts the saved lyrics back.
-// "Look Up" asks the lyrics providers on a thread of its own and takes the found record's plain
+// "Share..." opens the publish dialog with the lines as stamped so far. "Look Up" asks the lyrics providers on a thread of its own and takes the found record's plain
 // lyrics as the lines to stamp, whatever the song had before.
+//
+// The editor is bound to the song it opened on: while it is open the player stays on that song
+// ("Repeat this song while editing", on at first, plays it again at its end, else the player
+// stops there), another song opens only once the user agrees to leave the editor, stamps are
+// taken only while that song plays, and the panes get the edited lines only while they show it.
 //
 // The editing itself is LyricsEditor; this dialog only maps keys and clicks to it, and saves
 // through SaveLyricText. Modeless, user-interface thread only.
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "lyrics/lyrics_editor.h"
+#include "ui/playlist.h"
 #include "platform/thread.h"
 #include "settings/qt/dialog_conventions.h"
 
@@ -27,6 +33,7 @@ class QPushButton;
 namespace vl {
 
 class LyricsWindow;
+class PublishDialog;
 
 class LyricsEditorDialog : public DeviceDialog {
     Q_OBJECT
@@ -37,7 +44,8 @@ public:
     LyricsEditor& Editor() { return editor_; }
     // The play position a stamp takes (ms); the engine's by default, a test's clock otherwise.
     std::function<int()> positionMs;
-    // Where Done saves: the .lrc beside the music file, else the lyrics folder.
+    // Where Done saves the lyric file: the .lrc beside the music file, else the lyrics folder;
+    // the song's tags take the text too, or instead, as "Save lyrics to" says.
     std::wstring SavePath() const;
     // Saves now; false (and a message in the status line) when the file could not be written.
     bool Save();
@@ -47,7 +55,13 @@ public:
     // answer comes (the window goes on meanwhile).
     void LookUp();
     bool LookingUp() const { return lookup_ != nullptr; }
+    // "Share...": the lines as they stand now, in the dialog that publishes them.
+    PublishDialog* Share();
     QString Status() const;
+
+    // Asks whether to leave the editor for another song (saving first, or not); true when it
+    // has closed.
+    bool AskToLeave();
 
     void accept() override;
     void reject() override;
@@ -64,12 +78,17 @@ private:
     struct Lookup;
     void FinishLookUp(const std::shared_ptr<Lookup>& lookup);
 
+    // The edited song plays now / the window's panes show it.
+    bool PlaysEditedSong() const;
+    bool ShowsEditedSong() const;
+    void LetTrackGo();
+
     LyricsWindow& window_;
-    int entryIndex_;
-    std::wstring musicPath_;
+    PlaylistEntry entry_;  // the edited song as it was at the start
     LyricsEditor editor_;
     QListWidget* list_ = nullptr;
     QCheckBox* words_ = nullptr;
+    QCheckBox* repeat_ = nullptr;
     QLineEdit* by_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* lookUp_ = nullptr;
@@ -80,5 +99,8 @@ private:
 
 // Opens the editor for the window's current entry (the focused one when none is current).
 void OpenLyricsEditor(LyricsWindow& window);
+// Before another song opens: asks the open editor whether to leave it. True when no editor is
+// open any more.
+bool LeaveLyricsEditor(LyricsWindow& window);
 
 }  // namespace vl
