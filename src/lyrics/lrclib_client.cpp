@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lyrics/lyrics_publish.h"
+#include "platform/http_post.h"
 #include "platform/json_reader.h"
 #include "platform/text.h"
 
@@ -109,6 +111,78 @@ LyricsOutcome LrclibClient::Search(const std::wstring& artist, const std::wstrin
 LyricsOutcome LrclibClient::Fetch(const LyricsHit& hit, std::string& bytes) {
     error_.clear();
     return FetchHitBytes(http_, hit, bytes, error_);
+}
+
+bool LrclibClient::Post(const std::string& path, const std::string& body, const std::string& token, long& status,
+                        std::string& answer, std::string& message) {
+    if (http_.IsCancelled()) {
+        message = "cancelled";
+        return false;
+    }
+    std::vector<std::string> headers = {"User-Agent: " + LyricsUserAgent()};
+    if (!token.empty()) headers.push_back("X-Publish-Token: " + token);
+    HttpPostResult result;
+    if (!HttpPost(WideToUtf8(base_) + path, "application/json", body, "", "", result, timeouts_, headers)) {
+        message = result.error;
+        return false;
+    }
+    status = result.status;
+    answer = std::move(result.body);
+    return true;
+}
+
+bool LrclibClient::Publish(const PublishRecord& record, std::string& message) {
+    error_.clear();
+    message = PublishRecordRefusal(record);
+    if (!message.empty()) return false;
+    long status = 0;
+    std::string answer;
+    if (!Post("/api/request-challenge", "", "", status, answer, message)) return false;
+    JsonValue challenge;
+    if (status != 200) {
+        message = "no challenge: " + PublishAnswerText(status, answer);
+        return false;
+    }
+    if (!ParseJson(answer, challenge) || challenge.type != JsonValue::kObject) {
+        message = "the challenge does not read";
+        return false;
+    }
+    const std::string prefix = challenge.TextOf("prefix");
+    std::string nonce;
+    solver_.progress = publishProgress_;
+    switch (solver_.Solve(prefix, challenge.TextOf("target"), nonce)) {
+        case SolveResult::kSolved:
+            break;
+        case SolveResult::kCancelled:
+            message = "cancelled";
+            return false;
+        case SolveResult::kBadChallenge:
+            message = "the challenge does not read";
+            return false;
+    }
+    if (!Post("/api/publish", PublishRecordJson(record), prefix + ":" + nonce, status, answer, message)) return false;
+    if (status != 201) {
+        message = PublishAnswerText(status, answer);
+        return false;
+    }
+    message = ReadBack(record);
+    return true;
+}
+
+std::string LrclibClient::ReadBack(const PublishRecord& record) {
+    LyricsTrack track{record.artist, record.track, record.album, record.duration};
+    LyricsHit hit;
+    const LyricsOutcome got = Get(track, hit);
+    if (got == LyricsOutcome::kNoHits) return "published, but the service does not find the record by its names and length";
+    if (got != LyricsOutcome::kOk) return "published, but the record could not be read back: " + LastError();
+    // The services keep a text's last line end or not: compared without it.
+    const bool same =
+        record.instrumental
+            ? hit.plain.empty() && hit.synced.empty()
+            : WithoutTrailingLineEnds(hit.plain) == WithoutTrailingLineEnds(WideToUtf8(record.plainLyrics)) &&
+                  WithoutTrailingLineEnds(hit.synced) == WithoutTrailingLineEnds(WideToUtf8(record.syncedLyrics));
+    return same ? "published; the record reads back as sent"
+                : "published, but the record reads back different lyrics from those sent";
 }
 
 std::unique_ptr<LyricsProvider> MakeLrclibLyricsProvider(const std::wstring& url, const LyricsAccount&) {

@@ -5,6 +5,8 @@
 //
 // Every call is synchronous on the calling thread; Cancel may come from any other thread, and
 // the call in progress then ends soon with kNoConnection.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ public:
     virtual bool CanPublish() const { return false; }
     // True when the provider stored the record; message says what happened, for people.
     virtual bool Publish(const PublishRecord& record, std::string& message);
+    // Told, on the publishing thread, how far a long publish has come (the hashes of its
+    // challenge tried so far); kinds whose publish is one request never call it.
+    void SetPublishProgress(std::function<void(uint64_t worked)> progress) { publishProgress_ = std::move(progress); }
     // An address the provider learns on its first request and may keep between lookups, so
     // that its owner can store it (the classic search address); null where it keeps none.
     virtual std::wstring* KeptAddress() { return nullptr; }
@@ -43,6 +48,9 @@ public:
     virtual void Cancel() = 0;
     // Why the last call failed, for people.
     virtual std::string LastError() const = 0;
+
+protected:
+    std::function<void(uint64_t worked)> publishProgress_;
 };
 
 // The bytes of the lyric file for a record: its synced lyrics, else its plain ones, else the

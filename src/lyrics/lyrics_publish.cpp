@@ -24,15 +24,31 @@ PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track
     return r;
 }
 
+std::string PublishRecordRefusal(const PublishRecord& r) {
+    if (r.instrumental || r.plainLyrics.find_first_not_of(L" \t\r\n") != std::wstring::npos || !r.syncedLyrics.empty())
+        return std::string();
+    return "the lyrics are empty; to publish the song as instrumental, say so";
+}
+
 std::string PublishRecordJson(const PublishRecord& r) {
     std::string out = "{" + LrclibNameFields(r.track, r.artist, r.album, r.duration);
     out += ",\"plainLyrics\":";
-    AppendJsonString(out, WideToUtf8(r.plainLyrics));
+    AppendJsonString(out, r.instrumental ? std::string() : WideToUtf8(r.plainLyrics));
     out += ",\"syncedLyrics\":";
-    if (r.syncedLyrics.empty()) out += "null";
+    if (r.instrumental || r.syncedLyrics.empty()) out += "null";
     else AppendJsonString(out, WideToUtf8(r.syncedLyrics));
     out += '}';
     return out;
+}
+
+std::string WithoutTrailingLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+std::string PublishAnswerText(long status, const std::string& body) {
+    const std::string why = WithoutTrailingLineEnds(body.substr(0, 200));
+    return "HTTP " + std::to_string(status) + (why.empty() ? "" : ": " + why);
 }
 
 bool PublishLyrics(const LyricsAccount& account, const PublishRecord& record, std::string& message) {
@@ -40,6 +56,8 @@ bool PublishLyrics(const LyricsAccount& account, const PublishRecord& record, st
         message = "no account: set the user and pass with Account... of the lyrics search";
         return false;
     }
+    message = PublishRecordRefusal(record);
+    if (!message.empty()) return false;
     std::wstring server = account.server.empty() ? std::wstring(kDefaultLyricsServer) : account.server;
     while (!server.empty() && server.back() == L'/') server.pop_back();
     HttpPostResult answer;
@@ -52,9 +70,7 @@ bool PublishLyrics(const LyricsAccount& account, const PublishRecord& record, st
         message = "shared";
         return true;
     }
-    std::string why = answer.body.substr(0, 200);
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-    message = "HTTP " + std::to_string(answer.status) + (why.empty() ? "" : ": " + why);
+    message = PublishAnswerText(answer.status, answer.body);
     return false;
 }
 

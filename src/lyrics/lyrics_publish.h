@@ -16,13 +16,22 @@ struct PublishRecord {
     double duration = -1.0;      // seconds; < 0 unknown (sent as null)
     std::wstring plainLyrics;    // the lines without times
     std::wstring syncedLyrics;   // LRC text; empty for lyrics without times
+    // A record without text is sent only when the user says the song has none: both texts
+    // empty is how the services store an instrumental.
+    bool instrumental = false;
 };
+
+// Why the record may not be sent ("" when it may): no lyrics and not said to be instrumental.
+std::string PublishRecordRefusal(const PublishRecord& record);
 
 // The record of loaded lyrics: the LRC text as the lines are shown (offset and adjustments in
 // the times), the plain lines, and the names given.
 PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track, const std::wstring& artist,
                              const std::wstring& album, double duration);
 std::string PublishRecordJson(const PublishRecord& record);
+// A refusal for people: "HTTP 401: " and the start of the answer's body.
+std::string PublishAnswerText(long status, const std::string& body);
+std::string WithoutTrailingLineEnds(std::string text);
 
 // Sends the record; true when the service stored it (201). message says what happened, for
 // people ("no account", "HTTP 401: ...", the connection's failure).

@@ -7,19 +7,14 @@
 #include <cstring>
 #include <random>
 
+#include "platform/text.h"
+
 namespace vl::lyricsd {
 
 namespace {
 
 constexpr size_t kMaxNonceBytes = 256;
 constexpr int kMaxDifficultyBits = 64;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Random letters and digits, from the system's source of randomness.
 std::string RandomPrefix() {
@@ -41,14 +36,7 @@ std::string RandomPrefix() {
 }  // namespace
 
 bool ParsePublishTarget(const std::string& text, Sha256Digest& target) {
-    if (text.size() == 64) {
-        for (size_t i = 0; i < 32; ++i) {
-            int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
-            if (high < 0 || low < 0) return false;
-            target[i] = static_cast<uint8_t>(high * 16 + low);
-        }
-        return true;
-    }
+    if (text.size() == 64) return ParseHexBytes(text, target.data(), target.size());
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     const int bits = std::stoi(text);
     if (bits > kMaxDifficultyBits) return false;

@@ -1,15 +1,12 @@
 #include "lyricsd/query_string.h"
 
+#include "platform/text.h"
+
 namespace vl::lyricsd {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int Hex(char c) { return HexDigitValue(static_cast<unsigned char>(c)); }
 
 // Decodes one name or value; false on a broken escape, a NUL or a result over the bound.
 bool Decode(const std::string& in, size_t begin, size_t end, std::string& out, std::string& error) {
@@ -19,11 +16,11 @@ bool Decode(const std::string& in, size_t begin, size_t end, std::string& out, s
         if (c == '+') {
             c = ' ';
         } else if (c == '%') {
-            if (end - i < 3 || HexValue(in[i + 1]) < 0 || HexValue(in[i + 2]) < 0) {
+            if (end - i < 3 || Hex(in[i + 1]) < 0 || Hex(in[i + 2]) < 0) {
                 error = "bad %-escape";
                 return false;
             }
-            c = static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
+            c = static_cast<char>(Hex(in[i + 1]) * 16 + Hex(in[i + 2]));
             i += 2;
         }
         if (c == '\0') {

@@ -22,7 +22,7 @@ size_t OnAnswer(char* data, size_t size, size_t count, void* self) {
 
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& user, const std::string& pass, HttpPostResult& result,
-              const HttpTimeouts& timeouts) {
+              const HttpTimeouts& timeouts, const std::vector<std::string>& extraHeaders) {
     result = HttpPostResult{};
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -33,6 +33,15 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
     std::string header = "Content-Type: " + contentType;
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(curl_slist_append(nullptr, header.c_str()),
                                                                curl_slist_free_all);
+    for (const std::string& line : extraHeaders) {
+        curl_slist* more = curl_slist_append(headers.get(), line.c_str());
+        if (!more) {
+            result.error = "the HTTP library cannot start";
+            return false;
+        }
+        headers.release();
+        headers.reset(more);
+    }
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");

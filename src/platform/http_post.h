@@ -1,8 +1,10 @@
 #pragma once
 // One HTTP POST answered in full, on libcurl: synchronous on the calling thread, direct (no
 // proxy), http and https only, no redirects (a body is never sent twice), the time-outs of
-// HttpTimeouts. With a user, the request carries "Authorization: Basic".
+// HttpTimeouts. With a user, the request carries "Authorization: Basic"; headers are further
+// "Name: value" lines (a User-Agent among them replaces libcurl's).
 #include <string>
+#include <vector>
 
 #include "platform/http_client.h"
 
@@ -17,6 +19,6 @@ struct HttpPostResult {
 // True when an answer came (any status); false with result.error set otherwise.
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& user, const std::string& pass, HttpPostResult& result,
-              const HttpTimeouts& timeouts = HttpTimeouts{});
+              const HttpTimeouts& timeouts = HttpTimeouts{}, const std::vector<std::string>& headers = {});
 
 }  // namespace vl

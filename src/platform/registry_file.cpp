@@ -18,13 +18,6 @@ std::wstring Fold(const std::wstring& s) {
     return out;
 }
 
-int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
 // ---- text form ----
 
 void AppendQuoted(std::string& out, const std::wstring& text) {
@@ -128,7 +121,7 @@ bool ParseQuoted(const std::wstring& line, size_t& pos, std::wstring& out) {
             case L't': out.push_back(L'\t'); break;
             case L'x': {
                 if (pos + 2 > line.size()) return false;
-                int hi = HexDigit(line[pos]), lo = HexDigit(line[pos + 1]);
+                int hi = HexDigitValue(line[pos]), lo = HexDigitValue(line[pos + 1]);
                 if (hi < 0 || lo < 0 || (hi | lo) == 0) return false;
                 out.push_back(static_cast<wchar_t>(hi * 16 + lo));
                 pos += 2;
@@ -154,9 +147,9 @@ bool StartsWith(const std::wstring& line, size_t pos, const wchar_t* prefix) {
 bool ParseHexNumber(const std::wstring& line, size_t& pos, size_t maxDigits, uint32_t& value) {
     value = 0;
     size_t n = 0;
-    while (pos < line.size() && HexDigit(line[pos]) >= 0) {
+    while (pos < line.size() && HexDigitValue(line[pos]) >= 0) {
         if (++n > maxDigits) return false;
-        value = (value << 4) | static_cast<uint32_t>(HexDigit(line[pos++]));
+        value = (value << 4) | static_cast<uint32_t>(HexDigitValue(line[pos++]));
     }
     return n > 0;
 }

@@ -300,4 +300,22 @@ bool StrictUtf8ToWide(const char* p, size_t n, std::wstring& out) {
     return true;
 }
 
+int HexDigitValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
+}
+
+bool ParseHexBytes(const std::string& hex, uint8_t* out, size_t count) {
+    if (hex.size() != 2 * count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const int high = HexDigitValue(static_cast<unsigned char>(hex[2 * i]));
+        const int low = HexDigitValue(static_cast<unsigned char>(hex[2 * i + 1]));
+        if (high < 0 || low < 0) return false;
+        out[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return true;
+}
+
 }  // namespace vl

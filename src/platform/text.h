@@ -55,6 +55,11 @@ bool IsValidUtf8(const std::string& bytes);
 std::wstring CharsetToWide(const std::string& charset, const std::string& bytes);
 std::string WideToCharset(const std::string& charset, const std::wstring& text, bool* lossless = nullptr);
 
+// The value of a hex digit (either case), -1 for any other character.
+int HexDigitValue(wchar_t c);
+// Exactly 2 * count hex digits into count bytes; false (out unspecified) for anything else.
+bool ParseHexBytes(const std::string& hex, uint8_t* out, size_t count);
+
 // Overrides the code page for this process (tests); empty restores the default rule.
 void SetAnsiCodePage(const std::string& codeset);
 std::string GetAnsiCodePage();

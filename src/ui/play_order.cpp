@@ -29,6 +29,11 @@ TrackEnd AfterTrack(Playlist& playlist, bool error) {
     return {error ? TrackEnd::kNextAfterError : TrackEnd::kNext, next};
 }
 
+TrackEnd AfterHeldTrack(int current, bool repeat, bool error) {
+    if (error) return {TrackEnd::kSameFailed, current};
+    return {repeat ? TrackEnd::kSameAgain : TrackEnd::kEndOfList, current};
+}
+
 int JoinedNext(Playlist& playlist, RepeatMode repeat) {
     return repeat == RepeatMode::kOne ? playlist.GetCurrentIndex() : playlist.GetNextIndex(true, false);
 }

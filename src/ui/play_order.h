@@ -30,6 +30,9 @@ struct TrackEnd {
 };
 // error: the track ended by an error rather than at its end. Follows the playlist's options.
 TrackEnd AfterTrack(Playlist& playlist, bool error);
+// What follows the end of a held track (the sync editor works on it): the same entry again
+// when it repeats, else the player stops there; never another entry.
+TrackEnd AfterHeldTrack(int current, bool repeat, bool error);
 // The entry queued to join the current one without a gap: what a normal end of the current
 // track plays next under repeat, or -1 when nothing follows.
 int JoinedNext(Playlist& playlist, RepeatMode repeat);

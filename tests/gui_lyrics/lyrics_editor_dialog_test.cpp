@@ -23,6 +23,7 @@
 #include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
+#include "ui/play_order.h"
 #include "lyrics_fixture.h"
 #include "settings/qt/dialog_conventions.h"
 #include "support/lyrics_script_server.h"
@@ -142,6 +143,113 @@ TEST_F(LyricsEditing, EveryLineOfTheFileStaysThroughStampsAndText) {
     EXPECT_EQ(focused, QStringLiteral("lyricsText"));
     dialog->accept();
     EXPECT_EQ(Lrc(), "[ti:Song]\n[00:01.00]a\n[00:02.00]b`B\n[00:03.00]c\n[00:04.00]d\ne`E\nf\ng h\n");
+}
+
+// The editor stays on the song it opened on: the song's end plays it again or stops there (the
+// check box), also when the next file was already queued to join it without a gap, while the
+// list itself would move on.
+TEST_F(LyricsEditing, TheEndOfTheEditedSongNeverMovesOn) {
+    settings->repeat = RepeatSetting(RepeatMode::kAll);
+    SetAudioBackend("null");
+    window->ClearPlaylist();
+    const std::string mp3 = ReadFile(SourceDir() + "/tests/fixtures/cbr_44k_stereo.mp3");
+    ASSERT_TRUE(WriteFile(home + "/song.mp3", mp3));
+    ASSERT_TRUE(WriteFile(home + "/other.mp3", mp3));
+    struct Case {
+        const char* name;
+        std::wstring song, other;  // other follows song; two MPEG files join without a gap
+        bool repeat;
+    } cases[] = {
+        {"wav, repeat", Tone("song.wav", 0.5), Tone("other.wav", 30), true},
+        {"wav, stop", Tone("song.wav", 0.5), Tone("other.wav", 30), false},
+        {"mp3, repeat", WidePath(home + "/song.mp3"), WidePath(home + "/other.mp3"), true},
+        {"mp3, stop", WidePath(home + "/song.mp3"), WidePath(home + "/other.mp3"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ClearPlaylist();
+        ASSERT_TRUE(window->AddEntry(c.song));
+        ASSERT_TRUE(window->AddEntry(c.other));
+        ASSERT_TRUE(window->Play(0));
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+        LyricsEditorDialog* dialog = OpenEditor();
+        ASSERT_NE(dialog, nullptr);
+        auto* repeat = dialog->findChild<QCheckBox*>(QStringLiteral("repeatSong"));
+        EXPECT_TRUE(repeat && repeat->isChecked()) << "repeats the song by default";
+        if (repeat) repeat->setChecked(c.repeat);
+
+        // Until the song has ended once: played again from its start, or stopped.
+        bool moved = false, late = false;
+        const bool ended = PumpUntil([&] {
+            moved = moved || window->GetCurrentIndex() != 0 || engine->GetPath() != c.song;
+            const int position = engine->GetPosition();
+            if (position >= 300) late = true;
+            return late && (c.repeat ? engine->GetState() == kPlaying && position < 200 : engine->GetState() == kStopped);
+        });
+        Pump(100);
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(moved) << "another entry played while the editor was open";
+        EXPECT_EQ(window->GetCurrentIndex(), 0);
+        EXPECT_EQ(engine->GetPath(), c.song);
+        EXPECT_EQ(engine->GetState(), c.repeat ? kPlaying : kStopped);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+        window->CloseTrack();
+    }
+}
+
+// Another track only once the user leaves the editor; a stamp is never taken from another
+// song, and the lines go to the edited song's file.
+TEST_F(LyricsEditing, AnotherTrackOnlyAfterLeavingTheEditor) {
+    SetAudioBackend("null");
+    window->ClearPlaylist();
+    ASSERT_TRUE(window->AddEntry(Tone("song.wav", 30)));
+    ASSERT_TRUE(window->AddEntry(Tone("other.wav", 30)));
+    ASSERT_TRUE(window->Play(0));
+    LyricsEditorDialog* dialog = OpenEditor();
+    ASSERT_NE(dialog, nullptr);
+    dialog->UseText(L"a\nb\nc\n");
+    clockMs = 1000;
+    Key(dialog, Qt::Key_Space);
+
+    // Another song is open all the same (a way round the question): Space takes no stamp from
+    // it and its panes keep its own lyrics.
+    window->MainWindow::OpenEntry(1);
+    ASSERT_FALSE(window->lyrics.IsLoaded());
+    clockMs = 2000;
+    Key(dialog, Qt::Key_Space);
+    EXPECT_FALSE(dialog->Editor().Line(1).Stamped());
+    EXPECT_FALSE(window->lyrics.IsLoaded());
+    ASSERT_TRUE(window->OpenEntry(0));
+    ASSERT_TRUE(window->Play(-1));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+
+    // Next asks; Stay keeps the song playing and the editor open.
+    int asked = 0;
+    auto answer = [&asked](const char* button) {
+        QTimer::singleShot(0, [&asked, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QStringLiteral("leaveEditor")) return;
+            ++asked;
+            if (auto* b = box->findChild<QPushButton*>(QString::fromLatin1(button))) b->click();
+        });
+    };
+    answer("stay");
+    Command(IDM_NEXT);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(window->GetCurrentIndex(), 0);
+    EXPECT_EQ(engine->GetState(), kPlaying);
+    EXPECT_EQ(OpenEditor(), dialog);
+
+    // Save and Leave: the lines go to the edited song's file, then the next track plays.
+    answer("saveAndLeave");
+    Command(IDM_NEXT);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(window->GetCurrentIndex(), 1);
+    EXPECT_EQ(engine->GetPath(), window->GetEntry(1)->path);
+    for (auto* open : window->findChildren<LyricsEditorDialog*>()) EXPECT_FALSE(open->isVisible());
+    EXPECT_EQ(Lrc(), "[00:01.00]a\nb\nc\n");
+    EXPECT_FALSE(FileExists(WidePath(home + "/other.lrc")));
 }
 
 TEST_F(LyricsEditing, WordModeByKeys) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "lyrics/lrclib_client.h"
 #include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_publish.h"
 #include "lyricsd/publish_challenges.h"
@@ -287,6 +288,103 @@ TEST_F(LyricsdPublish, LrclibClientsPublishWithAChallengeSolved) {
     }
     EXPECT_TRUE(std::filesystem::exists(top_ + "/shared/anonymous/Singer - solved.lrc"));
     EXPECT_FALSE(std::filesystem::exists(top_ + "/shared/anonymous/Singer - used again.lrc"));
+}
+
+// The player's LRCLIB client solves the service's challenge, publishes, and reads the record
+// back; lyrics without times go with syncedLyrics null; an empty text is not sent unless the
+// song is said to be instrumental; a challenge it cannot solve in time is cancelled.
+TEST_F(LyricsdPublish, ThePlayersLrclibClientPublishesAndReadsBack) {
+    Start({"--publish-difficulty", "12"}, false);
+    struct Row {
+        const char* name;
+        const char* lrc;
+        bool instrumental;
+        bool stored;
+        const char* message;  // a part of it
+        const char* file;     // what the service keeps; null: nothing
+    };
+    const Row rows[] = {
+        {"Synced", "[00:01.50]Frère Jacques\n[00:03.00]Dormez-vous?\n", false, true, "reads back as sent",
+         "[ar:Singer]\n[ti:Synced]\n[length:01:01]\n[00:01.50]Frère Jacques\n[00:03.00]Dormez-vous?\n"},
+        {"Plain", "Frère Jacques\nDormez-vous?\n", false, true, "reads back as sent",
+         "[ar:Singer]\n[ti:Plain]\n[length:01:01]\nFrère Jacques\nDormez-vous?\n"},
+        {"Empty", "", false, false, "instrumental", nullptr},
+    };
+    for (const Row& row : rows) {
+        LyricsModel model;
+        if (row.lrc[0] == '[') model.LoadBytes(row.lrc);
+        else model.LoadUnsynced(Utf8ToWide(row.lrc));
+        PublishRecord record = RecordOfLyrics(model, Utf8ToWide(row.name), L"Singer", L"", 61.0);
+        record.instrumental = row.instrumental;
+        LrclibClient client(Utf8ToWide(service_->Url()));
+        std::string message;
+        EXPECT_EQ(client.Publish(record, message), row.stored) << row.name << ": " << message;
+        EXPECT_NE(message.find(row.message), std::string::npos) << row.name << ": " << message;
+        const std::string path = top_ + "/shared/anonymous/Singer - " + row.name + ".lrc";
+        if (row.file) {
+            EXPECT_EQ(test::ReadFile(path), row.file) << row.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path)) << row.name;
+        }
+    }
+
+    Start({"--publish-difficulty", "64"}, false);
+    LrclibClient client(Utf8ToWide(service_->Url()));
+    std::atomic<uint64_t> worked{0};
+    client.SetPublishProgress([&](uint64_t tried) { worked = tried; });
+    std::thread canceller([&] {
+        while (worked == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client.Cancel();
+    });
+    LyricsModel model;
+    model.LoadBytes("[00:01.00]la\n");
+    std::string message;
+    EXPECT_FALSE(client.Publish(RecordOfLyrics(model, L"Never", L"Singer", L"", 61.0), message));
+    canceller.join();
+    EXPECT_EQ(message, "cancelled");
+    EXPECT_FALSE(std::filesystem::exists(top_ + "/shared/anonymous"));
+}
+
+// What goes over the wire, seen by a server of the test's own that answers a record other
+// than the one sent: the client names itself, sends the token and the instrumental record,
+// and says the read-back differs.
+TEST(LrclibClientPublish, SendsTheTokenAndNamesItselfAndComparesTheReadBack) {
+    httplib::Server server;
+    std::string agent, token, body;
+    const std::string prefix = "AbCdEfGhIjKlMnOpQrStUvWxYz012345";
+    server.Post("/api/request-challenge", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"prefix":")" + prefix + R"(","target":"0FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"})",
+                        "application/json");
+    });
+    server.Post("/api/publish", [&](const httplib::Request& req, httplib::Response& res) {
+        agent = req.get_header_value("User-Agent");
+        token = req.get_header_value("X-Publish-Token");
+        body = req.body;
+        res.status = 201;
+    });
+    server.Get("/api/get", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":1,"trackName":"Song","artistName":"Singer","duration":61,"plainLyrics":"other","syncedLyrics":null})",
+                        "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    LrclibClient client(L"http://127.0.0.1:" + std::to_wstring(port));
+    PublishRecord record{L"Song", L"Singer", L"", 61.0, L"", L""};
+    record.instrumental = true;
+    std::string message;
+    const bool stored = client.Publish(record, message);
+    server.stop();
+    serving.join();
+    EXPECT_TRUE(stored) << message;
+    EXPECT_NE(message.find("different"), std::string::npos) << message;
+    EXPECT_EQ(agent, LyricsUserAgent());
+    EXPECT_NE(agent.find("Versolune "), std::string::npos);
+    ASSERT_EQ(token.rfind(prefix + ":", 0), 0u) << token;
+    const std::string nonce = token.substr(prefix.size() + 1);
+    EXPECT_LT(lyricsd::Sha256(prefix + nonce)[0], 0x10) << token;
+    EXPECT_EQ(body, R"({"trackName":"Song","artistName":"Singer","albumName":"","duration":61.000,"plainLyrics":"","syncedLyrics":null})");
 }
 
 // With --users, publishing takes an account: a challenge or a token is refused like no account.

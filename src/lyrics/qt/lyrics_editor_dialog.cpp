@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -62,13 +63,12 @@ struct LyricsEditorDialog::Lookup {
 
 LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, &window),
-      window_(window),
-      entryIndex_(entryIndex) {
+      window_(window) {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     DoneButton()->setDefault(false);
     DoneButton()->setAutoDefault(false);
-    if (const PlaylistEntry* entry = window.GetEntry(entryIndex)) musicPath_ = entry->path;
+    if (const PlaylistEntry* entry = window.GetEntry(entryIndex)) entry_ = *entry;
     positionMs = [this] { return window_.engine->GetPosition(); };
 
     list_ = new QListWidget(this);
@@ -100,6 +100,11 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     row->addWidget(words_);
     Body()->addLayout(row);
     Body()->addLayout(sources);
+    repeat_ = new QCheckBox(QStringLiteral("Repeat this song while editing"), this);
+    repeat_->setObjectName(QStringLiteral("repeatSong"));
+    repeat_->setFocusPolicy(Qt::NoFocus);
+    repeat_->setChecked(true);
+    Body()->addWidget(repeat_);
 
     auto* byRow = new QHBoxLayout();
     byRow->addWidget(new QLabel(QStringLiteral("By:"), this));
@@ -116,6 +121,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     connect(undo, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Backspace, Qt::NoModifier); });
     connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
     connect(lookUp_, &QPushButton::clicked, this, [this] { LookUp(); });
+    connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.HoldTrack(entry_.path, on); });
     connect(words_, &QCheckBox::toggled, this, [this](bool on) {
         editor_.SetWordMode(on);
         Refresh();
@@ -144,6 +150,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
         editor_.LoadModel(window.lyrics);
     }
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
+    window_.HoldTrack(entry_.path, repeat_->isChecked());
     Refresh();
     list_->setFocus();
 }
@@ -155,10 +162,18 @@ LyricsEditorDialog::~LyricsEditorDialog() {
 }
 
 std::wstring LyricsEditorDialog::SavePath() const {
-    const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
-    if (!entry) return std::wstring();
-    return LyricsSaveTarget(entry->path, entry->tags.ToTagInfo(), LyricsFolderSetting());
+    if (entry_.path.empty()) return std::wstring();
+    return LyricsSaveTarget(entry_.path, entry_.tags.ToTagInfo(), LyricsFolderSetting());
 }
+
+bool LyricsEditorDialog::PlaysEditedSong() const { return window_.engine->GetPath() == entry_.path; }
+
+bool LyricsEditorDialog::ShowsEditedSong() const {
+    const PlaylistEntry* current = window_.GetEntry(window_.GetCurrentIndex());
+    return current && current->path == entry_.path;
+}
+
+void LyricsEditorDialog::LetTrackGo() { window_.ReleaseTrack(entry_.path); }
 
 bool LyricsEditorDialog::Save() {
     editor_.SetIdTag(L"by", by_->text().trimmed().toStdWString());
@@ -169,7 +184,7 @@ bool LyricsEditorDialog::Save() {
         return false;
     }
     editor_.SetModified(false);
-    if (const PlaylistEntry* entry = window_.GetEntry(entryIndex_)) window_.LoadLyricsOf(*entry);
+    if (ShowsEditedSong()) window_.LoadLyricsOf(entry_);
     status_->setText(QStringLiteral("Saved as ") + QString::fromStdWString(path));
     return true;
 }
@@ -182,8 +197,7 @@ void LyricsEditorDialog::UseText(const std::wstring& text) {
 }
 
 void LyricsEditorDialog::LookUp() {
-    const PlaylistEntry* entry = window_.GetEntry(entryIndex_);
-    if (lookup_ || !entry) return;
+    if (lookup_ || entry_.path.empty()) return;
     std::vector<LyricsProviderEntry> providers = LoadLyricsProviders();
     if (providers.empty()) {
         status_->setText(QStringLiteral("No lyrics providers to ask: Options > Lyrics lists them."));
@@ -192,7 +206,7 @@ void LyricsEditorDialog::LookUp() {
     LyricsAccount account;
     LoadLyricsAccount(account);
     auto lookup = std::make_shared<Lookup>(std::move(providers), account);
-    lookup->track = TrackForEntry(*entry);
+    lookup->track = TrackForEntry(entry_);
     lookupWorker_.Join();
     const bool started = lookupWorker_.Start([this, lookup] {
         lookup->result = lookup->lookup.Find(lookup->track, lookup->hit, lookup->bytes);
@@ -245,14 +259,40 @@ QString LyricsEditorDialog::Status() const { return status_->text(); }
 void LyricsEditorDialog::accept() {
     const bool byChanged = by_->text().trimmed().toStdWString() != editor_.IdTag(L"by");
     if ((editor_.Modified() || byChanged) && editor_.LineCount() > 0 && !Save()) return;
+    LetTrackGo();
     DeviceDialog::accept();
 }
 
 void LyricsEditorDialog::reject() {
     // What was not saved leaves the panes with the dialog.
-    if (editor_.Modified())
-        if (const PlaylistEntry* entry = window_.GetEntry(entryIndex_)) window_.LoadLyricsOf(*entry);
+    if (editor_.Modified() && ShowsEditedSong()) window_.LoadLyricsOf(entry_);
+    LetTrackGo();
     DeviceDialog::reject();
+}
+
+bool LyricsEditorDialog::AskToLeave() {
+    const bool unsaved = editor_.Modified() || by_->text().trimmed().toStdWString() != editor_.IdTag(L"by");
+    const QString name = QString::fromStdWString(entry_.tags.title.empty() ? BaseName(entry_.path) : entry_.tags.title);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Edit Lyrics"),
+                    QStringLiteral("Lyrics of \u201C%1\u201D are being edited. Leave the editor for another song?").arg(name) +
+                        (unsaved ? QStringLiteral("\n\nThe changes are not saved yet.") : QString()),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("leaveEditor"));
+    QPushButton* save = nullptr;
+    if (unsaved) {
+        save = box.addButton(QStringLiteral("Save and Leave"), QMessageBox::AcceptRole);
+        save->setObjectName(QStringLiteral("saveAndLeave"));
+    }
+    QPushButton* leave = box.addButton(unsaved ? QStringLiteral("Leave without Saving") : QStringLiteral("Leave"),
+                                       QMessageBox::DestructiveRole);
+    leave->setObjectName(QStringLiteral("leave"));
+    QPushButton* stay = box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("stay"));
+    box.setDefaultButton(stay);
+    box.exec();
+    if (box.clickedButton() == save && save) accept();  // stays open when the save failed
+    else if (box.clickedButton() == leave) reject();
+    return !isVisible();
 }
 
 bool LyricsEditorDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -270,6 +310,10 @@ bool LyricsEditorDialog::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (ctrl) return false;
+        if (!PlaysEditedSong()) {
+            status_->setText(QStringLiteral("Another song is playing: stamps are taken only from the song being edited."));
+            return true;
+        }
         editor_.Stamp(positionMs() * 0.001);
         break;
     case Qt::Key_Backspace: editor_.Undo(); break;
@@ -320,7 +364,7 @@ void LyricsEditorDialog::Refresh() {
 }
 
 void LyricsEditorDialog::ShowInWindow() {
-    if (!editor_.Modified()) return;
+    if (!editor_.Modified() || !ShowsEditedSong()) return;
     editor_.ShowIn(window_.lyrics);
     window_.OnLyricsEdited();
 }
@@ -352,6 +396,13 @@ void OpenLyricsEditor(LyricsWindow& window) {
     }
     auto* dialog = new LyricsEditorDialog(window, index);
     dialog->show();
+}
+
+bool LeaveLyricsEditor(LyricsWindow& window) {
+    for (auto* open : window.findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (open->isVisible() && !open->AskToLeave()) return false;
+    window.ReleaseTrack(window.HeldTrack());  // no editor holds it any more
+    return true;
 }
 
 }  // namespace vl

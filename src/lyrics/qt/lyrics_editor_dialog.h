@@ -8,6 +8,11 @@
 // "Look Up" asks the lyrics providers on a thread of its own and takes the found record's plain
 // lyrics as the lines to stamp, whatever the song had before.
 //
+// The editor is bound to the song it opened on: while it is open the player stays on that song
+// ("Repeat this song while editing", on at first, plays it again at its end, else the player
+// stops there), another song opens only once the user agrees to leave the editor, stamps are
+// taken only while that song plays, and the panes get the edited lines only while they show it.
+//
 // The editing itself is LyricsEditor; this dialog only maps keys and clicks to it, and saves
 // through SaveLyricText. Modeless, user-interface thread only.
 #include <functional>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "lyrics/lyrics_editor.h"
+#include "ui/playlist.h"
 #include "platform/thread.h"
 #include "settings/qt/dialog_conventions.h"
 
@@ -49,6 +55,10 @@ public:
     bool LookingUp() const { return lookup_ != nullptr; }
     QString Status() const;
 
+    // Asks whether to leave the editor for another song (saving first, or not); true when it
+    // has closed.
+    bool AskToLeave();
+
     void accept() override;
     void reject() override;
 
@@ -64,12 +74,17 @@ private:
     struct Lookup;
     void FinishLookUp(const std::shared_ptr<Lookup>& lookup);
 
+    // The edited song plays now / the window's panes show it.
+    bool PlaysEditedSong() const;
+    bool ShowsEditedSong() const;
+    void LetTrackGo();
+
     LyricsWindow& window_;
-    int entryIndex_;
-    std::wstring musicPath_;
+    PlaylistEntry entry_;  // the edited song as it was at the start
     LyricsEditor editor_;
     QListWidget* list_ = nullptr;
     QCheckBox* words_ = nullptr;
+    QCheckBox* repeat_ = nullptr;
     QLineEdit* by_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* lookUp_ = nullptr;
@@ -80,5 +95,8 @@ private:
 
 // Opens the editor for the window's current entry (the focused one when none is current).
 void OpenLyricsEditor(LyricsWindow& window);
+// Before another song opens: asks the open editor whether to leave it. True when no editor is
+// open any more.
+bool LeaveLyricsEditor(LyricsWindow& window);
 
 }  // namespace vl

@@ -16,6 +16,7 @@
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/device_keys.h"
+#include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "ui/commands.h"
 
@@ -176,6 +177,10 @@ void LyricsWindow::SortPlaylist(int key) {
 }
 
 bool LyricsWindow::OpenEntry(int index) {
+    // Another song while the sync editor works on this one: only when the user leaves it.
+    if (PlaylistEntry* next = GetEntry(index);
+        next && !HeldTrack().empty() && next->path != HeldTrack() && !LeaveLyricsEditor(*this))
+        return false;
     KillTimer(12);
     holdNoticeShown = 0;
     // A track change ends the lookup of the song before.

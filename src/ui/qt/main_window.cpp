@@ -441,7 +441,8 @@ void MainWindow::OnEngineState(int state, int detail) {
         Stop();
         SyncPlaylistOptions();
         // After an error the next entry is only opened: the window stops there.
-        const TrackEnd end = AfterTrack(playlist, detail != 0);
+        const TrackEnd end = heldTrack.empty() ? AfterTrack(playlist, detail != 0)
+                                               : AfterHeldTrack(GetCurrentIndex(), heldTrackRepeats, detail != 0);
         switch (end.kind) {
         case TrackEnd::kSameAgain: Play(-1); break;
         case TrackEnd::kSameFailed:
@@ -509,11 +510,18 @@ void MainWindow::OnEngineTrack() {
             if (GetEntry(i)->path == heard) index = i;
     }
     queuedEntry = -1;
+    if (!heldTrack.empty() && heard != heldTrack) {
+        // A join queued before the track was held: the held track comes back instead.
+        CloseTrack();
+        OpenEntry(GetCurrentIndex());
+        if (heldTrackRepeats) Play(-1);
+        return;
+    }
     PlaylistEntry* entry = GetEntry(index);
     if (!entry) return;
     engine->GetTrackInfo(entry->trackInfo);
     TakeEngineTags(*engine, entry->tags);
-    LoadLyricsOf(*entry);
+    if (entry->path != heldTrack) LoadLyricsOf(*entry);
     SyncPlaylistOptions();
     playlist.MarkOpened(index);
     playlist.SetCurrentIndex(index);

@@ -225,6 +225,13 @@ public:
     virtual void GetStreamStatus(std::wstring& out);
     virtual bool OpenEntry(int index);
     virtual void CloseTrack();
+    // While a track is held (the sync editor works on it), its end never moves on to another
+    // entry: it plays again (repeat) or the player stops there, nothing else joins it, and the
+    // lyrics shown stay the holder's. Opening another entry is the caller's to refuse until the
+    // holder lets go.
+    void HoldTrack(const std::wstring& path, bool repeat);
+    void ReleaseTrack(const std::wstring& path);
+    const std::wstring& HeldTrack() const { return heldTrack; }
     virtual void SeekTo(int ms);
     virtual bool SavePlaylist(const std::wstring& path);
     virtual void LoadPlaylist(const std::wstring& path);
@@ -337,6 +344,8 @@ private:
     // it without a gap; queuedEntry is that entry (-1 none).
     void QueueNextEntry();
     int queuedEntry = -1;
+    std::wstring heldTrack;
+    bool heldTrackRepeats = true;
 };
 
 }  // namespace vl

@@ -234,7 +234,8 @@ void MainWindow::CmdPrevious() {
     int state = engine->GetState();
     int index = GetPreviousIndex();
     if (index == -1) return;
-    OpenEntry(index);
+    // Refused (the sync editor stays on its song): the current entry is the same.
+    if (!OpenEntry(index) && GetCurrentIndex() != index) return;
     if (state != kStopped) Play(-1);
 }
 
@@ -242,7 +243,7 @@ void MainWindow::CmdNext() {
     int index = GetNextIndex(false, false);
     if (index == -1) return;
     int state = engine->GetState();
-    OpenEntry(index);
+    if (!OpenEntry(index) && GetCurrentIndex() != index) return;
     if (state != kStopped) Play(-1);
 }
 

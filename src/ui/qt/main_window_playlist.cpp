@@ -141,9 +141,24 @@ void MainWindow::QueueNextEntry() {
     if (!current || IsUrl(current->path)) return;
     // What the end of the track would play next (OnEngineState).
     SyncPlaylistOptions();
-    const int next = JoinedNext(playlist, RepeatFromSetting(settings->repeat));
+    const int next = !heldTrack.empty() ? (heldTrackRepeats ? GetCurrentIndex() : -1)
+                                        : JoinedNext(playlist, RepeatFromSetting(settings->repeat));
     PlaylistEntry* entry = GetEntry(next);
     if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path)) queuedEntry = next;
+    else engine->QueueNext(std::wstring());  // nothing joins, not even what was queued before
+}
+
+void MainWindow::HoldTrack(const std::wstring& path, bool repeat) {
+    heldTrack = path;
+    heldTrackRepeats = repeat;
+    // What joins the playing track changes now; a stopped one queues at its next Play.
+    if (engine->GetState() != kStopped) QueueNextEntry();
+}
+
+void MainWindow::ReleaseTrack(const std::wstring& path) {
+    if (path != heldTrack) return;
+    heldTrack.clear();
+    if (engine->GetState() != kStopped) QueueNextEntry();
 }
 
 void MainWindow::Pause() { engine->Pause(); }

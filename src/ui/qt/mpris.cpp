@@ -310,7 +310,8 @@ void Mpris::GoTo(int index) {
     if (index < 0) return;
     PlayerEngine* engine = window_.GetEngine();
     const int state = engine->GetState();
-    window_.OpenEntry(index);
+    // Refused (the sync editor stays on its song): the current entry goes on as it was.
+    if (!window_.OpenEntry(index) && window_.GetCurrentIndex() != index) return;
     if (state == kStopped) return;
     window_.Play(-1);
     PlaylistEntry* entry = window_.GetEntry(index);
