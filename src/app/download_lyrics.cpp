@@ -5,6 +5,7 @@
 #include "engine/input/tags.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_lookup.h"
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
 #include "platform/printable_text.h"
@@ -38,6 +39,7 @@ int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<L
     LoadLyricsAccount(account);
     LyricsLookup lookup(providers, account);
     const std::wstring lyricsFolder = LyricsFolderSetting();
+    const LyricsSavePlace place = LoadLyricsSavePlace();
 
     int status = 0;
     for (int i = 0; i < playlist.GetEntryCount(); ++i) {
@@ -68,7 +70,8 @@ int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<L
         std::string bytes;
         LookupResult result = CanStoreLyricFile(targets) ? lookup.Find(track, hit, bytes) : LookupResult::kFailed;
         if (result == LookupResult::kFound) {
-            if (StoreLyricFile(bytes, targets, &stored, &error) != LyricsOutcome::kOk) result = LookupResult::kFailed;
+            if (StoreFoundLyrics(bytes, entry.path, targets, place, &stored, &error) != LyricsOutcome::kOk)
+                result = LookupResult::kFailed;
         } else if (result == LookupResult::kMiss) {
             error = "no provider knows it";
         } else {

@@ -581,10 +581,10 @@ uint8_t* PlayerEngine::PendingSpace() const {
     return run.pendingBuffer ? run.pendingBuffer->lpData + (outputBufferSize - run.pendingFree) : nullptr;
 }
 
-void PlayerEngine::CommitPending(uint32_t bytes, bool preamp) {
+void PlayerEngine::CommitPending(uint32_t bytes, bool equalize) {
     if (!run.pendingBuffer) return;
     if (bytes > run.pendingFree) bytes = run.pendingFree;
-    if (preamp) effects.ApplyPreamp(PendingSpace(), bytes, OutputBits());
+    if (equalize) effects.Equalize(PendingSpace(), bytes, OutputBits());
     run.pendingFree -= bytes;
 }
 

@@ -184,7 +184,7 @@ private:
     uint8_t* PendingSpace() const override;
     uint32_t PendingRoom() const override { return run.pendingBuffer ? run.pendingFree : 0; }
     uint32_t OutputBufferSize() const override { return outputBufferSize; }
-    void CommitPending(uint32_t bytes, bool preamp) override;
+    void CommitPending(uint32_t bytes, bool equalize) override;
     void SubmitPending() override;
     DecodePass BeginDecodePass() override;
     void EndDecodePass() override { decodeLock.unlock(); }

@@ -1,6 +1,7 @@
 #include "lyrics/auto_lyrics.h"
 
 #include "engine/input/tags.h"
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
 
 namespace vl {
@@ -28,7 +29,8 @@ AutoLyricsOutcome FetchLyricsFor(LyricsLookup& lookup, const PlaylistEntry& entr
     out.result = lookup.Find(track, hit, bytes);
     out.error = lookup.LastError();
     if (out.result == LookupResult::kFound) {
-        if (StoreLyricFile(bytes, targets, &out.stored, &out.error) != LyricsOutcome::kOk)
+        if (StoreFoundLyrics(bytes, entry.path, targets, LoadLyricsSavePlace(), &out.stored, &out.error) !=
+            LyricsOutcome::kOk)
             out.result = LookupResult::kFailed;
     } else if (out.result == LookupResult::kMiss) {
         misses.Remember(track, SecondsSince1970());

@@ -7,10 +7,12 @@ BUILD=$1
 SOURCE=$2
 . "$SOURCE/tests/desktop/mpris_bus.sh"
 
-# A tagged song whose name needs percent-encoding, then the demo song.
+# A tagged song with a front cover whose name needs percent-encoding, then the demo song.
 FIRST="$DIR/a b é.mp3"
 sox -q -n -r 22050 -c 1 -b 16 "$DIR/tone.wav" synth 30 sine 440 vol 0.3
-lame --quiet --tt "Tone" --ta "Tester" --tl "Test Album" --tg Folk --tn 7 "$DIR/tone.wav" "$FIRST"
+printf '\377\330\377\340front cover\377\331' >"$DIR/picture.jpg"
+lame --quiet --tt "Tone" --ta "Tester" --tl "Test Album" --tg Folk --tn 7 --ti "$DIR/picture.jpg" \
+  "$DIR/tone.wav" "$FIRST"
 cp "$SOURCE/demo/demo.mp3" "$DIR/b.mp3"
 FIRST_URI="file://$DIR/a%20b%20%C3%A9.mp3"
 SECOND_URI="file://$DIR/b.mp3"
@@ -41,6 +43,9 @@ settle() {
 settle Playing "pc status" >/dev/null
 pc loop None
 
+# The file mpris:artUrl names holds the song's front cover.
+cover() { url=$(pc metadata mpris:artUrl); [ -n "$url" ] && cmp -s "${url#file://}" "$DIR/picture.jpg" && echo same; }
+
 # name | what is done | what is checked | what it prints
 while IFS='|' read -r name action check want; do
   [ -n "$name" ] || continue
@@ -53,6 +58,7 @@ done <<'ROWS'
 the address is a URI|true|pc metadata xesam:url|$FIRST_URI
 the genre is known|true|pc metadata xesam:genre|Folk
 the track number is known|true|pc metadata xesam:trackNumber|7
+the front cover is a file in the cache|true|cover|same
 nothing before the first entry|player Previous|echo $(pc metadata xesam:url) $(pc status)|$FIRST_URI Playing
 no previous offered at the first entry|true|property CanGoPrevious|false
 rate 0 pauses|set_property Rate double:0|pc status|Paused

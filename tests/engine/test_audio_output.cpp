@@ -105,7 +105,7 @@ TEST_F(AudioOutputTest, PeaksOfFullScaleAndSilence) {
     EXPECT_EQ(out.PeakRight(), 0);
 }
 
-TEST(AudioOutputArithmetic, SilenceAndPreamp) {
+TEST(AudioOutputArithmetic, Silence) {
     // 16-bit stereo: two silent frames (within +-16), one loud, one silent.
     int16_t frames[] = {16, -16, 0, 3, 500, 0, 0, 0};
     auto* bytes = reinterpret_cast<uint8_t*>(frames);
@@ -114,18 +114,6 @@ TEST(AudioOutputArithmetic, SilenceAndPreamp) {
     EXPECT_EQ(AudioOutput::CountSilence(true, bytes, 3, 16, 2), 0u);  // shorter than a frame
     uint8_t eight[] = {0x80, 0x80, 0x81, 0x80};
     EXPECT_EQ(AudioOutput::CountSilence(true, eight, 4, 8, 1), 2u);
-
-    int16_t pcm[] = {1000, -1000, 30000, -30000};
-    AudioOutput::ApplyPreamp(reinterpret_cast<uint8_t*>(pcm), sizeof pcm, 512, 16);  // x2 in Q8
-    EXPECT_EQ(pcm[0], 2000);
-    EXPECT_EQ(pcm[1], -2000);
-    EXPECT_EQ(pcm[2], 32767);
-    EXPECT_EQ(pcm[3], -32768);
-    uint8_t u8[] = {128, 192, 0};
-    AudioOutput::ApplyPreamp(u8, 3, 128, 8);  // x0.5 around 128
-    EXPECT_EQ(u8[0], 128);
-    EXPECT_EQ(u8[1], 160);
-    EXPECT_EQ(u8[2], 64);
 }
 
 TEST_F(AudioOutputTest, TheFeederKeepsADeviceRunningWithSilenceWhileHeld) {

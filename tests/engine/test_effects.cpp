@@ -13,6 +13,8 @@
 #include "engine/effects/bass_boost.h"
 #include "engine/effects/delay_effect.h"
 #include "engine/effects/effect.h"
+#include "engine/effects/equalizer_design.h"
+#include "engine/effects/filter_equalizer.h"
 #include "engine/effects/spatial_effects.h"
 
 namespace vl {
@@ -534,6 +536,134 @@ TEST(Effects8Bit, SilenceStaysAt128AndSignalsScaleAroundIt) {
 
 // Every row of the effect table names everything the chain, the settings, the presets, the
 // sheet and versolune-play take from it, and no two rows share a kind, a name or a place.
+// ---- Filter equalizer (inputs without their own) ----
+
+EqualizerParams Sliders(int preamp, std::initializer_list<std::pair<int, int>> bands) {
+    EqualizerParams eq = DefaultEqualizer();
+    eq.enable = 1;
+    eq.preamp = preamp;
+    for (auto [band, step] : bands) eq.band[band] = step;
+    return eq;
+}
+
+Samples Sine(int channels, size_t frames, double frequency, double amplitude, int rate = 44100) {
+    Samples s(frames * channels);
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            s[i * channels + c] = static_cast<int16_t>(std::lrint(amplitude * std::sin(2 * M_PI * frequency * i / rate + c)));
+    return s;
+}
+
+TEST(FilterEqualizer, LeavesSamplesUntouchedWhenItHasNothingToDo) {
+    const Samples in = Noise(8000, 7);
+    struct Row {
+        const char* name;
+        EqualizerParams eq;
+    } rows[] = {
+        {"off", DefaultEqualizer()},
+        {"on at 0 dB", Sliders(31, {})},
+        {"off with bands set", [] { EqualizerParams e = Sliders(10, {{3, 0}}); e.enable = 0; return e; }()},
+    };
+    for (const Row& row : rows) {
+        FilterEqualizer eq;
+        eq.SetParams(row.eq);
+        ASSERT_TRUE(eq.Prepare(2, 44100));
+        EXPECT_EQ(Run16(eq, in, 1000), in) << row.name;
+    }
+    // Back at 0 dB after a change: once the filters have settled, untouched again.
+    FilterEqualizer eq;
+    eq.SetParams(Sliders(20, {{2, 50}}));
+    ASSERT_TRUE(eq.Prepare(2, 44100));
+    Run16(eq, Noise(20000, 3));
+    eq.SetParams(Sliders(31, {}));
+    Run16(eq, Noise(2 * 44100, 4));  // the glide and the settling, within a second
+    EXPECT_EQ(Run16(eq, in), in);
+}
+
+TEST(FilterEqualizer, BuffersEndingInsideFramesGiveTheSameSound) {
+    for (int channels : {1, 2, 3, 6}) {
+        const Samples in = Noise(6000 * channels, 11);
+        auto run = [&](size_t chunkBytes) {
+            FilterEqualizer eq;
+            eq.SetParams(Sliders(40, {{0, 10}, {4, 50}, {9, 5}}));
+            EXPECT_TRUE(eq.Prepare(channels, 48000));
+            return Run16(eq, in, chunkBytes);
+        };
+        const Samples whole = run(0);
+        EXPECT_NE(whole, in) << channels;
+        EXPECT_EQ(run(6), whole) << channels;      // 3 samples per call
+        EXPECT_EQ(run(1002), whole) << channels;  // across the 1024-sample chunks too
+    }
+    // Channels stay apart: a silent channel stays silent.
+    Samples left = Sine(2, 4000, 1000, 8000);
+    for (size_t i = 1; i < left.size(); i += 2) left[i] = 0;
+    FilterEqualizer eq;
+    eq.SetParams(Sliders(20, {{1, 0}}));
+    ASSERT_TRUE(eq.Prepare(2, 44100));
+    const Samples out = Run16(eq, left, 998);
+    for (size_t i = 1; i < out.size(); i += 2) ASSERT_EQ(out[i], 0) << i;
+}
+
+// A slider moved while a tone plays: the new level is there within 50 ms, without a click.
+TEST(FilterEqualizer, SliderChangeGlidesToTheNewLevelWithinFiftyMs) {
+    constexpr int kRate = 44100;
+    const double f = EqualizerBandCentreHz(1, kRate);
+    constexpr double kAmplitude = 3000;
+    struct Row {
+        const char* name;
+        EqualizerParams from, to;
+        double toDb;
+    } rows[] = {
+        {"band down", Sliders(31, {{1, 12}}), Sliders(31, {{1, 50}}), SubbandEqualizerLevelDb(Sliders(31, {{1, 50}}), 1)},
+        {"band up, held at +18 dB", Sliders(31, {{1, 50}}), Sliders(31, {{1, 0}}), 18.0},
+        {"preamp down", Sliders(31, {}), Sliders(63, {}), -20.0},
+        {"switched on", DefaultEqualizer(), Sliders(31, {{1, 5}}), SubbandEqualizerLevelDb(Sliders(31, {{1, 5}}), 1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FilterEqualizer eq;
+        eq.SetParams(row.from);
+        ASSERT_TRUE(eq.Prepare(2, kRate));
+        const size_t changeAt = kRate / 5;  // frames
+        const Samples in = Sine(2, kRate / 2, f, kAmplitude);
+        Bytes bytes(in.size() * 2);
+        std::memcpy(bytes.data(), in.data(), bytes.size());
+        // 10 ms buffers, the change before the one at changeAt.
+        const size_t step = kRate / 100 * 4;
+        for (size_t at = 0; at < bytes.size(); at += step) {
+            if (at == changeAt * 4) eq.SetParams(row.to);
+            eq.Process(16, bytes.data() + at, static_cast<uint32_t>(std::min(step, bytes.size() - at)));
+        }
+        Samples out(in.size());
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        // The level 50 ms after the change, over 10 ms, against the tone's.
+        const size_t from = changeAt + kRate / 20, to = from + kRate / 100;
+        double e = 0, e0 = 0;
+        for (size_t i = from; i < to; ++i) {
+            e += double(out[2 * i]) * out[2 * i];
+            e0 += double(in[2 * i]) * in[2 * i];
+        }
+        EXPECT_NEAR(10 * std::log10(e / e0), row.toDb, 0.5);
+        // A click bends the wave sharper than the louder of the two tones ever does (its second
+        // difference), with room for rounding.
+        const double louder = std::max({0.0, SubbandEqualizerLevelDb(row.from, 1) * row.from.enable, row.toDb});
+        const double w = 2 * M_PI * f / kRate;
+        const double sharpest = w * w * kAmplitude * std::pow(10, louder / 20) * 1.05 + 4;
+        double bend = 0;
+        for (size_t i = changeAt - 100; i < changeAt + kRate / 10; ++i)
+            bend = std::max(bend, std::abs(double(out[2 * (i + 1)]) - 2.0 * out[2 * i] + out[2 * (i - 1)]));
+        EXPECT_LE(bend, sharpest);
+    }
+}
+
+TEST(FilterEqualizer, EightBitSamplesScaleAroundTheMiddle) {
+    FilterEqualizer eq;
+    eq.SetParams(Sliders(63, {}));  // -20 dB
+    ASSERT_TRUE(eq.Prepare(1, 8000));
+    const Bytes out = Run8(eq, Bytes{128, 228, 28, 128});
+    EXPECT_EQ(out, (Bytes{128, 138, 118, 128}));
+}
+
 TEST(EffectTable, EveryRowIsComplete) {
     std::set<int> kinds, stages, ids;
     std::set<std::string> names, sections, options;

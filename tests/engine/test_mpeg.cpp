@@ -2,16 +2,20 @@
 // scan and the decoder's PCM conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/effects/equalizer_design.h"
+#include "engine/effects/filter_equalizer.h"
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_decoder.h"
 #include "engine/input/mpeg_input.h"
 #include "platform/text.h"
 #include "support/test_support.h"
+#include "support/wav_file.h"
 
 namespace vl {
 namespace {
@@ -401,6 +405,78 @@ TEST(MpegDecoderPcm, EqualizerFlatIsTransparentAndBandsChangeTheLevel) {
     EXPECT_NEAR(10 * std::log10(Energy(quiet) / Energy(plain)), -20.0, 1.0);
     eq.enable = 0;
     EXPECT_EQ(DecodeAll(path, 16, 8192, &eq), plain);
+}
+
+// Sines at every band centre through both equalizers: the subband one inside the MPEG decoder
+// and the filter one over the decoded PCM of the same file with the equalizer off. Each band's
+// level change must agree within 1.5 dB, and both must be near what the sliders ask.
+struct SweepRow {
+    const char* name;
+    int preamp;
+    int band[10];
+};
+
+TEST(EqualizerPaths, BothEqualizersGiveEveryBandCentreTheSameLevel) {
+    constexpr int kRate = 44100, kToneFrames = kRate / 4;
+    // Ten tones, one per band centre, -22 dBFS so that +18 dB does not clip.
+    test::PcmData tones{2, kRate, 16, {}};
+    for (int band = 0; band < kEqualizerBands; ++band) {
+        const double f = EqualizerBandCentreHz(band, kRate);
+        for (int i = 0; i < kToneFrames; ++i) {
+            const auto v = static_cast<int16_t>(std::lrint(2600 * std::sin(2 * M_PI * f * i / kRate)));
+            for (int c = 0; c < 2; ++c) tones.bytes.insert(tones.bytes.end(), {uint8_t(v), uint8_t(v >> 8)});
+        }
+    }
+    const std::string wav = WriteTemp("", "tones.wav"), mp3 = WriteTemp("", "tones.mp3");
+    ASSERT_TRUE(test::WriteWav(wav, tones));
+    // 320 kbit/s without the encoder's low-pass, so the top band's tone survives.
+    ASSERT_EQ(test::RunCommand("lame --quiet -b 320 --lowpass 22000 " + wav + " " + mp3), 0);
+    const std::vector<uint8_t> plain = DecodeAll(mp3, 16, 8192);
+    ASSERT_GE(plain.size(), size_t(kToneFrames) * kEqualizerBands * 4);
+
+    // The level (dB) of each band's tone in pcm against plain, over the middle of the tone (the
+    // decoder's delay and the filters' settling stay out).
+    auto levels = [&](const std::vector<uint8_t>& pcm, double out[kEqualizerBands]) {
+        for (int band = 0; band < kEqualizerBands; ++band) {
+            double e = 0, e0 = 0;
+            for (size_t i = size_t(band) * kToneFrames * 2 + kToneFrames / 2; i < size_t(band + 1) * kToneFrames * 2 - kToneFrames / 2; ++i) {
+                e += double(Sample16(pcm, i)) * Sample16(pcm, i);
+                e0 += double(Sample16(plain, i)) * Sample16(plain, i);
+            }
+            out[band] = 10 * std::log10(e / e0);
+        }
+    };
+    const SweepRow rows[] = {
+        {"flat", 31, {31, 31, 31, 31, 31, 31, 31, 31, 31, 31}},
+        {"one band up 12 dB", 31, {31, 31, 31, 31, 12, 31, 31, 31, 31, 31}},
+        {"lows up, highs down", 31, {6, 12, 20, 26, 31, 36, 42, 48, 54, 60}},
+        {"alternating 6 dB", 31, {22, 40, 22, 40, 22, 40, 22, 40, 22, 40}},
+        {"every band and preamp up: held at +18", 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"preamp down 10, shelves up 20", 47, {0, 31, 31, 31, 31, 31, 31, 31, 31, 0}},
+        {"middle cut 20 dB", 31, {31, 31, 31, 63, 63, 63, 31, 31, 31, 31}},
+        {"loud preset", 31, {14, 20, 31, 38, 38, 31, 24, 18, 14, 14}},
+    };
+    for (const SweepRow& row : rows) {
+        EqualizerParams eq = DefaultEqualizer();
+        eq.enable = 1;
+        eq.preamp = row.preamp;
+        std::copy(std::begin(row.band), std::end(row.band), eq.band);
+        const std::vector<uint8_t> subband = DecodeAll(mp3, 16, 8192, &eq);
+        ASSERT_EQ(subband.size(), plain.size());
+        std::vector<uint8_t> filtered = plain;
+        FilterEqualizer filter;
+        filter.SetParams(eq);
+        ASSERT_TRUE(filter.Prepare(2, kRate));
+        filter.Process(16, filtered.data(), uint32_t(filtered.size()));
+        double a[kEqualizerBands], b[kEqualizerBands];
+        levels(subband, a);
+        levels(filtered, b);
+        for (int band = 0; band < kEqualizerBands; ++band) {
+            const double asked = SubbandEqualizerLevelDb(eq, band);
+            EXPECT_NEAR(a[band], b[band], 1.5) << row.name << ", band " << band;
+            EXPECT_NEAR(a[band], asked, 1.0) << row.name << ", band " << band << " (subband)";
+        }
+    }
 }
 
 TEST(MpegDecoderPcm, KeepsTheOutputLayoutWhenTheStreamSwitchesChannels) {

@@ -2,6 +2,7 @@
 // panes following at once) and the offsets that Lyrics Adjust keeps in the lyric file.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 
 #include "lyrics/lyrics_commands.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
+#include "lyrics/qt/publish_dialog.h"
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
 #include "ui/play_order.h"
@@ -48,6 +50,7 @@ protected:
         account.user = L"ali";
         account.pass = L"open sesame";
         ASSERT_TRUE(SaveLyricsAccount(account));
+        ASSERT_TRUE(SaveLyricsProviders({{L"classic", server}}));
         ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n[00:02.00]a\n"));
         ASSERT_TRUE(window->OpenEntry(1));
         ASSERT_TRUE(window->OpenEntry(0));
@@ -65,6 +68,18 @@ protected:
         QTest::keyClick(dialog->findChild<QListWidget*>(QStringLiteral("lines")), static_cast<Qt::Key>(key), modifiers);
     }
     std::string Lrc() { return ReadFile(home + "/song.lrc"); }
+    static QString Text(QWidget* dialog, const char* name) {
+        QWidget* w = dialog->findChild<QWidget*>(QLatin1String(name));
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return text->toPlainText();
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        return QString();
+    }
+    static void PublishAndWait(PublishDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("publish")), Qt::LeftButton);
+        ASSERT_TRUE(dialog->Publishing()) << dialog->Status().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 20000);
+    }
     int clockMs = 0;
 };
 
@@ -355,7 +370,7 @@ TEST_F(LyricsEditing, OffsetsStayInTheFile) {
     EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("lyricsNote")), nullptr);
 }
 
-TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
+TEST_F(LyricsEditing, ShareShowsWhatGoesThenSendsItToTheService) {
     // "open sesame" in crypt(3)'s SHA-512 form.
     const std::string users = home + "/users";
     ASSERT_TRUE(WriteFile(users, "ali:$6$sv6o1ThMLdXEldLF$cLfxjxBkT7axdyGJFZ/NSBQEQEiz7jkZkMh.G3OtA7CnD2Bg6wo9XEBcOh4O3Yd2G2ZHqpVdGdjWHCtGX6CEa0\n"));
@@ -365,14 +380,87 @@ TEST_F(LyricsEditing, ShareSendsTheShownLyricsToTheService) {
     ShowLyricsToShareWith(Utf8ToWide(service.Url()));
     Command(IDM_LYRICS_FORWARD);
     Command(IDM_SHARE_LYRICS);
-    QMessageBox* note = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"))) != nullptr, 10000);
-    EXPECT_EQ(note->text(), QStringLiteral("The lyrics were shared."));
+    PublishDialog* dialog = window->findChild<PublishDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "lyricsSent"), QStringLiteral("[00:01.50]a\n"));
+    EXPECT_EQ(Text(dialog, "artistName"), QStringLiteral("Singer"));
+    EXPECT_TRUE(Text(dialog, "length").contains(QStringLiteral("0.500 s"))) << Text(dialog, "length").toStdString();
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("instrumental"))->isEnabled());
+    EXPECT_FALSE(FileExists(WidePath(home + "/shared"))) << "nothing goes before Publish";
+    PublishAndWait(dialog);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("Shared."));
     EXPECT_EQ(ReadFile(home + "/shared/ali/Singer - Song.lrc"), "[ar:Singer]\n[ti:Song]\n[length:00:01]\n[00:01.50]a\n");
 }
 
-// A service that takes the connection and answers nothing: the window goes on at once, and the
-// note tells the failure when the service gives up.
+// A line stamped in the editor goes to an LRCLIB-kind service with the challenge worked out on
+// a thread of the dialog's own, and is read back; a challenge too hard is stopped while the
+// window goes on; a song without lyrics goes only when said to be instrumental.
+TEST_F(LyricsEditing, TheEditorPublishesToAnLrclibServiceAndReadsItBack) {
+    auto serve = [this](const char* difficulty) {
+        auto service = std::make_unique<LyricsService>(TempDir(), std::vector<std::string>{
+            "--contributions", home + "/shared", "--publish-difficulty", difficulty});
+        EXPECT_TRUE(service->Started()) << service->FirstLine();
+        EXPECT_TRUE(SaveLyricsProviders({{L"lrclib", Utf8ToWide(service->Url())}}));
+        return service;
+    };
+    auto service = serve("16");
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[ar:Singer]\n[ti:Song]\n"));
+    ASSERT_TRUE(window->OpenEntry(1));
+    ASSERT_TRUE(window->OpenEntry(0));
+    LyricsEditorDialog* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->UseText(L"One\nTwo\n");
+    for (int ms : {1000, 2000}) {
+        clockMs = ms;
+        Key(editor, Qt::Key_Space);
+    }
+    PublishDialog* dialog = editor->Share();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog, "lyricsSent"), QStringLiteral("[00:01.00]One\n[00:02.00]Two\n"));
+    PublishAndWait(dialog);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("Published; the record reads back as sent."));
+    EXPECT_NE(ReadFile(home + "/shared/anonymous/Singer - Song.lrc").find("[00:01.00]One\n[00:02.00]Two\n"),
+              std::string::npos);
+    dialog->close();
+
+    service = serve("64");
+    dialog = editor->Share();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("publish")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->Status().contains(QStringLiteral("million hashes tried")), 20000);
+    EXPECT_GT(ticks, 2) << "the window goes on meanwhile";
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("stop")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 10000);
+    EXPECT_EQ(dialog->Status(), QStringLiteral("Not published: cancelled"));
+    dialog->close();
+    editor->reject();
+
+    // The other song has no lyrics.
+    service = serve("8");
+    ASSERT_TRUE(window->OpenEntry(1));
+    Command(IDM_SHARE_LYRICS);
+    dialog = nullptr;
+    for (auto* d : window->findChildren<PublishDialog*>())
+        if (d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    auto* instrumental = dialog->findChild<QCheckBox*>(QStringLiteral("instrumental"));
+    ASSERT_TRUE(instrumental->isEnabled());
+    EXPECT_FALSE(dialog->Publish());
+    EXPECT_TRUE(dialog->Status().contains(QStringLiteral("title and an artist"))) << dialog->Status().toStdString();
+    dialog->findChild<QLineEdit*>(QStringLiteral("artistName"))->setText(QStringLiteral("Singer"));
+    EXPECT_FALSE(dialog->Publish());
+    EXPECT_TRUE(dialog->Status().contains(QStringLiteral("instrumental"))) << dialog->Status().toStdString();
+    instrumental->setChecked(true);
+    PublishAndWait(dialog);
+    // The service keeps no record without lyrics, and says so.
+    EXPECT_TRUE(dialog->Status().startsWith(QStringLiteral("Not published: HTTP 400"))) << dialog->Status().toStdString();
+}
+
+// A service that takes the connection and answers nothing: the window goes on, and the dialog
+// tells the failure when the service gives up.
 TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -389,20 +477,21 @@ TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
     });
     ShowLyricsToShareWith(L"http://127.0.0.1:" + std::to_wstring(ntohs(addr.sin_port)));
 
+    Command(IDM_SHARE_LYRICS);
+    PublishDialog* dialog = window->findChild<PublishDialog*>();
+    ASSERT_NE(dialog, nullptr);
     QElapsedTimer took;
     took.start();
-    Command(IDM_SHARE_LYRICS);
+    ASSERT_TRUE(dialog->Publish());
     EXPECT_LT(took.elapsed(), 500);
-    EXPECT_EQ(window->findChild<QMessageBox*>(QStringLiteral("lyricsNote")), nullptr);
     // Meanwhile the window's events go on.
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
     tick.start(50);
-    QMessageBox* note = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((note = window->findChild<QMessageBox*>(QStringLiteral("lyricsNote"))) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 10000);
     EXPECT_GT(ticks, 10);
-    EXPECT_TRUE(note->text().startsWith(QStringLiteral("The lyrics were not shared: "))) << note->text().toStdString();
+    EXPECT_TRUE(dialog->Status().startsWith(QStringLiteral("Not published: "))) << dialog->Status().toStdString();
     silent.join();
     close(listener);
 }

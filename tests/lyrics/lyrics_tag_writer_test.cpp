@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "lyrics/lyrics_save_place.h"
 #include "platform/text.h"
 #include "support/shell_quote.h"
 #include "support/test_support.h"
@@ -147,6 +148,48 @@ TEST(LyricsTagWriter, WhatCannotBeWrittenIsLeftAsItWas) {
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 5u) << "no copy is left behind";
+}
+
+// Found lyrics go to the file, the song's tags or both, as "Save lyrics to" says; a song whose
+// tags cannot take them gets the file, and the audio is never touched.
+TEST(LyricsTagWriter, FoundLyricsGoWhereTheSettingSays) {
+    const std::string lrc = "[00:01.00]Frère Jacques\n";
+    const std::string bytes = std::string("\xFF\xFE", 2) + WideToUtf16Le(Utf8ToWide(lrc));
+    struct Row {
+        LyricsSavePlace place;
+        const char* song;
+        bool file, tags;
+        const char* error;  // a part of it; "" none
+    };
+    const Row rows[] = {
+        {LyricsSavePlace::kFile, "song.mp3", true, false, ""},
+        {LyricsSavePlace::kTags, "song.mp3", false, true, ""},
+        {LyricsSavePlace::kFileAndTags, "song.mp3", true, true, ""},
+        {LyricsSavePlace::kTags, "song.wav", true, false, "tags did not take"},
+        {LyricsSavePlace::kFileAndTags, "song.wav", true, false, "tags did not take"},
+    };
+    for (const Row& row : rows) {
+        const std::string dir = test::TempDir();
+        const std::string song = MakeSong(dir, row.song, std::string(row.song).ends_with(".mp3") ? "libmp3lame" : "pcm_s16le");
+        ASSERT_FALSE(song.empty()) << row.song;
+        const std::string audio = AudioHash(song);
+        const std::string file = dir + "/song.lrc";
+        std::wstring stored;
+        std::string error;
+        EXPECT_EQ(StoreFoundLyrics(bytes, Utf8ToWide(song), {Utf8ToWide(file)}, row.place, &stored, &error),
+                  LyricsOutcome::kOk);
+        const std::string where = std::to_string(static_cast<int>(row.place)) + " " + row.song;
+        EXPECT_EQ(test::ReadFile(file), row.file ? bytes : "") << where;
+        EXPECT_EQ(WideToUtf8(stored), row.file ? file : song) << where;
+        if (std::string(row.song).ends_with(".mp3")) {
+            EXPECT_EQ(MutagenLyrics(song).starts_with(lrc), row.tags) << where << ": " << MutagenLyrics(song);
+        }
+        EXPECT_NE(error.find(row.error), std::string::npos) << where << ": " << error;
+        if (!*row.error) {
+            EXPECT_EQ(error, "") << where;
+        }
+        EXPECT_EQ(AudioHash(song), audio) << where;
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(PluginHost, EqualizerPluginGetsSettingsAndNoPreamp) {
     ASSERT_EQ(h.engine.GetPluginCount(), 2);
     EqualizerParams eq = DefaultEqualizer();
     eq.enable = 1;
-    eq.preamp = 0;  // +20 dB: the preamp multiplies by 10
+    eq.preamp = 0;  // +20 dB asked, held at the equalizer's +18 dB: x7.943
     h.engine.SetEqualizer(eq);
 
     auto query = [](const std::string& path, const char* symbol) {
@@ -155,7 +155,7 @@ TEST_F(PluginHost, EqualizerPluginGetsSettingsAndNoPreamp) {
     EXPECT_EQ(query(plainPath, "fakeEqualizerCalls"), 0);
 
     EXPECT_EQ(Values(Heard(h, FakeFile("FAKE eq"))), (std::map<int, size_t>{{1000, 4000}}));
-    EXPECT_EQ(Values(Heard(h, FakeFile("FAKE plain"))), (std::map<int, size_t>{{10000, 4000}}));
+    EXPECT_EQ(Values(Heard(h, FakeFile("FAKE plain"))), (std::map<int, size_t>{{7943, 4000}}));
 }
 
 TEST_F(PluginHost, SeekAndTagsFollowTheCapabilities) {

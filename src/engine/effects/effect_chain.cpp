@@ -1,9 +1,6 @@
 #include "engine/effects/effect_chain.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "engine/output/audio_output.h"
 
 namespace vl {
 
@@ -11,16 +8,6 @@ EffectChain::EffectChain() {
     for (const EffectDescriptor* row : kEffects) stages_.push_back(Stage{row, row->create()});
     std::stable_sort(stages_.begin(), stages_.end(),
                      [](const Stage& a, const Stage& b) { return a.row->stage < b.row->stage; });
-}
-
-void EffectChain::SetEqualizer(const EqualizerParams& params) {
-    eqEnabled_ = params.enable;
-    preamp_ = params.preamp;
-    preampGain_ = static_cast<int>(std::pow(10.0, (params.preamp - 31) * (-20.0 / 31.0) * 0.05) * 256.0);
-}
-
-void EffectChain::ApplyPreamp(uint8_t* data, uint32_t length, int bits) const {
-    if (eqEnabled_) AudioOutput::ApplyPreamp(data, length, preampGain_, bits);
 }
 
 Effect* EffectChain::Find(int kind) const {
@@ -44,6 +31,7 @@ int EffectChain::GetBassBoost() const {
 }
 
 void EffectChain::Prepare(int channels, int sampleRate) {
+    equalizer_.Prepare(channels, sampleRate);
     for (Stage& s : stages_)
         if (!s.row->stereoOnly || channels == 2) s.effect->Prepare(channels, sampleRate);
 }
@@ -54,6 +42,7 @@ void EffectChain::Process(int bits, int channels, uint8_t* data, uint32_t length
 }
 
 void EffectChain::ClearForSeek() {
+    equalizer_.Reset();
     for (Stage& s : stages_) s.effect->Reset();
 }
 

@@ -1,16 +1,17 @@
 #pragma once
-// The effects between the inputs and the output: the equalizer's preamp stage (inputs other than
-// MPEG, whose decoder equalizes), then every effect of the table (engine/effects/effect.h) in the
+// The effects between the inputs and the output: the ten-band filter equalizer with its preamp
+// (inputs other than MPEG, whose decoder equalizes, and plug-ins with an equalizer of their own),
+// then every effect of the table (engine/effects/effect.h) in the
 // order of its stage: 3D chorus and surround (stereo only), bass boost, echo, reverb.
 //
 // Threads: parameters are set from the user interface; Prepare, Process, ClearForSeek and
 // Release run on the decode thread. Each effect guards its own state.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/effects/effect.h"
+#include "engine/effects/filter_equalizer.h"
 #include "engine/types.h"
 
 namespace vl {
@@ -19,13 +20,9 @@ class EffectChain {
 public:
     EffectChain();
 
-    // enable and preamp of the equalizer; the ten bands belong to the decoder.
-    void SetEqualizer(const EqualizerParams& params);
-    bool EqualizerEnabled() const { return eqEnabled_ != 0; }
-    int Preamp() const { return preamp_; }
-    int PreampGain() const { return preampGain_; }
-    // The preamp of an enabled equalizer over decoded PCM (inputs without their own equalizer).
-    void ApplyPreamp(uint8_t* data, uint32_t length, int bits) const;
+    void SetEqualizer(const EqualizerParams& params) { equalizer_.SetParams(params); }
+    // The equalizer over decoded PCM of inputs without their own; a buffer may end inside a frame.
+    void Equalize(uint8_t* data, uint32_t length, int bits) { equalizer_.Process(bits, data, length); }
 
     // kind: EffectKind; other kinds are ignored (GetParams leaves params as they were).
     void SetParams(int kind, const EffectParams& params);
@@ -49,9 +46,7 @@ private:
     };
     Effect* Find(int kind) const;
 
-    std::atomic<int> eqEnabled_{0};
-    std::atomic<int> preamp_{31};
-    std::atomic<int> preampGain_{256};
+    FilterEqualizer equalizer_;
     std::vector<Stage> stages_;  // in the order they run
 };
 

@@ -67,7 +67,7 @@ public:
     virtual uint32_t OutputBufferSize() const = 0;
     // Counts bytes written at PendingSpace (cut to the room); with preamp, the equalizer's
     // preamp is applied to them first (inputs that do not equalize themselves).
-    virtual void CommitPending(uint32_t bytes, bool preamp) = 0;
+    virtual void CommitPending(uint32_t bytes, bool equalize) = 0;
     // Hands the pending buffer, with the bytes committed, through the effects to the output.
     virtual void SubmitPending() = 0;
     // Takes the decode lock for one read-and-decode pass. When a seek arrived, runs the seek

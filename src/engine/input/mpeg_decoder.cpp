@@ -6,13 +6,13 @@
 #include <new>
 
 #include "engine/effects/equalizer_bands.h"
+#include "engine/effects/equalizer_design.h"
 #include "engine/effects/pcm_sample.h"
 
 namespace vl {
 
 namespace {
 
-constexpr double kMaxBoostDb = 18.0;
 constexpr int32_t kUnityGain = 0x10000000;  // 1.0 in Q28
 // libmad's errors from here on are in a frame's body, its header having decoded.
 constexpr int kFirstBodyError = 0x0200;
@@ -40,12 +40,8 @@ VL_SAMPLE_LOOP void ScaleSubbands(mad_fixed_t (*__restrict sb)[32], int slots, c
 }  // namespace
 
 void ComputeSubbandGains(const EqualizerParams& params, int32_t gains[32]) {
-    double preampDb = EqualizerStepToDb(params.preamp);
-    for (int i = 0; i < 32; ++i) {
-        double total = EqualizerStepToDb(params.band[kSubbandBand[i]]) + preampDb;
-        if (total > kMaxBoostDb) total = kMaxBoostDb;
-        gains[i] = static_cast<int32_t>(std::pow(10.0, total * 0.05) * 268435456.0 + 0.5);
-    }
+    for (int i = 0; i < 32; ++i)
+        gains[i] = static_cast<int32_t>(std::pow(10.0, SubbandEqualizerLevelDb(params, kSubbandBand[i]) * 0.05) * 268435456.0 + 0.5);
 }
 
 int32_t ScaleSample(mad_fixed_t sample, int bits) {

@@ -522,23 +522,6 @@ void AudioOutput::GetRingInfo(uint32_t& totalBytes, uint32_t& queuedBytes) {
     queuedBytes = bufferSize_ * static_cast<uint32_t>(std::max(0, queuedCount_.load()));
 }
 
-void AudioOutput::ApplyPreamp(uint8_t* data, uint32_t length, int gain, int bits) {
-    if (gain == 256 || !data) return;
-    if (bits == 8) {
-        for (uint32_t i = 0; i < length; ++i) {
-            int s = ((gain * (data[i] - 128)) >> 8) + 128;
-            data[i] = static_cast<uint8_t>(std::clamp(s, 0, 255));
-        }
-    } else if (bits == 16) {
-        for (uint32_t i = 0; i + 1 < length; i += 2) {
-            int s = static_cast<int16_t>(data[i] | (data[i + 1] << 8));
-            s = std::clamp((gain * s) >> 8, -32768, 32767);
-            data[i] = static_cast<uint8_t>(s);
-            data[i + 1] = static_cast<uint8_t>(s >> 8);
-        }
-    }
-}
-
 uint32_t AudioOutput::CountSilence(bool fromFront, const uint8_t* data, uint32_t length, int bits, int channels) {
     const uint32_t bytes = static_cast<uint32_t>(bits / 8);
     const uint32_t frame = bytes * static_cast<uint32_t>(channels);

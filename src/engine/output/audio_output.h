@@ -61,7 +61,6 @@ public:
     int PeakLeft() const { return peakLeft_; }
     int PeakRight() const { return peakRight_; }
 
-    static void ApplyPreamp(uint8_t* data, uint32_t length, int gain, int bits);
     static uint32_t CountSilence(bool fromFront, const uint8_t* data, uint32_t length, int bits, int channels);
     // Measures one buffer into the peak levels (0..100).
     void MeasurePeaks(const uint8_t* data, uint32_t length);

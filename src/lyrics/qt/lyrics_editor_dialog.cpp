@@ -18,8 +18,11 @@
 #include "lyrics/lyric_file_writer.h"
 #include "lyrics/lyrics_lookup.h"
 #include "lyrics/lyrics_model.h"
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
+#include "lyrics/lyrics_tag_writer.h"
 #include "lyrics/qt/lyrics_window.h"
+#include "lyrics/qt/publish_dialog.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -87,14 +90,16 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     text->setObjectName(QStringLiteral("text"));
     lookUp_ = new QPushButton(QStringLiteral("Look Up"), this);
     lookUp_->setObjectName(QStringLiteral("lookUp"));
+    auto* share = new QPushButton(QStringLiteral("Share..."), this);
+    share->setObjectName(QStringLiteral("share"));
     words_ = new QCheckBox(QStringLiteral("Words"), this);
     words_->setObjectName(QStringLiteral("words"));
     // Stamping on one row, where the lines come from on the next.
     auto* sources = new QHBoxLayout();
-    for (QPushButton* b : {stamp, undo, text, lookUp_}) {
+    for (QPushButton* b : {stamp, undo, text, lookUp_, share}) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        (b == text || b == lookUp_ ? sources : row)->addWidget(b);
+        (b == text || b == lookUp_ || b == share ? sources : row)->addWidget(b);
     }
     words_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(words_);
@@ -121,6 +126,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     connect(undo, &QPushButton::clicked, this, [this] { HandleKey(Qt::Key_Backspace, Qt::NoModifier); });
     connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
     connect(lookUp_, &QPushButton::clicked, this, [this] { LookUp(); });
+    connect(share, &QPushButton::clicked, this, [this] { Share(); });
     connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.HoldTrack(entry_.path, on); });
     connect(words_, &QCheckBox::toggled, this, [this](bool on) {
         editor_.SetWordMode(on);
@@ -177,15 +183,32 @@ void LyricsEditorDialog::LetTrackGo() { window_.ReleaseTrack(entry_.path); }
 
 bool LyricsEditorDialog::Save() {
     editor_.SetIdTag(L"by", by_->text().trimmed().toStdWString());
-    const std::wstring path = SavePath();
-    std::string error = "no folder to write the lyric file in";
-    if (path.empty() || !SaveLyricText(path, editor_.ToLrc(), &error)) {
-        status_->setText(QStringLiteral("Not saved: ") + QString::fromStdString(error));
-        return false;
+    const LyricsSavePlace place = LoadLyricsSavePlace();
+    const std::wstring text = editor_.ToLrc();
+    QString done;
+    if (SavesToFile(place)) {
+        const std::wstring path = SavePath();
+        std::string error = "no folder to write the lyric file in";
+        if (path.empty() || !SaveLyricText(path, text, &error)) {
+            status_->setText(QStringLiteral("Not saved: ") + QString::fromStdString(error));
+            return false;
+        }
+        done = QStringLiteral("Saved as ") + QString::fromStdWString(path);
+    }
+    if (SavesToTags(place)) {
+        std::string error;
+        if (!WriteLyricsIntoTags(entry_.path, text, &error)) {
+            // With both, the file is saved: the edit is kept, the tags are said to lag.
+            status_->setText((done.isEmpty() ? QStringLiteral("Not saved: ") : done + QStringLiteral("; not into the song: ")) +
+                             QString::fromStdString(error));
+            if (!done.isEmpty()) editor_.SetModified(false);
+            return false;
+        }
+        done += done.isEmpty() ? QStringLiteral("Saved into the song's tags") : QStringLiteral(" and into the song's tags");
     }
     editor_.SetModified(false);
     if (ShowsEditedSong()) window_.LoadLyricsOf(entry_);
-    status_->setText(QStringLiteral("Saved as ") + QString::fromStdWString(path));
+    status_->setText(done);
     return true;
 }
 
@@ -194,6 +217,12 @@ void LyricsEditorDialog::UseText(const std::wstring& text) {
     editor_.SetWordMode(words_->isChecked());
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
     Refresh();
+}
+
+PublishDialog* LyricsEditorDialog::Share() {
+    LyricsModel shown;
+    editor_.ShowIn(shown);
+    return OpenPublishDialog(this, window_.RecordToShare(entry_, shown));
 }
 
 void LyricsEditorDialog::LookUp() {

@@ -5,7 +5,7 @@
 // back, Ctrl+Left/Right move the line by 100 ms (with Shift 10 ms; with Alt every line), a click
 // on a timed line seeks there. The window's lyric panes show the result as it is stamped.
 // Done saves (when anything changed) and closes; Cancel closes and puts the saved lyrics back.
-// "Look Up" asks the lyrics providers on a thread of its own and takes the found record's plain
+// "Share..." opens the publish dialog with the lines as stamped so far. "Look Up" asks the lyrics providers on a thread of its own and takes the found record's plain
 // lyrics as the lines to stamp, whatever the song had before.
 //
 // The editor is bound to the song it opened on: while it is open the player stays on that song
@@ -33,6 +33,7 @@ class QPushButton;
 namespace vl {
 
 class LyricsWindow;
+class PublishDialog;
 
 class LyricsEditorDialog : public DeviceDialog {
     Q_OBJECT
@@ -43,7 +44,8 @@ public:
     LyricsEditor& Editor() { return editor_; }
     // The play position a stamp takes (ms); the engine's by default, a test's clock otherwise.
     std::function<int()> positionMs;
-    // Where Done saves: the .lrc beside the music file, else the lyrics folder.
+    // Where Done saves the lyric file: the .lrc beside the music file, else the lyrics folder;
+    // the song's tags take the text too, or instead, as "Save lyrics to" says.
     std::wstring SavePath() const;
     // Saves now; false (and a message in the status line) when the file could not be written.
     bool Save();
@@ -53,6 +55,8 @@ public:
     // answer comes (the window goes on meanwhile).
     void LookUp();
     bool LookingUp() const { return lookup_ != nullptr; }
+    // "Share...": the lines as they stand now, in the dialog that publishes them.
+    PublishDialog* Share();
     QString Status() const;
 
     // Asks whether to leave the editor for another song (saving first, or not); true when it

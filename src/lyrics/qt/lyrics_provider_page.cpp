@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/qt/wrapping_check_box.h"
 #include "platform/registry.h"
@@ -77,6 +78,16 @@ LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyr
     folder_->setObjectName(QStringLiteral("LyricsFolder"));
     folder_->setPlaceholderText(QString::fromStdWString(DefaultLyricsFolder()));
     Body()->addWidget(folder_);
+
+    auto* saveRow = new QHBoxLayout();
+    saveRow->addWidget(new QLabel(QStringLiteral("Save lyrics to:"), this));
+    saveTo_ = new QComboBox(this);
+    saveTo_->setObjectName(QStringLiteral("LyricsSaveTo"));
+    // In the order of LyricsSavePlace's values.
+    saveTo_->addItems({QStringLiteral("the file beside the song"), QStringLiteral("the song's tags"),
+                       QStringLiteral("both")});
+    saveRow->addWidget(saveTo_, 1);
+    Body()->addLayout(saveRow);
 }
 
 void LyricsProviderPage::OnInitDialog() {
@@ -84,11 +95,13 @@ void LyricsProviderPage::OnInitDialog() {
     list_->clear();
     for (const LyricsProviderEntry& p : LoadLyricsProviders()) AddRow(p);
     folder_->setText(QString::fromStdWString(LyricsFolderSetting()));
+    saveTo_->setCurrentIndex(static_cast<int>(LoadLyricsSavePlace()));
 }
 
 void LyricsProviderPage::OnApply() {
     SaveAutoLyrics(auto_->isChecked());
     SaveLyricsProviders(Providers());
+    SaveLyricsSavePlace(static_cast<LyricsSavePlace>(saveTo_->currentIndex()));
     RegKey key;
     if (key.Create(HKEY_CURRENT_USER, kSettingsKey)) {
         key.SetString(L"LyricsFolder", folder_->text().trimmed().toStdWString());

@@ -1,8 +1,9 @@
 #pragma once
 // Option page 181 "Lyrics": the automatic lookup (box "AutoLyrics"), the ordered list of lyrics
 // providers (kind and address; Add, Remove, Up, Down) and the folder found lyrics go to when
-// the music's own folder cannot take them. Done writes "AutoLyrics", "LyricsProviders" and
-// "LyricsFolder" at once.
+// the music's own folder cannot take them, and where saved lyrics go (combo "LyricsSaveTo": the
+// file, the song's tags or both). Done writes "AutoLyrics", "LyricsProviders", "LyricsFolder"
+// and "LyricsSaveTo" at once.
 #include <vector>
 
 #include "lyrics/lyrics_providers.h"
@@ -39,6 +40,7 @@ private:
     QComboBox* kind_;
     QLineEdit* address_;
     QLineEdit* folder_;
+    QComboBox* saveTo_;
 };
 
 }  // namespace vl

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "lyrics/lyrics_lookup.h"
-#include "lyrics/lyrics_sources.h"
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/lyrics_sources.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
 #include "settings/qt/settings_dialogs_qt.h"
@@ -99,6 +100,8 @@ struct LyricsSearchDialog::Job {
     double seconds = -1.0;  // the entry's length, to list the nearest versions first
     LyricsHit hit;
     std::vector<std::wstring> targets;
+    std::wstring musicPath;
+    LyricsSavePlace place = LyricsSavePlace::kFile;
     std::wstring stored;
     std::vector<LyricsHit> hits;
     std::string error;
@@ -271,6 +274,8 @@ void LyricsSearchDialog::Download() {
     job->download = true;
     job->hit = hits_[index];
     job->targets = LyricsDownloadTargets(entry->path, entry->tags.ToTagInfo(), LyricsFolderSetting());
+    job->musicPath = entry->path;
+    job->place = LoadLyricsSavePlace();
     StartJob(job, QStringLiteral("Downloading..."));
 }
 
@@ -285,7 +290,7 @@ void LyricsSearchDialog::StartJob(std::shared_ptr<Job> job, const QString& busyT
             if (!CanStoreLyricFile(job->targets)) job->result = LyricsOutcome::kCannotStore;
             else job->result = job->lookup.Fetch(job->hit, bytes);
             if (job->result == LyricsOutcome::kOk)
-                job->result = StoreLyricFile(bytes, job->targets, &job->stored, &job->error);
+                job->result = StoreFoundLyrics(bytes, job->musicPath, job->targets, job->place, &job->stored, &job->error);
         } else {
             job->lookup.SetKeptAddress(job->searchUrl);
             job->result = job->lookup.Search(job->singer, job->title, job->hits);
@@ -312,8 +317,11 @@ void LyricsSearchDialog::FinishJob(const std::shared_ptr<Job>& job) {
         downloaded = 1;
         // Stored away from the music when its folder could not be written: say where.
         QString where;
-        if (job->stored != job->targets[0])
+        if (job->stored == job->musicPath)
+            where = QStringLiteral("\nSaved into the song's tags");
+        else if (job->stored != job->targets[0])
             where = QStringLiteral("\nSaved in the lyrics folder as %1").arg(QString::fromStdWString(job->stored));
+        if (!job->error.empty()) where += QStringLiteral("\n") + QString::fromStdString(job->error);
         ShowMessage(IDS_LYRICS_DOWNLOADED, where);
         return;
     }

@@ -35,6 +35,7 @@
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
+#include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
 #include "platform/power.h"
 #include "platform/thread.h"
@@ -166,8 +167,10 @@ public:
     // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
     // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
     virtual void CmdKeepOffset(bool applyToTimes);
-    // "Share Lyrics...": the lyrics shown now sent to the user's lyrics service.
+    // "Share Lyrics...": the lyrics shown now, in the dialog that publishes them.
     virtual void CmdShareLyrics();
+    // What sharing the lyrics shown as the entry's would send: the song's names and length.
+    PublishRecord RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown);
     // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
     virtual void CmdWriteLyricsIntoSong();
     // The lyric panes' context menu at a point (screen coordinates).
@@ -367,10 +370,6 @@ private:
     void SaveSession();
     BackgroundLyrics autoLyrics;
     std::wstring autoLyricsPath;  // the entry the lookup is for
-    // "Share Lyrics...": the request runs here, so a slow or dead service never freezes the
-    // window; its outcome comes back as a note.
-    Thread shareWorker;
-    void OnShared(bool ok, const std::string& message);
 };
 
 }  // namespace vl

@@ -8,11 +8,13 @@
 #include "engine/player_engine.h"
 #include "lyrics/lyric_charset.h"
 #include "lyrics/lyric_file_writer.h"
+#include "lyrics/lyrics_matching.h"
 #include "lyrics/lyrics_tag_writer.h"
 #include "platform/files.h"
 #include "lyrics/lyrics_publish.h"
 #include "engine/input/tags.h"
 #include "lyrics/qt/lyrics_window.h"
+#include "lyrics/qt/publish_dialog.h"
 
 namespace vl {
 
@@ -50,37 +52,31 @@ void LyricsWindow::CmdKeepOffset(bool applyToTimes) {
     LoadLyricsOf(*entry);
 }
 
+PublishRecord LyricsWindow::RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown) {
+    // As the list shows an entry without tags: its file name without the extension.
+    std::wstring fallback = entry.title;
+    if (fallback.empty()) {
+        fallback = BaseName(entry.path);
+        const size_t dot = fallback.find_last_of(L'.');
+        if (dot != std::wstring::npos && dot > 0) fallback.erase(dot);
+    }
+    const LyricsQuery names = QueryForEntry(entry, fallback);
+    std::wstring artist = names.singer.empty() ? shown.GetIdTag(L"ar") : names.singer;
+    std::wstring title = entry.tags.title.empty() && !shown.GetIdTag(L"ti").empty() ? shown.GetIdTag(L"ti") : names.title;
+    // The length of the file being played, else the one its entry was listed with.
+    double seconds = TrackForEntry(entry).seconds;
+    const int32_t duration = engine->GetPath() == entry.path ? engine->GetDuration() : 0;
+    if (duration > 0) seconds = duration * 0.001;
+    return RecordOfLyrics(shown, title, artist, entry.tags.album, seconds > 0 ? seconds : -1.0);
+}
+
 void LyricsWindow::CmdShareLyrics() {
-    const int index = GetCurrentIndex();
-    PlaylistEntry* entry = GetEntry(index);
-    if (!entry || !lyrics.IsLoaded()) {
+    const PlaylistEntry* entry = GetEntry(GetCurrentIndex());
+    if (!entry) {
         ShowNote(this, QStringLiteral("There are no lyrics to share."));
         return;
     }
-    std::wstring fallback;
-    GetEntryTitle(index, fallback);
-    const LyricsQuery names = QueryForEntry(*entry, fallback);
-    std::wstring artist = names.singer.empty() ? lyrics.GetIdTag(L"ar") : names.singer;
-    std::wstring title = entry->tags.title.empty() && !lyrics.GetIdTag(L"ti").empty() ? lyrics.GetIdTag(L"ti")
-                                                                                                : names.title;
-    const int32_t duration = engine->GetDuration();
-    PublishRecord record = RecordOfLyrics(lyrics, title, artist, entry->tags.album,
-                                          duration > 0 ? duration * 0.001 : -1.0);
-    LyricsAccount account;
-    LoadLyricsAccount(account);
-    if (shareWorker.Joinable() && !shareWorker.Finished()) {
-        ShowNote(this, QStringLiteral("The lyrics are still being shared."));
-        return;
-    }
-    shareWorker.Join();
-    const bool started = shareWorker.Start([this, account, record] {
-        auto message = std::make_shared<std::string>();
-        const bool ok = PublishLyrics(account, record, *message);
-        // Run on the window's thread; dropped when the window is gone (it waits for this thread
-        // before it goes).
-        QMetaObject::invokeMethod(this, [this, ok, message] { OnShared(ok, *message); }, Qt::QueuedConnection);
-    });
-    if (!started) ShowNote(this, QStringLiteral("The lyrics were not shared: no thread for the request"));
+    OpenPublishDialog(this, RecordToShare(*entry, lyrics));
 }
 
 void LyricsWindow::CmdWriteLyricsIntoSong() {
@@ -96,12 +92,6 @@ void LyricsWindow::CmdWriteLyricsIntoSong() {
                     WriteLyricsIntoTags(entry->path, LyricFileText(bytes), &error);
     ShowNote(this, ok ? QStringLiteral("The lyrics were written into the song.")
                       : QStringLiteral("The lyrics were not written into the song: ") + QString::fromStdString(error));
-}
-
-void LyricsWindow::OnShared(bool ok, const std::string& message) {
-    shareWorker.Join();
-    ShowNote(this, ok ? QStringLiteral("The lyrics were shared.")
-                      : QStringLiteral("The lyrics were not shared: ") + QString::fromStdString(message));
 }
 
 void LyricsWindow::OnLyricsEdited() {

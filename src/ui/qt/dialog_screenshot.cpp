@@ -47,6 +47,7 @@ const DialogShot kDialogShots[] = {
     {"playlist", Run<IDM_MODIFY_PLAYLIST>},
     {"search", OpenSearch},
     {"editor", Run<IDM_EDIT_LYRICS>},
+    {"share", Run<IDM_SHARE_LYRICS>},
     {"openurl", Run<IDM_OPEN_URL>},
     {"about", Run<IDM_ABOUT>},
     {"sleep", Run<IDM_SLEEP_TIMER>},

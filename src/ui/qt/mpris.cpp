@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/cover_art_cache.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/text.h"
@@ -207,6 +208,14 @@ QDBusObjectPath Mpris::TrackId() const {
     return QDBusObjectPath(QStringLiteral("/io/github/versolune/track/%1").arg(index));
 }
 
+QString Mpris::CoverUrl(const std::wstring& songPath) const {
+    if (songPath == coverSong_) return coverUrl_;
+    coverSong_ = songPath;
+    const std::optional<std::string> file = CoverArtFile(songPath);
+    coverUrl_ = file ? QUrl::fromLocalFile(QString::fromStdString(*file)).toString(QUrl::FullyEncoded) : QString();
+    return coverUrl_;
+}
+
 QVariantMap Mpris::Metadata() const {
     QVariantMap m;
     int index = window_.GetCurrentIndex();
@@ -233,6 +242,8 @@ QVariantMap Mpris::Metadata() const {
     // Readers take the address as a URI: spaces and non-ASCII letters percent-encoded.
     QUrl url = window_.IsUrl(entry->path) ? QUrl(path) : QUrl::fromLocalFile(path);
     m.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
+    if (!window_.IsUrl(entry->path))
+        if (const QString art = CoverUrl(entry->path); !art.isEmpty()) m.insert(QStringLiteral("mpris:artUrl"), art);
     const LyricsModel& lyrics = window_.lyrics;
     if (lyrics.IsLoaded() && lyrics.GetLineCount() > 0) {
         QStringList lines;

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
 
 namespace vl {
 
@@ -66,7 +67,13 @@ private:
     void GoTo(int index);
     void SendChanges(const char* interface, const QVariantMap& now, QVariantMap& before);
 
+    // The cached front cover of a local song as a file:// address, empty when it has none; read
+    // once per song (the properties are looked at every poll).
+    QString CoverUrl(const std::wstring& songPath) const;
+
     MainWindow& window_;
+    mutable std::wstring coverSong_;
+    mutable QString coverUrl_;
     QTimer poll_;
     bool registered_ = false;
     QVariantMap lastPlayer_;
