@@ -16,7 +16,12 @@ Paths:
                       of duration when that is given; 404 with a JSON error when none is
     /api/search       the records whose title contains track_name (or whose title or artist
                       contains q) and whose artist contains artist_name, ignoring case and accents
+    /stats            JSON: requests answered, the most in progress at once, how many got 429
     other             404
+
+Load, for timing a client that asks many at once:
+    --latency MS    every request waits this long before its answer (a distant service)
+    --at-once N     a request that finds N others in progress gets 429 with Retry-After: 1
 
 Misbehaviour, for one request by keys in its query, or for every request to a path by
 --rule 'PATH?KEY=VALUE&...' (the request's own query wins):
@@ -43,6 +48,8 @@ import unicodedata
 import urllib.parse
 
 RECORD_LOCK = threading.Lock()
+LOAD_LOCK = threading.Lock()
+LOAD = {"requests": 0, "peak": 0, "refused": 0, "now": 0}
 
 
 def parse_arguments(argv):
@@ -57,6 +64,8 @@ def parse_arguments(argv):
                         help="PATH?KEY=VALUE&...: misbehaviour for every request to PATH")
     parser.add_argument("--record", default="", help="append every request line to this file")
     parser.add_argument("--quiet", action="store_true", help="no log lines on stderr")
+    parser.add_argument("--latency", type=float, default=0, help="milliseconds before every answer")
+    parser.add_argument("--at-once", type=int, default=0, help="more requests than this at once get 429")
     return parser.parse_args(argv)
 
 
@@ -130,6 +139,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return 404, b"not found"
 
     def do_GET(self):
+        with LOAD_LOCK:
+            LOAD["now"] += 1
+            LOAD["peak"] = max(LOAD["peak"], LOAD["now"])
+            busy = self.server.options.at_once and LOAD["now"] > self.server.options.at_once
+            if busy:
+                LOAD["refused"] += 1
+        try:
+            if self.server.options.latency:
+                time.sleep(self.server.options.latency / 1000.0)
+            if busy:
+                self.answer(429, b"too many requests at once\n", {"Retry-After": "1"})
+            else:
+                self.answer_request()
+        finally:
+            with LOAD_LOCK:
+                LOAD["now"] -= 1
+                LOAD["requests"] += 1
+
+    def answer(self, status, body, headers):
+        self.send_response(status)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+
+    def answer_request(self):
         options = self.server.options
         if options.record:
             with RECORD_LOCK, open(options.record, "a", encoding="latin-1") as f:
@@ -138,6 +179,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         keys = dict(self.server.rules.get(target.path, {}))
         keys.update(urllib.parse.parse_qsl(target.query, keep_blank_values=True))
 
+        if target.path == "/stats":
+            with LOAD_LOCK:
+                stats = {k: v for k, v in LOAD.items() if k != "now"}
+            self.answer(200, json.dumps(stats).encode(), {"Content-Type": "application/json"})
+            return
         if keys.get("silent") == "1":
             time.sleep(3600)
             return

@@ -107,6 +107,16 @@ struct StreamSettings {
 struct StreamLimits {
     // From the accepted answer until the prebuffer is full, however the bytes trickle in.
     uint32_t prebufferMs = 30000;
+    // Until the server accepts the connection.
+    uint32_t connectMs = 15000;
+    // The whole answer head (or a playlist's body), however it trickles in.
+    uint32_t headMs = 15000;
+    // A connection that sends no byte for this long has stalled.
+    uint32_t stallMs = 5000;
+    // Pauses between the tries of a live stream's reconnect; the last one repeats. The
+    // reconnect gives up once it has failed for retryGiveUpMs.
+    uint32_t retryPausesMs[4] = {1000, 2000, 4000, 8000};
+    uint32_t retryGiveUpMs = 30000;
 };
 
 }  // namespace vl

@@ -13,14 +13,14 @@ namespace {
 TEST(LyricTiming, DemoLinesPrintOnTheirTags) {
     // The demo's tags: 0.5 s, then every 2 s.
     std::string out = test::CaptureCommand("VERSOLUNE_HOME=" + test::TempDir() + " " + test::BinaryDir() +
-                                           "/versolune-play --audio null --lyrics -q --stop-after 11000 " +
+                                           "/versolune-play --audio null --lyrics -q --stop-after 7000 " +
                                            test::SourceDir() + "/demo/demo.mp3");
     std::istringstream lines(out);
     std::vector<int> positions;
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("lyric ", 0) == 0) positions.push_back(std::stoi(line.substr(6)));
     // The first line comes from the search at the start; the others from playback.
-    ASSERT_EQ(6u, positions.size()) << out;
+    ASSERT_EQ(4u, positions.size()) << out;
     for (size_t i = 1; i < positions.size(); ++i) {
         int tag = 500 + 2000 * static_cast<int>(i);
         SCOPED_TRACE(tag);

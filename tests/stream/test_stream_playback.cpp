@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -199,14 +201,26 @@ TEST_F(StreamPlayback, OggStreamPlaysAndItsCommentsBecomeTheTitle) {
     EXPECT_GT(a.snrDb, 60.0) << "offset " << a.offset;
 }
 
-// Plays in real time with a small stream prebuffer, so that a two-second stall empties the
-// output quickly.
-void OpenStalling(EngineHarness& h, const IcyServer& server, const std::string& backend = "null") {
+// The player's limits shortened: a stall is seen after 1.5 s and the reconnect's tries come
+// 0.1, 0.2, 0.4, then every 0.8 s, for 10 s.
+StreamLimits QuickLimits() {
+    StreamLimits limits;
+    limits.stallMs = 1500;
+    const uint32_t pauses[] = {100, 200, 400, 800};
+    std::copy(std::begin(pauses), std::end(pauses), limits.retryPausesMs);
+    limits.retryGiveUpMs = 10000;
+    return limits;
+}
+
+// Plays in real time with a small stream prebuffer, so that a stall empties the output quickly.
+void OpenStalling(EngineHarness& h, const IcyServer& server, const std::string& backend = "null",
+                  const StreamLimits& limits = QuickLimits()) {
     SetAudioBackend(backend);
     StreamSettings settings;
     h.engine.GetStreamSettings(settings);
     settings.prebufferBlocks = 4;
     ASSERT_TRUE(h.engine.SetStreamSettings(settings));
+    h.engine.SetStreamLimits(limits);
     ASSERT_TRUE(h.engine.OpenStream(server.WideUrl("/")));
     ASSERT_TRUE(h.engine.Play());
 }
@@ -356,7 +370,7 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
 TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
     const std::string mp3 = ToneMp3(dir);
     ASSERT_FALSE(mp3.empty());
-    // The first stream at a high bitrate, so that the reader's small buffer holds little time.
+    // The first stream at a high quality; the reader's small buffer holds little time of it.
     const std::string mono22 = MakeOggFile(dir, "mono22.ogg", 22050, 1, 4.0, {}, -1, 10);
     const std::string stereo44 = MakeOggFile(dir, "stereo44.ogg", 44100, 2, 1.5);
     // More than the prebuffer: a connection that ends before it is full counts as failed.
@@ -364,27 +378,34 @@ TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
     ASSERT_FALSE(mono22.empty() || stereo44.empty() || mono16.empty());
     struct Row {
         const char* name;
-        std::string before, after;
+        std::string before;
+        double beforeSeconds;
+        std::string after;
         int channels, rate;  // of the stream after the reconnect
     } rows[] = {
-        {"Ogg mono 22 kHz, then Ogg stereo 44 kHz", mono22, stereo44, 2, 44100},
-        {"Ogg mono 22 kHz, then MP3 stereo 44 kHz", mono22, mp3, 2, 44100},
-        {"MP3 stereo 44 kHz, then Ogg mono 16 kHz", mp3, mono16, 1, 16000},
+        {"Ogg mono 22 kHz, then Ogg stereo 44 kHz", mono22, 4.0, stereo44, 2, 44100},
+        {"Ogg mono 22 kHz, then MP3 stereo 44 kHz", mono22, 4.0, mp3, 2, 44100},
+        {"MP3 stereo 44 kHz, then Ogg mono 16 kHz", mp3, 1.5, mono16, 1, 16000},
     };
     int serial = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string out = dir + "/reformat" + std::to_string(++serial) + ".wav";
-        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1", "--name", "First"}, row.before);
+        // Sent at its real rate (a tone's Ogg comes far below its nominal one), so that the
+        // connection holds no more than the reader's blocks when the server goes.
+        const std::string kbps = std::to_string(static_cast<long>(ReadFile(row.before).size() * 8 / row.beforeSeconds / 1000));
+        auto server = std::make_unique<IcyServer>(
+            std::vector<std::string>{"--pace", "1", "--bitrate", kbps, "--name", "First"}, row.before);
         ASSERT_TRUE(server->Started());
         const int port = server->Port();
         EngineHarness h;
         SetAudioBackend("wav:" + out);
         StreamSettings settings;
         h.engine.GetStreamSettings(settings);
-        settings.bufferBlocks = 8;
-        settings.prebufferBlocks = 4;
+        settings.bufferBlocks = 3;
+        settings.prebufferBlocks = 2;
         ASSERT_TRUE(h.engine.SetStreamSettings(settings));
+        h.engine.SetStreamLimits(QuickLimits());
         ASSERT_TRUE(h.engine.OpenStream(server->WideUrl("/")));
         ASSERT_TRUE(h.engine.Play());
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
@@ -417,19 +438,26 @@ TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
     }
 }
 
-TEST_F(StreamPlayback, ReconnectsGiveUpAfterAboutThirtySecondsAndStopAnswersMeanwhile) {
+TEST_F(StreamPlayback, ReconnectsGiveUpAfterTheirTimeAndStopAnswersMeanwhile) {
     for (bool waitForTheEnd : {false, true}) {
         SCOPED_TRACE(waitForTheEnd ? "retries spent" : "stop while retrying");
         auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
         ASSERT_TRUE(server->Started());
         EngineHarness h;
-        OpenStalling(h, *server);
+        // The player's own schedule while stopping (the tries at 0 and 1 s, then a 2 s pause);
+        // a short one that gives up after 3 s while waiting for the end.
+        StreamLimits limits;
+        if (waitForTheEnd) {
+            limits = QuickLimits();
+            limits.retryGiveUpMs = 3000;
+        }
+        OpenStalling(h, *server, "null", limits);
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
         server.reset();
         ASSERT_TRUE(h.WaitForState(kStarting, 10000));
         const uint32_t lost = GetTickCount();
         if (!waitForTheEnd) {
-            Sleep(1500);  // inside the pause before the second try
+            Sleep(1500);  // inside the pause before the third try
             uint32_t t0 = GetTickCount();
             h.engine.Stop();
             EXPECT_LT(GetTickCount() - t0, 500u);
@@ -437,9 +465,11 @@ TEST_F(StreamPlayback, ReconnectsGiveUpAfterAboutThirtySecondsAndStopAnswersMean
             continue;
         }
         intptr_t failed = 0;
-        ASSERT_TRUE(h.WaitForState(kStopped, 45000, &failed));
+        ASSERT_TRUE(h.WaitForState(kStopped, 10000, &failed));
         EXPECT_EQ(failed, 1);
-        EXPECT_GE(GetTickCount() - lost, 25000u);
+        const uint32_t waited = GetTickCount() - lost;
+        EXPECT_GE(waited, limits.retryGiveUpMs);
+        EXPECT_LT(waited, limits.retryGiveUpMs + 2000);  // the last pause and a refused try
         EXPECT_EQ(h.engine.GetFailure(), L"connection lost: connection refused");
     }
 }
@@ -563,6 +593,7 @@ TEST_F(StreamPlayback, AStreamThatStopsComingNeverHangsAFullPrebuffer) {
         settings.bufferLenMs = 5000;
         settings.prebufferPercent = 100;
         ASSERT_TRUE(h.engine.SetOutputSettings(settings));
+        h.engine.SetStreamLimits(QuickLimits());
         ASSERT_TRUE(h.engine.OpenStream(server.WideUrl("/")));
         ASSERT_TRUE(h.engine.Play());
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
@@ -711,13 +742,25 @@ TEST_F(StreamPlayback, StopAtAnyMomentAfterPlayReturnsPromptly) {
     h.engine.Stop();
 }
 
+// The other tests shorten the limits; the player waits its own.
+TEST_F(StreamPlayback, AFreshEngineWaitsThePlayersOwnTimes) {
+    EngineHarness h;
+    const StreamLimits limits = h.engine.GetStreamLimits();
+    EXPECT_EQ(limits.prebufferMs, 30000u);
+    EXPECT_EQ(limits.connectMs, 15000u);
+    EXPECT_EQ(limits.headMs, 15000u);
+    EXPECT_EQ(limits.stallMs, 5000u);
+    EXPECT_EQ(std::vector<uint32_t>(std::begin(limits.retryPausesMs), std::end(limits.retryPausesMs)),
+              (std::vector<uint32_t>{1000, 2000, 4000, 8000}));
+    EXPECT_EQ(limits.retryGiveUpMs, 30000u);
+}
+
 TEST_F(StreamPlayback, AStreamThatTricklesFailsAtThePrebufferLimitAndStopAfterEndsItsRun) {
     // One byte every 200 ms: never a stall, never a prebuffer.
     IcyServer server({"--chunk", "1", "--gap-ms", "200"}, Demo());
     ASSERT_TRUE(server.Started());
     SetAudioBackend("null");
     EngineHarness h;
-    EXPECT_EQ(h.engine.GetStreamLimits().prebufferMs, 30000u);
     StreamLimits limits;
     limits.prebufferMs = 1000;
     h.engine.SetStreamLimits(limits);

@@ -17,10 +17,10 @@ namespace vl {
 namespace {
 
 constexpr int kSliceMs = StreamConnection::kSliceMs;
-constexpr int kConnectSlices = 75;  // 15 s; the next slice gives up
-constexpr int kDataSlices = 25;     // 5 s without a byte
-constexpr uint32_t kHeadLimitMs = 15000;  // the whole response head, however it trickles in
 constexpr size_t kTextUnits = 260;  // url, proxy, agent, station texts and titles
+
+// A wait of ms in the connection's slices, one at least.
+int Slices(uint32_t ms) { return static_cast<int>(std::max<uint32_t>(1, (ms + kSliceMs - 1) / kSliceMs)); }
 
 std::wstring Clip(const std::wstring& text) { return text.substr(0, kTextUnits - 1); }
 
@@ -398,12 +398,12 @@ bool NetStreamReader::ReceiveHead(IcyHeadReader& reader, std::string& why) {
     const uint32_t start = GetTickCount();
     for (;;) {
         uint32_t elapsed = GetTickCount() - start;
-        if (elapsed >= kHeadLimitMs) {
+        if (elapsed >= runLimits_.headMs) {
             why = "no answer";
             return false;
         }
-        int slices = static_cast<int>((kHeadLimitMs - elapsed + kSliceMs - 1) / kSliceMs);
-        long n = connection_->Receive(reader.Space(), reader.SpaceLeft(), std::min(slices, kDataSlices), why);
+        const int slices = std::min(Slices(runLimits_.headMs - elapsed), Slices(runLimits_.stallMs));
+        long n = connection_->Receive(reader.Space(), reader.SpaceLeft(), slices, why);
         if (n <= 0) {
             if (n == 0) why = "connection closed before an answer";
             else if (why == "timed out") why = "no answer";
@@ -434,8 +434,8 @@ bool NetStreamReader::ReceivePlaylist(const IcyHeadReader& reader, const std::st
     char piece[4096];
     std::string why;
     while (text.size() < limit) {
-        if (GetTickCount() - start >= kHeadLimitMs) return Fail("playlist too slow");
-        long n = connection_->Receive(piece, std::min(sizeof(piece), limit - text.size()), kDataSlices, why);
+        if (GetTickCount() - start >= runLimits_.headMs) return Fail("playlist too slow");
+        long n = connection_->Receive(piece, std::min(sizeof(piece), limit - text.size()), Slices(runLimits_.stallMs), why);
         if (n < 0) return Fail(why);
         if (n == 0) break;
         text.append(piece, static_cast<size_t>(n));
@@ -463,9 +463,9 @@ bool NetStreamReader::Connect(const std::wstring& url, std::vector<std::wstring>
         return Fail(url8.rfind("https://", 0) == 0 && useProxy ? "https through a proxy is not supported"
                                                                : "bad address: " + url8);
     std::string why;
-    if (!connection_->Open(target.host, target.port, target.tls, kConnectSlices, why)) return Fail(why);
+    if (!connection_->Open(target.host, target.port, target.tls, Slices(runLimits_.connectMs), why)) return Fail(why);
     socket_ = connection_->Fd();
-    if (!connection_->SendAll(BuildIcyRequest(target, agent8), kDataSlices, why)) return Fail(why);
+    if (!connection_->SendAll(BuildIcyRequest(target, agent8), Slices(runLimits_.stallMs), why)) return Fail(why);
 
     IcyHeadReader reader;
     if (!ReceiveHead(reader, why)) return Fail(why);
@@ -514,6 +514,7 @@ void NetStreamReader::ReceiveThread() {
     {
         Locked text(textLock_);
         local = url_;
+        runLimits_ = limits_;
     }
     // The addresses still to try, the next first: a redirect replaces the one that sent it, a
     // playlist puts its entries in its place, and an entry that fails gives way to the next.
@@ -562,7 +563,7 @@ void NetStreamReader::ReceiveThread() {
         while (block->fill < kStreamBlockSize && !endOfStream_) {
             uint32_t room = kStreamBlockSize - block->fill;
             if (bodyLeft_ >= 0) room = static_cast<uint32_t>(std::min<long long>(room, bodyLeft_));
-            long n = connection_->Receive(block->data + block->fill, room, kDataSlices, why);
+            long n = connection_->Receive(block->data + block->fill, room, Slices(runLimits_.stallMs), why);
             if (n == 0) {
                 endOfStream_ = 1;
                 break;

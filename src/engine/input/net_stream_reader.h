@@ -149,7 +149,8 @@ private:
     std::atomic<int> stopRequested_{0};   // Close's own request
     std::atomic<int> abortRequested_{0};  // the engine's, outlives Open and Close
     std::atomic<int> endOfStream_{0};
-    StreamLimits limits_;  // guarded by textLock_
+    StreamLimits limits_;     // guarded by textLock_
+    StreamLimits runLimits_;  // the receive thread's copy, taken as it starts
     int bufferBlocks_ = 32;
     int prebufferBlocks_ = 16;
     Event connectedEvent_{true, false};

@@ -133,10 +133,6 @@ std::wstring ReaderFailure(InputPort& port, const char* fallback) {
     return StationTextToWide(why.empty() ? fallback : why);
 }
 
-// Waits between reconnects, 1, 2, 4, then 8 s; a live stream gives up after failing for 30 s.
-constexpr uint32_t kRetryDelaysMs[] = {1000, 2000, 4000, 8000};
-constexpr uint32_t kRetryGiveUpMs = 30000;
-
 // Sleeps ms unless a stop comes first; false when stopped.
 bool RetryPause(InputPort& port, uint32_t ms) {
     const uint32_t start = GetTickCount();
@@ -162,7 +158,8 @@ bool ReconnectOnce(InputPort& port) {
 }
 
 // A live stream that closed, stalled or ran dry reconnects, with pauses between failed tries
-// (the output plays what it holds meanwhile); a stream with a length drains and ends.
+// (the output plays what it holds meanwhile) until it has failed for the limits' give-up time;
+// a stream with a length drains and ends.
 bool Rebuffer(InputPort& port) {
     NetStreamReader& reader = port.StreamReader();
     if (!reader.IsLive()) {
@@ -172,6 +169,8 @@ bool Rebuffer(InputPort& port) {
     int remembered = port.PlayState();
     port.SetStreamState(kStreamConnecting);
     port.AnnouncePlayState(kStarting);
+    const StreamLimits limits = reader.GetLimits();
+    const size_t pauses = sizeof(limits.retryPausesMs) / sizeof(limits.retryPausesMs[0]);
     uint32_t firstFailure = 0;
     for (size_t attempt = 0; !ReconnectOnce(port); ++attempt) {
         if (port.StopRequested()) {
@@ -180,12 +179,11 @@ bool Rebuffer(InputPort& port) {
         }
         uint32_t now = GetTickCount();
         if (attempt == 0) firstFailure = now;
-        if (now - firstFailure >= kRetryGiveUpMs) {
+        if (now - firstFailure >= limits.retryGiveUpMs) {
             port.FailPlayback(L"connection lost: " + ReaderFailure(port, "the station stopped sending"));
             return false;
         }
-        const size_t delays = sizeof(kRetryDelaysMs) / sizeof(kRetryDelaysMs[0]);
-        if (!RetryPause(port, kRetryDelaysMs[std::min(attempt, delays - 1)])) {
+        if (!RetryPause(port, limits.retryPausesMs[std::min(attempt, pauses - 1)])) {
             port.FinishPlayback(false, false);
             return false;
         }
