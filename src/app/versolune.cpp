@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/usage_error.h"
+#include "desktop/desktop_app.h"
+#include "lyrics/lyrics_settings.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/qt/lyrics_app.h"
 #include "lyrics/qt/lyrics_window.h"
@@ -32,8 +35,9 @@ const char kUsage[] =
     "URLs replace the playlist and start playing; while a player runs, a new start hands them\n"
     "to it and ends.\n"
     "  --audio BACKEND      alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
-    "  --screen WxH@DPI     a fixed device screen (e.g. 480x640@192); the dpi scales the window.\n"
-    "                       Without it the window is resizable and its size picks the dpi\n"
+    "  --screen WxH@DPI     the handheld layout on a fixed device screen (e.g. 480x640@192); the\n"
+    "                       dpi scales the window. Without it the window opens in the layout\n"
+    "                       chosen in View > Layout (the desktop's at first)\n"
     "  --screenshot PATH    save the window as a PNG image after --after MS, then close\n"
     "  --after MS           milliseconds of running before the screenshot (default 1000)\n"
     "  --screenshot-dialog NAME  with --screenshot: open the dialog NAME over the window as the\n"
@@ -141,7 +145,12 @@ int main(int argc, char** argv) {
     vl::LyricsSettingsDialogsQt dialogs;
     vl::SetSettingsDialogs(&dialogs);
     if (dialogShot && screenshot.empty()) return UsageError("--screenshot-dialog needs --screenshot PATH");
-    vl::LyricsApp player;
+    // A device screen is always the handheld layout; a desktop start opens the layout the user
+    // chose, the desktop's unless they chose the handheld one.
+    std::unique_ptr<vl::LyricsApp> playerApp;
+    if (!screenGiven && vl::SavedLayout() == vl::kDesktopLayout) playerApp = std::make_unique<vl::DesktopApp>();
+    else playerApp = std::make_unique<vl::LyricsApp>();
+    vl::LyricsApp& player = *playerApp;
     player.standalone = !screenshot.empty() || printLyrics;
     int shotCode = 0;
     player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, desktopLyrics, &shotCode](vl::MainWindow& window) {

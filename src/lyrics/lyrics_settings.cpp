@@ -22,9 +22,28 @@ const struct {
     {L"AlwaysTurnOnBackLight", &LyricsSettings::alwaysTurnOnBacklight, 0},
     {L"ShowMode", &LyricsSettings::showMode, 1},
     {L"SentenceMode", &LyricsSettings::sentenceMode, 0},
+    {L"Layout", &LyricsSettings::layout, kDesktopLayout},
 };
 
 }  // namespace
+
+int SavedLayout() {
+    int32_t layout = kDesktopLayout;
+    RegKey key;
+    if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
+        if (!key.QueryDword(L"Layout", layout, true) || (layout != kDesktopLayout && layout != kHandheldLayout))
+            layout = kDesktopLayout;
+        key.Close();
+    }
+    return layout;
+}
+
+bool SaveLayout(int layout) {
+    RegKey key;
+    if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return false;
+    key.SetDword(L"Layout", layout);
+    return key.Close();
+}
 
 LyricsSettings::~LyricsSettings() { ClearKeyMap(); }
 
@@ -107,6 +126,7 @@ bool LyricsSettings::SaveSettings(PlayerEngine* engine) {
     key.SetDword(L"ShowMode", showMode);
     key.SetDword(L"AlwaysTurnOnBackLight", alwaysTurnOnBacklight);
     key.SetDword(L"SentenceMode", sentenceMode);
+    key.SetDword(L"Layout", layout);
     key.SetString(L"SearchURL", GetText(searchUrl));
     desktopLyrics.Save(key);
     saved = key.Close() && saved;

@@ -21,6 +21,13 @@ struct KeyMapping {
 
 inline constexpr int kKeyMapSlots = 99;  // "KeyVirt0" .. "KeyVirt98" are read
 
+// The face of the window: the desktop's (menus, table, transport bar) or the handheld's.
+inline constexpr int kDesktopLayout = 0;
+inline constexpr int kHandheldLayout = 1;
+// The layout kept in the settings ("Layout"), read and written without the rest.
+int SavedLayout();
+bool SaveLayout(int layout);
+
 class LyricsSettings : public PlayerSettings {
 public:
     using PlayerSettings::PlayerSettings;
@@ -39,6 +46,7 @@ public:
     PtrArray keyMap;
     int32_t showMode = 1;       // 0..4
     int32_t sentenceMode = 0;   // 0..2
+    int32_t layout = kDesktopLayout;
     int32_t dispAutoOff = 0;    // seconds, 0 = never
     int32_t dispAutoOn = 0;
     int32_t dispEnableBattery = 0;

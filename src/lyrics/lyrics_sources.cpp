@@ -1,14 +1,11 @@
 #include "lyrics/lyrics_sources.h"
 
 #include <taglib/fileref.h>
-#include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/synchronizedlyricsframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/xiphcomment.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
@@ -28,13 +25,6 @@ namespace {
 
 // Embedded lyrics larger than this are not read (a hostile tag may claim anything).
 constexpr size_t kMaxEmbeddedChars = kMaxLyricFileBytes;
-
-std::wstring ExtensionOf(const std::wstring& path) {
-    size_t slash = path.find_last_of(L'/');
-    size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return std::wstring();
-    return LowerPath(path.substr(dot + 1));
-}
 
 // A name as the folder lookup compares it: NFC, then case-folded.
 std::wstring FoldedName(const std::wstring& name) {
@@ -89,8 +79,7 @@ double MsPerMpegFrame(const TagLib::MPEG::Properties* p) {
     return samples * 1000.0 / p->sampleRate();
 }
 
-void ReadMpeg(const std::string& path, Embedded& out) {
-    TagLib::MPEG::File file(path.c_str(), true, TagLib::AudioProperties::Fast);
+void ReadMpeg(TagLib::MPEG::File& file, Embedded& out) {
     if (!file.isValid() || !file.hasID3v2Tag()) return;
     TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
     const TagLib::ID3v2::FrameList& sylt = tag->frameListMap()["SYLT"];
@@ -124,10 +113,9 @@ void ReadMpeg(const std::string& path, Embedded& out) {
     }
 }
 
-// The lyrics text of a tag's fields by their common names (Vorbis comments, and what TagLib
-// calls the MP4, APE and ASF lyrics).
-template <typename FieldMap>
-void ReadLyricsField(const FieldMap& fields, Embedded& out) {
+// The lyrics text of a tag's fields by their common names: Vorbis comments, MP4 "\xa9lyr", APE
+// "Lyrics", ASF "WM/Lyrics", as TagLib names them.
+void ReadLyricsField(const TagLib::PropertyMap& fields, Embedded& out) {
     for (const char* key : {"LYRICS", "UNSYNCEDLYRICS"}) {
         auto it = fields.find(key);
         if (it == fields.end() || it->second.isEmpty()) continue;
@@ -135,16 +123,6 @@ void ReadLyricsField(const FieldMap& fields, Embedded& out) {
         out.textKind = LyricsSourceKind::kComment;
         return;
     }
-}
-
-void ReadXiph(TagLib::Ogg::XiphComment* comment, Embedded& out) {
-    if (comment) ReadLyricsField(comment->fieldListMap(), out);
-}
-
-// The other tag kinds: MP4 "\xa9lyr", Opus comments, APE "Lyrics", ASF "WM/Lyrics".
-void ReadOtherTag(const std::string& path, Embedded& out) {
-    TagLib::FileRef file(path.c_str(), false);
-    if (!file.isNull() && file.file()) ReadLyricsField(file.file()->properties(), out);
 }
 
 std::wstring LyricsFolderOrDefault(const std::wstring& lyricsFolder) {
@@ -156,18 +134,12 @@ Embedded ReadEmbedded(const std::wstring& musicPath) {
     Embedded out;
     std::string path = NativePath(musicPath);
     if (!tag_limits::TagReadRefusal(path).empty()) return out;
-    std::wstring ext = ExtensionOf(musicPath);
-    if (ext == L"mp3" || ext == L"mp2" || ext == L"mpa" || ext == L"rmp") {
-        ReadMpeg(path, out);
-    } else if (ext == L"ogg") {
-        TagLib::Ogg::Vorbis::File file(path.c_str(), false);
-        if (file.isValid()) ReadXiph(file.tag(), out);
-    } else if (ext == L"flac") {
-        TagLib::FLAC::File file(path.c_str(), false);
-        if (file.isValid() && file.hasXiphComment()) ReadXiph(file.xiphComment(), out);
-    } else if (!ext.empty() && ext != L"wav") {
-        ReadOtherTag(path, out);
-    }
+    // TagLib tells the type by the name, and by the content where it does not know the name
+    // (the player's "rmp", "mpa").
+    TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+    if (file.isNull()) return out;
+    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.file())) ReadMpeg(*mpeg, out);
+    else ReadLyricsField(file.file()->properties(), out);
     if (out.text.size() > kMaxEmbeddedChars) out.text.clear();
     return out;
 }

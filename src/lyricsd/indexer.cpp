@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
+#include "engine/input/file_formats.h"
 #include "engine/input/mpeg_frames.h"
 #include "engine/input/ogg_file_tags.h"
 #include "engine/input/tags.h"
@@ -47,12 +50,27 @@ bool AudioFileThere(const std::string& path, const FolderNames* folderNames) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Tags of the audio file beside the lyric file (same name, an audio extension).
-bool SiblingAudioTags(const std::string& lrcPath, const FolderNames* folderNames, TagInfo& tags) {
+// The audio files beside the lyric file: the same name with an extension of these formats, in
+// the table's order, each as written there and in upper case.
+std::vector<std::string> SiblingAudioFiles(const std::string& lrcPath, const FolderNames* folderNames,
+                                           std::initializer_list<FormatPlayer> players) {
+    std::vector<std::string> out;
     std::string stem = lrcPath.substr(0, lrcPath.size() - 4);
-    for (const char* ext : {".mp3", ".ogg", ".mp2", ".mpa", ".rmp", ".MP3", ".OGG", ".MP2", ".MPA", ".RMP"}) {
-        if (!AudioFileThere(stem + ext, folderNames)) continue;
-        std::wstring audio = WidePath(stem + ext);
+    for (const std::wstring& extension : ExtensionsOf(players)) {
+        for (bool upper : {false, true}) {
+            std::string path = stem + "." + NativePath(extension);
+            if (upper)
+                for (size_t i = stem.size(); i < path.size(); ++i) path[i] = static_cast<char>(std::toupper(path[i]));
+            if (AudioFileThere(path, folderNames)) out.push_back(path);
+        }
+    }
+    return out;
+}
+
+// Tags of the audio file beside the lyric file, of a format the player's own inputs play.
+bool SiblingAudioTags(const std::string& lrcPath, const FolderNames* folderNames, TagInfo& tags) {
+    for (const std::string& path : SiblingAudioFiles(lrcPath, folderNames, {FormatPlayer::kBuiltIn})) {
+        std::wstring audio = WidePath(path);
         tags = TagInfo{};
         if (ReadOggFileTags(audio, tags)) return true;
         if (IsMpegFile(audio) && ReadMpegTags(audio, tags)) return true;
@@ -63,25 +81,17 @@ bool SiblingAudioTags(const std::string& lrcPath, const FolderNames* folderNames
 // The length in seconds of the audio file of the same name beside the lyric file, in any format
 // TagLib reads; < 0 when there is none.
 double SiblingAudioSeconds(const std::string& lrcPath, const FolderNames* folderNames) {
-    static const char* const kAudio[] = {".mp3", ".ogg", ".flac", ".opus", ".m4a", ".mp4", ".aac", ".wav",
-                                         ".wma", ".ape", ".wv", ".mpc", ".oga", ".mp2", ".aiff"};
-    std::string stem = lrcPath.substr(0, lrcPath.size() - 4);
-    for (const char* ext : kAudio) {
-        for (bool upper : {false, true}) {
-            std::string path = stem + ext;
-            if (upper)
-                for (size_t i = stem.size(); i < path.size(); ++i) path[i] = static_cast<char>(std::toupper(path[i]));
-            if (!AudioFileThere(path, folderNames)) continue;
-            if (const std::string refusal = tag_limits::TagReadRefusal(path); !refusal.empty()) {
-                std::fprintf(stderr, "versolune-lyricsd: %s skipped: %s\n", path.c_str(), refusal.c_str());
-                continue;
-            }
-            SilenceTagLib();
-            TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
-            if (file.isNull() || !file.audioProperties()) continue;
-            int ms = file.audioProperties()->lengthInMilliseconds();
-            if (ms > 0) return ms / 1000.0;
+    for (const std::string& path :
+         SiblingAudioFiles(lrcPath, folderNames, {FormatPlayer::kBuiltIn, FormatPlayer::kPlugIn})) {
+        if (const std::string refusal = tag_limits::TagReadRefusal(path); !refusal.empty()) {
+            std::fprintf(stderr, "versolune-lyricsd: %s skipped: %s\n", path.c_str(), refusal.c_str());
+            continue;
         }
+        SilenceTagLib();
+        TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+        if (file.isNull() || !file.audioProperties()) continue;
+        int ms = file.audioProperties()->lengthInMilliseconds();
+        if (ms > 0) return ms / 1000.0;
     }
     return -1.0;
 }

@@ -4,42 +4,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cwctype>
 #include <vector>
 
+#include "engine/input/file_formats.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "settings/file_types.h"
-#include "settings/known_extensions.h"
 
 namespace vl {
 
 namespace {
-
-struct MimeType {
-    const char* name;
-    const wchar_t* extensions[3];
-};
-// The built-in types, then those of the shipped plug-ins' extensions.
-const MimeType kMimeTypes[] = {
-    {"audio/mpeg", {L"mp3", L"mp2", L"mpa"}},
-    {"audio/ogg", {L"ogg", L"oga"}},
-    {"audio/x-wav", {L"wav"}},
-    {"audio/x-mpegurl", {L"m3u"}},
-    {"audio/x-scpls", {L"pls"}},
-    {"audio/flac", {L"flac"}},
-    {"audio/mp4", {L"m4a", L"m4b"}},
-    {"audio/aac", {L"aac"}},
-    {"audio/x-opus+ogg", {L"opus"}},
-    {"audio/x-ms-wma", {L"wma"}},
-    {"audio/x-ape", {L"ape"}},
-    {"audio/x-wavpack", {L"wv"}},
-    {"audio/x-musepack", {L"mpc"}},
-    {"audio/x-tta", {L"tta"}},
-    {"audio/x-aiff", {L"aif", L"aiff", L"aifc"}},
-    {"audio/x-matroska", {L"mka"}},
-};
 
 const char kSection[] = "[Default Applications]";
 const wchar_t kBackupKeyPrefix[] = L"MIME\\Database\\Content Type\\";
@@ -95,13 +70,9 @@ bool IsOurs(const std::string& value) {
 }
 
 // Every extension but the playlists' is registered as an audio file, the plug-ins' too.
-bool IsPlaylistExtension(const std::wstring& extension) {
-    return IsKnownExtension(extension, true) && !IsKnownExtension(extension, false);
-}
-
-bool HasRegisteredExtension(const MimeType& type) {
-    for (const wchar_t* extension : type.extensions)
-        if (extension && IsFileTypeRegistered(extension, IsPlaylistExtension(extension) ? kPlaylistClass : kAudioFileClass))
+bool HasRegisteredExtension(const MimeTypeExtensions& type) {
+    for (const std::wstring& extension : type.extensions)
+        if (IsFileTypeRegistered(extension, IsPlaylistExtension(extension) ? kPlaylistClass : kAudioFileClass))
             return true;
     return false;
 }
@@ -128,7 +99,7 @@ void EnsureLauncher() {
         quoted += c;
     }
     std::string mimeTypes;
-    for (const MimeType& type : kMimeTypes) mimeTypes += std::string(type.name) + ";";
+    for (const MimeTypeExtensions& type : MainMimeTypes()) mimeTypes += type.mimeType + ";";
     std::string entry = "[Desktop Entry]\nType=Application\nName=Versolune\nComment=Audio player with synchronized lyrics\n"
                         "Exec=\"" + quoted + "\" %F\nIcon=versolune\nTerminal=false\nCategories=AudioVideo;Audio;Player;\n"
                         "MimeType=" + mimeTypes + "\n";
@@ -137,15 +108,6 @@ void EnsureLauncher() {
 }
 
 }  // namespace
-
-const char* MimeTypeOfExtension(const std::wstring& extension) {
-    std::wstring lower;
-    for (wchar_t c : extension) lower += static_cast<wchar_t>(std::towlower(c));
-    for (const MimeType& type : kMimeTypes)
-        for (const wchar_t* e : type.extensions)
-            if (e && lower == e) return type.name;
-    return nullptr;
-}
 
 bool GetDefaultApplication(const std::string& text, const std::string& mimeType, std::string& value) {
     std::vector<std::string> lines = SplitLines(text);
@@ -212,18 +174,18 @@ bool SyncDesktopDefaults() {
     std::vector<Change> changes;
     std::string updated = text;
     bool wantLauncher = false;
-    for (const MimeType& type : kMimeTypes) {
-        std::wstring key = kBackupKeyPrefix + Utf8ToWide(type.name);
+    for (const MimeTypeExtensions& type : MainMimeTypes()) {
+        std::wstring key = kBackupKeyPrefix + Utf8ToWide(type.mimeType);
         RegKey backupKey;
         std::wstring backup;
         bool owned = backupKey.Open(HKEY_CLASSES_ROOT, key) && backupKey.QueryString(kBackupValueName, backup, 1u << 20);
         backupKey.Close();
         bool wanted = HasRegisteredExtension(type);
         std::string current;
-        bool hasCurrent = GetDefaultApplication(updated, type.name, current);
+        bool hasCurrent = GetDefaultApplication(updated, type.mimeType, current);
         if (wanted && !owned) {
             std::string ours = kDesktopId;
-            updated = SetDefaultApplication(updated, type.name, &ours);
+            updated = SetDefaultApplication(updated, type.mimeType, &ours);
             changes.push_back({key, true, hasCurrent ? current : std::string()});
             wantLauncher = true;
         } else if (wanted) {
@@ -231,7 +193,7 @@ bool SyncDesktopDefaults() {
         } else if (owned) {
             if (hasCurrent && IsOurs(current)) {
                 std::string previous = WideToUtf8(backup);
-                updated = SetDefaultApplication(updated, type.name, previous.empty() ? nullptr : &previous);
+                updated = SetDefaultApplication(updated, type.mimeType, previous.empty() ? nullptr : &previous);
             }
             changes.push_back({key, false, std::string()});
         }

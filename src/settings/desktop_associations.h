@@ -4,17 +4,14 @@
 // while any extension of that type is registered to the player (file_types.h). The default the
 // type had before is kept in the registry (HKEY_CLASSES_ROOT "MIME\Database\Content Type\<type>",
 // value "Versolune Backup") and written back when the last of its extensions is given back; a
-// type that another application took over meanwhile keeps that application. Only the lines of
+// type that another application took over meanwhile keeps that application. The types and their
+// extensions are those of the format table (engine/input/file_formats.h). Only the lines of
 // the types the player changes are touched; system-wide files are only read.
 #include <string>
 
 namespace vl {
 
 inline constexpr const char* kDesktopId = "versolune.desktop";
-
-// The MIME type of an extension (without the dot, any case), or null: "rmp" and extensions of
-// plug-ins that do not ship with the player have none.
-const char* MimeTypeOfExtension(const std::wstring& extension);
 
 // Brings mimeapps.list and the backups in line with the registered extensions; when the player
 // becomes a default and no launcher "versolune.desktop" is installed in the XDG data folders, a

@@ -67,6 +67,16 @@ enum CommandId : int {
     IDM_SHARE_LYRICS = 40131,       // the lyrics sent to the user's lyrics service
     IDM_WRITE_LYRICS_TAGS = 40132,  // the shown lyric file written into the song's own tags
     IDM_DESKTOP_LYRICS = 40140,     // the floating line over the desktop, on or off
+    // Which layout the next start opens.
+    IDM_LAYOUT_DESKTOP = 40150,
+    IDM_LAYOUT_HANDHELD = 40151,
+    // The desktop layout's own.
+    IDM_OPEN_FOLDER = 40160,
+    IDM_SELECT_ALL = 40161,
+    IDM_TEXT_BIGGER = 40162,
+    IDM_TEXT_SMALLER = 40163,
+    IDM_TEXT_NORMAL = 40164,
+    IDM_SHOW_KEYS = 40165,
     // The shell's OK button.
     IDM_SHELL_OK = 1,
 };

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input/file_formats.h"
 #include "engine/input/tags.h"
+#include "engine/playable_extensions.h"
 #include "engine/player_engine.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "settings/known_extensions.h"
 #include "ui/playlist_files.h"
 
 namespace vl {
@@ -46,25 +47,6 @@ std::wstring LowerExtension(const std::wstring& name) {
 }
 
 }  // namespace
-
-std::set<std::wstring> PluginExtensions(PlayerEngine* engine) {
-    std::set<std::wstring> out;
-    if (!engine) return out;
-    for (int i = 0; i < engine->GetPluginCount(); ++i) {
-        const VlDecoderRecord* plugin = engine->GetPlugin(i);
-        if (!plugin || !plugin->GetExtensionCount || !plugin->GetExtension) continue;
-        int count = plugin->GetExtensionCount();
-        for (int k = 0; k < count; ++k) {
-            wchar_t ext[32] = {};
-            wchar_t description[260] = {};
-            if (!plugin->GetExtension(k, ext, description)) continue;
-            ext[31] = 0;
-            std::wstring e(ext);
-            if (!e.empty() && !IsKnownExtension(e, false)) out.insert(LowerPath(e));
-        }
-    }
-    return out;
-}
 
 Playlist::Playlist(PlayerEngine* engine) : engine_(engine) {}
 
@@ -144,7 +126,7 @@ int Playlist::AddFolderFiles(const std::wstring& folder, const std::vector<DirEn
         if (item.isDirectory) continue;
         std::wstring ext = LowerExtension(item.name);
         if (ext.empty()) continue;
-        if (IsKnownExtension(ext, false) || pluginExtensions.count(ext)) paths.push_back(JoinPath(folder, item.name));
+        if (IsBuiltInAudioExtension(ext) || pluginExtensions.count(ext)) paths.push_back(JoinPath(folder, item.name));
     }
     std::stable_sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
         return wcscasecmp(a.c_str(), b.c_str()) < 0;

@@ -48,8 +48,6 @@ struct PlaylistHooks {
     std::function<void()> changed;
 };
 
-// Extensions that the engine's plug-ins add to the built-in ones, lower-cased, each once.
-std::set<std::wstring> PluginExtensions(PlayerEngine* engine);
 
 class Playlist {
 public:

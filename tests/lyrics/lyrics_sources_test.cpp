@@ -35,6 +35,9 @@ TEST(LyricsSources, ChainOnTaggedFiles) {
     for (const char* f : {"sylt_ms.mp3", "sylt_frames.mp3", "uslt_lrc.mp3", "uslt_plain.mp3", "folder_song.mp3",
                           "uslt_huge.mp3", "lyrics_comment.ogg", "v24_utf8.mp3"})
         test::WriteFile(dir + "/" + f, test::ReadFile(test::TagFixtures() + "/" + f));
+    // MPEG audio under the player's other names, which TagLib does not know by name.
+    test::WriteFile(dir + "/sylt_ms.rmp", test::ReadFile(test::TagFixtures() + "/sylt_ms.mp3"));
+    test::WriteFile(dir + "/uslt_lrc.MPA", test::ReadFile(test::TagFixtures() + "/uslt_lrc.mp3"));
     test::WriteFile(dir + "/v24_utf8.lrc", "[00:01.00]Beside\n");
     test::WriteFile(dir + "/uslt_plain.lrc.not", "[00:01.00]Not a lyric file\n");
     // The lyrics folder: accents decomposed (NFD) and other case than the tags ("Beyoncé",
@@ -52,6 +55,8 @@ TEST(LyricsSources, ChainOnTaggedFiles) {
         {"sylt_ms.mp3", LyricsSourceKind::kSylt, L"500:Line one;2500:Line two;4000:Line three;"},
         {"sylt_frames.mp3", LyricsSourceKind::kSylt, L"496:Hello world;2508:Second line;"},
         {"uslt_lrc.mp3", LyricsSourceKind::kUslt, L"500:Uslt one;2500:Uslt two;"},
+        {"sylt_ms.rmp", LyricsSourceKind::kSylt, L"500:Line one;2500:Line two;4000:Line three;"},
+        {"uslt_lrc.MPA", LyricsSourceKind::kUslt, L"500:Uslt one;2500:Uslt two;"},
         {"lyrics_comment.ogg", LyricsSourceKind::kComment, L"200:Ogg one;700:Ogg two;"},
         {"folder_song.mp3", LyricsSourceKind::kFolder, L"3000:From the folder;"},
         {"uslt_plain.mp3", LyricsSourceKind::kUslt, L"-1:Plain one;-1:Plain two;"},

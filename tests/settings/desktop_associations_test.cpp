@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/input/file_formats.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "settings/desktop_associations.h"
@@ -157,8 +158,8 @@ TEST_F(DesktopAssociationsTest, InstalledLauncherIsUsedAndRmpHasNoType) {
     ASSERT_TRUE(SyncDesktopDefaults());
     EXPECT_EQ(MimeApps(), "[Default Applications]\naudio/x-scpls=versolune.desktop\n");
     EXPECT_FALSE(FileExists(WidePath(data + "/applications/versolune.desktop")));
-    EXPECT_EQ(MimeTypeOfExtension(L"RMP"), nullptr);
-    EXPECT_STREQ(MimeTypeOfExtension(L"MPA"), "audio/mpeg");
+    EXPECT_EQ(MimeTypeOfExtension(L"RMP"), "");
+    EXPECT_EQ(MimeTypeOfExtension(L"MPA"), "audio/mpeg");
 }
 
 // The shipped plug-ins' extensions are audio files with types of their own.
@@ -167,7 +168,7 @@ TEST_F(DesktopAssociationsTest, PluginExtensionsBecomeTheirTypes) {
     Tick(L"opus", true);
     ASSERT_TRUE(SyncDesktopDefaults());
     EXPECT_EQ(MimeApps(), "[Default Applications]\naudio/mp4=versolune.desktop\naudio/x-opus+ogg=versolune.desktop\n");
-    EXPECT_STREQ(MimeTypeOfExtension(L"WMA"), "audio/x-ms-wma");
+    EXPECT_EQ(MimeTypeOfExtension(L"WMA"), "audio/x-ms-wma");
     Tick(L"m4a", false);
     Tick(L"opus", false);
     ASSERT_TRUE(SyncDesktopDefaults());

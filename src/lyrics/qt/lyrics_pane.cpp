@@ -60,7 +60,7 @@ void LyricsPane::paintEvent(QPaintEvent* e) {
     glideStrips_ = QRegion();
     QPainter dc(this);
     dc.drawImage(1, 1, image_);
-    dc.setPen(Qt::black);
+    dc.setPen(window_->GetPaneColors().frame);
     dc.drawRect(0, 0, width() - 1, height() - 1);
 }
 

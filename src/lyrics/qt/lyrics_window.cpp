@@ -53,6 +53,7 @@ constexpr MenuEntry kLyricsModeItems[] = {
 };
 constexpr MenuEntry kLyricsAdjustItems[] = {
     {IDM_LYRICS_FORWARD}, {IDM_LYRICS_BACKWARD}, {0}, {IDM_SAVE_OFFSET}, {IDM_APPLY_OFFSET}};
+constexpr MenuEntry kLayoutItems[] = {{IDM_LAYOUT_DESKTOP}, {IDM_LAYOUT_HANDHELD}};
 constexpr MenuEntry kVolumeItems[] = {{IDM_VOLUME_UP, "Up"}, {IDM_VOLUME_DOWN, "Down"}};
 
 constexpr MenuEntry kFileMenu[] = {
@@ -81,6 +82,7 @@ constexpr MenuEntry kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                    {IDM_DISPLAY_OFF},
                                    {IDM_DESKTOP_LYRICS},
                                    {IDM_SLEEP_TIMER},
+                                   SubMenu("Layout", kLayoutItems),
                                    {IDM_OPTIONS}};
 
 // The popups of the window's second menu resource: the list's context menus (one row
@@ -111,6 +113,7 @@ int Checked(bool on) { return on ? 1 : 0; }
 
 // The choices of one setting (repeat, show mode, sentence mode): radio marks.
 constexpr int kRepeatCommands[3] = {IDM_REPEAT_NONE, IDM_REPEAT_ALL, IDM_REPEAT_ONE};
+constexpr int kLayoutCommands[2] = {IDM_LAYOUT_DESKTOP, IDM_LAYOUT_HANDHELD};
 
 // Menus are windows of their own: they take the device's text size explicitly, sub-menus too.
 void SetMenuFont(QMenu* menu) {
@@ -224,6 +227,13 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
     OnCreate();
     setAcceptDrops(true);
     created = true;
+    ShowFirst();
+    OnSize(0, width(), height());
+    StartPlaylist(commandLine);
+    return true;
+}
+
+void LyricsWindow::ShowFirst() {
     if (GetScreenProfile().followsWindow) {
         const WindowSize smallest = DeviceWindowAt(96);
         setMinimumSize(smallest.width, smallest.height);
@@ -233,9 +243,6 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
         resize(screenW, screenH - ScaleY(26));
         show();
     }
-    OnSize(0, width(), height());
-    StartPlaylist(commandLine);
-    return true;
 }
 
 void LyricsWindow::OnCreate() {
@@ -501,6 +508,7 @@ void LyricsWindow::OnInitMenuPopup(QMenu* menu, int popupId) {
     GroupChoices(menu, kRepeatCommands);
     GroupChoices(menu, kShowModeCommands);
     GroupChoices(menu, kSentenceModeCommands);
+    GroupChoices(menu, kLayoutCommands);
 }
 
 void LyricsWindow::ShowLyricsModeMenu() {
@@ -587,6 +595,10 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
         {IDM_DELETE_ALL, "Delete All", [](W& w) { w.CmdDeleteAll(); }},
         {IDM_SORT_BY_NAME, "By File name", [](W& w) { w.CmdSort(IDM_SORT_BY_NAME); }},
         {IDM_SORT_BY_PATH, "By File path", [](W& w) { w.CmdSort(IDM_SORT_BY_PATH); }},
+        {IDM_LAYOUT_DESKTOP, "Desktop", [](W& w) { w.ChooseLayout(kDesktopLayout); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->layout == kDesktopLayout); }},
+        {IDM_LAYOUT_HANDHELD, "Handheld", [](W& w) { w.ChooseLayout(kHandheldLayout); },
+         [](const W& w) { return Checked(w.GetLyricsSettings()->layout == kHandheldLayout); }},
         {IDM_SHELL_OK, "OK", [](W& w) { QMetaObject::invokeMethod(&w, "close", Qt::QueuedConnection); }},
     };
     return table;
@@ -620,6 +632,19 @@ int LyricsWindow::OnCommand(int id) {
         return 0;
     }
     return MainWindow::OnCommand(id);
+}
+
+void LyricsWindow::ChooseLayout(int layout) {
+    LyricsSettings* s = GetLyricsSettings();
+    if (s->layout == layout) return;
+    s->layout = layout;
+    if (!SaveLayout(layout)) {
+        ShowNotice(QStringLiteral("The layout could not be kept in the settings"), 5000);
+        return;
+    }
+    ShowNotice(layout == kDesktopLayout ? QStringLiteral("The desktop layout opens at the next start")
+                                        : QStringLiteral("The handheld layout opens at the next start"),
+               5000);
 }
 
 void LyricsWindow::SetShowMode(int mode) {

@@ -20,6 +20,7 @@
 // switches the display on again, also under hold.
 //
 // Threads: user-interface thread only.
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 
@@ -113,6 +114,18 @@ public:
     void Stop() override;
 
     // ---- new operations ----
+    // The first size and place of the window, shown (the device's screen, or on a desktop the
+    // saved place).
+    virtual void ShowFirst();
+    // View > Layout: the layout the next start opens (kDesktopLayout, kHandheldLayout), kept
+    // in the settings at once.
+    virtual void ChooseLayout(int layout);
+    // The colours the lyric panes draw with: the skin's, in a black frame.
+    struct PaneColors {
+        QColor back, text, highlight;
+        QColor frame = Qt::black;
+    };
+    virtual PaneColors GetPaneColors() const;
     virtual void OnInitMenuPopup(QMenu* menu, int popupId);
     virtual void CmdSort(int command);
     virtual void CmdHold();
@@ -210,7 +223,7 @@ public:
     void ShowHoldNotice();
     // The title line shows text instead of the title for ms milliseconds
     // (lyrics_window_notices.cpp).
-    void ShowNotice(const QString& text, int ms);
+    virtual void ShowNotice(const QString& text, int ms);
     const QString& Notice() const { return noticeText; }
     // Posts WM_HOTKEY for key (a press that must not be lost).
     void PostHotKey(int modifiers, int key);

@@ -153,10 +153,19 @@ void LyricsWindow::ScrollLyrics(int steps) {
     InvalidatePanes();
 }
 
-void LyricsWindow::DrawScrolledLyrics(int pane, QPainter& dc, int width, int height) {
-    const QColor text = ColorFromRef(skin ? skin->GetColor(kTitleColor) : 0);
-    const QColor highlight =
+LyricsWindow::PaneColors LyricsWindow::GetPaneColors() const {
+    PaneColors c;
+    c.back = ColorFromRef(skin ? skin->GetColor(kDispColor) : 0);
+    c.text = ColorFromRef(skin ? skin->GetColor(kTitleColor) : 0);
+    c.highlight =
         ColorFromRef(skin ? static_cast<PocketSkinInfo*>(skin.get())->GetPocketColor(kLyricsHighLightColor) : 0);
+    return c;
+}
+
+void LyricsWindow::DrawScrolledLyrics(int pane, QPainter& dc, int width, int height) {
+    const PaneColors colors = GetPaneColors();
+    const QColor& text = colors.text;
+    const QColor& highlight = colors.highlight;
     const LyricLine* current = lyrics.IsUnsynced() ? nullptr : lyrics.GetVisibleLine(kLyricCurrentSlot).line;
     for (int i = scrolledLine, y = 0; i < lyrics.GetLineCount() && y < height; ++i) {
         const LyricLine& line = lyrics.GetLine(i);
@@ -169,10 +178,10 @@ void LyricsWindow::DrawScrolledLyrics(int pane, QPainter& dc, int width, int hei
 
 void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     const int width = size.width();
-    const QColor back = ColorFromRef(skin ? skin->GetColor(kDispColor) : 0);
-    const QColor text = ColorFromRef(skin ? skin->GetColor(kTitleColor) : 0);
-    const QColor highlight =
-        ColorFromRef(skin ? static_cast<PocketSkinInfo*>(skin.get())->GetPocketColor(kLyricsHighLightColor) : 0);
+    const PaneColors colors = GetPaneColors();
+    const QColor& back = colors.back;
+    const QColor& text = colors.text;
+    const QColor& highlight = colors.highlight;
     dc.fillRect(QRect(QPoint(0, 0), size), back);
     dc.setFont(textFont);
     glideWidth[pane == 0 ? 0 : 1] = width;  // narrowed below where Scroll Sentence knows its lines

@@ -6,19 +6,15 @@
 
 #include <string>
 
-#include "engine/player_engine.h"
+#include "engine/input/file_formats.h"
+#include "engine/playable_extensions.h"
 #include "settings/desktop_associations.h"
 #include "settings/file_types.h"
-#include "settings/known_extensions.h"
 #include "settings/qt/option_pages.h"
 
 namespace vl {
 
 namespace {
-
-bool IsPlaylistType(const std::wstring& extension) {
-    return IsKnownExtension(extension, true) && !IsKnownExtension(extension, false);
-}
 
 class AssociationsPage : public PropertyPage {
 public:
@@ -34,28 +30,16 @@ public:
     }
 
     void OnInitDialog() override {
-        for (const wchar_t* extension : kKnownExtensions)
-            AddRow(extension, IsPlaylistType(extension) ? kPlaylistClass : kAudioFileClass);
-        PlayerEngine* engine = settings_.optionsEngine;
-        for (int i = 0; engine && i < engine->GetPluginCount(); ++i) {
-            const VlDecoderRecord* record = engine->GetPlugin(i);
-            if (!record) continue;
-            int count = record->GetExtensionCount();
-            for (int e = 0; e < count; ++e) {
-                wchar_t extension[32] = {}, description[260] = {};
-                if (!record->GetExtension(e, extension, description)) continue;
-                extension[31] = 0;
-                std::wstring text(extension);
-                if (text.empty() || IsKnownExtension(text, false) || HasRow(text)) continue;
-                AddRow(text, kAudioFileClass);
-            }
-        }
+        for (const std::wstring& extension : ExtensionsOf({FormatPlayer::kBuiltIn, FormatPlayer::kPlaylist}))
+            AddRow(extension, IsPlaylistExtension(extension) ? kPlaylistClass : kAudioFileClass);
+        for (const std::wstring& extension : PluginExtensions(settings_.optionsEngine))
+            if (!HasRow(extension)) AddRow(extension, kAudioFileClass);
     }
 
     void OnApply() override {
         for (int i = 0; i < list_->count(); ++i) {
             std::wstring extension = list_->item(i)->text().toStdWString();
-            bool playlist = IsPlaylistType(extension);
+            bool playlist = IsPlaylistExtension(extension);
             const wchar_t* className = playlist ? kPlaylistClass : kAudioFileClass;
             bool ticked = list_->item(i)->checkState() == Qt::Checked;
             bool registered = IsFileTypeRegistered(extension, className);

@@ -42,6 +42,7 @@ const DialogShot kDialogShots[] = {
     {"options-decoder", Run<IDM_OPTIONS>, "Decoder"},
     {"options-buttons", Run<IDM_OPTIONS>, "Buttons"},
     {"options-replaygain", Run<IDM_OPTIONS>, "ReplayGain"},
+    {"options-associations", Run<IDM_OPTIONS>, "Associations"},
     {"effects", Run<IDM_EFFECTS>},
     {"browser", Run<IDM_OPEN_FILE>},
     {"playlist", Run<IDM_MODIFY_PLAYLIST>},

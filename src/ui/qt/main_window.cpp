@@ -249,7 +249,10 @@ bool MainWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) 
     for (const Accelerator& a : GetAccelerators()) {
         if (a.key != key) continue;
         // Like virtual-key accelerators: the modifiers must be exactly the ones listed.
-        if (held != (a.ctrl ? Qt::KeyboardModifiers(Qt::ControlModifier) : Qt::KeyboardModifiers())) continue;
+        Qt::KeyboardModifiers wanted;
+        if (a.ctrl) wanted |= Qt::ControlModifier;
+        if (a.shift) wanted |= Qt::ShiftModifier;
+        if (held != wanted) continue;
         OnCommand(a.command);
         return true;
     }

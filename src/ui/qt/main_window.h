@@ -49,11 +49,12 @@ class PlayerSettings;
 class PlaylistDialog;
 class SkinInfo;
 
-// One accelerator: a Qt key, whether Ctrl must be held, and the command it sends.
+// One accelerator: a Qt key, whether Ctrl (and Shift) must be held, and the command it sends.
 struct Accelerator {
     int key;
     bool ctrl;
     int command;
+    bool shift = false;
 };
 
 // Which popup menu ShowMenu builds.

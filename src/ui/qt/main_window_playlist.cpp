@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 
+#include "engine/playable_extensions.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
@@ -198,9 +199,8 @@ bool MainWindow::BrowseFiles(bool add) {
     if (dialogBusy) return false;
     dialogBusy = 1;
     FileBrowserRequest request;
-    request.extensions = {L"rmp", L"mp3", L"mp2", L"mpa", L"ogg", L"wav"};
-    // Files of the plug-in formats are offered too, as a folder adds them.
-    for (const std::wstring& extension : PluginExtensions(engine.get())) request.extensions.push_back(extension);
+    // The files a folder would add, the plug-in formats' too.
+    request.extensions = PlayableExtensions(engine.get());
     request.includeSubfolders = settings->searchSubFolders != 0;
     QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
     int result = BrowseForFiles(request, owner);

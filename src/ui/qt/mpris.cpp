@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/input/cover_art_cache.h"
+#include "engine/input/file_formats.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/text.h"
@@ -53,14 +54,9 @@ public:
         return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
     }
     QStringList SupportedMimeTypes() const {
-        return {QStringLiteral("audio/mpeg"),     QStringLiteral("audio/ogg"),
-                QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-wav"),
-                QStringLiteral("audio/flac"),     QStringLiteral("audio/x-mpegurl"),
-                QStringLiteral("audio/x-scpls"),  QStringLiteral("audio/mp4"),
-                QStringLiteral("audio/aac"),      QStringLiteral("audio/x-opus+ogg"),
-                QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-ape"),
-                QStringLiteral("audio/x-wavpack"), QStringLiteral("audio/x-musepack"),
-                QStringLiteral("audio/x-tta"),    QStringLiteral("audio/x-aiff")};
+        QStringList types;
+        for (const std::string& type : AllMimeTypes()) types << QString::fromStdString(type);
+        return types;
     }
 
 public slots:

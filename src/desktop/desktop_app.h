@@ -1,0 +1,12 @@
+#pragma once
+// The application object of a desktop start: its window is the desktop layout.
+#include "lyrics/qt/lyrics_app.h"
+
+namespace vl {
+
+class DesktopApp : public LyricsApp {
+public:
+    MainWindow* CreateMainWindow() override;
+};
+
+}  // namespace vl

@@ -1,0 +1,241 @@
+// The desktop layout's commands, menus and keys.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "desktop/desktop_window.h"
+#include "ui/commands.h"
+
+namespace vl {
+
+namespace {
+
+constexpr MenuEntry kSortItems[] = {{IDM_SORT_BY_NAME, "By File Name"}, {IDM_SORT_BY_PATH, "By File Path"}};
+constexpr MenuEntry kRepeatItems[] = {{IDM_REPEAT_NONE, "Off"}, {IDM_REPEAT_ALL, "All Songs"},
+                                      {IDM_REPEAT_ONE, "This Song"}, {0}, {IDM_REPEAT, "Next Choice"}};
+constexpr MenuEntry kLayoutItems[] = {{IDM_LAYOUT_DESKTOP}, {IDM_LAYOUT_HANDHELD}};
+constexpr MenuEntry kShowItems[] = {
+    {IDM_SHOW_PLAYLIST, "Playlist"},
+    {IDM_SHOW_PLAYLIST_LYRICS, "Playlist and Lyrics"},
+    {IDM_SHOW_LYRICS, "Lyrics"},
+    {IDM_SHOW_LYRICS_COMPARISON, "Lyrics and Second Text"},
+    {IDM_SHOW_ALL, "Playlist, Lyrics and Second Text"},
+    {0},
+    {IDM_LYRICS_MODE, "Next Arrangement"}};
+constexpr MenuEntry kLineItems[] = {{IDM_ONE_SENTENCE, "One Line"},
+                                    {IDM_SCROLL_SENTENCE, "Scrolling Lines"},
+                                    {IDM_MULTI_SENTENCE, "Lines from the Current One"}};
+
+constexpr MenuEntry kFileMenu[] = {{IDM_OPEN_FILE, "&Open Files..."},
+                                   {IDM_OPEN_FOLDER},
+                                   {IDM_OPEN_URL, "Open &Location..."},
+                                   {IDM_ADD_FILE, "&Add Files..."},
+                                   {0},
+                                   {IDM_SAVE_PLAYLIST, "&Save Playlist..."},
+                                   {IDM_MODIFY_PLAYLIST, "Playlist &Window..."},
+                                   {0},
+                                   {IDM_EXIT, "&Quit"}};
+constexpr MenuEntry kEditMenu[] = {{IDM_SELECT_ALL},
+                                   {0},
+                                   {IDM_MOVE_SELECTED_UP, "Move &Up"},
+                                   {IDM_MOVE_SELECTED_DOWN, "Move &Down"},
+                                   {IDM_DELETE_SELECTED, "&Remove"},
+                                   {IDM_DELETE_ALL, "Remove A&ll"},
+                                   SubMenu("S&ort", kSortItems),
+                                   {0},
+                                   {IDM_OPTIONS, "&Preferences..."}};
+constexpr MenuEntry kViewMenu[] = {SubMenu("&Show", kShowItems),
+                                   SubMenu("Lyric &Lines", kLineItems),
+                                   {0},
+                                   {IDM_TEXT_BIGGER},
+                                   {IDM_TEXT_SMALLER},
+                                   {IDM_TEXT_NORMAL},
+                                   {0},
+                                   {IDM_DESKTOP_LYRICS, "&Desktop Lyrics"},
+                                   {IDM_TOP_MOST, "Always on &Top"},
+                                   {0},
+                                   SubMenu("La&yout", kLayoutItems)};
+constexpr MenuEntry kPlaybackMenu[] = {{IDM_PLAY_PAUSE, "&Play/Pause"},
+                                       {IDM_STOP, "&Stop"},
+                                       {IDM_PREVIOUS, "Pre&vious"},
+                                       {IDM_NEXT, "&Next"},
+                                       {IDM_PLAY_SELECTED, "Play Se&lected"},
+                                       {IDM_PLAY_STOP, "Play Selected or Stop"},
+                                       {0},
+                                       {IDM_REWIND, "&Rewind"},
+                                       {IDM_FORWARD, "&Fast Forward"},
+                                       {IDM_MARK, "&A-B Repeat"},
+                                       {0},
+                                       SubMenu("R&epeat", kRepeatItems),
+                                       {IDM_SHUFFLE, "S&huffle"},
+                                       {0},
+                                       {IDM_VOLUME_UP, "Volume &Up"},
+                                       {IDM_VOLUME_DOWN, "Volume &Down"},
+                                       {0},
+                                       {IDM_SLEEP_TIMER, "Sleep &Timer..."}};
+constexpr MenuEntry kLyricsMenu[] = {{IDM_DOWNLOAD_LYRICS, "&Download Lyrics..."},
+                                     {IDM_EDIT_LYRICS, "&Edit Lyrics..."},
+                                     {IDM_SHARE_LYRICS, "&Share Lyrics..."},
+                                     {IDM_WRITE_LYRICS_TAGS, "&Write Lyrics into the Song"},
+                                     {0},
+                                     {IDM_LYRICS_FORWARD, "Show Lyrics 0.5 s &Earlier"},
+                                     {IDM_LYRICS_BACKWARD, "Show Lyrics 0.5 s &Later"},
+                                     {IDM_SAVE_OFFSET, "Save &Offset"},
+                                     {IDM_APPLY_OFFSET, "&Apply Offset to the Times"}};
+constexpr MenuEntry kToolsMenu[] = {{IDM_EFFECTS, "&Effects..."}};
+constexpr MenuEntry kHelpMenu[] = {{IDM_SHOW_KEYS}, {0}, {IDM_ABOUT, "&About Versolune"}};
+
+
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+
+}  // namespace
+
+const std::vector<DesktopMenu>& DesktopMenus() {
+    static const std::vector<DesktopMenu> menus = {
+        {"&File", kFileMenu, int(std::size(kFileMenu))},
+        {"&Edit", kEditMenu, int(std::size(kEditMenu))},
+        {"&View", kViewMenu, int(std::size(kViewMenu))},
+        {"&Playback", kPlaybackMenu, int(std::size(kPlaybackMenu))},
+        {"&Lyrics", kLyricsMenu, int(std::size(kLyricsMenu))},
+        {"&Tools", kToolsMenu, int(std::size(kToolsMenu))},
+        {"&Help", kHelpMenu, int(std::size(kHelpMenu))},
+    };
+    return menus;
+}
+
+// The desktop's standard keys first; then the handheld layout's Ctrl keys that collide with
+// none of them, with their old meaning. Space, the arrows and the media keys are the command
+// rows' own desktop keys in both layouts.
+const std::vector<DesktopLayoutKey>& DesktopKeys() {
+    static const std::vector<DesktopLayoutKey> keys = {
+        {IDM_OPEN_FILE, Qt::Key_O, kCtrl},
+        {IDM_OPEN_FOLDER, Qt::Key_O, kCtrlShift},
+        {IDM_OPEN_URL, Qt::Key_L, kCtrl},
+        {IDM_SAVE_PLAYLIST, Qt::Key_S, kCtrl},
+        {IDM_SELECT_ALL, Qt::Key_A, kCtrl},
+        {IDM_DELETE_SELECTED, Qt::Key_Delete, kNone},
+        {IDM_EXIT, Qt::Key_Q, kCtrl},
+        {IDM_OPTIONS, Qt::Key_Comma, kCtrl},
+        {IDM_SHOW_KEYS, Qt::Key_F1, kNone},
+        {IDM_TEXT_BIGGER, Qt::Key_Plus, kCtrl},
+        {IDM_TEXT_BIGGER, Qt::Key_Equal, kCtrl},
+        {IDM_TEXT_SMALLER, Qt::Key_Minus, kCtrl},
+        {IDM_TEXT_NORMAL, Qt::Key_0, kCtrl},
+        {IDM_PLAY_SELECTED, Qt::Key_Return, kNone},
+        {IDM_STOP, Qt::Key_X, kCtrl},
+        {IDM_NEXT, Qt::Key_N, kCtrl},
+        {IDM_FORWARD, Qt::Key_B, kCtrl},
+        {IDM_REPEAT, Qt::Key_R, kCtrl},
+        {IDM_SHUFFLE, Qt::Key_H, kCtrl},
+        {IDM_EFFECTS, Qt::Key_E, kCtrl},
+        {IDM_VOLUME_UP, Qt::Key_Y, kCtrl},
+        {IDM_VOLUME_DOWN, Qt::Key_T, kCtrl},
+        {IDM_DESKTOP_LYRICS, Qt::Key_D, kCtrl},
+        {IDM_LYRICS_MODE, Qt::Key_M, kCtrl},
+    };
+    return keys;
+}
+
+const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
+    using W = DesktopWindow;
+    static const CommandTable<DesktopWindow> table = {
+        {IDM_OPEN_FOLDER, "Open &Folder...", [](W& w) { w.CmdOpenFolder(); }},
+        {IDM_SELECT_ALL, "Select &All", [](W& w) { w.CmdSelectAll(); }},
+        {IDM_TEXT_BIGGER, "&Bigger Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() + 1); }},
+        {IDM_TEXT_SMALLER, "S&maller Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() - 1); }},
+        {IDM_TEXT_NORMAL, "&Normal Lyrics Size", [](W& w) { w.SetLyricsPointSize(0); }},
+        {IDM_SHOW_KEYS, "&Keyboard Shortcuts", [](W& w) { w.CmdShowKeys(); }},
+    };
+    return table;
+}
+
+const char* DesktopWindow::CommandText(int id) {
+    const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id);
+    return row ? row->text : LyricsWindow::CommandText(id);
+}
+
+int DesktopWindow::CommandState(int id) const {
+    const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id);
+    if (!row) return LyricsWindow::CommandState(id);
+    return row->checked ? row->checked(*this) : kNotCheckable;
+}
+
+int DesktopWindow::OnCommand(int id) {
+    if (const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id)) {
+        NoteActivity();
+        row->run(*this);
+        return 0;
+    }
+    return LyricsWindow::OnCommand(id);
+}
+
+const std::vector<Accelerator>& DesktopWindow::GetAccelerators() {
+    if (accelerators.empty())
+        for (const DesktopLayoutKey& k : DesktopKeys())
+            accelerators.push_back(Accelerator{k.key, (k.modifiers & Qt::ControlModifier) != 0, k.command,
+                                               (k.modifiers & Qt::ShiftModifier) != 0});
+    return accelerators;
+}
+
+bool DesktopWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
+    // Ctrl and "+" is Ctrl+Shift on keyboards where "+" is a shifted key.
+    if (key == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
+    return LyricsWindow::TranslateAccelerator(key, modifiers);
+}
+
+void DesktopWindow::CmdOpenFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Open Folder"));
+    if (folder.isEmpty()) return;
+    // The folder's songs replace the list only when it has any: a folder with nothing to play
+    // leaves the list as it was.
+    const int before = GetEntryCount();
+    AddFolder(folder.toStdWString());
+    const int added = GetEntryCount() - before;
+    if (added <= 0) {
+        ShowStatus(QStringLiteral("%1 has nothing to play; the playlist is kept").arg(folder));
+        return;
+    }
+    for (int i = before - 1; i >= 0; --i) DeleteEntry(i);
+    Play(0);
+}
+
+void DesktopWindow::CmdSelectAll() {
+    if (listView) listView->selectAll();
+}
+
+void DesktopWindow::CmdShowKeys() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* table = new QTableWidget(static_cast<int>(DesktopKeys().size()), 2, &dialog);
+    table->setObjectName(QStringLiteral("keys"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Command")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    int row = 0;
+    for (const DesktopLayoutKey& k : DesktopKeys()) {
+        const QString key = QKeySequence(QKeyCombination(k.modifiers, Qt::Key(k.key))).toString(QKeySequence::NativeText);
+        QString text = QString::fromUtf8(CommandText(k.command)).remove(QLatin1Char('&'));
+        if (text.endsWith(QStringLiteral("..."))) text.chop(3);
+        table->setItem(row, 0, new QTableWidgetItem(key));
+        table->setItem(row, 1, new QTableWidgetItem(text));
+        ++row;
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    column->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    dialog.resize(420, 520);
+    dialog.exec();
+}
+
+}  // namespace vl

@@ -1,0 +1,314 @@
+// The desktop layout's frame: the menu bar, the transport bar, the splitter of the list and
+// the lyric panes, the status line, the desktop's font and palette, and what it keeps.
+#include "desktop/desktop_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/transport_bar.h"
+#include "engine/player_engine.h"
+#include "lyrics/lyrics_settings.h"
+#include "lyrics/qt/lyrics_pane.h"
+#include "platform/registry.h"
+#include "platform/wave_out.h"
+#include "settings/registry_keys.h"
+#include "ui/commands.h"
+
+namespace vl {
+
+namespace {
+
+const wchar_t kLyricsPointsValue[] = L"DesktopLyricsPoints";
+const wchar_t kGeometryValue[] = L"DesktopGeometry";
+const wchar_t kSplitterValue[] = L"DesktopSplitter";
+const wchar_t kPaneSplitterValue[] = L"DesktopPaneSplitter";
+
+// The lyrics are a little larger than the desktop's text, so that they read from a distance.
+int NormalLyricsPoints() {
+    const double base = QApplication::font().pointSizeF();
+    return static_cast<int>(std::lround((base > 0 ? base : 10.0) * 1.4));
+}
+
+// Widget states kept as text in the settings.
+std::wstring KeptBytes(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()).toStdWString(); }
+QByteArray KeptBytes(const std::wstring& text) {
+    return QByteArray::fromBase64(QString::fromStdWString(text).toLatin1());
+}
+
+QByteArray ReadKept(const wchar_t* name) {
+    RegKey key;
+    std::wstring text;
+    if (!key.Open(HKEY_CURRENT_USER, kSettingsKey)) return QByteArray();
+    if (!key.QueryString(name, text, 8192)) text.clear();
+    key.Close();
+    return KeptBytes(text);
+}
+
+// A lyric pane sits in a margin of its own colour, so that no line touches the frame.
+QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(pane->objectName() + QStringLiteral("Frame"));
+    frame->setAutoFillBackground(true);
+    frame->setBackgroundRole(QPalette::Base);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(16, 8, 16, 8);
+    box->addWidget(pane);
+    return frame;
+}
+
+}  // namespace
+
+DesktopWindow::DesktopWindow() = default;
+
+DesktopWindow::~DesktopWindow() = default;
+
+// ---------------------------------------------------------------- frame
+
+void DesktopWindow::CreateMenuBar() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* menus = new QMenuBar(this);
+    menus->setObjectName(QStringLiteral("menus"));
+    menus->setNativeMenuBar(false);
+    menuBar = menus;
+    for (const DesktopMenu& top : DesktopMenus()) {
+        QMenu* menu = menus->addMenu(QString::fromLatin1(top.title));
+        menu->setObjectName(QString::fromLatin1(top.title).remove(QLatin1Char('&')));
+        FillMenu(menu, top.items, top.count, CommandText);
+        ShowKeys(menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnInitMenuPopup(menu, 0); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { menuOpen = 0; });
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+            if (int id = action->data().toInt()) PostCommand(this, id);
+        });
+    }
+    column->setMenuBar(menus);
+
+    transport = new TransportBar(this);
+    transport->onCommand = [this](int id) {
+        OnCommand(id);
+        RefreshTransport();
+    };
+    transport->onSeek = [this](int ms) {
+        SeekTo(ms);
+        RefreshTransport();
+    };
+    transport->onVolume = [this](int percent) {
+        const uint32_t level = static_cast<uint32_t>(std::lround(percent * 65535.0 / 100.0));
+        SetWaveVolume(level * 0x10001u);
+    };
+    transport->NameKeys([this](int id) { return KeyText(id); });
+    column->addWidget(transport);
+
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    paneSplitter = new QSplitter(Qt::Vertical, splitter);
+    paneSplitter->setObjectName(QStringLiteral("paneSplitter"));
+    paneSplitter->setChildrenCollapsible(false);
+    column->addWidget(splitter, 1);
+
+    statusLine = new QLabel(this);
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setTextFormat(Qt::PlainText);
+    statusLine->setContentsMargins(8, 2, 8, 2);
+    statusLine->setMinimumWidth(1);
+    column->addWidget(statusLine);
+}
+
+void DesktopWindow::ComputeLayout() {
+    clientWidth = windowWidth = width();
+    clientHeight = windowHeight = height();
+}
+
+bool DesktopWindow::LoadSkin() {
+    textFont = QApplication::font();
+    textFont.setPointSize(lyricsPoints > 0 ? lyricsPoints : NormalLyricsPoints());
+    return true;
+}
+
+void DesktopWindow::ShowFirst() {
+    const QByteArray kept = ReadKept(kGeometryValue);
+    if (kept.isEmpty() || !restoreGeometry(kept)) {
+        // A first start: most of the screen, centred.
+        const QScreen* screen = QApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        const QSize size(std::min(1200, area.width() * 9 / 10), std::min(760, area.height() * 9 / 10));
+        resize(size);
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    setMinimumSize(480, 320);
+    show();
+}
+
+void DesktopWindow::OnSize(int type, int width, int height) {
+    if (type == 1) {
+        MainWindow::OnSize(type, width, height);
+        return;
+    }
+    ComputeLayout();
+    ApplyShowMode();
+}
+
+void DesktopWindow::resizeEvent(QResizeEvent* e) {
+    // The layout places every child: none of the device screen's geometry applies.
+    QWidget::resizeEvent(e);
+    ComputeLayout();
+}
+
+void DesktopWindow::OnPaint(QPainter& dc, const QRect& paintRect) { dc.fillRect(paintRect, palette().window()); }
+
+void DesktopWindow::ApplyShowMode() {
+    if (!listView || !lyricsPane || !splitter) return;
+    if (!placed) {
+        placed = true;
+        listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        listView->setFont(QApplication::font());
+        lyricsPane->setObjectName(QStringLiteral("lyricsPane"));
+        comparisonPane->setObjectName(QStringLiteral("comparisonPane"));
+        lyricsPane->setAccessibleName(QStringLiteral("Lyrics"));
+        comparisonPane->setAccessibleName(QStringLiteral("Second text of the lyrics"));
+        splitter->insertWidget(0, listView);
+        paneSplitter->addWidget(PaneFrame(lyricsPane, paneSplitter));
+        paneSplitter->addWidget(PaneFrame(comparisonPane, paneSplitter));
+        splitter->setStretchFactor(0, 2);
+        splitter->setStretchFactor(1, 3);
+        const QByteArray keptSplit = ReadKept(kSplitterValue);
+        if (keptSplit.isEmpty() || !splitter->restoreState(keptSplit))
+            splitter->setSizes({width() * 2 / 5, width() * 3 / 5});
+        const QByteArray keptPanes = ReadKept(kPaneSplitterValue);
+        if (keptPanes.isEmpty() || !paneSplitter->restoreState(keptPanes))
+            paneSplitter->setSizes({height() / 2, height() / 2});
+    }
+    const int mode = GetLyricsSettings()->showMode;
+    listView->setVisible(mode == 0 || mode == 1 || mode == 4);
+    paneSplitter->setVisible(mode != 0);
+    lyricsPane->parentWidget()->setVisible(mode != 0);
+    comparisonPane->parentWidget()->setVisible(mode == 3 || mode == 4);
+    lyricsPane->show();
+    comparisonPane->show();
+    lyricsLastPosition = -1000.0;
+    InvalidatePanes();
+}
+
+void DesktopWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
+    // Each pane is as tall as the splitter makes it: as many lines as fit, the gliding line in
+    // the middle.
+    paneHeight = size.height();
+    scrollBase = size.height() / 2;
+    LyricsWindow::DrawLyricsPane(pane, dc, size);
+}
+
+LyricsWindow::PaneColors DesktopWindow::GetPaneColors() const {
+    const QPalette& p = palette();
+    // No frame of its own: the pane is the inside of its margin.
+    const QColor back = p.color(QPalette::Base);
+    return PaneColors{back, p.color(QPalette::Text), p.color(QPalette::Highlight), back};
+}
+
+void DesktopWindow::SetLyricsPointSize(int points) {
+    lyricsPoints = points > 0 ? std::clamp(points, 6, 72) : NormalLyricsPoints();
+    LoadSkin();
+    lyricsLastPosition = -1000.0;
+    InvalidatePanes();
+    ShowStatus(QStringLiteral("Lyrics at %1 points").arg(lyricsPoints));
+}
+
+void DesktopWindow::ShowStatus(const QString& text) { ShowNotice(text, 10000); }
+
+void DesktopWindow::ShowNotice(const QString& text, int ms) {
+    if (!statusLine) return;
+    statusLine->setText(text);
+    statusLine->setToolTip(text);
+    // A message stays long enough to be read.
+    QTimer::singleShot(std::max(ms, 10000), statusLine, [line = statusLine, text] {
+        if (line->text() == text) line->clear();
+    });
+}
+
+// ---------------------------------------------------------------- settings
+
+void DesktopWindow::LoadSettings() {
+    MainWindow::LoadSettings();
+    RegKey key;
+    int32_t points = 0, sentence = -1;
+    if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
+        if (!key.QueryDword(kLyricsPointsValue, points, true)) points = 0;
+        if (!key.QueryDword(L"SentenceMode", sentence, true)) sentence = -1;
+        key.Close();
+    }
+    lyricsPoints = points >= 6 && points <= 72 ? points : NormalLyricsPoints();
+    // A desktop has room for more than one line: unless the user chose, the lines scroll.
+    if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
+}
+
+void DesktopWindow::SaveSettings() {
+    LyricsWindow::SaveSettings();
+    RegKey key;
+    if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return;
+    key.SetDword(kLyricsPointsValue, lyricsPoints);
+    if (placed) {
+        key.SetString(kGeometryValue, KeptBytes(saveGeometry()));
+        key.SetString(kSplitterValue, KeptBytes(splitter->saveState()));
+        key.SetString(kPaneSplitterValue, KeptBytes(paneSplitter->saveState()));
+    }
+    key.Close();
+}
+
+// ---------------------------------------------------------------- the playing song
+
+void DesktopWindow::RefreshTransport() {
+    if (!transport || !engine || !settings) return;
+    TransportState s;
+    s.state = engine->GetState();
+    s.positionMs = engine->GetPosition();
+    s.lengthMs = engine->GetDuration();
+    s.volume = static_cast<int>(std::lround((GetWaveVolume() & 0xFFFF) * 100.0 / 65535.0));
+    s.repeat = settings->repeat;
+    s.shuffle = settings->shuffle != 0;
+    const int index = GetCurrentIndex();
+    if (const PlaylistEntry* entry = index >= 0 ? GetEntry(index) : nullptr) {
+        std::wstring title = entry->tags.title;
+        if (title.empty()) GetEntryTitle(index, title);
+        s.title = QString::fromStdWString(title);
+        s.artist = QString::fromStdWString(entry->tags.artist);
+        s.album = QString::fromStdWString(entry->tags.album);
+    }
+    transport->Show(s);
+}
+
+void DesktopWindow::UpdateTime() {
+    LyricsWindow::UpdateTime();
+    RefreshTransport();
+}
+
+void DesktopWindow::OnEngineState(int state, int detail) {
+    LyricsWindow::OnEngineState(state, detail);
+    RefreshTransport();
+}
+
+void DesktopWindow::OnEngineTrack() {
+    LyricsWindow::OnEngineTrack();
+    RefreshTransport();
+}
+
+bool DesktopWindow::Play(int index) {
+    const bool ok = LyricsWindow::Play(index);
+    RefreshTransport();
+    return ok;
+}
+
+}  // namespace vl

@@ -1,0 +1,109 @@
+#pragma once
+// The desktop layout of the player window: the desktop's menu bar at the top (File, Edit,
+// View, Playback, Lyrics, Tools, Help), the transport bar under it, and the playlist beside the
+// lyric panes in a splitter the user moves; a status line at the bottom. The lyrics draw in
+// the desktop's font at the size the user sets (Ctrl+plus, Ctrl+minus): a bigger window shows
+// more lines, never bigger letters. The colours are the desktop's palette.
+//
+// It is the lyrics window's engine, playlist, lyrics, settings and commands with another face:
+// no skin, no device screen, no hardware buttons. Its keys are the desktop's standard ones
+// (DesktopKeys()); the handheld accelerators that do not collide with them keep their meaning.
+#include <QString>
+
+#include <vector>
+
+#include "lyrics/qt/lyrics_window.h"
+
+class QLabel;
+class QSplitter;
+
+namespace vl {
+
+class TransportBar;
+
+// One key of the desktop layout: a Qt key with its modifiers, and the command it sends.
+struct DesktopLayoutKey {
+    int command;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// The desktop layout's key table, beside the command rows: every key once.
+const std::vector<DesktopLayoutKey>& DesktopKeys();
+
+// The menus of the desktop layout, in their order.
+struct DesktopMenu {
+    const char* title;
+    const MenuEntry* items;
+    int count;
+};
+const std::vector<DesktopMenu>& DesktopMenus();
+
+class DesktopWindow : public LyricsWindow {
+    Q_OBJECT
+
+public:
+    DesktopWindow();
+    ~DesktopWindow() override;
+
+    // ---- replaced operations ----
+    const std::vector<Accelerator>& GetAccelerators() override;
+    bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) override;
+    int OnCommand(int id) override;
+    int CommandState(int id) const override;
+    // The desktop layout's own commands; the lyrics window's and the player's follow them.
+    static const CommandTable<DesktopWindow>& Commands();
+    static const char* CommandText(int id);
+    void ShowFirst() override;
+    void OnPaint(QPainter& dc, const QRect& paintRect) override;
+    void OnSize(int type, int width, int height) override;
+    void OnLButtonDown(int, int) override {}
+    void OnMouseMove(int, int, int) override {}
+    void OnLButtonUp(int, int) override {}
+    bool OnMouseWheel(int, int, int) override { return false; }
+    QString ButtonToolTip(int, int) override { return QString(); }
+    void CreateMenuBar() override;
+    void ComputeLayout() override;
+    void ScaleMenuBar() override {}
+    bool LoadSkin() override;
+    SkinInfo* CreateSkin() override { return nullptr; }
+    void ApplyShowMode() override;
+    void RegisterButtons() override {}
+    void UnregisterButtons() override {}
+    void UpdateTime() override;
+    void OnEngineState(int state, int detail) override;
+    void OnEngineTrack() override;
+    bool Play(int index) override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    void DrawLyricsPane(int pane, QPainter& dc, const QSize& size) override;
+    PaneColors GetPaneColors() const override;
+    // Notes go to the status line.
+    void ShowNotice(const QString& text, int ms) override;
+
+    // ---- the desktop layout's own ----
+    // The lyrics' size in points, kept; clamped to 6..72, 0: the normal size.
+    void SetLyricsPointSize(int points);
+    int LyricsPointSize() const { return lyricsPoints; }
+    // Shows a message in the status line.
+    void ShowStatus(const QString& text);
+    void CmdOpenFolder();
+    void CmdSelectAll();
+    void CmdShowKeys();
+    // The transport bar shows the engine's state now.
+    void RefreshTransport();
+
+    TransportBar* transport = nullptr;
+    QSplitter* splitter = nullptr;      // the list | the lyric panes
+    QSplitter* paneSplitter = nullptr;  // the lyrics | the comparison
+    QLabel* statusLine = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    int lyricsPoints = 0;  // 0 until the settings are read
+    bool placed = false;
+};
+
+}  // namespace vl

@@ -1,0 +1,226 @@
+#include "desktop/transport_bar.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ui/commands.h"
+
+namespace vl {
+
+QString ClockText(int ms, bool remaining) {
+    const int total = std::max(0, ms) / 1000;
+    const int h = total / 3600, m = total / 60 % 60, s = total % 60;
+    QString text = h ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'))
+                     : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+    return remaining ? QStringLiteral("\u2212") + text : text;
+}
+
+namespace {
+
+// The desktop's icon of that name, else the style's own.
+QIcon ThemeIcon(const QWidget* w, const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), w->style()->standardIcon(fallback));
+}
+
+QIcon ThemeIcon(const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); }
+
+// A toggle shows the theme's icon where there is one, else its name.
+void DressToggle(QToolButton* button, const char* icon, const QString& text) {
+    button->setText(text);
+    const QIcon image = ThemeIcon(icon);
+    if (image.isNull()) {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    } else {
+        button->setIcon(image);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+}
+
+const char* const kRepeatNames[3] = {"off", "all songs", "this song"};
+
+}  // namespace
+
+TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("transportBar"));
+    auto* row = new QHBoxLayout(this);
+    prev_ = AddButton(IDM_PREVIOUS, QStringLiteral("Previous"));
+    prev_->setIcon(ThemeIcon(this, "media-skip-backward", QStyle::SP_MediaSkipBackward));
+    play_ = AddButton(IDM_PLAY_PAUSE, QStringLiteral("Play"));
+    play_->setIcon(ThemeIcon(this, "media-playback-start", QStyle::SP_MediaPlay));
+    stop_ = AddButton(IDM_STOP, QStringLiteral("Stop"));
+    stop_->setIcon(ThemeIcon(this, "media-playback-stop", QStyle::SP_MediaStop));
+    next_ = AddButton(IDM_NEXT, QStringLiteral("Next"));
+    next_->setIcon(ThemeIcon(this, "media-skip-forward", QStyle::SP_MediaSkipForward));
+    for (QToolButton* b : {prev_, play_, stop_, next_}) {
+        b->setIconSize(QSize(24, 24));
+        row->addWidget(b);
+    }
+
+    art_ = new QLabel(this);
+    art_->setObjectName(QStringLiteral("cover"));
+    art_->setAccessibleName(QStringLiteral("Cover"));
+    art_->setFixedSize(48, 48);
+    art_->setScaledContents(true);
+    art_->hide();
+    row->addSpacing(8);
+    row->addWidget(art_);
+
+    // The song and the seek slider under it, with the times on either side.
+    auto* middle = new QVBoxLayout();
+    middle->setSpacing(2);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("songTitle"));
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setMinimumWidth(1);
+    detail_ = new QLabel(this);
+    detail_->setObjectName(QStringLiteral("songDetail"));
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setMinimumWidth(1);
+    auto* song = new QHBoxLayout();
+    song->addWidget(title_, 0);
+    song->addWidget(detail_, 1);
+    middle->addLayout(song);
+    auto* times = new QHBoxLayout();
+    elapsed_ = new QLabel(ClockText(0), this);
+    elapsed_->setObjectName(QStringLiteral("elapsed"));
+    elapsed_->setAccessibleName(QStringLiteral("Elapsed time"));
+    seek_ = new QSlider(Qt::Horizontal, this);
+    seek_->setObjectName(QStringLiteral("seek"));
+    seek_->setAccessibleName(QStringLiteral("Position"));
+    seek_->setToolTip(QStringLiteral("Position in the song"));
+    seek_->setPageStep(10000);
+    seek_->setSingleStep(5000);
+    seek_->setEnabled(false);
+    remaining_ = new QLabel(ClockText(0, true), this);
+    remaining_->setObjectName(QStringLiteral("remaining"));
+    remaining_->setAccessibleName(QStringLiteral("Time left"));
+    remaining_->setToolTip(QStringLiteral("Time left"));
+    length_ = new QLabel(ClockText(0), this);
+    length_->setObjectName(QStringLiteral("length"));
+    length_->setAccessibleName(QStringLiteral("Length"));
+    length_->setToolTip(QStringLiteral("Length of the song"));
+    times->addWidget(elapsed_);
+    times->addWidget(seek_, 1);
+    times->addWidget(remaining_);
+    times->addWidget(new QLabel(QStringLiteral("/"), this));
+    times->addWidget(length_);
+    middle->addLayout(times);
+    row->addLayout(middle, 1);
+
+    repeat_ = AddButton(IDM_REPEAT, QStringLiteral("Repeat"));
+    repeat_->setCheckable(true);
+    DressToggle(repeat_, "media-playlist-repeat", QStringLiteral("Repeat"));
+    shuffle_ = AddButton(IDM_SHUFFLE, QStringLiteral("Shuffle"));
+    shuffle_->setCheckable(true);
+    DressToggle(shuffle_, "media-playlist-shuffle", QStringLiteral("Shuffle"));
+    row->addSpacing(8);
+    row->addWidget(repeat_);
+    row->addWidget(shuffle_);
+
+    auto* speaker = new QLabel(this);
+    speaker->setPixmap(ThemeIcon(this, "audio-volume-high", QStyle::SP_MediaVolume).pixmap(16, 16));
+    volume_ = new QSlider(Qt::Horizontal, this);
+    volume_->setObjectName(QStringLiteral("volume"));
+    volume_->setAccessibleName(QStringLiteral("Volume"));
+    volume_->setRange(0, 100);
+    volume_->setFixedWidth(110);
+    row->addSpacing(8);
+    row->addWidget(speaker);
+    row->addWidget(volume_);
+
+    // A drag seeks where it is let go; a click or a key on the slider seeks at once.
+    connect(seek_, &QSlider::valueChanged, this, [this](int ms) {
+        if (!seek_->isSliderDown() && onSeek) onSeek(ms);
+    });
+    connect(seek_, &QSlider::sliderMoved, this, [this](int ms) { elapsed_->setText(ClockText(ms)); });
+    connect(seek_, &QSlider::sliderReleased, this, [this] {
+        if (onSeek) onSeek(seek_->value());
+    });
+    connect(volume_, &QSlider::valueChanged, this, [this](int percent) {
+        volume_->setToolTip(QStringLiteral("Volume %1 %").arg(percent));
+        if (onVolume) onVolume(percent);
+    });
+    UpdateTips();
+}
+
+QToolButton* TransportBar::AddButton(int command, const QString& name) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::number(command));
+    button->setAccessibleName(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QToolButton::clicked, this, [this, command] {
+        if (onCommand) onCommand(command);
+    });
+    return button;
+}
+
+void TransportBar::NameKeys(const std::function<QString(int command)>& keyOf) {
+    keyOf_ = keyOf;
+    UpdateTips();
+}
+
+void TransportBar::UpdateTips() {
+    auto tip = [this](QToolButton* b, int command, const QString& text) {
+        const QString key = keyOf_ ? keyOf_(command) : QString();
+        b->setToolTip(key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key));
+    };
+    tip(prev_, IDM_PREVIOUS, QStringLiteral("Previous song"));
+    tip(play_, IDM_PLAY_PAUSE, shown_.state == 1 ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    tip(stop_, IDM_STOP, QStringLiteral("Stop"));
+    tip(next_, IDM_NEXT, QStringLiteral("Next song"));
+    tip(repeat_, IDM_REPEAT,
+        QStringLiteral("Repeat: %1; click for the next choice").arg(QLatin1String(kRepeatNames[shown_.repeat % 3])));
+    tip(shuffle_, IDM_SHUFFLE, shown_.shuffle ? QStringLiteral("Shuffle: on") : QStringLiteral("Shuffle: off"));
+}
+
+void TransportBar::Show(const TransportState& s) {
+    const bool playing = s.state == 1;
+    if (playing != (shown_.state == 1) || s.repeat != shown_.repeat || s.shuffle != shown_.shuffle) {
+        shown_ = s;
+        play_->setIcon(playing ? ThemeIcon(this, "media-playback-pause", QStyle::SP_MediaPause)
+                               : ThemeIcon(this, "media-playback-start", QStyle::SP_MediaPlay));
+        play_->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+        UpdateTips();
+    }
+    shown_ = s;
+    repeat_->setChecked(s.repeat != 0);
+    repeat_->setText(s.repeat == 2 ? QStringLiteral("Repeat 1") : QStringLiteral("Repeat"));
+    shuffle_->setChecked(s.shuffle);
+    const bool known = s.lengthMs > 0 && s.state != 0;
+    if (!seek_->isSliderDown()) {
+        const QSignalBlocker quiet(seek_);
+        seek_->setEnabled(known);
+        seek_->setRange(0, known ? s.lengthMs : 0);
+        seek_->setValue(known ? std::min(s.positionMs, s.lengthMs) : 0);
+        elapsed_->setText(ClockText(s.state != 0 ? s.positionMs : 0));
+    }
+    remaining_->setText(ClockText(known ? s.lengthMs - std::min(s.positionMs, s.lengthMs) : 0, true));
+    length_->setText(s.lengthMs > 0 ? ClockText(s.lengthMs) : QStringLiteral("\u2013:\u2013\u2013"));
+    if (!volume_->isSliderDown()) {
+        const QSignalBlocker quiet(volume_);
+        volume_->setValue(s.volume);
+        volume_->setToolTip(QStringLiteral("Volume %1 %").arg(s.volume));
+    }
+    title_->setText(s.title);
+    title_->setToolTip(s.title);
+    QStringList detail;
+    if (!s.artist.isEmpty()) detail << s.artist;
+    if (!s.album.isEmpty()) detail << s.album;
+    const QString text = detail.join(QStringLiteral(" \u2014 "));
+    detail_->setText(text);
+    detail_->setToolTip(text);
+}
+
+}  // namespace vl

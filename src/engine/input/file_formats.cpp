@@ -1,0 +1,155 @@
+#include "engine/input/file_formats.h"
+
+#include <algorithm>
+
+namespace vl {
+
+namespace {
+
+// To add a format: one row. A built-in input's row goes with its entry in kSources.
+std::vector<FileFormat> BuiltInTable() {
+    using P = FormatPlayer;
+    return {
+        {"MPEG audio", P::kBuiltIn, {"mp3", "mp2", "mpa"}, {"audio/mpeg", "audio/x-mp3"}},
+        {"Ogg Vorbis", P::kBuiltIn, {"ogg"}, {"audio/ogg", "audio/x-vorbis+ogg", "audio/vorbis"}},
+        {"WAV", P::kBuiltIn, {"wav"}, {"audio/x-wav", "audio/wav"}},
+        // An MPEG file by another name; the desktop has no type for it.
+        {"MPEG audio (rmp)", P::kBuiltIn, {"rmp"}, {}},
+        {"M3U playlist", P::kPlaylist, {"m3u"}, {"audio/x-mpegurl", "audio/mpegurl"}},
+        {"PLS playlist", P::kPlaylist, {"pls"}, {"audio/x-scpls"}},
+        {"FLAC", P::kPlugIn, {"flac"}, {"audio/flac", "audio/x-flac"}},
+        {"Ogg audio", P::kPlugIn, {"oga"}, {"audio/ogg"}},
+        {"MPEG-4 audio", P::kPlugIn, {"m4a", "m4b", "mp4"}, {"audio/mp4", "audio/x-m4a"}},
+        {"AAC", P::kPlugIn, {"aac"}, {"audio/aac", "audio/x-aac"}},
+        {"Opus", P::kPlugIn, {"opus"}, {"audio/x-opus+ogg", "audio/opus"}},
+        {"Windows Media audio", P::kPlugIn, {"wma"}, {"audio/x-ms-wma"}},
+        {"Monkey's Audio", P::kPlugIn, {"ape"}, {"audio/x-ape"}},
+        {"WavPack", P::kPlugIn, {"wv"}, {"audio/x-wavpack"}},
+        {"Musepack", P::kPlugIn, {"mpc"}, {"audio/x-musepack"}},
+        {"True Audio", P::kPlugIn, {"tta"}, {"audio/x-tta"}},
+        {"AIFF", P::kPlugIn, {"aiff", "aif", "aifc"}, {"audio/x-aiff", "audio/aiff"}},
+        {"Matroska audio", P::kPlugIn, {"mka"}, {"audio/x-matroska"}},
+    };
+}
+
+struct Registry {
+    std::mutex lock;
+    std::vector<FileFormat> rows = BuiltInTable();
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+// The extension folded to lower case; empty when it holds anything but ASCII (no row does).
+std::string Folded(const std::wstring& extension) {
+    std::string out;
+    for (wchar_t c : extension) {
+        if (c <= 0 || c > 0x7f) return std::string();
+        out += static_cast<char>(c >= L'A' && c <= L'Z' ? c + 32 : c);
+    }
+    return out;
+}
+
+// Calls visit(row) for every row, in order, under the table's lock; stops when it returns true.
+template <class Visit>
+void VisitRows(Visit visit) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    for (const FileFormat& row : registry.rows)
+        if (visit(row)) return;
+}
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+void AddOnce(std::vector<std::string>& list, const std::string& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+}  // namespace
+
+std::vector<FileFormat> FileFormats() {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    return registry.rows;
+}
+
+void AddFileFormat(FileFormat format) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.rows.push_back(std::move(format));
+}
+
+namespace {
+// Calls take(row) with the first row that has the extension (any case), under the table's lock;
+// false when none has it.
+template <class Take>
+bool WithRowOf(const std::wstring& extension, Take take) {
+    const std::string folded = Folded(extension);
+    bool found = false;
+    if (!folded.empty())
+        VisitRows([&](const FileFormat& row) {
+            found = std::find(row.extensions.begin(), row.extensions.end(), folded) != row.extensions.end();
+            if (found) take(row);
+            return found;
+        });
+    return found;
+}
+}  // namespace
+
+bool IsBuiltInAudioExtension(const std::wstring& extension) {
+    bool builtIn = false;
+    WithRowOf(extension, [&](const FileFormat& row) { builtIn = row.player == FormatPlayer::kBuiltIn; });
+    return builtIn;
+}
+
+bool IsPlaylistExtension(const std::wstring& extension) {
+    bool playlist = false;
+    WithRowOf(extension, [&](const FileFormat& row) { playlist = row.player == FormatPlayer::kPlaylist; });
+    return playlist;
+}
+
+std::vector<std::wstring> ExtensionsOf(std::initializer_list<FormatPlayer> players) {
+    std::vector<std::wstring> out;
+    for (const FileFormat& row : FileFormats()) {
+        if (std::find(players.begin(), players.end(), row.player) == players.end()) continue;
+        for (const std::string& extension : row.extensions) out.push_back(Wide(extension));
+    }
+    return out;
+}
+
+std::string MimeTypeOfExtension(const std::wstring& extension) {
+    std::string type;
+    WithRowOf(extension, [&](const FileFormat& row) {
+        if (!row.mimeTypes.empty()) type = row.mimeTypes.front();
+    });
+    return type;
+}
+
+std::vector<MimeTypeExtensions> MainMimeTypes() {
+    std::vector<MimeTypeExtensions> out;
+    for (const FileFormat& row : FileFormats()) {
+        if (row.mimeTypes.empty()) continue;
+        auto same = [&](const MimeTypeExtensions& m) { return m.mimeType == row.mimeTypes.front(); };
+        auto it = std::find_if(out.begin(), out.end(), same);
+        if (it == out.end()) it = out.insert(out.end(), MimeTypeExtensions{row.mimeTypes.front(), {}});
+        for (const std::string& extension : row.extensions) it->extensions.push_back(Wide(extension));
+    }
+    return out;
+}
+
+std::vector<std::string> AllMimeTypes() {
+    std::vector<std::string> types;
+    for (const FileFormat& row : FileFormats())
+        for (const std::string& type : row.mimeTypes) AddOnce(types, type);
+    return types;
+}
+
+std::string LauncherMimeTypes() {
+    std::string out;
+    for (const std::string& type : AllMimeTypes()) out += type + ";";
+    return out;
+}
+
+}  // namespace vl

@@ -1,0 +1,59 @@
+#pragma once
+// The file formats the player knows, in one table: for each, the extensions its files carry and
+// the MIME types the desktop names it by, and who plays it (a built-in input, a plug-in that
+// ships with the player, or the playlist reader). Every list of extensions or MIME types the
+// programs show or compare against is asked of this table: the file dialog, a folder's scan, the
+// associations page, the desktop's defaults and launcher, the lyrics service's look for the
+// audio file beside a lyric file. It sits below the decoders so the lyrics service, which links
+// none, reads the same table.
+//
+// Extensions are stored lower case without the dot; every question folds the case of what it
+// is asked once, here.
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vl {
+
+enum class FormatPlayer {
+    kBuiltIn,   // one of the player's own inputs
+    kPlugIn,    // a decoder plug-in shipped with the player (which declares the extensions too)
+    kPlaylist,  // read by the playlist, not played
+};
+
+struct FileFormat {
+    const char* name;
+    FormatPlayer player;
+    std::vector<std::string> extensions;
+    // The first is the type the desktop's default application is set for; the others are the
+    // aliases the launcher lists as well. Empty: the desktop has no type for it.
+    std::vector<std::string> mimeTypes;
+};
+
+// A copy of every row, in the table's order.
+std::vector<FileFormat> FileFormats();
+// A format not in the table, known from now on (a later row never replaces an earlier one: the
+// first row with an extension answers for it).
+void AddFileFormat(FileFormat format);
+
+// Audio played by the player's own inputs (not the plug-ins' formats, not playlists).
+bool IsBuiltInAudioExtension(const std::wstring& extension);
+bool IsPlaylistExtension(const std::wstring& extension);
+
+// The extensions of the rows of these players, in the table's order.
+std::vector<std::wstring> ExtensionsOf(std::initializer_list<FormatPlayer> players);
+
+// The MIME type of an extension (any case), empty when it has none.
+std::string MimeTypeOfExtension(const std::wstring& extension);
+// The first MIME type of each row, each once, and the extensions of all rows that name it first.
+struct MimeTypeExtensions {
+    std::string mimeType;
+    std::vector<std::wstring> extensions;
+};
+std::vector<MimeTypeExtensions> MainMimeTypes();
+// Every MIME type of every row (aliases too), each once, in the table's order.
+std::vector<std::string> AllMimeTypes();
+// The same as a launcher's MimeType= value: each followed by ';'.
+std::string LauncherMimeTypes();
+
+}  // namespace vl

@@ -1,0 +1,113 @@
+// The desktop layout as a user drives it: the transport bar, the list's keys, the lyrics' size,
+// what it keeps between starts, and the layout choice.
+#include <QLabel>
+#include <QListWidget>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolButton>
+
+#include "desktop/transport_bar.h"
+#include "gui_desktop/desktop_fixture.h"
+#include "lyrics/qt/lyrics_pane.h"
+#include "ui/commands.h"
+
+namespace vl::test {
+namespace {
+
+TEST(ClockText, WritesTheTimesOfTheBar) {
+    struct Row {
+        int ms;
+        bool remaining;
+        const char* text;
+    } rows[] = {{0, false, "0:00"}, {41999, true, "\u22120:41"}, {65000, false, "1:05"}, {3723000, false, "1:02:03"}};
+    for (const Row& row : rows) EXPECT_EQ(QString::fromUtf8(row.text), ClockText(row.ms, row.remaining)) << row.ms;
+}
+
+TEST_F(DesktopWindowTest, TransportBarFollowsAndDrivesThePlayer) {
+    SetAudioBackend("null");
+    ASSERT_TRUE(window->AddEntry(Tone("long.wav", 30.0)));
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    window->RefreshTransport();
+    TransportBar* bar = window->transport;
+    EXPECT_EQ(30000, bar->seekSlider()->maximum());
+    EXPECT_TRUE(bar->seekSlider()->isEnabled());
+    EXPECT_EQ(QStringLiteral("0:30"), bar->lengthLabel()->text());
+    EXPECT_TRUE(bar->remainingLabel()->text().startsWith(QChar(0x2212)));
+    EXPECT_EQ(QStringLiteral("long"), bar->titleLabel()->text());
+
+    // The play button pauses; the slider seeks; the toggles change the settings.
+    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(PumpUntil([&] { return engine->GetState() == kPaused; }));
+    bar->seekSlider()->setValue(20000);
+    EXPECT_NEAR(20000, engine->GetPosition(), 500);
+    EXPECT_TRUE(bar->elapsedLabel()->text().startsWith(QStringLiteral("0:2")));
+    QTest::mouseClick(bar->repeatButton(), Qt::LeftButton);
+    EXPECT_EQ(1, settings->repeat);
+    EXPECT_TRUE(bar->repeatButton()->isChecked());
+    QTest::mouseClick(bar->shuffleButton(), Qt::LeftButton);
+    EXPECT_NE(0, settings->shuffle);
+    EXPECT_TRUE(bar->shuffleButton()->isChecked());
+    EXPECT_TRUE(bar->shuffleButton()->toolTip().contains(QStringLiteral("on")));
+    bar->volumeSlider()->setValue(40);
+    EXPECT_NEAR(40.0, (GetWaveVolume() & 0xFFFF) * 100.0 / 65535.0, 1.0);
+}
+
+TEST_F(DesktopWindowTest, SelectAllAndDeleteByKeys) {
+    AddTones(3);
+    window->listView->setFocus();
+    QApplication::processEvents();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(3, window->listView->selectedItems().size());
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(0, window->GetEntryCount());
+    EXPECT_EQ(0, window->listView->count());
+}
+
+TEST_F(DesktopWindowTest, ABiggerWindowShowsMoreNotBiggerLetters) {
+    window->OnCommand(IDM_SHOW_LYRICS);
+    window->resize(640, 480);
+    QApplication::processEvents();
+    const QFont before = window->textFont;
+    const int paneBefore = window->lyricsPane->height();
+    window->resize(1600, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(before, window->textFont);
+    EXPECT_GT(window->lyricsPane->height(), paneBefore + 300);
+}
+
+TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
+    const int normal = window->LyricsPointSize();
+    Press(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    Press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(normal + 2, window->LyricsPointSize());
+    EXPECT_EQ(normal + 2, window->textFont.pointSize());
+    window->resize(900, 600);
+    QApplication::processEvents();
+    window->splitter->setSizes({200, 690});
+    QApplication::processEvents();
+    const QList<int> sizes = window->splitter->sizes();
+
+    Open();
+    EXPECT_EQ(normal + 2, window->LyricsPointSize());
+    EXPECT_EQ(normal + 2, window->textFont.pointSize());
+    EXPECT_EQ(QSize(900, 600), window->size());
+    EXPECT_EQ(sizes, window->splitter->sizes());
+    Press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(normal, window->LyricsPointSize());
+}
+
+TEST_F(DesktopWindowTest, LayoutChoiceIsKeptForTheNextStart) {
+    EXPECT_EQ(kDesktopLayout, SavedLayout());
+    window->OnCommand(IDM_LAYOUT_HANDHELD);
+    EXPECT_EQ(kHandheldLayout, SavedLayout());
+    EXPECT_TRUE(window->statusLine->text().contains(QStringLiteral("handheld")));
+    // A close keeps the choice as it saves the rest.
+    Open();
+    EXPECT_EQ(kHandheldLayout, settings->layout);
+    window->OnCommand(IDM_LAYOUT_DESKTOP);
+    EXPECT_EQ(kDesktopLayout, SavedLayout());
+}
+
+}  // namespace
+}  // namespace vl::test

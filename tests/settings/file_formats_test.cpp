@@ -1,0 +1,107 @@
+// The format table answers every question about extensions and MIME types, whatever the case it
+// is asked in, and a format added to it reaches every program part that lists or compares them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/input/file_formats.h"
+#include "engine/playable_extensions.h"
+#include "engine/player_engine.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "settings/desktop_associations.h"
+#include "settings/file_types.h"
+#include "settings_fixture.h"
+#include "ui/playlist.h"
+
+namespace vl {
+namespace {
+
+bool Has(const std::vector<std::wstring>& list, const std::wstring& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(FileFormats, AnswerForAnExtensionInAnyCase) {
+    struct Row {
+        const wchar_t* extension;
+        bool builtIn, playlist;
+        const char* mimeType;
+    };
+    for (const Row& row : {Row{L"MP3", true, false, "audio/mpeg"}, Row{L"Ogg", true, false, "audio/ogg"},
+                           Row{L"rMp", true, false, ""}, Row{L"OGA", false, false, "audio/ogg"},
+                           Row{L"PLS", false, true, "audio/x-scpls"}, Row{L"FLAC", false, false, "audio/flac"},
+                           Row{L"xyz", false, false, ""}, Row{L"", false, false, ""},
+                           Row{L"mp3 ", false, false, ""}, Row{L"\u00d3gg", false, false, ""}}) {
+        SCOPED_TRACE(NativePath(row.extension));
+        EXPECT_EQ(IsBuiltInAudioExtension(row.extension), row.builtIn);
+        EXPECT_EQ(IsPlaylistExtension(row.extension), row.playlist);
+        EXPECT_EQ(MimeTypeOfExtension(row.extension), row.mimeType);
+    }
+}
+
+// Two rows naming one type first make one type with both rows' extensions; the launcher lists
+// every type and alias once.
+TEST(FileFormats, TypesGatherTheirExtensionsAndAreListedOnce) {
+    std::vector<MimeTypeExtensions> types = MainMimeTypes();
+    auto ogg = std::find_if(types.begin(), types.end(), [](const MimeTypeExtensions& t) { return t.mimeType == "audio/ogg"; });
+    ASSERT_NE(ogg, types.end());
+    EXPECT_EQ(ogg->extensions, (std::vector<std::wstring>{L"ogg", L"oga"}));
+    EXPECT_EQ(std::count_if(types.begin(), types.end(), [](const MimeTypeExtensions& t) { return t.mimeType == "audio/ogg"; }), 1);
+    const std::string launcher = LauncherMimeTypes();
+    for (const char* type : {"audio/mpeg;", "audio/x-mp3;", "audio/vorbis;", "audio/x-scpls;", "audio/x-matroska;"}) {
+        const size_t at = launcher.find(type);
+        EXPECT_NE(at, std::string::npos) << type;
+        EXPECT_EQ(launcher.find(type, at + 1), std::string::npos) << type;
+    }
+    EXPECT_EQ(launcher.find("audio/ogg;", launcher.find("audio/ogg;") + 1), std::string::npos);
+}
+
+class NewFormat : public test::FreshHome {
+protected:
+    void SetUp() override {
+        FreshHome::SetUp();
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (home + "/system").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DATA_DIRS");
+    }
+};
+
+// A new input's row is all it takes: the folder scan adds its files, the file dialog offers
+// them, its type becomes the desktop's default while it is ticked and the launcher lists it.
+TEST_F(NewFormat, IsSeenByEveryConsumer) {
+    AddFileFormat({"Test format", FormatPlayer::kBuiltIn, {"vlx"}, {"audio/x-vlx", "audio/vlx"}});
+
+    EXPECT_TRUE(Has(PlayableExtensions(nullptr), L"vlx"));
+    EXPECT_EQ(MimeTypeOfExtension(L"VLX"), "audio/x-vlx");
+    EXPECT_NE(LauncherMimeTypes().find("audio/x-vlx;audio/vlx;"), std::string::npos);
+
+    const std::wstring folder = WidePath(home + "/music");
+    MakeDirectory(folder);
+    for (const char* name : {"a.VLX", "b.vlx", "c.vlxx", "d.txt"}) ASSERT_TRUE(test::WriteFile(home + "/music/" + name, ""));
+    PlayerEngine* engine = CreateEngine();
+    {
+        Playlist list(engine);
+        list.AddFolder(folder);
+        ASSERT_EQ(list.GetEntryCount(), 2);
+        EXPECT_EQ(BaseName(list.GetEntry(0)->path), L"a.VLX");
+        EXPECT_EQ(BaseName(list.GetEntry(1)->path), L"b.vlx");
+    }
+    DestroyEngine(engine);
+
+    RegisterFileType(L"vlx", kAudioFileClass, kAudioFileDescription, kFileTypeIconIndex);
+    ASSERT_TRUE(SyncDesktopDefaults());
+    std::string mimeApps;
+    ASSERT_TRUE(ReadFileBytes(WidePath(home + "/config/mimeapps.list"), mimeApps));
+    EXPECT_EQ(mimeApps, "[Default Applications]\naudio/x-vlx=versolune.desktop\n");
+}
+
+}  // namespace
+}  // namespace vl
