@@ -14,5 +14,8 @@ struct TestEnvironment {
 }  // namespace
 
 // Leaks inside system libraries that tests cannot free (fontconfig's caches, loaded by Qt's
-// offscreen platform) are not ours: keep them out of LeakSanitizer's report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+// offscreen platform; libdbus's connection buffers, kept by Qt's X11 platform under a window
+// manager) are not ours: keep them out of LeakSanitizer's report.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus-1\n";
+}

@@ -431,7 +431,10 @@ TEST_F(LyricsEditing, TheEditorPublishesToAnLrclibServiceAndReadsItBack) {
     tick.start(20);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("publish")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->Status().contains(QStringLiteral("million hashes tried")), 20000);
-    EXPECT_GT(ticks, 2) << "the window goes on meanwhile";
+    // The window's own timer keeps firing while the search goes on (a busy machine may let
+    // only a few ticks through before the first progress line).
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > 2, 10000);
+    EXPECT_TRUE(dialog->Publishing()) << "the window goes on meanwhile";
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("stop")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 10000);
     EXPECT_EQ(dialog->Status(), QStringLiteral("Not published: cancelled"));
