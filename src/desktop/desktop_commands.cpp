@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +42,7 @@ constexpr MenuEntry kFileMenu[] = {{IDM_OPEN_FILE, "&Open Files..."},
                                    {0},
                                    {IDM_EXIT, "&Quit"}};
 constexpr MenuEntry kEditMenu[] = {{IDM_SELECT_ALL},
+                                   {IDM_FIND},
                                    {0},
                                    {IDM_MOVE_SELECTED_UP, "Move &Up"},
                                    {IDM_MOVE_SELECTED_DOWN, "Move &Down"},
@@ -120,6 +122,7 @@ const std::vector<DesktopLayoutKey>& DesktopKeys() {
         {IDM_OPEN_URL, Qt::Key_L, kCtrl},
         {IDM_SAVE_PLAYLIST, Qt::Key_S, kCtrl},
         {IDM_SELECT_ALL, Qt::Key_A, kCtrl},
+        {IDM_FIND, Qt::Key_F, kCtrl},
         {IDM_DELETE_SELECTED, Qt::Key_Delete, kNone},
         {IDM_EXIT, Qt::Key_Q, kCtrl},
         {IDM_OPTIONS, Qt::Key_Comma, kCtrl},
@@ -148,6 +151,8 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
     static const CommandTable<DesktopWindow> table = {
         {IDM_OPEN_FOLDER, "Open &Folder...", [](W& w) { w.CmdOpenFolder(); }},
         {IDM_SELECT_ALL, "Select &All", [](W& w) { w.CmdSelectAll(); }},
+        // The handheld's F key finds nothing; here it is the filter field's.
+        {IDM_FIND, "&Find...", [](W& w) { w.CmdFind(); }},
         {IDM_TEXT_BIGGER, "&Bigger Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() + 1); }},
         {IDM_TEXT_SMALLER, "S&maller Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() - 1); }},
         {IDM_TEXT_NORMAL, "&Normal Lyrics Size", [](W& w) { w.SetLyricsPointSize(0); }},
@@ -207,7 +212,8 @@ void DesktopWindow::CmdOpenFolder() {
 }
 
 void DesktopWindow::CmdSelectAll() {
-    if (listView) listView->selectAll();
+    if (table) table->selectAll();
+    else if (listView) listView->selectAll();
 }
 
 void DesktopWindow::CmdShowKeys() {

@@ -3,7 +3,9 @@
 #include "desktop/desktop_window.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,12 +13,14 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/playlist_table_model.h"
 #include "desktop/transport_bar.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_settings.h"
@@ -34,6 +38,7 @@ const wchar_t kLyricsPointsValue[] = L"DesktopLyricsPoints";
 const wchar_t kGeometryValue[] = L"DesktopGeometry";
 const wchar_t kSplitterValue[] = L"DesktopSplitter";
 const wchar_t kPaneSplitterValue[] = L"DesktopPaneSplitter";
+const wchar_t kColumnsValue[] = L"DesktopColumns";
 
 // The lyrics are a little larger than the desktop's text, so that they read from a distance.
 int NormalLyricsPoints() {
@@ -181,7 +186,8 @@ void DesktopWindow::ApplyShowMode() {
         comparisonPane->setObjectName(QStringLiteral("comparisonPane"));
         lyricsPane->setAccessibleName(QStringLiteral("Lyrics"));
         comparisonPane->setAccessibleName(QStringLiteral("Second text of the lyrics"));
-        splitter->insertWidget(0, listView);
+        listView->hide();
+        splitter->insertWidget(0, CreateTable());
         paneSplitter->addWidget(PaneFrame(lyricsPane, paneSplitter));
         paneSplitter->addWidget(PaneFrame(comparisonPane, paneSplitter));
         splitter->setStretchFactor(0, 2);
@@ -194,7 +200,8 @@ void DesktopWindow::ApplyShowMode() {
             paneSplitter->setSizes({height() / 2, height() / 2});
     }
     const int mode = GetLyricsSettings()->showMode;
-    listView->setVisible(mode == 0 || mode == 1 || mode == 4);
+    listPanel->setVisible(mode == 0 || mode == 1 || mode == 4);
+    listView->hide();
     paneSplitter->setVisible(mode != 0);
     lyricsPane->parentWidget()->setVisible(mode != 0);
     comparisonPane->parentWidget()->setVisible(mode == 3 || mode == 4);
@@ -239,6 +246,134 @@ void DesktopWindow::ShowNotice(const QString& text, int ms) {
     });
 }
 
+// ---------------------------------------------------------------- the list as a table
+
+QWidget* DesktopWindow::CreateTable() {
+    tableModel = new PlaylistTableModel(playlist, this);
+    tableFilter = new PlaylistFilter(this);
+    tableFilter->setSourceModel(tableModel);
+    listPanel = new QWidget(splitter);
+    listPanel->setObjectName(QStringLiteral("listPanel"));
+    auto* box = new QVBoxLayout(listPanel);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(2);
+
+    table = new QTableView(listPanel);
+    table->setObjectName(QStringLiteral("playlist"));
+    table->setAccessibleName(QStringLiteral("Playlist"));
+    table->setModel(tableFilter);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setTextElideMode(Qt::ElideRight);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) { ShowColumnMenu(at); });
+    const int widths[PlaylistTableModel::kColumnCount] = {56, 240, 150, 150, 60, 60, 200};
+    for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) header->resizeSection(c, widths[c]);
+    header->hideSection(PlaylistTableModel::kFile);
+    if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) header->restoreState(kept);
+    connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        Play(tableFilter->mapToSource(index).row());
+    });
+    box->addWidget(table, 1);
+    // Made after the table: the window's first focus goes to the list, not to the filter.
+    filterField = new QLineEdit(listPanel);
+    filterField->setObjectName(QStringLiteral("filter"));
+    filterField->setAccessibleName(QStringLiteral("Filter the playlist"));
+    filterField->setPlaceholderText(QStringLiteral("Filter by title, artist, album or file (%1)").arg(KeyText(IDM_FIND)));
+    filterField->setClearButtonEnabled(true);
+    connect(filterField, &QLineEdit::textChanged, this, [this](const QString& text) { tableFilter->SetWords(text); });
+    box->insertWidget(0, filterField);
+    onPlaylistChanged = [this] {
+        if (tablePending) return;
+        tablePending = true;
+        QTimer::singleShot(0, this, [this] { SyncTable(); });
+    };
+    return listPanel;
+}
+
+void DesktopWindow::ShowColumnMenu(const QPoint& at) {
+    QHeaderView* header = table->horizontalHeader();
+    QMenu menu(this);
+    for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) {
+        QAction* action = menu.addAction(tableModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(c));
+        // The title always shows: a table without it would name nothing.
+        action->setEnabled(c != PlaylistTableModel::kTitle);
+        connect(action, &QAction::toggled, header, [header, c](bool on) { header->setSectionHidden(c, !on); });
+    }
+    menu.exec(header->mapToGlobal(at));
+}
+
+void DesktopWindow::SyncTable() {
+    tablePending = false;
+    if (!tableModel) return;
+    std::vector<const PlaylistEntry*> selected;
+    for (int row : SelectedRows()) selected.push_back(GetEntry(row));
+    const int focused = FocusedRow();
+    const PlaylistEntry* focusedEntry = focused >= 0 ? GetEntry(focused) : nullptr;
+    tableModel->Refresh();
+    if (selected.empty() && !focusedEntry) return;
+    std::sort(selected.begin(), selected.end());
+    QItemSelection keep;
+    QModelIndex current;
+    for (int i = 0; i < GetEntryCount(); ++i) {
+        const PlaylistEntry* entry = GetEntry(i);
+        const QModelIndex shown = tableFilter->mapFromSource(tableModel->index(i, 0));
+        if (!shown.isValid()) continue;
+        if (std::binary_search(selected.begin(), selected.end(), entry)) keep.select(shown, shown);
+        if (entry == focusedEntry) current = shown;
+    }
+    if (current.isValid()) table->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    table->selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int DesktopWindow::FocusedRow() const {
+    if (!table) return LyricsWindow::FocusedRow();
+    const QModelIndex index = table->currentIndex();
+    return index.isValid() && table->selectionModel()->isSelected(index) ? tableFilter->mapToSource(index).row() : -1;
+}
+
+std::vector<int> DesktopWindow::SelectedRows() const {
+    if (!table) return LyricsWindow::SelectedRows();
+    std::vector<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows())
+        rows.push_back(tableFilter->mapToSource(index).row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void DesktopWindow::SelectRow(int row) {
+    if (!table) return LyricsWindow::SelectRow(row);
+    if (tablePending) SyncTable();
+    const QModelIndex shown = tableFilter->mapFromSource(tableModel->index(row, 0));
+    if (!shown.isValid()) return;
+    table->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(shown);
+}
+
+void DesktopWindow::FollowCurrentRow(int) {
+    // The playing row is marked wherever the selection is; the selection stays the user's.
+    if (tableModel) tableModel->RefreshCurrent();
+}
+
+void DesktopWindow::CmdFind() {
+    if (!filterField) return;
+    if (!listPanel->isVisible()) SetShowMode(1);
+    filterField->setFocus(Qt::ShortcutFocusReason);
+    filterField->selectAll();
+}
+
 // ---------------------------------------------------------------- settings
 
 void DesktopWindow::LoadSettings() {
@@ -264,6 +399,7 @@ void DesktopWindow::SaveSettings() {
         key.SetString(kGeometryValue, KeptBytes(saveGeometry()));
         key.SetString(kSplitterValue, KeptBytes(splitter->saveState()));
         key.SetString(kPaneSplitterValue, KeptBytes(paneSplitter->saveState()));
+        key.SetString(kColumnsValue, KeptBytes(table->horizontalHeader()->saveState()));
     }
     key.Close();
 }
@@ -302,11 +438,13 @@ void DesktopWindow::OnEngineState(int state, int detail) {
 
 void DesktopWindow::OnEngineTrack() {
     LyricsWindow::OnEngineTrack();
+    if (tableModel) tableModel->RefreshCurrent();
     RefreshTransport();
 }
 
 bool DesktopWindow::Play(int index) {
     const bool ok = LyricsWindow::Play(index);
+    if (tableModel) tableModel->RefreshCurrent();
     RefreshTransport();
     return ok;
 }

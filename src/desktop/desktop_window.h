@@ -15,10 +15,14 @@
 #include "lyrics/qt/lyrics_window.h"
 
 class QLabel;
+class QLineEdit;
 class QSplitter;
+class QTableView;
 
 namespace vl {
 
+class PlaylistFilter;
+class PlaylistTableModel;
 class TransportBar;
 
 // One key of the desktop layout: a Qt key with its modifiers, and the command it sends.
@@ -92,16 +96,36 @@ public:
     void CmdShowKeys();
     // The transport bar shows the engine's state now.
     void RefreshTransport();
+    // Ctrl+F: the filter field, its text selected.
+    void CmdFind();
+    // The table shows the list as it is now (after a change it follows at the next turn of
+    // the event loop); the selected entries stay selected.
+    void SyncTable();
+    void FollowCurrentRow(int row) override;
 
     TransportBar* transport = nullptr;
     QSplitter* splitter = nullptr;      // the list | the lyric panes
     QSplitter* paneSplitter = nullptr;  // the lyrics | the comparison
     QLabel* statusLine = nullptr;
+    QLineEdit* filterField = nullptr;
+    QTableView* table = nullptr;
+    PlaylistTableModel* tableModel = nullptr;
+    PlaylistFilter* tableFilter = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // The table's rows, as the entries' indexes.
+    int FocusedRow() const override;
+    std::vector<int> SelectedRows() const override;
+    void SelectRow(int row) override;
 
 private:
+    // The filter field over the table, in the splitter's first place.
+    QWidget* CreateTable();
+    // The header's menu: which columns show.
+    void ShowColumnMenu(const QPoint& at);
+    QWidget* listPanel = nullptr;
+    bool tablePending = false;
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
 };

@@ -23,7 +23,7 @@ bool IsCommand(int id) {
 // The commands no desktop menu or key offers, and why: the handheld's device (hold, the
 // screen's power, its OK button), popups of the handheld's own, and a key that does nothing.
 const std::set<int> kNotOnTheDesktop = {IDM_HOLD,           IDM_HOLD_DISPLAY, IDM_DISPLAY_OFF, IDM_SHELL_OK,
-                                        IDM_LYRICS_MODE_MENU, IDM_SHOW_MENU,  IDM_FIND,        IDM_SHOW_HIDE};
+                                        IDM_LYRICS_MODE_MENU, IDM_SHOW_MENU,  IDM_SHOW_HIDE};
 
 TEST_F(DesktopWindowTest, MenusAreTheDesktopsAndEveryItemIsACommand) {
     auto* bar = window->findChild<QMenuBar*>(QStringLiteral("menus"));
@@ -92,6 +92,7 @@ TEST_F(DesktopWindowTest, StandardKeysWinOverTheHandheldOnes) {
         {Qt::Key_L, Qt::ControlModifier, IDM_OPEN_URL},
         {Qt::Key_S, Qt::ControlModifier, IDM_SAVE_PLAYLIST},
         {Qt::Key_A, Qt::ControlModifier, IDM_SELECT_ALL},
+        {Qt::Key_F, Qt::ControlModifier, IDM_FIND},
         {Qt::Key_Delete, Qt::NoModifier, IDM_DELETE_SELECTED},
         {Qt::Key_Q, Qt::ControlModifier, IDM_EXIT},
         {Qt::Key_Comma, Qt::ControlModifier, IDM_OPTIONS},

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QSplitter>
+#include <QTableView>
 #include <QToolButton>
 
 #include "desktop/transport_bar.h"
@@ -55,13 +56,14 @@ TEST_F(DesktopWindowTest, TransportBarFollowsAndDrivesThePlayer) {
 
 TEST_F(DesktopWindowTest, SelectAllAndDeleteByKeys) {
     AddTones(3);
-    window->listView->setFocus();
+    window->table->setFocus();
     QApplication::processEvents();
     Press(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(3, window->listView->selectedItems().size());
+    EXPECT_EQ(3, window->table->selectionModel()->selectedRows().size());
     Press(Qt::Key_Delete);
+    QApplication::processEvents();
     EXPECT_EQ(0, window->GetEntryCount());
-    EXPECT_EQ(0, window->listView->count());
+    EXPECT_EQ(0, window->table->model()->rowCount());
 }
 
 TEST_F(DesktopWindowTest, ABiggerWindowShowsMoreNotBiggerLetters) {

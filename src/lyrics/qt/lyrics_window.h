@@ -182,7 +182,7 @@ public:
     int ScrolledLyricsLine() const { return scrolledLine; }
     // The row of the entry that plays now is selected; the list scrolls to it unless the user
     // has the pointer on the list or a menu open, then once the list has been left alone.
-    void FollowCurrentRow(int row);
+    virtual void FollowCurrentRow(int row);
     // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
     void OnLyricsEdited();
     virtual void DrawMarks(QPainter& dc, const QRect& paintRect);
@@ -264,6 +264,11 @@ public:
     int GlideWidth(int pane) const { return glideWidth[pane == 0 ? 0 : 1]; }
 
 protected:
+    // The list's focused row, its selected rows in order, one row selected and shown: the
+    // entries' indexes (a face with a list of its own replaces them).
+    virtual int FocusedRow() const;
+    virtual std::vector<int> SelectedRows() const;
+    virtual void SelectRow(int row);
     void PowerOff() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;
@@ -284,9 +289,6 @@ private:
     void SetListRow(int row, int index);
     // Rows = the playlist's entries (after a change the model made in bulk).
     void SyncListRows();
-    int FocusedRow() const;
-    std::vector<int> SelectedRows() const;
-    void SelectRow(int row);
     void StartSmoothScroll();
     void NotePosition(int positionMs);
     void ReportLyricLine(int positionMs);

@@ -86,7 +86,10 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
         InvalidateStreamInfo();
         if (close) CloseTrack();
     };
-    hooks.changed = [this] { update(); };
+    hooks.changed = [this] {
+        update();
+        if (onPlaylistChanged) onPlaylistChanged();
+    };
     playlist.SetHooks(std::move(hooks));
     std::srand(GetTickCount());
 

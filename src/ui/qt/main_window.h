@@ -323,6 +323,8 @@ public:
     LyricsModel lyrics;
     LyricsSource lyricsSource;  // where the loaded lyrics came from
     QSystemTrayIcon* trayIcon = nullptr;  // set while the tray icon is shown
+    // Called after the playlist's entries were added, removed or reordered (a face's rows).
+    std::function<void()> onPlaylistChanged;
     // Opens the lyrics search dialog for the entry of that index; installed by the program.
     std::function<void(int index)> openLyricsSearch;
     // Nobody sits at a run on its own (a screenshot, a script): what the close could not save

@@ -1,0 +1,101 @@
+// The playlist table of the desktop layout: it follows the list, filters as one types, marks
+// the playing entry, deletes the selected rows by key and greys a missing file.
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <cstdio>
+
+#include "desktop/playlist_table_model.h"
+#include "gui_desktop/desktop_fixture.h"
+#include "ui/commands.h"
+
+namespace vl::test {
+namespace {
+
+class DesktopTableTest : public DesktopWindowTest {
+protected:
+    // The titles the table shows, in its order.
+    QStringList Shown() {
+        QApplication::processEvents();
+        QStringList titles;
+        QAbstractItemModel* model = window->table->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            titles << model->index(r, PlaylistTableModel::kTitle).data().toString();
+        return titles;
+    }
+    void SelectShown(int row) {
+        QAbstractItemModel* model = window->table->model();
+        window->table->selectionModel()->setCurrentIndex(model->index(row, 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(DesktopTableTest, FilterNarrowsAsOneTypes) {
+    ASSERT_TRUE(window->AddEntry(Tone("Blue Moon.wav", 0.2)));
+    ASSERT_TRUE(window->AddEntry(Tone("Red River.wav", 0.2)));
+    ASSERT_TRUE(window->AddEntry(Tone("blue river.wav", 0.2)));
+    EXPECT_EQ(QStringList({"Blue Moon", "Red River", "blue river"}), Shown());
+    window->table->setFocus();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(window->filterField, QApplication::focusWidget());
+    QTest::keyClicks(window->filterField, QStringLiteral("blue"));
+    EXPECT_EQ(QStringList({"Blue Moon", "blue river"}), Shown());
+    QTest::keyClicks(window->filterField, QStringLiteral(" riv"));
+    EXPECT_EQ(QStringList({"blue river"}), Shown());
+    // A row of the narrowed table is its own entry: Return plays it.
+    SelectShown(0);
+    window->table->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(2, window->GetCurrentIndex());
+    window->filterField->clear();
+    EXPECT_EQ(3, Shown().size());
+}
+
+TEST_F(DesktopTableTest, DeleteKeyRemovesTheSelectedRowsAndThePlayingOneIsMarked) {
+    // Paced sound and long tones: the playing entry must still be playing after the delete.
+    SetAudioBackend("null");
+    AddTones(4, 30.0);
+    Shown();
+    ASSERT_TRUE(window->Play(3));
+    QApplication::processEvents();
+    QAbstractItemModel* model = window->table->model();
+    EXPECT_TRUE(model->index(3, PlaylistTableModel::kNumber).data().toString().startsWith(QChar(0x25B6)));
+    EXPECT_TRUE(model->index(3, PlaylistTableModel::kTitle).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(model->index(0, PlaylistTableModel::kNumber).data().toString().startsWith(QChar(0x25B6)));
+
+    window->table->selectionModel()->select(QItemSelection(model->index(1, 0), model->index(2, 0)),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window->table->setFocus();
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(QStringList({"t0", "t3"}), Shown());
+    EXPECT_EQ(1, window->GetCurrentIndex());
+    // The mark moved with its entry.
+    EXPECT_TRUE(model->index(1, PlaylistTableModel::kNumber).data().toString().startsWith(QChar(0x25B6)));
+}
+
+TEST_F(DesktopTableTest, AMissingFileIsGreyedWithTheReason) {
+    AddTones(2);
+    ASSERT_EQ(0, std::remove((home + "/t1.wav").c_str()));
+    window->SyncTable();
+    QAbstractItemModel* model = window->table->model();
+    const QModelIndex gone = model->index(1, PlaylistTableModel::kTitle);
+    EXPECT_TRUE(gone.data(Qt::ToolTipRole).toString().contains(QStringLiteral("not there")));
+    EXPECT_EQ(QApplication::palette().brush(QPalette::Disabled, QPalette::Text), gone.data(Qt::ForegroundRole).value<QBrush>());
+    EXPECT_FALSE(model->index(0, PlaylistTableModel::kTitle).data(Qt::ForegroundRole).isValid());
+}
+
+TEST_F(DesktopTableTest, ColumnsAreKept) {
+    QHeaderView* header = window->table->horizontalHeader();
+    header->hideSection(PlaylistTableModel::kAlbum);
+    header->showSection(PlaylistTableModel::kFile);
+    header->resizeSection(PlaylistTableModel::kArtist, 222);
+    Open();
+    header = window->table->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(PlaylistTableModel::kAlbum));
+    EXPECT_FALSE(header->isSectionHidden(PlaylistTableModel::kFile));
+    EXPECT_EQ(222, header->sectionSize(PlaylistTableModel::kArtist));
+}
+
+}  // namespace
+}  // namespace vl::test
