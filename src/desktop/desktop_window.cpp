@@ -77,7 +77,11 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 
 DesktopWindow::DesktopWindow() = default;
 
-DesktopWindow::~DesktopWindow() = default;
+DesktopWindow::~DesktopWindow() {
+    // The playlist outlives this part of the window (the handheld part empties it on its way
+    // out): its change hook must not reach the table's members once they are gone.
+    onPlaylistChanged = nullptr;
+}
 
 // ---------------------------------------------------------------- frame
 
