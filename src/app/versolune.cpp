@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/usage_error.h"
-#include "desktop/desktop_app.h"
+#include "desktop/qt/desktop_app.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/qt/lyrics_app.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/desktop_window.h"
+#include "desktop/qt/desktop_window.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_settings.h"
 #include "platform/screen_profile.h"

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "desktop/playlist_table_model.h"
+#include "desktop/qt/playlist_table_model.h"
 #include "gui_desktop/desktop_fixture.h"
 #include "ui/commands.h"
 

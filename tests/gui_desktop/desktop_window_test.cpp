@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "desktop/transport_bar.h"
+#include "desktop/qt/transport_bar.h"
 #include "gui_desktop/desktop_fixture.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "ui/commands.h"

@@ -1,4 +1,4 @@
-#include "desktop/playlist_table_model.h"
+#include "desktop/qt/playlist_table_model.h"
 
 #include <QApplication>
 #include <QFileInfo>

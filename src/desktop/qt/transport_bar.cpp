@@ -1,4 +1,4 @@
-#include "desktop/transport_bar.h"
+#include "desktop/qt/transport_bar.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

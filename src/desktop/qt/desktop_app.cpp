@@ -1,6 +1,6 @@
-#include "desktop/desktop_app.h"
+#include "desktop/qt/desktop_app.h"
 
-#include "desktop/desktop_window.h"
+#include "desktop/qt/desktop_window.h"
 
 namespace vl {
 

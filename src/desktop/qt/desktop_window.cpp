@@ -1,6 +1,6 @@
 // The desktop layout's frame: the menu bar, the transport bar, the splitter of the list and
 // the lyric panes, the status line, the desktop's font and palette, and what it keeps.
-#include "desktop/desktop_window.h"
+#include "desktop/qt/desktop_window.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/playlist_table_model.h"
-#include "desktop/transport_bar.h"
+#include "desktop/qt/playlist_table_model.h"
+#include "desktop/qt/transport_bar.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/qt/lyrics_pane.h"

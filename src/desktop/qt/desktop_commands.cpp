@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "desktop/desktop_window.h"
+#include "desktop/qt/desktop_window.h"
 #include "ui/commands.h"
 
 namespace vl {
