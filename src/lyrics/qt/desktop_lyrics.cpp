@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -93,6 +94,11 @@ void DesktopLyricsOverlay::Apply(const DesktopLyricsSettings& settings) {
         // A window the flags made again is a new window to the manager: ask again.
         AskOverlayStates(*this);
         PassInputThrough(*this, settings_.locked != 0);
+        // The new window may still be on its way to the manager, which then maps it without
+        // the states asked before: ask once more when it has surely been mapped.
+        QTimer::singleShot(300, this, [this] {
+            if (isVisible()) AskOverlayStates(*this);
+        });
     }
     if (settings_.locked) {
         hovered_ = false;
