@@ -13,7 +13,9 @@ Paths:
                       with id, trackName, artistName, albumName, duration, instrumental,
                       plainLyrics, syncedLyrics): the first record whose title and artist equal
                       track_name and artist_name ignoring case and accents, and whose duration is within 2 s
-                      of duration when that is given; 404 with a JSON error when none is
+                      of duration when that is given; 404 with a JSON error when none is.
+                      A record with "answerStatus" is answered with that status instead
+                      (a service that fails for one song)
     /api/search       the records whose title contains track_name (or whose title or artist
                       contains q) and whose artist contains artist_name, ignoring case and accents
     /stats            JSON: requests answered, the most in progress at once, how many got 429
@@ -32,7 +34,7 @@ Misbehaviour, for one request by keys in its query, or for every request to a pa
     stall=SECONDS   send the head, wait this long, then the body
     silent=1        read the request and never answer
 
-With --record, every request is appended to a file, one a line: its request line and its
+With --record, every request is appended to a file as it arrives, one a line: its request line and its
 User-Agent, separated by a tab ("GET /search?... HTTP/1.1<TAB>AGENT"), so tests can see what
 the client sent and how often.
 """
@@ -102,6 +104,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     continue
                 if duration and r.get("duration") is not None and abs(float(duration) - r["duration"]) > 2:
                     continue
+                if r.get("answerStatus"):
+                    return r["answerStatus"], {"code": r["answerStatus"], "message": "failed for this song"}
                 return 200, r
             return 404, {"code": 404, "name": "TrackNotFound", "message": "Failed to find specified track"}
         q, track, artist = key(query.get("q")), key(query.get("track_name")), key(query.get("artist_name"))
@@ -139,12 +143,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return 404, b"not found"
 
     def do_GET(self):
+        # Recorded as it arrives, also one that a client gives up on before its answer.
+        if self.server.options.record:
+            with RECORD_LOCK, open(self.server.options.record, "a", encoding="latin-1") as f:
+                f.write(self.requestline + "\t" + self.headers.get("User-Agent", "") + "\n")
         with LOAD_LOCK:
             LOAD["now"] += 1
             LOAD["peak"] = max(LOAD["peak"], LOAD["now"])
             busy = self.server.options.at_once and LOAD["now"] > self.server.options.at_once
             if busy:
                 LOAD["refused"] += 1
+        self.in_progress = True
         try:
             if self.server.options.latency:
                 time.sleep(self.server.options.latency / 1000.0)
@@ -153,9 +162,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 self.answer_request()
         finally:
+            self.done_in_progress()
+
+    def done_in_progress(self):
+        # A request is in progress until its answer starts: the client may send the next one
+        # as soon as it has read this one, before this thread has finished closing.
+        if getattr(self, "in_progress", False):
+            self.in_progress = False
             with LOAD_LOCK:
                 LOAD["now"] -= 1
                 LOAD["requests"] += 1
+
+    def send_response(self, code, message=None):
+        self.done_in_progress()
+        super().send_response(code, message)
 
     def answer(self, status, body, headers):
         self.send_response(status)
@@ -172,9 +192,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer_request(self):
         options = self.server.options
-        if options.record:
-            with RECORD_LOCK, open(options.record, "a", encoding="latin-1") as f:
-                f.write(self.requestline + "\t" + self.headers.get("User-Agent", "") + "\n")
         target = urllib.parse.urlsplit(self.path)
         keys = dict(self.server.rules.get(target.path, {}))
         keys.update(urllib.parse.parse_qsl(target.query, keep_blank_values=True))

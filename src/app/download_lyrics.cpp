@@ -1,15 +1,13 @@
 #include "app/download_lyrics.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 
-#include "engine/input/tags.h"
 #include "engine/player_engine.h"
-#include "lyrics/lyrics_lookup.h"
-#include "lyrics/lyrics_save_place.h"
+#include "lyrics/lyrics_batch.h"
 #include "lyrics/lyrics_sources.h"
-#include "platform/files.h"
 #include "platform/printable_text.h"
-#include "platform/text.h"
 #include "ui/playlist.h"
 
 namespace vl {
@@ -21,72 +19,80 @@ void PrintLine(const char* what, const std::wstring& path) {
     std::fflush(stdout);
 }
 
-// The playlist has read tags but no lengths; the length tells the versions of a song apart.
-void MeasureLength(PlayerEngine& engine, LyricsTrack& track, const std::wstring& path) {
-    if (track.seconds > 0 || !engine.Open(path)) return;
-    TrackInfo info;
-    engine.GetTrackInfo(info);
-    engine.Close();
-    if (info.duration > 0) track.seconds = info.duration / 1000.0;
-}
+// One line per entry, in the list's order, each as soon as those before it have theirs.
+class OrderedPrinter {
+public:
+    // True when the entry counts as having lyrics at the end.
+    void Add(const BatchEntryResult& result) {
+        std::lock_guard<std::mutex> hold(lock_);
+        waiting_[result.index] = result;
+        for (auto it = waiting_.find(next_); it != waiting_.end(); it = waiting_.find(next_)) {
+            Print(it->second);
+            waiting_.erase(it);
+            ++next_;
+        }
+    }
+    bool AllHaveLyrics() const { return allHave_; }
+
+private:
+    void Print(const BatchEntryResult& r) {
+        switch (r.outcome) {
+            case BatchOutcome::kKept:
+                PrintLine("kept", r.stored);
+                return;
+            case BatchOutcome::kSynced:
+            case BatchOutcome::kPlain:
+                PrintLine("lyrics", r.stored);
+                return;
+            case BatchOutcome::kNone:
+            case BatchOutcome::kError:
+                break;
+        }
+        const std::string why = r.outcome == BatchOutcome::kError ? r.error
+                                : r.recentMiss                   ? "no provider knew it in the last week"
+                                                                 : "no provider knows it";
+        std::fprintf(stderr, "versolune-play: no lyrics for %s: %s\n", PrintableText(r.path).c_str(),
+                     PrintableText(why).c_str());
+        PrintLine("no-lyrics", r.path);
+        allHave_ = false;
+    }
+
+    std::mutex lock_;
+    std::map<size_t, BatchEntryResult> waiting_;
+    size_t next_ = 0;
+    bool allHave_ = true;
+};
 
 }  // namespace
 
 int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProviderEntry>& providers,
                    bool replace) {
+    LyricsBatchOptions options;
     // The account only: a classic search address is fetched once for this run, never stored.
-    LyricsAccount account;
-    LoadLyricsAccount(account);
-    LyricsLookup lookup(providers, account);
-    const std::wstring lyricsFolder = LyricsFolderSetting();
-    const LyricsSavePlace place = LoadLyricsSavePlace();
+    LoadLyricsAccount(options.account);
+    options.providers = providers;
+    options.lyricsFolder = LyricsFolderSetting();
+    options.place = LoadLyricsSavePlace();
+    options.replace = replace;
+    // The playlist has read tags but no lengths; the engine measures them, one at a time.
+    options.measure = [&engine](const std::wstring& path) {
+        if (!engine.Open(path)) return -1.0;
+        TrackInfo info;
+        engine.GetTrackInfo(info);
+        engine.Close();
+        return info.duration > 0 ? info.duration / 1000.0 : -1.0;
+    };
+    std::vector<PlaylistEntry> entries;
+    for (int i = 0; i < playlist.GetEntryCount(); ++i) entries.push_back(*playlist.GetEntry(i));
 
-    int status = 0;
-    for (int i = 0; i < playlist.GetEntryCount(); ++i) {
-        const PlaylistEntry& entry = *playlist.GetEntry(i);
-        if (Playlist::IsUrl(entry.path)) {
-            std::fprintf(stderr, "versolune-play: %s is not a local file\n", PrintableText(entry.path).c_str());
-            status = 1;
-            continue;
-        }
-        LyricsTrack track = TrackForEntry(entry);
-        // Without a title tag: the playlist's title (the file name unless a playlist named it).
-        if (entry.tags.title.empty() && !entry.title.empty()) track.title = entry.title;
-        TagInfo tags = entry.tags.ToTagInfo();
-        CopyText(tags.artist, std::size(tags.artist), track.artist);
-        CopyText(tags.title, std::size(tags.title), track.title);
-        std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, tags, lyricsFolder);
-        // The lyrics folder holds the lyrics of music whose own folder cannot be written.
-        bool besideUsable = FileExists(targets[0]) || IsWritableDirectory(DirName(targets[0]));
-        const std::wstring& existing = besideUsable || targets.size() < 2 ? targets[0] : targets[1];
-        if (!replace && FileExists(existing)) {
-            PrintLine("kept", existing);
-            continue;
-        }
-        MeasureLength(engine, track, entry.path);
-        std::wstring stored;
-        std::string error;
-        LyricsHit hit;
-        std::string bytes;
-        LookupResult result = CanStoreLyricFile(targets) ? lookup.Find(track, hit, bytes) : LookupResult::kFailed;
-        if (result == LookupResult::kFound) {
-            if (StoreFoundLyrics(bytes, entry.path, targets, place, &stored, &error) != LyricsOutcome::kOk)
-                result = LookupResult::kFailed;
-        } else if (result == LookupResult::kMiss) {
-            error = "no provider knows it";
-        } else {
-            error = CanStoreLyricFile(targets) ? lookup.LastError() : "cannot write in the folder of " + NativePath(targets[0]);
-        }
-        if (result != LookupResult::kFound) {
-            std::fprintf(stderr, "versolune-play: no lyrics for %s: %s\n", PrintableText(entry.path).c_str(),
-                         PrintableText(error).c_str());
-            PrintLine("no-lyrics", entry.path);
-            status = 1;
-        } else {
-            PrintLine("lyrics", stored);
-        }
+    OrderedPrinter printer;
+    LyricsBatch batch(std::move(entries), std::move(options));
+    if (!batch.Start([&printer](const BatchEntryResult& r) { printer.Add(r); })) {
+        std::fprintf(stderr, "versolune-play: cannot start the lyrics download\n");
+        return 1;
     }
-    return status;
+    batch.Wait();
+    return printer.AllHaveLyrics() ? 0 : 1;
 }
 
 }  // namespace vl

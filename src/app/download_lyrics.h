@@ -12,8 +12,9 @@ class Playlist;
 class PlayerEngine;
 
 // Returns the exit status: 0 when every file has its lyric file at the end (beside it, or in
-// the lyrics folder when its own folder cannot be written), else 1. The engine measures the
-// length of each file looked up.
+// the lyrics folder when its own folder cannot be written, or in its tags) or had lyrics, else
+// 1. A few files are looked up at once (lyrics_batch.h), the lines printed in the list's order;
+// the engine measures the length of each file looked up.
 int DownloadLyrics(PlayerEngine& engine, Playlist& playlist, const std::vector<LyricsProviderEntry>& providers,
                    bool replace);
 

@@ -32,6 +32,7 @@ public:
     }
     std::wstring* KeptAddress() override { return &searchUrl_; }
     void Cancel() override { client_.Cancel(); }
+    double BusyFor() const override { return client_.BusyFor(); }
     std::string LastError() const override { return error_.empty() ? client_.LastError() : error_; }
 
 private:

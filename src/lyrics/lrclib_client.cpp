@@ -122,7 +122,8 @@ bool LrclibClient::Post(const std::string& path, const std::string& body, const 
     std::vector<std::string> headers = {"User-Agent: " + LyricsUserAgent()};
     if (!token.empty()) headers.push_back("X-Publish-Token: " + token);
     HttpPostResult result;
-    if (!HttpPost(WideToUtf8(base_) + path, "application/json", body, "", "", result, timeouts_, headers)) {
+    if (!HttpPost(WideToUtf8(base_) + path, "application/json", body, "", "", result, timeouts_, headers,
+                  &solver_.cancel)) {
         message = result.error;
         return false;
     }

@@ -50,6 +50,7 @@ public:
         http_.Cancel();
     }
     bool IsCancelled() const { return http_.IsCancelled(); }
+    double BusyFor() const override { return http_.BusyFor(); }
     std::string LastError() const override { return error_.empty() ? http_.LastError() : error_; }
 
 private:

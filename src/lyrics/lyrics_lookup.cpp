@@ -45,13 +45,33 @@ void LyricsLookup::Cancel() {
         if (p) p->Cancel();
 }
 
+namespace {
+
+// A provider that still refuses after this many pauses counts as not answering.
+constexpr int kMostRefusals = 6;
+
+}  // namespace
+
+LyricsOutcome LyricsLookup::Ask(size_t index, const std::function<LyricsOutcome(LyricsProvider&)>& request) {
+    LyricsProvider& p = *providers_[index];
+    for (int refusals = 0;; ++refusals) {
+        if (!gate_->Enter(index, cancelled_)) return LyricsOutcome::kNoConnection;
+        const LyricsOutcome result = request(p);
+        const double busy = result == LyricsOutcome::kNoConnection ? p.BusyFor() : -1;
+        if (busy >= 0) gate_->Refused(index, busy);
+        gate_->Leave(index);
+        if (busy < 0 || cancelled_ || refusals + 1 >= kMostRefusals) return result;
+    }
+}
+
 void LyricsLookup::NoteFailure(size_t index) {
     error_ = WideToUtf8(entries_[index].url) + ": " + providers_[index]->LastError();
 }
 
 LyricsOutcome LyricsLookup::SearchOne(size_t index, const std::wstring& singer, const std::wstring& title,
                                       std::vector<LyricsHit>& hits) {
-    LyricsOutcome result = providers_[index]->Search(singer, title, hits);
+    LyricsOutcome result =
+        Ask(index, [&](LyricsProvider& p) { return p.Search(singer, title, hits); });
     if (result == LyricsOutcome::kNoConnection) NoteFailure(index);
     for (LyricsHit& h : hits) h.provider = static_cast<int>(index);
     return result;
@@ -83,14 +103,13 @@ LyricsOutcome LyricsLookup::Fetch(const LyricsHit& hit, std::string& bytes) {
         http.SetTimeouts(timeouts_);
         return FetchHitBytes(http, hit, bytes, error_);
     }
-    LyricsProvider& p = *providers_[hit.provider];
-    LyricsOutcome result = p.Fetch(hit, bytes);
-    if (result != LyricsOutcome::kOk) error_ = p.LastError();
+    LyricsOutcome result = Ask(hit.provider, [&](LyricsProvider& p) { return p.Fetch(hit, bytes); });
+    if (result != LyricsOutcome::kOk) error_ = providers_[hit.provider]->LastError();
     return result;
 }
 
 LyricsOutcome LyricsLookup::FindOne(size_t index, const LyricsTrack& track, LyricsHit& hit, std::string& bytes) {
-    LyricsOutcome got = providers_[index]->Get(track, hit);
+    LyricsOutcome got = Ask(index, [&](LyricsProvider& p) { return p.Get(track, hit); });
     if (got == LyricsOutcome::kNoConnection) {
         NoteFailure(index);
         return got;

@@ -6,7 +6,11 @@
 // the first record that fits (ChooseHit). It is a miss only when every provider answered and
 // none had it; a provider that could not be reached makes it a failure, which is not
 // remembered. Synchronous; Cancel from any thread ends the call in progress soon.
+//
+// Every request passes the provider gate (provider_gate.h): a provider that answers 429 is
+// left alone as long as it asks and then asked again, a few times at most.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "lyrics/lyrics_matching.h"
 #include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_search.h"
+#include "lyrics/provider_gate.h"
 
 namespace vl {
 
@@ -28,6 +33,9 @@ public:
     explicit LyricsLookup(std::vector<LyricsProviderEntry> providers, LyricsAccount account = LyricsAccount());
     ~LyricsLookup();
     void SetTimeouts(const HttpTimeouts& timeouts);
+    // Lookups that run side by side over the same providers share one gate; each has its own
+    // until then.
+    void ShareGate(std::shared_ptr<ProviderGate> gate) { gate_ = std::move(gate); }
 
     LookupResult Find(const LyricsTrack& track, LyricsHit& hit, std::string& bytes);
 
@@ -53,6 +61,8 @@ private:
     LyricsOutcome SearchOne(size_t index, const std::wstring& singer, const std::wstring& title,
                             std::vector<LyricsHit>& hits);
     LyricsOutcome FindOne(size_t index, const LyricsTrack& track, LyricsHit& hit, std::string& bytes);
+    // One request to the provider of index through the gate, asked again after a 429.
+    LyricsOutcome Ask(size_t index, const std::function<LyricsOutcome(LyricsProvider&)>& request);
     void NoteFailure(size_t index);
     std::wstring* KeptAddressSlot() const;
 
@@ -60,6 +70,7 @@ private:
     // One for each entry (null for a kind not known), made at once so that Cancel reaches them
     // all from any thread.
     std::vector<std::unique_ptr<LyricsProvider>> providers_;
+    std::shared_ptr<ProviderGate> gate_ = std::make_shared<ProviderGate>();
     HttpTimeouts timeouts_;
     std::wstring keptAddress_;  // when no provider keeps one
     std::atomic<bool> cancelled_{false};

@@ -46,6 +46,9 @@ public:
     virtual std::wstring* KeptAddress() { return nullptr; }
 
     virtual void Cancel() = 0;
+    // When the last call failed because the provider refused it as one too many (HTTP 429):
+    // the seconds it asked to be left alone; -1 otherwise.
+    virtual double BusyFor() const { return -1; }
     // Why the last call failed, for people.
     virtual std::string LastError() const = 0;
 

@@ -197,6 +197,12 @@ LyricsOutcome LyricsSearchClient::Search(const LyricsAccount& account, std::wstr
     return result;
 }
 
+double LyricsSearchClient::BusyFor() const {
+    if (http_.LastStatus() != 429) return -1;
+    const double asked = http_.LastRetryAfter();
+    return asked >= 0 ? asked : 1.0;
+}
+
 bool LyricsSearchClient::FetchBody(const std::wstring& url, size_t limit, std::string& body, long* status) {
     body.clear();
     std::unique_ptr<HttpRequest> request = OpenUrl(url);

@@ -124,6 +124,9 @@ public:
     bool IsCancelled() const { return http_.IsCancelled(); }
     // Why the last call failed, for people.
     const std::string& LastError() const { return error_; }
+    // When the last answer was 429 (too many requests): the seconds it asked to wait (its
+    // Retry-After, else 1); -1 after any other answer.
+    double BusyFor() const;
 
 private:
     std::unique_ptr<HttpRequest> OpenUrl(const std::wstring& url);

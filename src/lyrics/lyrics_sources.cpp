@@ -9,6 +9,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include "lyrics/lyrics_save_place.h"
 #include "lyrics/synced_lyrics.h"
 #include "engine/input/tags.h"
 #include "platform/files.h"
@@ -198,9 +199,42 @@ std::vector<std::wstring> LyricsDownloadTargets(const std::wstring& musicPath, c
     return targets;
 }
 
+namespace {
+
+// The song's own lyrics with times (SYLT, else LRC text in the tags) into model.
+bool LoadTimedEmbedded(LyricsModel& model, const Embedded& embedded, const std::wstring& musicPath,
+                       LyricsSource& source) {
+    if (!embedded.synced.empty()) {
+        model.LoadTimedLines(embedded.synced);
+        if (model.GetTagCount() > 1) {
+            source = LyricsSource{LyricsSourceKind::kSylt, musicPath};
+            return true;
+        }
+    }
+    if (!embedded.text.empty()) {
+        model.LoadText(embedded.text);
+        if (model.GetTagCount() > 1) {
+            source = LyricsSource{embedded.textKind, musicPath};
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, const TagInfo* tags,
                            const std::wstring& lyricsFolder) {
     LyricsSource source;
+    // Lyrics saved into the songs' tags only: the tags are what is kept up to date, and an
+    // older lyric file beside the song does not hide them.
+    const bool tagsFirst = LoadLyricsSavePlace() == LyricsSavePlace::kTags;
+    Embedded embedded;
+    if (tagsFirst) {
+        embedded = ReadEmbedded(musicPath);
+        if (LoadTimedEmbedded(model, embedded, musicPath, source)) return source;
+        model.Clear();
+    }
     if (model.Load(musicPath)) {
         source.kind = LyricsSourceKind::kFile;
         source.path = LyricsModel::LyricFileName(musicPath);
@@ -213,14 +247,9 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
         }
         return source;
     }
-    Embedded embedded = ReadEmbedded(musicPath);
-    if (!embedded.synced.empty()) {
-        model.LoadTimedLines(embedded.synced);
-        if (model.GetTagCount() > 1) return LyricsSource{LyricsSourceKind::kSylt, musicPath};
-    }
-    if (!embedded.text.empty()) {
-        model.LoadText(embedded.text);
-        if (model.GetTagCount() > 1) return LyricsSource{embedded.textKind, musicPath};
+    if (!tagsFirst) {
+        embedded = ReadEmbedded(musicPath);
+        if (LoadTimedEmbedded(model, embedded, musicPath, source)) return source;
     }
     if (tags) {
         std::wstring found = FindInLyricsFolder(LyricsFolderOrDefault(lyricsFolder),

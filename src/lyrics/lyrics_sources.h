@@ -7,6 +7,7 @@
 //  3. folder:  "Artist - Title.lrc" in the lyrics folder (names compared ignoring case after
 //              Unicode NFC normalisation; a '/' in a tag becomes '_');
 //  4. uslt / comment without time tags ("UNSYNCEDLYRICS" too): lines without times.
+// When lyrics are saved into the songs' tags only (lyrics_save_place.h), 2 comes before 1.
 // A damaged or hostile file gives no lyrics from it, never a crash or a write.
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <strings.h>
 #include <mutex>
 
 #include "platform/text.h"
@@ -14,6 +16,22 @@ namespace {
 
 // Body bytes held before the transfer pauses until the reader caught up.
 constexpr size_t kMaxPending = 64 * 1024;
+
+// "Retry-After: 5" or "Retry-After: <HTTP date>" as seconds from now; -1 for another header.
+double RetryAfterOf(const char* data, size_t n) {
+    static const char kName[] = "retry-after:";
+    const size_t nameLength = sizeof(kName) - 1;
+    if (n <= nameLength || strncasecmp(data, kName, nameLength) != 0) return -1;
+    std::string value(data + nameLength, n - nameLength);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t\r\n") + 1);
+    if (value.empty()) return -1;
+    if (value.find_first_not_of("0123456789") == std::string::npos)
+        return value.size() > 9 ? 1e9 : static_cast<double>(std::stol(value));
+    const time_t when = curl_getdate(value.c_str(), nullptr);
+    if (when < 0) return -1;
+    return std::max(0.0, std::difftime(when, std::time(nullptr)));
+}
 // The longest wait inside one round, so that a cancel is seen soon.
 constexpr int kPollMs = 50;
 
@@ -63,6 +81,7 @@ std::unique_ptr<HttpRequest> HttpClient::OpenUrl(const std::wstring& url) {
         return nullptr;
     }
     lastStatus_ = 0;
+    lastRetryAfter_ = -1;
     std::unique_ptr<HttpRequest> request(new HttpRequest(*this));
     if (!request->Start(WideToAnsi(url))) return nullptr;
     return request;
@@ -145,6 +164,8 @@ bool HttpRequest::Pump() {
 size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* r = static_cast<HttpRequest*>(self);
     size_t n = size * count;
+    const double retryAfter = RetryAfterOf(data, n);
+    if (retryAfter >= 0) r->client_.lastRetryAfter_ = retryAfter;
     // The blank line after the head of the final answer (not of a redirect or a 1xx).
     if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
         long code = 0;

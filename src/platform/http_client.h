@@ -49,6 +49,8 @@ public:
     // The status of the last answer that arrived (0 when none did), so that a caller can tell
     // "not there" (404) from a failure.
     long LastStatus() const { return lastStatus_; }
+    // The seconds the last answer's Retry-After asked to wait (a number or a date), -1 without one.
+    double LastRetryAfter() const { return lastRetryAfter_; }
 
 private:
     friend class HttpRequest;
@@ -60,6 +62,7 @@ private:
     std::atomic<bool> cancelled_{false};
     std::string lastError_;
     long lastStatus_ = 0;
+    double lastRetryAfter_ = -1;
 };
 
 // One request: the body is read after the head arrived. Closing (destroying) it before the

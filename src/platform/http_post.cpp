@@ -10,6 +10,8 @@ namespace vl {
 namespace {
 
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
+// The longest wait inside one round, so that a cancel is seen soon.
+constexpr int kPollMs = 50;
 
 size_t OnAnswer(char* data, size_t size, size_t count, void* self) {
     auto* out = static_cast<std::string*>(self);
@@ -22,7 +24,8 @@ size_t OnAnswer(char* data, size_t size, size_t count, void* self) {
 
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& user, const std::string& pass, HttpPostResult& result,
-              const HttpTimeouts& timeouts, const std::vector<std::string>& extraHeaders) {
+              const HttpTimeouts& timeouts, const std::vector<std::string>& extraHeaders,
+              const std::atomic<bool>* cancel) {
     result = HttpPostResult{};
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -60,7 +63,28 @@ bool HttpPost(const std::string& url, const std::string& contentType, const std:
         curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, pass.c_str());
     }
-    CURLcode code = curl_easy_perform(c);
+    std::unique_ptr<CURLM, void (*)(CURLM*)> multi(curl_multi_init(), [](CURLM* m) { curl_multi_cleanup(m); });
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) {
+        result.error = "the HTTP library cannot start";
+        return false;
+    }
+    CURLcode code = CURLE_OK;
+    for (int running = 1; running;) {
+        if (cancel && *cancel) {
+            curl_multi_remove_handle(multi.get(), c);
+            result.error = "cancelled";
+            return false;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running) curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi.get(), &left))
+        if (m->msg == CURLMSG_DONE) code = m->data.result;
+    curl_multi_remove_handle(multi.get(), c);
     if (code != CURLE_OK) {
         result.error = error[0] ? error : curl_easy_strerror(code);
         return false;

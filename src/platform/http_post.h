@@ -2,7 +2,9 @@
 // One HTTP POST answered in full, on libcurl: synchronous on the calling thread, direct (no
 // proxy), http and https only, no redirects (a body is never sent twice), the time-outs of
 // HttpTimeouts. With a user, the request carries "Authorization: Basic"; headers are further
-// "Name: value" lines (a User-Agent among them replaces libcurl's).
+// "Name: value" lines (a User-Agent among them replaces libcurl's). A cancel flag, set from any
+// thread, ends the request within 50 ms with the error "cancelled".
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct HttpPostResult {
 // True when an answer came (any status); false with result.error set otherwise.
 bool HttpPost(const std::string& url, const std::string& contentType, const std::string& body,
               const std::string& user, const std::string& pass, HttpPostResult& result,
-              const HttpTimeouts& timeouts = HttpTimeouts{}, const std::vector<std::string>& headers = {});
+              const HttpTimeouts& timeouts = HttpTimeouts{}, const std::vector<std::string>& headers = {},
+              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace vl

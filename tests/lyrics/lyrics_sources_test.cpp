@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine/player_engine.h"
+#include "lyrics/lyrics_save_place.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "support/tag_fixtures.h"
 #include "support/test_support.h"
@@ -79,6 +82,38 @@ TEST(LyricsSources, ChainOnTaggedFiles) {
     LoadLyricsFor(words, WidePath(dir + "/sylt_frames.mp3"), nullptr, WidePath(folder));
     ASSERT_EQ(2u, words.GetLine(0).words.size());
     EXPECT_EQ(L"world", WordText(words.GetLine(0).text, words.GetLine(0).words[1]));
+}
+
+TEST(LyricsSources, WithTagsOnlyTheSongsTagsComeBeforeAFileBesideIt) {
+    const std::string home = test::TempDir();
+    setenv("VERSOLUNE_HOME", home.c_str(), 1);
+    Registry::Get(HKEY_CURRENT_USER).Discard();
+    const std::string dir = test::TempDir();
+    test::WriteFile(dir + "/sylt_ms.mp3", test::ReadFile(test::TagFixtures() + "/sylt_ms.mp3"));
+    test::WriteFile(dir + "/sylt_ms.lrc", "[00:01.00]An older file\n");
+    test::WriteFile(dir + "/no_tags.mp3", test::ReadFile(test::TagFixtures() + "/v24_utf8.mp3"));
+    test::WriteFile(dir + "/no_tags.lrc", "[00:01.00]Beside\n");
+    const struct {
+        LyricsSavePlace place;
+        const char* file;
+        LyricsSourceKind kind;
+        const wchar_t* lines;
+    } rows[] = {
+        {LyricsSavePlace::kFile, "sylt_ms.mp3", LyricsSourceKind::kFile, L"1000:An older file;"},
+        {LyricsSavePlace::kFileAndTags, "sylt_ms.mp3", LyricsSourceKind::kFile, L"1000:An older file;"},
+        {LyricsSavePlace::kTags, "sylt_ms.mp3", LyricsSourceKind::kSylt, L"500:Line one;2500:Line two;4000:Line three;"},
+        // Tags without lyrics: the file still serves.
+        {LyricsSavePlace::kTags, "no_tags.mp3", LyricsSourceKind::kFile, L"1000:Beside;"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " " + std::to_string(static_cast<int>(r.place)));
+        ASSERT_TRUE(SaveLyricsSavePlace(r.place));
+        LyricsModel model;
+        LyricsSource source = LoadLyricsFor(model, WidePath(dir + "/" + r.file), nullptr, WidePath(dir + "/lyrics"));
+        EXPECT_STREQ(LyricsSourceName(r.kind), LyricsSourceName(source.kind));
+        EXPECT_EQ(std::wstring(r.lines), FirstLines(model, 3));
+    }
+    Registry::Get(HKEY_CURRENT_USER).Discard();
 }
 
 TEST(LyricsSources, FolderNamesAndHostileFolders) {

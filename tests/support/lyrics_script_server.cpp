@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> ServerOptions(const std::string& folder, const std::string& answer,
                                        const std::string& filesDir, const std::vector<std::string>& rules,
-                                       const std::string& records) {
+                                       const std::string& records, const std::vector<std::string>& options) {
     WriteFile(folder + "/answer.txt", answer);
     std::vector<std::string> args = {"--quiet", "--record", folder + "/requests.txt", "--answer",
                                      folder + "/answer.txt", "--files", filesDir};
@@ -23,19 +23,21 @@ std::vector<std::string> ServerOptions(const std::string& folder, const std::str
         args.push_back("--rule");
         args.push_back(rule);
     }
+    args.insert(args.end(), options.begin(), options.end());
     return args;
 }
 
 }  // namespace
 
 LyricsScriptServer::LyricsScriptServer(const std::string& answer, const std::string& filesDir,
-                                       const std::vector<std::string>& rules, const std::string& records)
-    : LyricsScriptServer(TempDir(), answer, filesDir, rules, records) {}
+                                       const std::vector<std::string>& rules, const std::string& records,
+                                       const std::vector<std::string>& options)
+    : LyricsScriptServer(TempDir(), answer, filesDir, rules, records, options) {}
 
 LyricsScriptServer::LyricsScriptServer(const std::string& folder, const std::string& answer,
                                        const std::string& filesDir, const std::vector<std::string>& rules,
-                                       const std::string& records)
-    : ScriptServer("tools/lyrics_server.py", ServerOptions(folder, answer, filesDir, rules, records)),
+                                       const std::string& records, const std::vector<std::string>& options)
+    : ScriptServer("tools/lyrics_server.py", ServerOptions(folder, answer, filesDir, rules, records, options)),
       recordPath_(folder + "/requests.txt") {}
 
 std::vector<std::string> LyricsScriptServer::Requests() const {

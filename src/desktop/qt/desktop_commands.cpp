@@ -81,6 +81,7 @@ constexpr MenuEntry kPlaybackMenu[] = {{IDM_PLAY_PAUSE, "&Play/Pause"},
                                        {0},
                                        {IDM_SLEEP_TIMER, "Sleep &Timer..."}};
 constexpr MenuEntry kLyricsMenu[] = {{IDM_DOWNLOAD_LYRICS, "&Download Lyrics..."},
+                                     {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for &All..."},
                                      {IDM_EDIT_LYRICS, "&Edit Lyrics..."},
                                      {IDM_SHARE_LYRICS, "&Share Lyrics..."},
                                      {IDM_WRITE_LYRICS_TAGS, "&Write Lyrics into the Song"},

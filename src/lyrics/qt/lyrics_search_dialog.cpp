@@ -223,6 +223,11 @@ void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar
     OpenOverTopDialog(*this, owner);
 }
 
+void LyricsSearchDialog::SetQuery(const std::wstring& singer, const std::wstring& title) {
+    singer_->setText(QString::fromStdWString(singer));
+    title_->setText(QString::fromStdWString(title));
+}
+
 void LyricsSearchDialog::ClearList() {
     list->clear();
     hits_.clear();
@@ -395,9 +400,9 @@ void LyricsSearchDialog::EditAccount() {
     SaveLyricsAccount(changed);
 }
 
-void OpenLyricsSearch(MainWindow& window, int index) {
-    PlaylistEntry* entry = window.GetEntry(index);
-    if (!entry) return;
+namespace {
+
+LyricsSearchDialog* OpenSearchDialog(MainWindow& window, const PlaylistEntry* entry, int index) {
     // It may stand over a dialog of the window just now.
     auto* dialog = window.findChild<LyricsSearchDialog*>();
     // A closed one laid out at another dpi (the window was resized) is made again.
@@ -408,6 +413,22 @@ void OpenLyricsSearch(MainWindow& window, int index) {
     if (!dialog) dialog = new LyricsSearchDialog(&window);
     auto* settings = dynamic_cast<LyricsSettings*>(window.GetSettings());
     dialog->OpenFor(entry, index, settings ? settings->searchUrl : nullptr);
+    return dialog;
+}
+
+}  // namespace
+
+void OpenLyricsSearch(MainWindow& window, int index) {
+    if (PlaylistEntry* entry = window.GetEntry(index)) OpenSearchDialog(window, entry, index);
+}
+
+void OpenLyricsSearchFor(MainWindow& window, const PlaylistEntry& entry, const std::wstring& singer,
+                         const std::wstring& title) {
+    // Its row when the playlist has the song, so that the window shows what is downloaded.
+    int index = -1;
+    for (int i = 0; i < window.GetEntryCount() && index < 0; ++i)
+        if (const PlaylistEntry* e = window.GetEntry(i); e && e->path == entry.path) index = i;
+    OpenSearchDialog(window, &entry, index)->SetQuery(singer, title);
 }
 
 // ---- LyricsAccountDialog ----

@@ -35,6 +35,8 @@ public:
 
     // searchUrl: the "SearchURL" buffer of 1024 characters (the dialog's own one when null).
     void OpenFor(const PlaylistEntry* entry, int entryIndex, wchar_t* searchUrl);
+    // Fills in the singer and title to search for.
+    void SetQuery(const std::wstring& singer, const std::wstring& title);
     void Search();    // button 1046
     void Download();  // button 1062: the first selected row
     void CloseDialog();
@@ -91,6 +93,10 @@ private:
 // and opens it for the entry at index, with the lyrics settings' search address when the
 // window keeps lyrics settings.
 void OpenLyricsSearch(MainWindow& window, int index);
+// The same for a song that may not be in the playlist (a copy of its entry), with the singer and
+// title filled in as given.
+void OpenLyricsSearchFor(MainWindow& window, const PlaylistEntry& entry, const std::wstring& singer,
+                         const std::wstring& title);
 
 // The "Account..." dialog: the service's address, the user's name and pass with it.
 class LyricsAccountDialog : public QDialog {

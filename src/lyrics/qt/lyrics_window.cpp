@@ -75,6 +75,7 @@ constexpr MenuEntry kToolMenu[] = {{IDM_EFFECTS, "Effects..."},
                                    SubMenu("Lyrics Adjust", kLyricsAdjustItems),
                                    {IDM_EDIT_LYRICS},
                                    {IDM_DOWNLOAD_LYRICS},
+                                   {IDM_DOWNLOAD_ALL_LYRICS},
                                    {IDM_SHARE_LYRICS},
                                    {IDM_WRITE_LYRICS_TAGS},
                                    SubMenu("Volume", kVolumeItems),
@@ -91,8 +92,13 @@ constexpr MenuEntry kListOneRowPopup[] = {
     {IDM_PLAY_SELECTED},    {IDM_DOWNLOAD_LYRICS},    {0},
     {IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_SELECTED_UP}, {IDM_MOVE_SELECTED_DOWN},
     {IDM_DELETE_SELECTED},  {IDM_SORT_BY_NAME, "Sort by File name"}};
-constexpr MenuEntry kListRowsPopup[] = {{IDM_ADD_FILE, "Add File..."}, {IDM_MOVE_SELECTED_UP}, {IDM_MOVE_SELECTED_DOWN},
-                                        {IDM_DELETE_SELECTED}, {IDM_SORT_BY_NAME, "Sort by File name"}};
+constexpr MenuEntry kListRowsPopup[] = {{IDM_DOWNLOAD_ALL_LYRICS},
+                                        {0},
+                                        {IDM_ADD_FILE, "Add File..."},
+                                        {IDM_MOVE_SELECTED_UP},
+                                        {IDM_MOVE_SELECTED_DOWN},
+                                        {IDM_DELETE_SELECTED},
+                                        {IDM_SORT_BY_NAME, "Sort by File name"}};
 constexpr MenuEntry kLyricsModePopup[] = {
     {IDM_SHOW_PLAYLIST}, {IDM_SHOW_LYRICS},  {IDM_SHOW_LYRICS_COMPARISON}, {IDM_SHOW_PLAYLIST_LYRICS},
     {IDM_SHOW_ALL},      {0},                {IDM_ONE_SENTENCE},           {IDM_MULTI_SENTENCE},
@@ -576,6 +582,7 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
         {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w); }},
         {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
         {IDM_WRITE_LYRICS_TAGS, "Write Lyrics into the Song", [](W& w) { w.CmdWriteLyricsIntoSong(); }},
+        {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for All...", [](W& w) { w.CmdDownloadAllLyrics(); }},
         {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
         {IDM_DESKTOP_LYRICS, "Desktop Lyrics",
          [](W& w) { w.ShowDesktopLyrics(!w.desktopLyrics || !w.desktopLyrics->isVisible()); },

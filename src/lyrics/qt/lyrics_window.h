@@ -173,6 +173,13 @@ public:
     PublishRecord RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown);
     // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
     virtual void CmdWriteLyricsIntoSong();
+    // "Download Lyrics for All...": the dialog that looks up the lyrics of the playlist, the
+    // selected entries or a folder (one at a time; a second command brings it to the front).
+    virtual void CmdDownloadAllLyrics();
+    // Lyrics were saved for the song at musicPath while the window runs (a whole list's
+    // download): the current entry without lyrics loads them. A layout whose list shows
+    // which entries have lyrics refreshes the song's row here.
+    virtual void OnLyricsSaved(const std::wstring& musicPath);
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
     // The wheel over a lyric pane: steps lines back (> 0) or on; the panes show the lyrics

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "lyrics/lyrics_publish.h"
 #include "engine/input/tags.h"
+#include "lyrics/qt/batch_lyrics_dialog.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "lyrics/qt/publish_dialog.h"
 
@@ -92,6 +93,23 @@ void LyricsWindow::CmdWriteLyricsIntoSong() {
                     WriteLyricsIntoTags(entry->path, LyricFileText(bytes), &error);
     ShowNote(this, ok ? QStringLiteral("The lyrics were written into the song.")
                       : QStringLiteral("The lyrics were not written into the song: ") + QString::fromStdString(error));
+}
+
+void LyricsWindow::CmdDownloadAllLyrics() {
+    if (auto* open = findChild<BatchLyricsDialog*>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    BatchLyricsDialog* dialog = OpenBatchLyricsDialog(*this, SelectedRows());
+    dialog->onSaved = [this](const std::wstring& musicPath) { OnLyricsSaved(musicPath); };
+}
+
+void LyricsWindow::OnLyricsSaved(const std::wstring& musicPath) {
+    PlaylistEntry* current = GetEntry(GetCurrentIndex());
+    if (!current || current->path != musicPath || lyrics.IsLoaded()) return;
+    LoadLyricsOf(*current);
+    AimLineTimer();
 }
 
 void LyricsWindow::OnLyricsEdited() {

@@ -49,6 +49,7 @@ const DialogShot kDialogShots[] = {
     {"search", OpenSearch},
     {"editor", Run<IDM_EDIT_LYRICS>},
     {"share", Run<IDM_SHARE_LYRICS>},
+    {"download-all", Run<IDM_DOWNLOAD_ALL_LYRICS>},
     {"openurl", Run<IDM_OPEN_URL>},
     {"about", Run<IDM_ABOUT>},
     {"sleep", Run<IDM_SLEEP_TIMER>},
