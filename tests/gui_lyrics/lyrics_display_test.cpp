@@ -23,6 +23,7 @@ namespace {
 const char kLyrics[] =
     "[ti:Test]\n"
     "[00:01.00]Line one\n"
+    "\n"  // keeps "Line two" a line of its own, not the translation of "Line one"
     "[00:01.00]Line two\n"
     "[00:03.00]Line three`Drei\n"
     "[00:06.00]Line four\n"
