@@ -29,6 +29,7 @@
 #include "platform/wave_out.h"
 #include "settings/registry_keys.h"
 #include "ui/commands.h"
+#include "ui/playlist.h"
 
 namespace vl {
 
@@ -98,7 +99,10 @@ void DesktopWindow::CreateMenuBar() {
         menu->setObjectName(QString::fromLatin1(top.title).remove(QLatin1Char('&')));
         FillMenu(menu, top.items, top.count, CommandText);
         ShowKeys(menu);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnInitMenuPopup(menu, 0); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            OnInitMenuPopup(menu, 0);
+            ShowEditSteps(menu);
+        });
         connect(menu, &QMenu::aboutToHide, this, [this] { menuOpen = 0; });
         connect(menu, &QMenu::triggered, this, [this](QAction* action) {
             if (int id = action->data().toInt()) PostCommand(this, id);
@@ -285,6 +289,23 @@ QWidget* DesktopWindow::CreateTable() {
     for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) header->resizeSection(c, widths[c]);
     header->hideSection(PlaylistTableModel::kFile);
     if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) header->restoreState(kept);
+    // A click on a column's title sorts the list itself: what plays next is the row below.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { SortByColumn(column); });
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->setDropIndicatorShown(true);
+    table->setDragDropOverwriteMode(false);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDefaultDropAction(Qt::MoveAction);
+    tableModel->onMoveRows = [this](const std::vector<int>& rows, int before) {
+        // Queued: the drag is still running in the view when the drop arrives.
+        QTimer::singleShot(0, this, [this, rows, before] { MoveEntries(rows, before); });
+    };
+    tableModel->onDropPaths = [this](const std::vector<std::wstring>& paths, int before) {
+        QTimer::singleShot(0, this, [this, paths, before] { InsertPaths(paths, before); });
+    };
     connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         Play(tableFilter->mapToSource(index).row());
     });
@@ -305,6 +326,21 @@ QWidget* DesktopWindow::CreateTable() {
     return listPanel;
 }
 
+void DesktopWindow::ShowEditSteps(QMenu* menu) {
+    PlaylistHistory* history = playlist.History();
+    for (QAction* action : menu->actions()) {
+        const int id = action->data().toInt();
+        if (id != IDM_UNDO && id != IDM_REDO) continue;
+        const bool undo = id == IDM_UNDO;
+        const std::wstring step = !history ? std::wstring() : undo ? history->UndoName() : history->RedoName();
+        QString text = undo ? QStringLiteral("&Undo") : QStringLiteral("&Redo");
+        if (!step.empty()) text += QLatin1Char(' ') + QString::fromStdWString(step);
+        const QString key = KeyText(id);
+        action->setText(key.isEmpty() ? text : text + QLatin1Char('\t') + key);
+        action->setEnabled(!step.empty());
+    }
+}
+
 void DesktopWindow::ShowColumnMenu(const QPoint& at) {
     QHeaderView* header = table->horizontalHeader();
     QMenu menu(this);
@@ -323,9 +359,15 @@ void DesktopWindow::SyncTable() {
     tablePending = false;
     if (!tableModel) return;
     std::vector<const PlaylistEntry*> selected;
-    for (int row : SelectedRows()) selected.push_back(GetEntry(row));
-    const int focused = FocusedRow();
-    const PlaylistEntry* focusedEntry = focused >= 0 ? GetEntry(focused) : nullptr;
+    const PlaylistEntry* focusedEntry = nullptr;
+    if (!selectAfterSync.empty()) {
+        selected.swap(selectAfterSync);
+        focusedEntry = selected.front();
+    } else {
+        for (int row : SelectedRows()) selected.push_back(GetEntry(row));
+        const int focused = FocusedRow();
+        focusedEntry = focused >= 0 ? GetEntry(focused) : nullptr;
+    }
     tableModel->Refresh();
     if (selected.empty() && !focusedEntry) return;
     std::sort(selected.begin(), selected.end());

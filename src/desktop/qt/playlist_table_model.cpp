@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QMimeData>
 #include <QPalette>
 
+#include <algorithm>
+
+#include "platform/qt/mime_paths.h"
 #include "ui/playlist.h"
 
 namespace vl {
@@ -33,6 +37,9 @@ QString FormatText(const std::wstring& path) {
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return QString();
     return QString::fromStdWString(path.substr(dot + 1)).toUpper();
 }
+
+// The rows a drag from a table carries, with the table they come from: "model-address row row ...".
+const char kRowsType[] = "application/x-versolune-rows";
 
 }  // namespace
 
@@ -96,6 +103,8 @@ QVariant PlaylistTableModel::data(const QModelIndex& index, int role) const {
         if (index.column() == kNumber || index.column() == kLength)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
+    case kSortRole:
+        return index.column() == kLength ? QVariant(entry->trackInfo.duration) : QVariant();
     case Qt::AccessibleTextRole:
         return playing ? QStringLiteral("Playing: ") + data(index.siblingAtColumn(kTitle), Qt::DisplayRole).toString()
                        : QVariant();
@@ -107,6 +116,51 @@ QVariant PlaylistTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return QVariant();
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromLatin1(kHeaders[section]);
     return QVariant();
+}
+
+Qt::ItemFlags PlaylistTableModel::flags(const QModelIndex& index) const {
+    // Drops go between rows, never onto one.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+}
+
+QStringList PlaylistTableModel::mimeTypes() const {
+    return {QString::fromLatin1(kRowsType), QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* PlaylistTableModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.row() < rows_) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::wstring> paths;
+    QStringList marks{QString::number(reinterpret_cast<quintptr>(this))};
+    for (int row : rows) {
+        if (const PlaylistEntry* entry = playlist_.GetEntry(row)) paths.push_back(entry->path);
+        marks << QString::number(row);
+    }
+    QMimeData* data = MimeForPaths(paths);
+    data->setData(QString::fromLatin1(kRowsType), marks.join(QLatin1Char(' ')).toLatin1());
+    return data;
+}
+
+bool PlaylistTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                      const QModelIndex& parent) {
+    if (!data || action == Qt::IgnoreAction) return false;
+    const int before = row >= 0 && row <= rows_ ? row : parent.isValid() ? parent.row() : rows_;
+    const QStringList marks = QString::fromLatin1(data->data(QString::fromLatin1(kRowsType))).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!marks.isEmpty() && marks.front() == QString::number(reinterpret_cast<quintptr>(this))) {
+        std::vector<int> rows;
+        for (qsizetype i = 1; i < marks.size(); ++i) rows.push_back(marks[i].toInt());
+        if (onMoveRows) onMoveRows(rows, before);
+        // The move is done here: the view must not remove the dragged rows as well.
+        return false;
+    }
+    const std::vector<std::wstring> paths = PathsFromMime(*data);
+    if (paths.empty() || !onDropPaths) return false;
+    onDropPaths(paths, before);
+    return false;
 }
 
 void PlaylistTableModel::Refresh() {

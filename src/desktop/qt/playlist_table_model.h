@@ -2,12 +2,15 @@
 // The playlist as rows of a table for the desktop layout: number, title, artist, album,
 // length, format and file. It reads the playlist's entries as they are; Refresh takes the new
 // row count after the list changed. The playing row is marked; a row whose file is missing
-// is greyed, with the reason in its tool tip.
+// is greyed, with the reason in its tool tip. Rows are dragged out as their files, and a drop
+// (rows of this table, files from elsewhere) is handed to the window to carry out.
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vl {
 
@@ -18,6 +21,8 @@ class PlaylistTableModel : public QAbstractTableModel {
 
 public:
     enum Column { kNumber, kTitle, kArtist, kAlbum, kLength, kFormat, kFile, kColumnCount };
+    // A column's value as a number to sort by (the length in ms).
+    static constexpr int kSortRole = Qt::UserRole;
 
     explicit PlaylistTableModel(Playlist& playlist, QObject* parent = nullptr);
 
@@ -25,6 +30,17 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+    // What a drop asks for: rows of this table moved before the row `before` (the row count:
+    // to the end), or files and addresses put there.
+    std::function<void(const std::vector<int>& rows, int before)> onMoveRows;
+    std::function<void(const std::vector<std::wstring>& paths, int before)> onDropPaths;
 
     // The list changed (entries added, removed, moved): the rows are read again.
     void Refresh();
