@@ -11,6 +11,8 @@
 
 #include "desktop/qt/desktop_window.h"
 #include "desktop/qt/playlist_table_model.h"
+#include "lyrics/lyrics_kind.h"
+#include "lyrics/lyrics_sources.h"
 #include "platform/qt/mime_paths.h"
 #include "ui/playlist.h"
 
@@ -125,12 +127,16 @@ void DesktopWindow::SortByColumn(int column) {
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QModelIndex cell = tableModel->index(i, column);
-        rows.push_back({GetEntry(i), cell.data(Qt::DisplayRole).toString(), cell.data(PlaylistTableModel::kSortRole).toInt()});
+        Keyed row{GetEntry(i), cell.data(Qt::DisplayRole).toString(), cell.data(PlaylistTableModel::kSortRole).toInt()};
+        // Lyrics not looked at yet are looked at now: the order must not depend on the worker.
+        if (column == PlaylistTableModel::kLyrics && row.number < 0 && !IsUrl(row.entry->path))
+            row.number = static_cast<int>(FindLyricsKind(row.entry->path, row.entry->tags, LyricsFolderSetting()));
+        rows.push_back(row);
     }
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const bool byNumber = column == PlaylistTableModel::kLength;
+    const bool byNumber = column == PlaylistTableModel::kLength || column == PlaylistTableModel::kLyrics;
     auto less = [&](const Keyed& a, const Keyed& b) {
         return byNumber ? a.number < b.number : collator.compare(a.text, b.text) < 0;
     };

@@ -23,7 +23,9 @@
 #include "desktop/qt/playlist_table_model.h"
 #include "desktop/qt/transport_bar.h"
 #include "engine/player_engine.h"
+#include "lyrics/lyrics_kind.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/registry.h"
 #include "platform/wave_out.h"
@@ -82,6 +84,8 @@ DesktopWindow::~DesktopWindow() {
     // The playlist outlives this part of the window (the handheld part empties it on its way
     // out): its change hook must not reach the table's members once they are gone.
     onPlaylistChanged = nullptr;
+    // The worker stops before the table it reports to goes.
+    lyricsKinds.reset();
 }
 
 // ---------------------------------------------------------------- frame
@@ -258,6 +262,8 @@ void DesktopWindow::ShowNotice(const QString& text, int ms) {
 
 QWidget* DesktopWindow::CreateTable() {
     tableModel = new PlaylistTableModel(playlist, this);
+    lyricsKinds = std::make_unique<LyricsKinds>(LyricsFolderSetting(), [model = tableModel] { model->LyricsFound(); });
+    tableModel->SetLyricsKinds(lyricsKinds.get());
     tableFilter = new PlaylistFilter(this);
     tableFilter->setSourceModel(tableModel);
     listPanel = new QWidget(splitter);
@@ -285,9 +291,11 @@ QWidget* DesktopWindow::CreateTable() {
     header->setTextElideMode(Qt::ElideRight);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) { ShowColumnMenu(at); });
-    const int widths[PlaylistTableModel::kColumnCount] = {56, 240, 150, 150, 60, 60, 200};
+    const int widths[PlaylistTableModel::kColumnCount] = {56, 240, 150, 150, 60, 60, 200, 84};
     for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) header->resizeSection(c, widths[c]);
     header->hideSection(PlaylistTableModel::kFile);
+    // Lyrics after the length, before the format.
+    header->moveSection(header->visualIndex(PlaylistTableModel::kLyrics), header->visualIndex(PlaylistTableModel::kFormat));
     if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) header->restoreState(kept);
     // A click on a column's title sorts the list itself: what plays next is the row below.
     header->setSectionsClickable(true);
@@ -406,6 +414,12 @@ void DesktopWindow::SelectRow(int row) {
     if (!shown.isValid()) return;
     table->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     table->scrollTo(shown);
+}
+
+void DesktopWindow::RefreshLyricsState(const std::wstring& musicPath) {
+    if (!lyricsKinds) return;
+    lyricsKinds->Forget(musicPath);
+    tableModel->LyricsFound();
 }
 
 void DesktopWindow::FollowCurrentRow(int) {

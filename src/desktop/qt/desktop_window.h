@@ -10,6 +10,7 @@
 // (DesktopKeys()); the handheld accelerators that do not collide with them keep their meaning.
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "lyrics/qt/lyrics_window.h"
@@ -22,6 +23,7 @@ class QTableView;
 
 namespace vl {
 
+class LyricsKinds;
 class PlaylistFilter;
 class PlaylistTableModel;
 class TransportBar;
@@ -104,6 +106,8 @@ public:
     void SyncTable();
     void FollowCurrentRow(int row) override;
     void StartPlaylist(const std::wstring& commandLine) override;
+    // The song's lyrics changed (downloaded, saved, removed): the lyrics column looks again.
+    void RefreshLyricsState(const std::wstring& musicPath);
 
     // ---- list edits (desktop_list_edits.cpp): each one a step that Undo takes back ----
     void CmdUndo();
@@ -153,6 +157,7 @@ private:
     bool tablePending = false;
     // Entries to select at the next SyncTable instead of the selection then (pasted ones).
     std::vector<const PlaylistEntry*> selectAfterSync;
+    std::unique_ptr<LyricsKinds> lyricsKinds;
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
 };

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 
 #include <algorithm>
 
+#include "lyrics/lyrics_kind.h"
 #include "platform/qt/mime_paths.h"
 #include "ui/playlist.h"
 
@@ -16,7 +20,40 @@ namespace vl {
 namespace {
 
 const char* const kHeaders[PlaylistTableModel::kColumnCount] = {"#",      "Title",  "Artist", "Album",
-                                                                "Length", "Format", "File"};
+                                                                "Length", "Format", "File",   "Lyrics"};
+
+// A small mark per kind of lyrics, in the palette's colours: a filled dot for lines with times,
+// a dot in a ring for words with times, a ring for lines without.
+QIcon DrawLyricsIcon(LyricsKind kind) {
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QApplication::palette().color(QPalette::Highlight);
+    p.setPen(QPen(colour, 1.5));
+    p.setBrush(kind == LyricsKind::kSynced ? QBrush(colour) : Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 3, 10, 10));
+    if (kind == LyricsKind::kWords) {
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(6, 6, 4, 4));
+    }
+    return QIcon(pixmap);
+}
+
+QIcon LyricsIcon(LyricsKind kind) {
+    if (kind == LyricsKind::kNone) return QIcon();
+    static QIcon made[4];
+    static QColor madeIn;
+    const QColor colour = QApplication::palette().color(QPalette::Highlight);
+    if (colour != madeIn) {
+        for (QIcon& icon : made) icon = QIcon();
+        madeIn = colour;
+    }
+    QIcon& icon = made[static_cast<int>(kind)];
+    if (icon.isNull()) icon = DrawLyricsIcon(kind);
+    return icon;
+}
 
 QString FileName(const std::wstring& path) {
     const size_t slash = path.find_last_of(L'/');
@@ -69,6 +106,15 @@ QVariant PlaylistTableModel::data(const QModelIndex& index, int role) const {
     const PlaylistEntry* entry = row < rows_ ? playlist_.GetEntry(row) : nullptr;
     if (!entry) return QVariant();
     const bool playing = row == playlist_.GetCurrentIndex();
+    if (index.column() == kLyrics && (role == Qt::DisplayRole || role == Qt::DecorationRole || role == kSortRole)) {
+        // Asked only for the rows in view: a long list is looked through as it is scrolled.
+        const std::optional<LyricsKind> kind =
+            lyricsKinds_ && !Playlist::IsUrl(entry->path) ? lyricsKinds_->Of(entry->path, entry->tags) : std::nullopt;
+        if (role == kSortRole) return kind ? static_cast<int>(*kind) : -1;
+        if (!kind) return role == Qt::DisplayRole ? QVariant(lyricsKinds_ && !Playlist::IsUrl(entry->path) ? QStringLiteral("…") : QString()) : QVariant();
+        if (role == Qt::DecorationRole) return LyricsIcon(*kind);
+        return QString::fromLatin1(LyricsKindName(*kind));
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -161,6 +207,18 @@ bool PlaylistTableModel::dropMimeData(const QMimeData* data, Qt::DropAction acti
     if (paths.empty() || !onDropPaths) return false;
     onDropPaths(paths, before);
     return false;
+}
+
+void PlaylistTableModel::LyricsFound() {
+    // Many kinds come at once: the column is shown again once for them.
+    QMetaObject::invokeMethod(this, [this] {
+        if (lyricsPending_) return;
+        lyricsPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            lyricsPending_ = false;
+            if (rows_ > 0) emit dataChanged(index(0, kLyrics), index(rows_ - 1, kLyrics), {Qt::DisplayRole, Qt::DecorationRole});
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void PlaylistTableModel::Refresh() {

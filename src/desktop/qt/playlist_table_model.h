@@ -1,6 +1,7 @@
 #pragma once
 // The playlist as rows of a table for the desktop layout: number, title, artist, album,
-// length, format and file. It reads the playlist's entries as they are; Refresh takes the new
+// length, format, file and what lyrics it has (found in the background, the row shown again
+// when they are known). It reads the playlist's entries as they are; Refresh takes the new
 // row count after the list changed. The playing row is marked; a row whose file is missing
 // is greyed, with the reason in its tool tip. Rows are dragged out as their files, and a drop
 // (rows of this table, files from elsewhere) is handed to the window to carry out.
@@ -14,14 +15,16 @@
 
 namespace vl {
 
+class LyricsKinds;
 class Playlist;
 
 class PlaylistTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { kNumber, kTitle, kArtist, kAlbum, kLength, kFormat, kFile, kColumnCount };
-    // A column's value as a number to sort by (the length in ms).
+    // The lyrics column came last, so that the kept column states of before stay right.
+    enum Column { kNumber, kTitle, kArtist, kAlbum, kLength, kFormat, kFile, kLyrics, kColumnCount };
+    // A column's value as a number to sort by (the length in ms, the kind of lyrics).
     static constexpr int kSortRole = Qt::UserRole;
 
     explicit PlaylistTableModel(Playlist& playlist, QObject* parent = nullptr);
@@ -46,6 +49,10 @@ public:
     void Refresh();
     // The playing entry changed: its mark moves.
     void RefreshCurrent();
+    // Where the lyrics column learns what lyrics each song has (null: it shows nothing).
+    void SetLyricsKinds(LyricsKinds* kinds) { lyricsKinds_ = kinds; }
+    // Kinds of lyrics became known (called on any thread): the column shows them.
+    void LyricsFound();
     // Why the entry's file cannot be played from where it is (empty: it can, or it is a URL).
     QString MissingReason(int row) const;
 
@@ -53,6 +60,8 @@ private:
     Playlist& playlist_;
     int rows_ = 0;
     int markedRow_ = -1;
+    LyricsKinds* lyricsKinds_ = nullptr;
+    bool lyricsPending_ = false;
     mutable std::unordered_map<std::wstring, QString> missing_;  // path -> reason, per refresh
 };
 
