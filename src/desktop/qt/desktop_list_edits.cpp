@@ -39,26 +39,19 @@ void DesktopWindow::ApplyOrder(const std::vector<PlaylistEntry*>& order, const s
     SyncHiddenList();
 }
 
-void DesktopWindow::CmdUndo() {
-    PlaylistHistory* history = playlist.History();
-    const QString name = history ? QString::fromStdWString(history->UndoName()) : QString();
-    if (!playlist.Undo()) {
-        ShowStatus(QStringLiteral("Nothing to undo"));
-        return;
-    }
-    SyncHiddenList();
-    ShowStatus(QStringLiteral("Undone: %1").arg(name));
-}
+void DesktopWindow::CmdUndo() { TakeStep(true); }
 
-void DesktopWindow::CmdRedo() {
+void DesktopWindow::CmdRedo() { TakeStep(false); }
+
+void DesktopWindow::TakeStep(bool back) {
     PlaylistHistory* history = playlist.History();
-    const QString name = history ? QString::fromStdWString(history->RedoName()) : QString();
-    if (!playlist.Redo()) {
-        ShowStatus(QStringLiteral("Nothing to redo"));
+    const QString name = !history ? QString() : QString::fromStdWString(back ? history->UndoName() : history->RedoName());
+    if (!(back ? playlist.Undo() : playlist.Redo())) {
+        ShowStatus(back ? QStringLiteral("Nothing to undo") : QStringLiteral("Nothing to redo"));
         return;
     }
     SyncHiddenList();
-    ShowStatus(QStringLiteral("Redone: %1").arg(name));
+    ShowStatus((back ? QStringLiteral("Undone: %1") : QStringLiteral("Redone: %1")).arg(name));
 }
 
 void DesktopWindow::CmdCopy() {

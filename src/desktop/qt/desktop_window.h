@@ -149,6 +149,8 @@ private:
     void ShowEditSteps(QMenu* menu);
     // The header's menu: which columns show.
     void ShowColumnMenu(const QPoint& at);
+    // Undo (back) or redo one step of the list's history, saying which in the status line.
+    void TakeStep(bool back);
     // The list takes this order as one step named `name`.
     void ApplyOrder(const std::vector<PlaylistEntry*>& order, const std::wstring& name);
     // The hidden handheld list follows an order changed in bulk.
