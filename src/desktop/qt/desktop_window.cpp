@@ -220,6 +220,7 @@ void DesktopWindow::ApplyShowMode() {
     lyricsPane->show();
     comparisonPane->show();
     lyricsLastPosition = -1000.0;
+    FollowClickSetting();
     InvalidatePanes();
 }
 
@@ -448,6 +449,7 @@ void DesktopWindow::LoadSettings() {
     lyricsPoints = points >= 6 && points <= 72 ? points : NormalLyricsPoints();
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
+    GetLyricsSettings()->desktopFace = true;
 }
 
 void DesktopWindow::SaveSettings() {
