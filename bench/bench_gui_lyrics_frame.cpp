@@ -2,7 +2,8 @@
 // CJK, Cyrillic, Arabic, Hebrew and emoji), at 480 x 640 and 192 dpi: prints the median and the
 // worst time of painting the pane, over frames at positions gliding through the song, then
 // scrolled freely by a drag, then gliding back to the song.
-//   bench_gui_lyrics_frame [LINES] [FRAMES]
+//   bench_gui_lyrics_frame [LINES] [FRAMES] [desktop]
+// "desktop": laid out as a desktop start, where a scrolling pane shows every line that fits.
 #include <QApplication>
 
 #include <unistd.h>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     vl::SetAudioBackend("null-fast");
     vl::ScreenProfile profile;
     vl::ParseScreenProfile("480x640@192", profile);
+    profile.followsWindow = argc > 3 && std::string(argv[3]) == "desktop";
     vl::SetScreenProfile(profile);
     QApplication app(argc, argv);
 

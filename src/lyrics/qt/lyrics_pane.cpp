@@ -64,8 +64,13 @@ void LyricsPane::paintEvent(QPaintEvent* e) {
     glideStrips_ = QRegion();
     QPainter dc(this);
     dc.drawImage(1, 1, image_);
-    dc.setPen(window_->GetPaneColors().frame);
-    dc.drawRect(0, 0, width() - 1, height() - 1);
+    // The frame as whole pixels of the window: a pen's line would leave half of them unpainted
+    // on a screen of two device pixels to one.
+    const QColor frame = window_->GetPaneColors().frame;
+    dc.fillRect(0, 0, width(), 1, frame);
+    dc.fillRect(0, height() - 1, width(), 1, frame);
+    dc.fillRect(0, 0, 1, height(), frame);
+    dc.fillRect(width() - 1, 0, 1, height(), frame);
 }
 
 void LyricsPane::wheelEvent(QWheelEvent* e) {
