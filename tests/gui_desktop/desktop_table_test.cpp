@@ -9,6 +9,10 @@
 
 #include "desktop/qt/playlist_table_model.h"
 #include "gui_desktop/desktop_fixture.h"
+#include "lyrics/lyrics_providers.h"
+#include "lyrics/qt/batch_lyrics_dialog.h"
+#include "platform/registry.h"
+#include "support/lyrics_script_server.h"
 #include "ui/commands.h"
 
 namespace vl::test {
@@ -121,6 +125,35 @@ TEST_F(DesktopTableTest, TheLyricsColumnSaysWhatLyricsEachSongHas) {
     ASSERT_TRUE(WriteFile(home + "/s3.lrc", "[00:01.00]Now\n"));
     window->RefreshLyricsState(window->GetEntry(3)->path);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(3, PlaylistTableModel::kLyrics).data().toString() == "Synced"; }, 5000));
+}
+
+TEST_F(DesktopTableTest, ADownloadForTheWholeListUpdatesTheLyricsColumn) {
+    ASSERT_TRUE(window->AddEntry(Tone("Band - Known.wav", 2.0)));
+    ASSERT_TRUE(window->AddEntry(Tone("Band - Unknown.wav", 2.0)));
+    LyricsScriptServer server("", TempDir(), {},
+                              R"([{"id":1,"trackName":"Known","artistName":"Band","duration":2,)"
+                              R"("plainLyrics":"line","syncedLyrics":"[00:00.50]line\n"}])");
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", server.WideUrl("")}}));
+    ASSERT_TRUE(SaveAutoLyrics(false));
+    QAbstractItemModel* model = window->table->model();
+    auto column = [&] {
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) shown << model->index(r, PlaylistTableModel::kLyrics).data().toString();
+        return shown;
+    };
+    window->table->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column() == QStringList({"None", "None"}); }, 5000));
+
+    window->OnCommand(IDM_DOWNLOAD_ALL_LYRICS);
+    auto* dialog = window->findChild<BatchLyricsDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->Start(BatchLyricsDialog::kPlaylist));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Running(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return column() == QStringList({"Synced", "None"}); }, 5000))
+        << column().join(' ').toStdString();
+    dialog->close();
+    Registry::Get(HKEY_CURRENT_USER).Discard();
 }
 
 TEST_F(DesktopTableTest, ColumnsAreKept) {
