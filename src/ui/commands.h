@@ -77,6 +77,7 @@ enum CommandId : int {
     IDM_TEXT_SMALLER = 40163,
     IDM_TEXT_NORMAL = 40164,
     IDM_SHOW_KEYS = 40165,
+    IDM_SHOW_MESSAGES = 40180,
     // The shell's OK button.
     IDM_SHELL_OK = 1,
 };

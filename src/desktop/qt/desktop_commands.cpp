@@ -61,6 +61,8 @@ constexpr MenuEntry kViewMenu[] = {SubMenu("&Show", kShowItems),
                                    {IDM_DESKTOP_LYRICS, "&Desktop Lyrics"},
                                    {IDM_TOP_MOST, "Always on &Top"},
                                    {0},
+                                   {IDM_SHOW_MESSAGES},
+                                   {0},
                                    SubMenu("La&yout", kLayoutItems)};
 constexpr MenuEntry kPlaybackMenu[] = {{IDM_PLAY_PAUSE, "&Play/Pause"},
                                        {IDM_STOP, "&Stop"},
@@ -157,6 +159,7 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
         {IDM_TEXT_SMALLER, "S&maller Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() - 1); }},
         {IDM_TEXT_NORMAL, "&Normal Lyrics Size", [](W& w) { w.SetLyricsPointSize(0); }},
         {IDM_SHOW_KEYS, "&Keyboard Shortcuts", [](W& w) { w.CmdShowKeys(); }},
+        {IDM_SHOW_MESSAGES, "&Messages...", [](W& w) { w.CmdShowMessages(); }},
     };
     return table;
 }
@@ -173,6 +176,8 @@ int DesktopWindow::CommandState(int id) const {
 }
 
 int DesktopWindow::OnCommand(int id) {
+    // A message stays until the next command.
+    if (statusLine && id != IDM_SHOW_MESSAGES) ShowStatusText(QString());
     if (const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id)) {
         NoteActivity();
         row->run(*this);
@@ -193,22 +198,6 @@ bool DesktopWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifier
     // Ctrl and "+" is Ctrl+Shift on keyboards where "+" is a shifted key.
     if (key == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
     return LyricsWindow::TranslateAccelerator(key, modifiers);
-}
-
-void DesktopWindow::CmdOpenFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Open Folder"));
-    if (folder.isEmpty()) return;
-    // The folder's songs replace the list only when it has any: a folder with nothing to play
-    // leaves the list as it was.
-    const int before = GetEntryCount();
-    AddFolder(folder.toStdWString());
-    const int added = GetEntryCount() - before;
-    if (added <= 0) {
-        ShowStatus(QStringLiteral("%1 has nothing to play; the playlist is kept").arg(folder));
-        return;
-    }
-    for (int i = before - 1; i >= 0; --i) DeleteEntry(i);
-    Play(0);
 }
 
 void DesktopWindow::CmdSelectAll() {

@@ -174,6 +174,7 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     connect(done_, &QPushButton::clicked, this, &LyricsSearchDialog::CloseDialog);
     connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
 
+    SetDesktopSize(*this, QSize(640, 480));
     InitFullScreenDialog(*this, window);
 }
 

@@ -680,9 +680,13 @@ void LyricsWindow::CmdOptions() {
     activateWindow();
     UnregisterButtons();
     MainWindow::CmdOptions();
+    RegisterButtons();
+}
+
+void LyricsWindow::ApplyOptions() {
+    MainWindow::ApplyOptions();
     ApplyShowMode();
     if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
-    RegisterButtons();
 }
 
 void LyricsWindow::CmdDownloadLyrics() {

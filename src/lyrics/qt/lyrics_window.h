@@ -86,6 +86,7 @@ public:
     void CmdPlayPause() override;
     void ShowMenu(const QPoint* point) override;
     void CmdOptions() override;
+    void ApplyOptions() override;
     void OnEngineState(int state, int detail) override;
     void OnEngineTrack() override;
     void DrawBackground(QPainter& dc) override;

@@ -345,6 +345,7 @@ private:
 PropertySheet* CreateEffectsSheet(EffectsSheetContext& context, QWidget* owner) {
     auto* sheet = new PropertySheet(0, owner);
     sheet->setObjectName(QStringLiteral("Effects"));
+    SetDesktopSize(*sheet, QSize(560, 420));
     sheet->setWindowTitle(QString::fromWCharArray(GetString(9)));
     sheet->AddPage(new EqualizerPage(context));
     sheet->AddPage(new EffectsPage(context, 165, "Surround", EffectPage::kSurround));
