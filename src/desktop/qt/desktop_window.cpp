@@ -218,6 +218,7 @@ void DesktopWindow::ApplyShowMode() {
     lyricsPane->show();
     comparisonPane->show();
     lyricsLastPosition = -1000.0;
+    FollowClickSetting();
     InvalidatePanes();
 }
 
@@ -411,6 +412,7 @@ void DesktopWindow::LoadSettings() {
     GetPlaylist().SetOptions(options);
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
+    GetLyricsSettings()->desktopFace = true;
 }
 
 void DesktopWindow::SaveSettings() {
