@@ -191,5 +191,38 @@ TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
     }
 }
 
+TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
+    PlaySong();
+    window->Pause();
+    auto currentAt = [this](int ms) {
+        window->SeekTo(ms);
+        window->UpdateTime();
+        return window->FollowedRow();
+    };
+    EXPECT_EQ(0, currentAt(2300)) << "\"Two\" comes at 2.5 s";
+    // All songs' lyrics 0.3 s early: the engine's 2.2 s shows "Two".
+    settings->lyricsOffsetMs = 300;
+    EXPECT_EQ(1, currentAt(2200));
+    EXPECT_EQ(0, currentAt(2100));
+    // The song's own, in tenths by keys: two tenths later, then one earlier.
+    const struct {
+        Qt::Key key;
+        const char* notice;
+        int currentAt2300;
+    } steps[] = {{Qt::Key_Right, "Lyrics -0.1 s, all songs +0.30 s", 1},
+                 {Qt::Key_Right, "Lyrics -0.2 s, all songs +0.30 s", 0},
+                 {Qt::Key_Left, "Lyrics -0.1 s, all songs +0.30 s", 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.notice);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), step.key, Qt::AltModifier);
+        EXPECT_EQ(step.notice, window->Notice().toStdString());
+        EXPECT_EQ(step.currentAt2300, currentAt(2300));
+    }
+    settings->lyricsOffsetMs = 0;
+    window->OnCommand(IDM_LYRICS_EARLIER);
+    EXPECT_EQ("Lyrics 0 s", window->Notice().toStdString()) << "the offset the file has";
+}
+
 }  // namespace
 }  // namespace vl::test
