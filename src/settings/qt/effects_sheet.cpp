@@ -199,6 +199,8 @@ public:
         Body()->addLayout(top);
 
         auto* bands = new QHBoxLayout();
+        // A desktop dialog has room between the bands for their frequencies at a readable size.
+        if (DesktopDialogs()) bands->setSpacing(ScaleX(14));
         for (int i = 0; i < kEqualizerBands; ++i) {
             bands_[i] = new SmallSlider(this, GetScreenProfile().dpiX);
             bands_[i]->setObjectName(ControlId(kBandIds[i]));
