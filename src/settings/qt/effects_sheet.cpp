@@ -200,7 +200,10 @@ public:
 
         auto* bands = new QHBoxLayout();
         // A desktop dialog has room between the bands for their frequencies at a readable size.
-        if (DesktopDialogs()) bands->setSpacing(ScaleX(14));
+        if (DesktopDialogs()) {
+            bands->setSpacing(ScaleX(14));
+            bands->setContentsMargins(ScaleX(8), 0, ScaleX(8), 0);
+        }
         for (int i = 0; i < kEqualizerBands; ++i) {
             bands_[i] = new SmallSlider(this, GetScreenProfile().dpiX);
             bands_[i]->setObjectName(ControlId(kBandIds[i]));
