@@ -1,7 +1,9 @@
 // One frame of the scrolling lyrics pane with a very long LRC loaded (100 000 lines in Latin,
 // CJK, Cyrillic, Arabic, Hebrew and emoji), at 480 x 640 and 192 dpi: prints the median and the
-// worst time of painting the pane, over frames at positions gliding through the song.
-//   bench_gui_lyrics_frame [LINES] [FRAMES]
+// worst time of painting the pane, over frames at positions gliding through the song, then
+// scrolled freely by a drag, then gliding back to the song.
+//   bench_gui_lyrics_frame [LINES] [FRAMES] [desktop]
+// "desktop": laid out as a desktop start, where a scrolling pane shows every line that fits.
 #include <QApplication>
 
 #include <unistd.h>
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     vl::SetAudioBackend("null-fast");
     vl::ScreenProfile profile;
     vl::ParseScreenProfile("480x640@192", profile);
+    profile.followsWindow = argc > 3 && std::string(argv[3]) == "desktop";
     vl::SetScreenProfile(profile);
     QApplication app(argc, argv);
 
@@ -72,9 +75,37 @@ int main(int argc, char** argv) {
         auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("frame (both panes): median %.3f ms, 95th %.3f ms, worst %.3f ms over %d frames\n", ms[ms.size() / 2],
-                ms[ms.size() * 95 / 100], ms.back(), frames);
+    auto report = [](const char* what, std::vector<double>& times) {
+        if (times.empty()) return;
+        std::sort(times.begin(), times.end());
+        std::printf("%s (both panes): median %.3f ms, 95th %.3f ms, worst %.3f ms over %zu frames\n", what,
+                    times[times.size() / 2], times[times.size() * 95 / 100], times.back(), times.size());
+    };
+    auto frame = [&window](std::vector<double>& times) {
+        auto t0 = std::chrono::steady_clock::now();
+        window.lyricsPane->Render();
+        window.comparisonPane->Render();
+        auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    };
+    report("frame following the song", ms);
+
+    // Scrolled freely: a drag of 4 pixels a frame, back through the song.
+    std::vector<double> scrolled;
+    for (int f = 0; f < frames; ++f) {
+        window.DragLyrics(4);
+        frame(scrolled);
+    }
+    report("frame scrolled freely", scrolled);
+    // Gliding back (Escape on a pane) until the panes follow the song again.
+    window.GetLyricsSettings()->clickLineToPlay = 1;
+    window.LyricsPaneKey(Qt::Key_Escape);
+    std::vector<double> back;
+    while (window.IsGlidingBack() && back.size() < 100000) {
+        frame(back);
+        QCoreApplication::processEvents();
+    }
+    report("frame gliding back", back);
     window.close();
     std::system(("rm -rf '" + home + "'").c_str());
     return 0;

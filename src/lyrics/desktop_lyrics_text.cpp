@@ -43,6 +43,20 @@ DesktopLyricsText ComposeDesktopLyrics(const DesktopLyricsSource& source, double
         const int last = model->GetTagCount() - 2;  // the end marker closes the list
         current = next < 0 ? last : next - 1;
     }
+    if (current < 0 && next == 0) {
+        // Before the first line: that line waits, nothing of it lit.
+        const LyricLine& first = model->GetLine(model->GetTag(0).lineIndex);
+        out.text = first.text;
+        out.isLyric = true;
+        out.byCharacters = !first.words.empty();
+        if (source.twoLines) {
+            const int after = model->NextTagAfter(model->GetTag(0).time);
+            out.belowIsSecond = first.secondText.has_value();
+            if (first.secondText) out.below = *first.secondText;
+            else if (after >= 0) out.below = model->GetLine(model->GetTag(after).lineIndex).text;
+        }
+        return out;
+    }
     if (current < 0) {
         out.text = source.title;
         if (source.twoLines) out.below = source.artist;

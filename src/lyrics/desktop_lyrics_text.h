@@ -4,7 +4,8 @@
 //
 // The current line is the one whose tag is the last at or before the position: the comparison
 // Locate and the line timer make, so the floating line changes with the lyric panes. Before the
-// first line, and for lyrics without times or no lyrics at all, the title and the artist show.
+// first line that line shows with nothing of it sung (tag -1); for lyrics without times or no
+// lyrics at all, the title and the artist show.
 //
 // The sung part: for a line with word times, the words started so far plus the running word's
 // share of its time, in characters of the text; else the line's share of the time up to the

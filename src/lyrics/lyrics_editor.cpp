@@ -46,6 +46,7 @@ EditorLine FromLyricLine(const LyricLine& source, double time) {
     line.time = time;
     line.text = source.text == L" " ? std::wstring() : source.text;
     line.secondText = source.secondText;
+    line.secondForm = source.secondForm;
     size_t at = 0;
     for (const LyricWord& w : source.words) {
         if (w.start > at) line.words.push_back({line.text.substr(at, w.start - at), kUnstamped});
@@ -189,6 +190,9 @@ void LyricsEditor::LoadLrc(const std::wstring& text) {
     // timed line before it in the file, so that it stays after that line.
     std::vector<std::pair<double, EditorLine>> keyed;
     double offset = 0.0, lastKey = -1.0;
+    // The lyric line just read, for a translation on the next line with the same times.
+    std::vector<double> lastTimes;
+    LyricLine lastLine;
     const size_t size = std::min(text.size(), kMaxLyricFileBytes);
     for (size_t start = 0; start < size;) {
         const size_t end = std::min(text.find(L'\n', start), size);
@@ -197,6 +201,16 @@ void LyricsEditor::LoadLrc(const std::wstring& text) {
         start = stop == end ? end + 1 : stop;
         piece.resize(std::min(piece.size(), piece.find(L'\0')));
         LrcLine read = ReadLrcLine(piece, offset, kMaxLyricTags);
+        if (JoinTranslation(lastTimes, lastLine, read)) {
+            for (size_t k = keyed.size() - lastTimes.size(); k < keyed.size(); ++k) {
+                keyed[k].second.secondText = lastLine.secondText;
+                keyed[k].second.secondForm = lastLine.secondForm;
+            }
+            lastTimes.clear();
+            continue;
+        }
+        lastTimes = read.times;
+        lastLine = read.line;
         if (!read.times.empty()) {
             for (double time : read.times) keyed.emplace_back(time, FromLyricLine(read.line, std::max(0.0, time)));
             lastKey = read.times.front();
@@ -228,11 +242,14 @@ void LyricsEditor::ReplaceText(const std::wstring& text) {
     undo_ = std::move(undo);
     for (const auto& [key, value] : step.oldIdTags) idTags_.emplace(key, value);
     if (otherTags_.empty()) otherTags_ = step.oldOtherTags;
-    if (!AnyStamped()) {
-        for (auto [from, to] : SameTextLines(step.oldLines, lines_)) {
-            lines_[to].time = step.oldLines[from].time;
-            lines_[to].words = step.oldLines[from].words;
-        }
+    const bool keepTimes = !AnyStamped();
+    for (auto [from, to] : SameTextLines(step.oldLines, lines_)) {
+        const EditorLine& old = step.oldLines[from];
+        // A second text left as it was keeps the form it was written in.
+        if (old.secondText == lines_[to].secondText) lines_[to].secondForm = old.secondForm;
+        if (!keepTimes) continue;
+        lines_[to].time = old.time;
+        lines_[to].words = old.words;
     }
     if (lines_ == step.oldLines && idTags_ == step.oldIdTags && otherTags_ == step.oldOtherTags) {
         highlight_ = step.line;
@@ -375,9 +392,21 @@ std::wstring LyricsEditor::ToLrc(const wchar_t* lineEnd) const {
         } else {
             text = line.text;
         }
-        if (line.secondText) text += L"`" + *line.secondText;
+        const std::wstring time = line.Stamped() ? FormatLrcTime(line.time) : std::wstring();
+        std::wstring translationLine;
+        if (line.secondText) {
+            switch (line.secondForm) {
+            case SecondForm::kSameTime:
+                if (line.Stamped()) translationLine = time + *line.secondText + lineEnd;
+                else text += L"`" + *line.secondText;
+                break;
+            case SecondForm::kTrTag: text += L"[tr:" + *line.secondText + L"]"; break;
+            case SecondForm::kBraces: text += L" {" + *line.secondText + L"}"; break;
+            case SecondForm::kGraveAccent: text += L"`" + *line.secondText; break;
+            }
+        }
         if (!line.Stamped() && text.empty()) continue;
-        out += (line.Stamped() ? FormatLrcTime(line.time) : std::wstring()) + text + lineEnd;
+        out += time + text + lineEnd + translationLine;
     }
     return out;
 }

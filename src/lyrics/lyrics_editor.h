@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "lyrics/lyrics_model.h"
+
 namespace vl {
 
-class LyricsModel;
 
 constexpr double kUnstamped = -1.0;
 
@@ -30,7 +31,8 @@ struct EditorWord {
 struct EditorLine {
     double time = kUnstamped;
     std::wstring text;                       // the line without word times
-    std::optional<std::wstring> secondText;  // the part after a grave accent, kept as it is
+    std::optional<std::wstring> secondText;  // the second-language text, kept as it is
+    SecondForm secondForm = SecondForm::kGraveAccent;  // how it is written back
     std::vector<EditorWord> words;           // empty until the line has word times
     bool Stamped() const { return time >= 0.0; }
     bool operator==(const EditorLine&) const = default;

@@ -84,6 +84,8 @@ void LyricsModel::Clear() {
     shifted = 0.0;
     loaded = 0;
     unsynced = 0;
+    currentTag = -1;
+    lastLineTimes.clear();
     window.fill(VisibleLine{});
 }
 
@@ -256,11 +258,47 @@ bool IsOffsetTag(const std::wstring& lowerTag) { return lowerTag.find(L"offset:"
 
 double ReadOffsetTag(const std::wstring& lowerTag) { return ReadDecimal(lowerTag.c_str() + 7) * 0.001; }
 
+namespace {
+
+// "tr:" in any case, the bracket some sites write a line's translation in.
+bool IsTranslationTag(const std::wstring& token) {
+    return token.size() > 3 && (token[0] == L't' || token[0] == L'T') && (token[1] == L'r' || token[1] == L'R') &&
+           token[2] == L':';
+}
+
+bool IsAllBlank(const std::wstring& s) { return s.find_first_not_of(L" \t\u3000") == std::wstring::npos; }
+
+// "Hello {Hallo}": a translation in braces after a blank at the end of the text. Braces glued
+// to a word ("歌{うた}") are a reading, not a translation, and stay text.
+bool SplitBraces(std::wstring& text, std::wstring& second) {
+    size_t end = text.find_last_not_of(L" \t\r\n");
+    if (end == std::wstring::npos || text[end] != L'}') return false;
+    size_t open = text.rfind(L'{', end);
+    if (open == std::wstring::npos || open == 0 || !IsBlank(text[open - 1]) || open + 1 == end) return false;
+    std::wstring inner = text.substr(open + 1, end - open - 1);
+    std::wstring before = text.substr(0, open);
+    while (!before.empty() && IsBlank(before.back())) before.pop_back();
+    if (inner.find_first_of(L"{}") != std::wstring::npos || IsAllBlank(inner) || IsAllBlank(before)) return false;
+    text = before;
+    second = inner;
+    return true;
+}
+
+}  // namespace
+
 LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes) {
     LrcLine read;
     std::wstring text;
+    std::optional<std::wstring> translation;  // a [tr:...] of the line
     for (const LrcToken& span : LrcLineTokens(piece)) {
         std::wstring token = piece.substr(span.start, span.length);
+        const size_t tokenEnd = span.start + span.length;
+        const bool inBrackets =
+            span.start > 0 && piece[span.start - 1] == L'[' && tokenEnd < piece.size() && piece[tokenEnd] == L']';
+        if (inBrackets && IsTranslationTag(token) && !translation) {
+            translation = token.substr(3);
+            continue;
+        }
         if (!span.isTag) {
             // A time in brackets after text, "[00:05.00] hello [00:06.00] world" as several
             // players write it, is a word time, as "<00:06.00>" is.
@@ -289,6 +327,8 @@ LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes) 
         read.times.push_back(time);
     }
 
+    if (translation && read.times.empty()) read.tags.push_back(L"tr:" + *translation);  // no lyric line to belong to
+
     LyricLine& line = read.line;
     // The text splits at grave accents: first piece = text, second = second-language text.
     size_t first = text.find_first_not_of(L'`');
@@ -306,6 +346,15 @@ LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes) 
             }
         }
     }
+    if (!line.secondText && translation && !IsAllBlank(*translation) && !read.times.empty()) {
+        line.secondText = *translation;
+        line.secondForm = SecondForm::kTrTag;
+    } else if (!line.secondText && !read.times.empty()) {
+        if (std::wstring second; SplitBraces(line.text, second)) {
+            line.secondText = second;
+            line.secondForm = SecondForm::kBraces;
+        }
+    }
     // Word times are kept apart from the text; in the second text they are only dropped.
     line.text = ParseWordTimes(line.text, &line.words);
     if (line.text.empty()) line.text = L" ";
@@ -314,10 +363,23 @@ LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes) 
     return read;
 }
 
+bool JoinTranslation(const std::vector<double>& beforeTimes, LyricLine& before, const LrcLine& next) {
+    if (beforeTimes.empty() || next.times != beforeTimes || before.secondText || next.line.secondText) return false;
+    if (IsAllBlank(next.line.text) || next.line.text == before.text) return false;
+    before.secondText = next.line.text;
+    before.secondForm = SecondForm::kSameTime;
+    return true;
+}
+
 void LyricsModel::HandleLine(const std::wstring& piece) {
     if (piece.empty()) return;
     LrcLine read = ReadLrcLine(piece, offset, kMaxLyricTags - std::min(tags.size(), kMaxLyricTags));
     for (const std::wstring& tag : read.tags) KeepIdTag(tag);
+    if (!lines.empty() && JoinTranslation(lastLineTimes, *lines.back(), read)) {
+        lastLineTimes.clear();
+        return;
+    }
+    lastLineTimes = read.times;
     if (read.times.empty()) return;
     for (double time : read.times) tags.push_back(LyricTag{static_cast<int32_t>(lines.size()), time});
     lines.push_back(std::make_unique<LyricLine>(std::move(read.line)));
@@ -375,6 +437,7 @@ int LyricsModel::NextTagAfter(double p) const {
 }
 
 void LyricsModel::FillWindow(size_t current, bool wholeWindow) {
+    currentTag = static_cast<int>(current);
     auto slot = [this](size_t i) {
         return VisibleLine{lines[static_cast<size_t>(tags[i].lineIndex)].get(), tags[i].time};
     };

@@ -44,9 +44,16 @@ struct LyricTag {
     double time = 0.0;      // seconds, offset already applied
 };
 
+// How a line's second-language text was written, so that a writer keeps the form it read:
+// after a grave accent ("Hello`Hallo"), as the next line with the same times
+// ("[00:05.00]Hello" then "[00:05.00]Hallo"), in a tr: bracket ("Hello[tr:Hallo]"), or in
+// braces after a blank at the end ("Hello {Hallo}").
+enum class SecondForm : uint8_t { kGraveAccent, kSameTime, kTrTag, kBraces };
+
 struct LyricLine {
     std::wstring text;                        // never empty: " " for a line of tags only
-    std::optional<std::wstring> secondText;   // the part after a grave accent, if any
+    std::optional<std::wstring> secondText;   // the second-language text, if any
+    SecondForm secondForm = SecondForm::kGraveAccent;
     std::vector<LyricWord> words;             // word times of the text (offset applied)
 };
 
@@ -84,6 +91,8 @@ public:
     double GetShift() const { return shifted; }
     // Window slot 0..10 (5 = current); an empty slot for any other index.
     const VisibleLine& GetVisibleLine(int slot) const;
+    // The tag in window slot 5 since the last Locate that filled it; -1 when none.
+    int GetCurrentTag() const { return currentTag; }
 
     // The lyric file of a music file: the extension of the file name replaced by ".lrc"
     // (".lrc" appended when the file name has none). Whoever writes lyric files uses it too.
@@ -116,7 +125,11 @@ private:
     double shifted = 0.0;
     int loaded = 0;
     int unsynced = 0;
+    int currentTag = -1;
     std::array<VisibleLine, kLyricWindowSlots> window{};
+    // The times of the lyric line the previous physical line added (empty when it added
+    // none, or was itself a translation), so that a same-time translation joins it.
+    std::vector<double> lastLineTimes;
 };
 
 // One token of an LRC line: a tag (between '[' and ']') or a run of text, as a span of the line.
@@ -137,6 +150,10 @@ struct LrcLine {
     LyricLine line;
 };
 LrcLine ReadLrcLine(const std::wstring& piece, double& offset, size_t maxTimes);
+// A line read right after a lyric line with the times before: when it has the same times and a
+// text of its own (not a repeat of the line), it is that line's translation, and its text
+// becomes the line's second text. True when joined.
+bool JoinTranslation(const std::vector<double>& beforeTimes, LyricLine& before, const LrcLine& next);
 // An "offset:" tag (lower case) and its value in seconds.
 bool IsOffsetTag(const std::wstring& lowerTag);
 double ReadOffsetTag(const std::wstring& lowerTag);

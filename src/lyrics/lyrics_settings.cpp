@@ -1,5 +1,7 @@
 #include "lyrics/lyrics_settings.h"
 
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "settings/registry_keys.h"
 
@@ -23,9 +25,16 @@ const struct {
     {L"ShowMode", &LyricsSettings::showMode, 1},
     {L"SentenceMode", &LyricsSettings::sentenceMode, 0},
     {L"Layout", &LyricsSettings::layout, kDesktopLayout},
+    {L"LyricsOffset", &LyricsSettings::lyricsOffsetMs, 0},
+    {L"ClickLineToPlay", &LyricsSettings::clickLineToPlay, -1},
 };
 
 }  // namespace
+
+int32_t ClampLyricsOffset(int32_t ms) {
+    const int32_t clamped = std::clamp(ms, -kMaxLyricsOffsetMs, kMaxLyricsOffsetMs);
+    return (clamped >= 0 ? clamped + 5 : clamped - 5) / 10 * 10;
+}
 
 int SavedLayout() {
     int32_t layout = kDesktopLayout;
@@ -84,6 +93,8 @@ void LyricsSettings::LoadSettings(PlayerEngine* engine) {
         for (const auto& v : kDisplayLoad) {
             if (!key.QueryDword(v.name, this->*v.field, true)) this->*v.field = v.fallback;
         }
+        lyricsOffsetMs = ClampLyricsOffset(lyricsOffsetMs);
+        if (clickLineToPlay != 0 && clickLineToPlay != 1) clickLineToPlay = -1;
         std::wstring url;
         if (!key.QueryString(L"SearchURL", url, 2048)) url.clear();
         SetText(searchUrl, url);
@@ -127,6 +138,8 @@ bool LyricsSettings::SaveSettings(PlayerEngine* engine) {
     key.SetDword(L"AlwaysTurnOnBackLight", alwaysTurnOnBacklight);
     key.SetDword(L"SentenceMode", sentenceMode);
     key.SetDword(L"Layout", layout);
+    key.SetDword(L"LyricsOffset", lyricsOffsetMs);
+    key.SetDword(L"ClickLineToPlay", clickLineToPlay);
     key.SetString(L"SearchURL", GetText(searchUrl));
     desktopLyrics.Save(key);
     saved = key.Close() && saved;

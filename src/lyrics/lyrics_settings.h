@@ -28,6 +28,10 @@ inline constexpr int kHandheldLayout = 1;
 int SavedLayout();
 bool SaveLayout(int layout);
 
+inline constexpr int kMaxLyricsOffsetMs = 5000;
+// An offset for all songs as kept: within +-5 s, in whole 10 ms steps.
+int32_t ClampLyricsOffset(int32_t ms);
+
 class LyricsSettings : public PlayerSettings {
 public:
     using PlayerSettings::PlayerSettings;
@@ -52,6 +56,15 @@ public:
     int32_t dispEnableBattery = 0;
     int32_t alwaysTurnOnBacklight = 0;
     wchar_t searchUrl[1024] = {};
+    // Added to every song's own [offset:] (ms, -5000..5000 in steps of 10; > 0: lines come
+    // earlier), "LyricsOffset".
+    int32_t lyricsOffsetMs = 0;
+    // "ClickLineToPlay": a click on a timed lyric line plays from it. -1: as the face has it
+    // (on in the desktop layout, off in the handheld one).
+    int32_t clickLineToPlay = -1;
+    // Not kept: the window shows the desktop layout.
+    bool desktopFace = false;
+    bool ClickLineToPlay() const { return clickLineToPlay == -1 ? desktopFace : clickLineToPlay != 0; }
     DesktopLyricsSettings desktopLyrics;
 
     // Takes (true) or releases (false) the backlight requirement; set by the window.

@@ -24,7 +24,8 @@ bool g_backendOverridden = false;
 struct BackendChoice {
     enum Kind { kInvalid, kAuto, kAlsa, kNull, kWav } kind = kInvalid;
     bool fast = false;
-    std::string arg;  // ALSA device or WAV path
+    int latencyMs = 0;  // the paced devices: heard this long after they take the sound
+    std::string arg;    // ALSA device or WAV path
 };
 
 BackendChoice ParseBackend(const std::string& name) {
@@ -35,8 +36,24 @@ BackendChoice ParseBackend(const std::string& name) {
         rest = name.substr(n);
         return true;
     };
+    // "null@MS", "wav@MS:PATH": heard MS milliseconds after the device takes the sound, as
+    // through a Bluetooth headset or a sound server's buffer.
+    auto late = [&](const char* prefix, std::string& rest) {
+        if (!after(prefix, rest)) return false;
+        size_t digits = 0;
+        while (digits < rest.size() && digits < 6 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 0) return false;
+        b.latencyMs = std::stoi(rest.substr(0, digits));
+        rest.erase(0, digits);
+        return true;
+    };
     std::string rest;
-    if (name.empty() || name == "auto") {
+    if (late("null@", rest) && rest.empty()) {
+        b.kind = BackendChoice::kNull;
+    } else if (late("wav@", rest) && rest.size() > 1 && rest[0] == ':') {
+        b.kind = BackendChoice::kWav;
+        b.arg = rest.substr(1);
+    } else if (name.empty() || name == "auto") {
         b.kind = BackendChoice::kAuto;
     } else if (name == "alsa") {
         b.kind = BackendChoice::kAlsa;
@@ -396,12 +413,12 @@ int WaveOut::Open(std::unique_ptr<WaveOut>& device, const WaveFormat& format, Wa
         }
         break;
     case BackendChoice::kNull:
-        driver = CreateVirtualDriver(b.fast, "");
+        driver = CreateVirtualDriver(b.fast, "", b.latencyMs);
         rc = driver->Open(format);
         break;
     case BackendChoice::kWav:
         if (!WavFolderExists(b.arg)) return MMSYSERR_NODRIVER;
-        driver = CreateVirtualDriver(b.fast, b.arg);
+        driver = CreateVirtualDriver(b.fast, b.arg, b.latencyMs);
         rc = driver->Open(format);
         break;
     default:

@@ -8,6 +8,9 @@
 //   null-fast       no pacing: every header is played as soon as it is queued
 //   wav:PATH        paced in real time, writes what would be heard to a WAV file
 //   wav-fast:PATH   the same without pacing (tests, benchmarks)
+//   null@MS, wav@MS:PATH  paced, and heard MS milliseconds after the device takes the sound
+//                   (the latency of a headset or a sound server); the position counts what
+//                   has been heard
 //   auto            alsa when a device opens, else null with one line on stderr
 //
 // A wav file is written in place; its header sizes are brought up to date whenever the queue

@@ -38,8 +38,10 @@ public:
 
 // ALSA device by name ("default", "hw:0", "null", ...).
 std::unique_ptr<WaveDriver> CreateAlsaDriver(const std::string& device);
-// No sound; paced in real time unless `fast`; writes a WAV file when wavPath is not empty.
-std::unique_ptr<WaveDriver> CreateVirtualDriver(bool fast, const std::string& wavPath);
+// No sound; paced in real time unless `fast`; writes a WAV file when wavPath is not empty. A
+// paced device with latencyMs is heard that long after it takes the sound: it takes that much
+// more ahead, and its position counts only what has been heard.
+std::unique_ptr<WaveDriver> CreateVirtualDriver(bool fast, const std::string& wavPath, int latencyMs = 0);
 
 // True when an ALSA device by that name exists (busy counts as existing).
 bool AlsaDeviceExists(const std::string& device);

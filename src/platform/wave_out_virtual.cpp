@@ -135,7 +135,8 @@ private:
 
 class VirtualDriver : public WaveDriver {
 public:
-    VirtualDriver(bool fast, std::string wavPath) : fast_(fast), wavPath_(std::move(wavPath)) {}
+    VirtualDriver(bool fast, std::string wavPath, int latencyMs)
+        : fast_(fast), wavPath_(std::move(wavPath)), latencyMs_(fast ? 0 : latencyMs) {}
 
     int Open(const WaveFormat& format) override {
         format_ = format;
@@ -177,9 +178,10 @@ public:
             std::unique_lock<std::mutex> lock(mutex_);
             while (!paused_ && written_ == target) {
                 Clock::time_point now = Clock::now();
-                uint64_t played = PlayedLocked(now);
-                if (played >= target) break;
-                auto wait = std::chrono::microseconds((target - played) * 1000000 / format_.sampleRate + 1);
+                // A device with latency takes that much more before the first of it is heard.
+                uint64_t taken = PlayedLocked(now) + LatencyFrames();
+                if (taken >= target) break;
+                auto wait = std::chrono::microseconds((target - taken) * 1000000 / format_.sampleRate + 1);
                 changed_.wait_until(lock, now + wait);
             }
         }
@@ -221,13 +223,18 @@ private:
     uint64_t PlayedLocked(Clock::time_point now) const {
         if (fast_) return written_;
         if (paused_) return base_;
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - start_).count();
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - start_).count() -
+                  int64_t{latencyMs_} * 1000;
+        if (us <= 0) return base_;
         uint64_t played = base_ + static_cast<uint64_t>(us) * static_cast<uint64_t>(format_.sampleRate) / 1000000;
         return played < written_ ? played : written_;
     }
 
+    uint64_t LatencyFrames() const { return uint64_t(latencyMs_) * format_.sampleRate / 1000; }
+
     const bool fast_;
     const std::string wavPath_;
+    const int latencyMs_;
     WaveFormat format_;
     std::unique_ptr<WavFile> wav_;
     std::mutex mutex_;
@@ -240,8 +247,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WaveDriver> CreateVirtualDriver(bool fast, const std::string& wavPath) {
-    return std::make_unique<VirtualDriver>(fast, wavPath);
+std::unique_ptr<WaveDriver> CreateVirtualDriver(bool fast, const std::string& wavPath, int latencyMs) {
+    return std::make_unique<VirtualDriver>(fast, wavPath, latencyMs);
 }
 
 }  // namespace vl

@@ -66,6 +66,8 @@ enum CommandId : int {
     IDM_APPLY_OFFSET = 40130,       // the shown offset moved into the file's time tags
     IDM_SHARE_LYRICS = 40131,       // the lyrics sent to the user's lyrics service
     IDM_WRITE_LYRICS_TAGS = 40132,  // the shown lyric file written into the song's own tags
+    IDM_LYRICS_EARLIER = 40133,     // the song's lyrics 0.1 s earlier
+    IDM_LYRICS_LATER = 40134,       // the song's lyrics 0.1 s later
     IDM_DESKTOP_LYRICS = 40140,     // the floating line over the desktop, on or off
     // Which layout the next start opens.
     IDM_LAYOUT_DESKTOP = 40150,

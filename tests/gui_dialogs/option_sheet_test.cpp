@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -470,6 +471,34 @@ TEST_F(OptionSheetTest, LyricsPageEditsTheProvidersTheLookupAndTheFolder) {
     EXPECT_EQ(expected, LoadLyricsProviders());
     EXPECT_FALSE(LoadAutoLyrics());
     EXPECT_EQ(L"/tmp/my lyrics", LyricsFolderSetting());
+}
+
+TEST_F(OptionSheetTest, LyricsPageHoldsTheOffsetOfAllSongsAndTheClickOnALine) {
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop layout" : "handheld layout");
+        LyricsSettings settings;
+        settings.desktopFace = desktop;
+        Open(settings);
+        PropertyPage* page = Show(181);
+        auto* offset = page->findChild<QDoubleSpinBox*>("LyricsOffset");
+        auto* click = page->findChild<QCheckBox*>("ClickLineToPlay");
+        ASSERT_TRUE(offset && click);
+        EXPECT_EQ(desktop, click->isChecked()) << "as the layout has it";
+        EXPECT_EQ(0.0, offset->value());
+        offset->setValue(-7.0);
+        EXPECT_EQ(-5.0, offset->value()) << "five seconds at most";
+        offset->setValue(0.31);
+        Done();
+        EXPECT_EQ(310, settings.lyricsOffsetMs);
+        EXPECT_EQ(-1, settings.clickLineToPlay) << "left as the layout has it";
+
+        Open(settings);
+        page = Show(181);
+        Tick(page->findChild<QCheckBox*>("ClickLineToPlay"));
+        Done();
+        EXPECT_EQ(desktop ? 0 : 1, settings.clickLineToPlay);
+        EXPECT_EQ(!desktop, settings.ClickLineToPlay());
+    }
 }
 
 // ---------------------------------------------------------------- Buttons

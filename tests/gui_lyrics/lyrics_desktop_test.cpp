@@ -318,9 +318,9 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
         QApplication::sendEvent(window->lyricsPane, &e);
     };
     wheel(3);
-    EXPECT_EQ(11, window->ScrolledLyricsLine()) << "three lines back from the line above the current one";
+    EXPECT_EQ(12, window->ScrolledLyricsLine()) << "three lines back from the current one at the top";
     wheel(-1);
-    EXPECT_EQ(12, window->ScrolledLyricsLine());
+    EXPECT_EQ(13, window->ScrolledLyricsLine());
     wheel(100);
     EXPECT_EQ(0, window->ScrolledLyricsLine());
     EXPECT_NE(following, window->lyricsPane->Render());

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTextOption>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace {
 const char kLyrics[] =
     "[ti:Test]\n"
     "[00:01.00]Line one\n"
+    "\n"  // keeps "Line two" a line of its own, not the translation of "Line one"
     "[00:01.00]Line two\n"
     "[00:03.00]Line three`Drei\n"
     "[00:06.00]Line four\n"
@@ -90,6 +92,39 @@ TEST_F(PaneDrawing, EachSentenceModePutsTheCurrentLineWhereItBelongs) {
     EXPECT_EQ(-1, InkTop(one, Ink::Highlight));
     EXPECT_EQ(glyphTop, InkTop(one, Ink::Text));
     EXPECT_EQ(-1, InkTop(one, Ink::Text, glyphTop + lineHeight)) << "one line only";
+}
+
+TEST_F(PaneDrawing, BeforeTheFirstLineADesktopStartShowsItUnlit) {
+    // kLyrics' first line is at 1 s. The device lights it at once after a full search and
+    // shows nothing after an advance; a desktop start shows it unlit until its time.
+    ScreenProfile desktop;
+    desktop.followsWindow = true;
+    const struct {
+        const char* what;
+        bool desktopStart;
+        double p;
+        bool fullSearch;
+        bool text, highlight;
+    } rows[] = {
+        {"device, searched", false, 0.5, true, true, true},
+        {"device, advanced", false, 0.5, false, false, false},
+        {"desktop, searched", true, 0.5, true, true, false},
+        {"desktop, advanced", true, 0.5, false, true, false},
+        {"desktop, on its time", true, 1.0, true, true, true},
+    };
+    for (int sentence : {1, 2}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.what << ", sentence mode " << sentence);
+            Modes(2, sentence);
+            window->lyrics.LoadBytes(kLyrics);
+            SetScreenProfile(r.desktopStart ? desktop : ScreenProfile{});
+            if (!r.fullSearch) window->lyrics.Locate(r.p, true, true);
+            const QImage image = At(window->lyricsPane, r.p, r.fullSearch);
+            EXPECT_EQ(r.highlight, InkTop(image, Ink::Highlight) >= 0);
+            EXPECT_EQ(r.text, InkTop(image, Ink::Text) >= 0);
+        }
+    }
+    SetScreenProfile(ScreenProfile{});
 }
 
 TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
@@ -347,6 +382,31 @@ TEST_F(LyricsWindowTest, LinesBecomeCurrentOnTheirTags) {
     // may add some, so the bound is loose. (The search at the start may show the first line
     // early.)
     EXPECT_LT(late[late.size() / 2], 100);
+}
+
+TEST_F(LyricsWindowTest, ALineIsLitWhenItsSoundIsHeardThroughALateDevice) {
+    // The device is heard 600 ms after it takes the sound; its position counts only what has
+    // been heard, so no line may light before its sound comes out.
+    constexpr int kLatencyMs = 600;
+    SetAudioBackend("null@" + std::to_string(kLatencyMs));
+    const std::wstring tone = Tone("late.wav", 2.0);
+    ASSERT_TRUE(WriteFile(home + "/late.lrc", "[00:00.30]One\n[00:00.80]Two\n[00:01.30]Three\n"));
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<int, int>> lit;  // (ms since Play, the line's ms)
+    Clock::time_point start;
+    window->onLyricLine = [&](int, const VisibleLine& line) {
+        lit.emplace_back(int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
+                         int(line.time * 1000 + 0.5));
+    };
+    ASSERT_TRUE(window->AddEntry(tone));
+    start = Clock::now();
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return lit.size() >= 3; }, 8000));
+    for (const auto& [at, line] : lit) {
+        SCOPED_TRACE(line);
+        if (line == 300) continue;  // the search at the start shows the first line at once
+        EXPECT_GE(at, line + kLatencyMs - 20) << "lit before its sound was heard";
+    }
 }
 
 TEST_F(LyricsWindowTest, DownloadedLyricsShowAtOnceWhilePaused) {

@@ -349,6 +349,15 @@ TEST_F(LyricsEditing, OffsetsStayInTheFile) {
     ASSERT_TRUE(window->lyrics.IsLoaded());
     Command(IDM_LYRICS_FORWARD);
     Command(IDM_LYRICS_FORWARD);  // a second earlier, in memory
+    // The editor says which offsets the lines are shown with.
+    settings->lyricsOffsetMs = -120;
+    LyricsEditorDialog* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* offsets = editor->findChild<QLabel*>(QStringLiteral("offsets"));
+    ASSERT_NE(offsets, nullptr);
+    EXPECT_EQ("Shown with the offsets: Lyrics +1.0 s, all songs -0.12 s", offsets->text().toStdString());
+    editor->reject();
+    settings->lyricsOffsetMs = 0;
     Command(IDM_SAVE_OFFSET);
     EXPECT_EQ(Lrc(), "[offset:1000]\r\n[ti:Song]\r\n[00:02.00]a\r\n[00:04.00]b\r\n");
     // The next track and back: still a second earlier.

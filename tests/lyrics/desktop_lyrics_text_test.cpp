@@ -24,7 +24,8 @@ TEST(DesktopLyricsText, TextAndFillOverMoments) {
         double sung;
         bool filling;
     } rows[] = {
-        {"before the first line: title and artist", &plain, 1.0, true, L"Title", L"Artist", false, false, 0, false},
+        {"before the first line: it waits, unlit", &plain, 1.0, true, L"first line", L"erste Zeile", true, false, 0, false},
+        {"a word line waits too", &words, 0.5, true, L"ab cd", L"next", true, true, 0, false},
         {"on the first tag: nothing sung yet", &plain, 2.0, true, L"first line", L"erste Zeile", true, false, 0.0, true},
         {"mid-line: its share of the time", &plain, 3.0, true, L"first line", L"erste Zeile", true, false, 0.25, true},
         {"no second text: the next line below", &plain, 7.0, true, L"second line", L"last", true, false, 0.5, true},

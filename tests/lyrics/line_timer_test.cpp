@@ -12,7 +12,7 @@ namespace {
 
 TEST(LineTimer, DueTable) {
     LyricsModel m;
-    m.LoadBytes("[00:01.00]A\n[00:02.50]B\n[00:02.50]C\n[00:04.00]D\n");
+    m.LoadBytes("[00:01.00]A\n[00:02.50]B\n\n[00:02.50]C\n[00:04.00]D\n");
     const struct {
         const char* what;
         int position;

@@ -222,3 +222,33 @@ TEST(LyricsEditor, RestampMovesTheWordTimesWithTheLine) {
 
 }  // namespace
 }  // namespace vl
+
+namespace vl {
+namespace {
+
+TEST(LyricsEditor, TranslationsAreWrittenInTheFormTheyWereRead) {
+    const wchar_t* files[] = {
+        L"[00:05.00]Hello`Hallo\n[00:07.00]Bye\n",
+        L"[00:05.00]Hello\n[00:05.00]Hallo\n[00:07.00]Bye\n",
+        L"[00:05.00]Hello[tr:Hallo]\n[00:07.00]Bye\n",
+        L"[00:05.00]Hello {Hallo}\n[00:07.00]Bye\n",
+        L"[00:05.00]<00:05.00>Hel<00:05.50>lo\n[00:05.00]Hallo\n[00:07.00]Bye\n",
+    };
+    for (const wchar_t* file : files) {
+        SCOPED_TRACE(testing::Message() << std::string(file, file + std::wcslen(file)).c_str());
+        LyricsEditor fromText;
+        fromText.LoadText(file);
+        EXPECT_EQ(file, fromText.ToLrc());
+        LyricsModel model;
+        model.LoadText(file);
+        LyricsEditor fromModel;
+        fromModel.LoadModel(model);
+        EXPECT_EQ(file, fromModel.ToLrc());
+        // Typed-in text that leaves the line as it was keeps the form too.
+        fromText.ReplaceText(L"Hello`Hallo\nBye\n");
+        EXPECT_EQ(file, fromText.ToLrc());
+    }
+}
+
+}  // namespace
+}  // namespace vl

@@ -61,8 +61,8 @@ TEST(LyricsModel, LinesAndTags) {
         {"offset applies to later tags only", "[00:01.00]a\n[offset:500]\n[00:02.00]b",
          {{1.0, 0}, {1.5, 1}}, {{L"a", std::nullopt}, {L"b", std::nullopt}}},
         {"negative offset, upper case", "[OFFSET:-250]\n[00:02.00]b", {{2.25, 0}}, {{L"b", std::nullopt}}},
-        {"equal times keep file order", "[00:03.00]first\n[00:03.00]second", {{3.0, 0}, {3.0, 1}},
-         {{L"first", std::nullopt}, {L"second", std::nullopt}}},
+        {"equal times keep file order", "[00:03.00]first\n[00:01.00]x\n[00:03.00]second", {{1.0, 1}, {3.0, 0}, {3.0, 2}},
+         {{L"first", std::nullopt}, {L"x", std::nullopt}, {L"second", std::nullopt}}},
         {"out of order tags are sorted", "[00:05.00]b\n[00:01.00]a\n[00:03.00][00:00.50]c",
          {{0.5, 2}, {1.0, 1}, {3.0, 2}, {5.0, 0}},
          {{L"b", std::nullopt}, {L"a", std::nullopt}, {L"c", std::nullopt}}},
@@ -82,6 +82,56 @@ TEST(LyricsModel, LinesAndTags) {
         ExpectModel(m, c);
     }
     SetAnsiCodePage("");
+}
+
+TEST(LyricsModel, TranslationsJoinTheirLine) {
+    const std::vector<LrcCase> cases = {
+        {"the next line with the same time", "[00:05.00]Hello\n[00:05.00]Hallo\n[00:07.00]Bye",
+         {{5.0, 0}, {7.0, 1}}, {{L"Hello", L"Hallo"}, {L"Bye", std::nullopt}}},
+        {"the same times, several", "[00:05.00][00:20.00]Chorus\n[00:05.00][00:20.00]Refrain",
+         {{5.0, 0}, {20.0, 0}}, {{L"Chorus", L"Refrain"}}},
+        {"offset applied to both alike", "[offset:500]\n[00:05.00]a\n[00:05.00]b", {{4.5, 0}}, {{L"a", L"b"}}},
+        {"a repeat of the text is its own line", "[00:05.00]La\n[00:05.00]La", {{5.0, 0}, {5.0, 1}},
+         {{L"La", std::nullopt}, {L"La", std::nullopt}}},
+        {"a third line at that time stays a line", "[00:05.00]a\n[00:05.00]b\n[00:05.00]c", {{5.0, 0}, {5.0, 1}},
+         {{L"a", L"b"}, {L"c", std::nullopt}}},
+        {"only the very next line", "[00:05.00]a\n[ar:x]\n[00:05.00]b", {{5.0, 0}, {5.0, 1}},
+         {{L"a", std::nullopt}, {L"b", std::nullopt}}},
+        {"other times are no translation", "[00:05.00]a\n[00:05.00][00:09.00]b", {{5.0, 0}, {5.0, 1}, {9.0, 1}},
+         {{L"a", std::nullopt}, {L"b", std::nullopt}}},
+        {"a line with a grave accent keeps its own", "[00:05.00]a`A\n[00:05.00]b", {{5.0, 0}, {5.0, 1}},
+         {{L"a", L"A"}, {L"b", std::nullopt}}},
+        {"a blank line is no translation", "[00:05.00]a\n[00:05.00]", {{5.0, 0}, {5.0, 1}},
+         {{L"a", std::nullopt}, {L" ", std::nullopt}}},
+        {"tr: bracket after the text", "[00:05.00]Hello[tr:Hallo]", {{5.0, 0}}, {{L"Hello", L"Hallo"}}},
+        {"tr: bracket before the text", "[00:05.00][TR:Hallo]Hello", {{5.0, 0}}, {{L"Hello", L"Hallo"}}},
+        {"tr: without a time belongs to no line", "[tr:x]\n[00:01.00]a", {{1.0, 0}}, {{L"a", std::nullopt}}},
+        {"braces after a blank at the end", "[00:05.00]Hello world {Hallo Welt}", {{5.0, 0}},
+         {{L"Hello world", L"Hallo Welt"}}},
+        {"braces glued to a word are a reading", "[00:05.00]\xe6\xad\x8c{\xe3\x81\x86\xe3\x81\x9f}", {{5.0, 0}},
+         {{L"\u6b4c{\u3046\u305f}", std::nullopt}}},
+        {"braces inside the text stay text", "[00:05.00]a {b} c", {{5.0, 0}}, {{L"a {b} c", std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        LyricsModel m;
+        m.LoadBytes(c.file);
+        ExpectModel(m, c);
+    }
+    const struct {
+        const char* file;
+        SecondForm form;
+    } forms[] = {{"[00:05.00]a`b", SecondForm::kGraveAccent},
+                 {"[00:05.00]a\n[00:05.00]b", SecondForm::kSameTime},
+                 {"[00:05.00]a[tr:b]", SecondForm::kTrTag},
+                 {"[00:05.00]a {b}", SecondForm::kBraces}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.file);
+        LyricsModel m;
+        m.LoadBytes(f.file);
+        ASSERT_EQ(1, m.GetLineCount());
+        EXPECT_EQ(L"b", m.GetLine(0).secondText.value_or(L""));
+        EXPECT_EQ(f.form, m.GetLine(0).secondForm);
+    }
 }
 
 TEST(LyricsModel, IdentificationTags) {
@@ -129,7 +179,8 @@ TEST(LyricsModel, LyricFileName) {
 }
 
 // Tags: 10 A, 20 B, 20 C, 30 D.
-const char kTies[] = "[00:10.00]A\n[00:20.00]B\n[00:20.00]C\n[00:30.00]D\n";
+// A line between B and C keeps C from being read as B's translation.
+const char kTies[] = "[00:10.00]A\n[00:20.00]B\n\n[00:20.00]C\n[00:30.00]D\n";
 
 std::wstring Slot(const LyricsModel& m, int slot) {
     const LyricLine* line = m.GetVisibleLine(slot).line;

@@ -240,6 +240,24 @@ TEST_F(LyricsSettingsTest, BacklightIsHeldOnlyWhenAskedFor) {
     EXPECT_EQ((std::vector<bool>{true, false}), backlight);  // released at exit
 }
 
+TEST_F(LyricsSettingsTest, OffsetOfAllSongsIsKeptWithinItsRangeAndSteps) {
+    const struct {
+        int32_t stored, loaded;
+    } rows[] = {{0, 0}, {-250, -250}, {304, 300}, {305, 310}, {-305, -310}, {7000, 5000}, {-7000, -5000}};
+    PlayerEngine engine;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        StoreNumber(kSettingsKey, L"LyricsOffset", r.stored);
+        LyricsSettings settings;
+        settings.LoadSettings(&engine);
+        EXPECT_EQ(r.loaded, settings.lyricsOffsetMs);
+        ASSERT_TRUE(settings.SaveSettings(&engine));
+        LyricsSettings again;
+        again.LoadSettings(&engine);
+        EXPECT_EQ(r.loaded, again.lyricsOffsetMs) << "kept as loaded";
+    }
+}
+
 TEST_F(LyricsSettingsTest, ButtonMapSlotsAndRewrite) {
     for (int n : {0, 1, 5, 7, 98, 99, 120}) {
         StoreNumber(kKeyMapKey, L"KeyVirt" + std::to_wstring(n), 0x01 | (n == 1 ? 0x04 : 0));

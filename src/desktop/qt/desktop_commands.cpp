@@ -85,8 +85,10 @@ constexpr MenuEntry kLyricsMenu[] = {{IDM_DOWNLOAD_LYRICS, "&Download Lyrics..."
                                      {IDM_SHARE_LYRICS, "&Share Lyrics..."},
                                      {IDM_WRITE_LYRICS_TAGS, "&Write Lyrics into the Song"},
                                      {0},
-                                     {IDM_LYRICS_FORWARD, "Show Lyrics 0.5 s &Earlier"},
-                                     {IDM_LYRICS_BACKWARD, "Show Lyrics 0.5 s &Later"},
+                                     {IDM_LYRICS_EARLIER, "Show Lyrics 0.1 s &Earlier"},
+                                     {IDM_LYRICS_LATER, "Show Lyrics 0.1 s &Later"},
+                                     {IDM_LYRICS_FORWARD, "Show Lyrics 0.5 s Earlier"},
+                                     {IDM_LYRICS_BACKWARD, "Show Lyrics 0.5 s Later"},
                                      {IDM_SAVE_OFFSET, "Save &Offset"},
                                      {IDM_APPLY_OFFSET, "&Apply Offset to the Times"}};
 constexpr MenuEntry kToolsMenu[] = {{IDM_EFFECTS, "&Effects..."}};
@@ -96,6 +98,7 @@ constexpr MenuEntry kHelpMenu[] = {{IDM_SHOW_KEYS}, {0}, {IDM_ABOUT, "&About Ver
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 
 }  // namespace
 
@@ -142,6 +145,8 @@ const std::vector<DesktopLayoutKey>& DesktopKeys() {
         {IDM_VOLUME_DOWN, Qt::Key_T, kCtrl},
         {IDM_DESKTOP_LYRICS, Qt::Key_D, kCtrl},
         {IDM_LYRICS_MODE, Qt::Key_M, kCtrl},
+        {IDM_LYRICS_EARLIER, Qt::Key_Left, kAlt},
+        {IDM_LYRICS_LATER, Qt::Key_Right, kAlt},
     };
     return keys;
 }
@@ -185,7 +190,8 @@ const std::vector<Accelerator>& DesktopWindow::GetAccelerators() {
     if (accelerators.empty())
         for (const DesktopLayoutKey& k : DesktopKeys())
             accelerators.push_back(Accelerator{k.key, (k.modifiers & Qt::ControlModifier) != 0, k.command,
-                                               (k.modifiers & Qt::ShiftModifier) != 0});
+                                               (k.modifiers & Qt::ShiftModifier) != 0,
+                                               (k.modifiers & Qt::AltModifier) != 0});
     return accelerators;
 }
 

@@ -212,6 +212,7 @@ void DesktopWindow::ApplyShowMode() {
     lyricsPane->show();
     comparisonPane->show();
     lyricsLastPosition = -1000.0;
+    FollowClickSetting();
     InvalidatePanes();
 }
 
@@ -392,6 +393,7 @@ void DesktopWindow::LoadSettings() {
     lyricsPoints = points >= 6 && points <= 72 ? points : NormalLyricsPoints();
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
+    GetLyricsSettings()->desktopFace = true;
 }
 
 void DesktopWindow::SaveSettings() {

@@ -117,6 +117,11 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     by_->setObjectName(QStringLiteral("by"));
     byRow->addWidget(by_, 1);
     Body()->addLayout(byRow);
+    // The offsets the window shows the lines with; the song's is kept with Save Offset.
+    offsets_ = new QLabel(QStringLiteral("Shown with the offsets: ") + window.LyricsOffsetText(), this);
+    offsets_->setObjectName(QStringLiteral("offsets"));
+    offsets_->setWordWrap(true);
+    Body()->addWidget(offsets_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);

@@ -91,6 +91,7 @@ private:
     QCheckBox* repeat_ = nullptr;
     QLineEdit* by_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* offsets_ = nullptr;
     QPushButton* lookUp_ = nullptr;
     std::shared_ptr<Lookup> lookup_;  // the one under way
     Thread lookupWorker_;

@@ -90,7 +90,9 @@ PropertyPage* Create(PlayerSettings& settings) {
 LyricsSettingsDialogsQt::LyricsSettingsDialogsQt() {
     AddPageKind(179, Create<ButtonsPage>);
     AddPageKind(180, Create<DisplayPage>);
-    AddPageKind(181, [](PlayerSettings&) -> PropertyPage* { return new LyricsProviderPage(); });
+    AddPageKind(181, [](PlayerSettings& s) -> PropertyPage* {
+        return new LyricsProviderPage(static_cast<LyricsSettings*>(&s));
+    });
     AddPageKind(kDesktopLyricsPageId, Create<DesktopLyricsPage>);
 }
 

@@ -1,5 +1,8 @@
 #include "lyrics/qt/lyrics_pane.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -17,6 +20,7 @@ LyricsPane::LyricsPane(LyricsWindow* window, int index) : QWidget(window), windo
     setObjectName(index == 0 ? QStringLiteral("lyricsPane") : QStringLiteral("comparisonPane"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
 }
 
 QImage LyricsPane::Render() {
@@ -60,14 +64,60 @@ void LyricsPane::paintEvent(QPaintEvent* e) {
     glideStrips_ = QRegion();
     QPainter dc(this);
     dc.drawImage(1, 1, image_);
-    dc.setPen(window_->GetPaneColors().frame);
-    dc.drawRect(0, 0, width() - 1, height() - 1);
+    // The frame as whole pixels of the window: a pen's line would leave half of them unpainted
+    // on a screen of two device pixels to one.
+    const QColor frame = window_->GetPaneColors().frame;
+    dc.fillRect(0, 0, width(), 1, frame);
+    dc.fillRect(0, height() - 1, width(), 1, frame);
+    dc.fillRect(0, 0, 1, height(), frame);
+    dc.fillRect(width() - 1, 0, 1, height(), frame);
 }
 
 void LyricsPane::wheelEvent(QWheelEvent* e) {
     const int steps = e->angleDelta().y() / 120;
     if (steps != 0) window_->ScrollLyrics(steps);
     e->accept();
+}
+
+// Coordinates of the pane's inside, as the window draws it.
+void LyricsPane::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = true;
+    dragging_ = false;
+    pressY_ = lastY_ = static_cast<int>(e->position().y());
+    e->accept();
+}
+
+void LyricsPane::mouseMoveEvent(QMouseEvent* e) {
+    const int y = static_cast<int>(e->position().y());
+    if (!pressed_ || !(e->buttons() & Qt::LeftButton)) {
+        window_->HoverLyrics(index_, y - 1);
+        return;
+    }
+    if (!dragging_ && std::abs(y - pressY_) >= QApplication::startDragDistance()) dragging_ = true;
+    if (dragging_ && y != lastY_) {
+        window_->DragLyrics(y - lastY_);
+        lastY_ = y;
+    }
+    e->accept();
+}
+
+void LyricsPane::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    if (!dragging_) window_->ClickLyrics(index_, static_cast<int>(e->position().y()) - 1);
+    dragging_ = false;
+    e->accept();
+}
+
+void LyricsPane::leaveEvent(QEvent* e) {
+    window_->HoverLyrics(index_, -1);
+    QWidget::leaveEvent(e);
+}
+
+void LyricsPane::keyPressEvent(QKeyEvent* e) {
+    if (window_->LyricsPaneKey(e->key())) e->accept();
+    else QWidget::keyPressEvent(e);
 }
 
 }  // namespace vl

@@ -1,7 +1,8 @@
 #pragma once
-// A lyric pane of the lyrics window: a plain child with a one-pixel border that only paints
-// (a tap on it does nothing). Its inside is drawn by the window, through an off-screen image
-// so that scrolling never flickers.
+// A lyric pane of the lyrics window: a child with a one-pixel border. Its inside is drawn by
+// the window, through an off-screen image so that scrolling never flickers. The wheel and a
+// drag scroll it; a click, the pointer over it and the keys while it has the focus go to the
+// window (which plays a clicked line only with "click a line to play from it").
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -28,6 +29,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     LyricsWindow* window_;
@@ -35,6 +41,10 @@ private:
     QImage image_;
     bool whole_ = true;    // the next paint draws the whole inside
     QRegion glideStrips_;  // what the glides since the last paint left to show
+    // A press of the left button: where it began and was last seen, and whether it has
+    // become a drag.
+    bool pressed_ = false, dragging_ = false;
+    int pressY_ = 0, lastY_ = 0;
 };
 
 }  // namespace vl

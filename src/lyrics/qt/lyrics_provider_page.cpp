@@ -2,12 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <cmath>
 
 #include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
@@ -29,7 +32,8 @@ QPushButton* AddButton(QHBoxLayout& row, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyrics")) {
+LyricsProviderPage::LyricsProviderPage(LyricsSettings* settings)
+    : PropertyPage(181, QStringLiteral("Lyrics")), settings_(settings) {
     auto_ = new WrappingCheckBox(QStringLiteral("Look up missing lyrics"), this);
     auto_->setObjectName(QStringLiteral("AutoLyrics"));
     Body()->addWidget(auto_);
@@ -88,6 +92,26 @@ LyricsProviderPage::LyricsProviderPage() : PropertyPage(181, QStringLiteral("Lyr
                        QStringLiteral("both")});
     saveRow->addWidget(saveTo_, 1);
     Body()->addLayout(saveRow);
+    if (!settings_) return;
+
+    auto* offsetRow = new QHBoxLayout();
+    auto* offsetLabel = new QLabel(QStringLiteral("Show the lyrics of all songs earlier by:"), this);
+    offsetRow->addWidget(offsetLabel);
+    offset_ = new QDoubleSpinBox(this);
+    offset_->setObjectName(QStringLiteral("LyricsOffset"));
+    offset_->setAccessibleName(offsetLabel->text());
+    offset_->setRange(-kMaxLyricsOffsetMs / 1000.0, kMaxLyricsOffsetMs / 1000.0);
+    offset_->setDecimals(2);
+    offset_->setSingleStep(0.01);
+    offset_->setSuffix(QStringLiteral(" s"));
+    offset_->setToolTip(QStringLiteral("Added to each song's own offset; below 0 the lines come later"));
+    offsetLabel->setBuddy(offset_);
+    offsetRow->addWidget(offset_);
+    offsetRow->addStretch(1);
+    Body()->addLayout(offsetRow);
+    clickToPlay_ = new WrappingCheckBox(QStringLiteral("Click a line to play from it"), this);
+    clickToPlay_->setObjectName(QStringLiteral("ClickLineToPlay"));
+    Body()->addWidget(clickToPlay_);
 }
 
 void LyricsProviderPage::OnInitDialog() {
@@ -96,6 +120,9 @@ void LyricsProviderPage::OnInitDialog() {
     for (const LyricsProviderEntry& p : LoadLyricsProviders()) AddRow(p);
     folder_->setText(QString::fromStdWString(LyricsFolderSetting()));
     saveTo_->setCurrentIndex(static_cast<int>(LoadLyricsSavePlace()));
+    if (!settings_) return;
+    offset_->setValue(settings_->lyricsOffsetMs / 1000.0);
+    clickToPlay_->setChecked(settings_->ClickLineToPlay());
 }
 
 void LyricsProviderPage::OnApply() {
@@ -107,6 +134,10 @@ void LyricsProviderPage::OnApply() {
         key.SetString(L"LyricsFolder", folder_->text().trimmed().toStdWString());
         key.Close();
     }
+    if (!settings_) return;
+    settings_->lyricsOffsetMs = ClampLyricsOffset(static_cast<int32_t>(std::lround(offset_->value() * 1000.0)));
+    // Left to the face until the user makes it differ from what the face has.
+    if (clickToPlay_->isChecked() != settings_->ClickLineToPlay()) settings_->clickLineToPlay = clickToPlay_->isChecked() ? 1 : 0;
 }
 
 void LyricsProviderPage::AddRow(const LyricsProviderEntry& provider) {

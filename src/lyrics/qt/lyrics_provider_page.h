@@ -3,14 +3,18 @@
 // providers (kind and address; Add, Remove, Up, Down) and the folder found lyrics go to when
 // the music's own folder cannot take them, and where saved lyrics go (combo "LyricsSaveTo": the
 // file, the song's tags or both). Done writes "AutoLyrics", "LyricsProviders", "LyricsFolder"
-// and "LyricsSaveTo" at once.
+// and "LyricsSaveTo" at once. With the window's settings it also holds the offset of all
+// songs (spin box "LyricsOffset", seconds) and "click a line to play from it" (box
+// "ClickLineToPlay"), which go into those settings.
 #include <vector>
 
 #include "lyrics/lyrics_providers.h"
+#include "lyrics/lyrics_settings.h"
 #include "settings/qt/dialog_conventions.h"
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QTreeWidget;
 
@@ -19,7 +23,9 @@ namespace vl {
 class LyricsProviderPage : public PropertyPage {
     Q_OBJECT
 public:
-    LyricsProviderPage();
+    // settings: the lyrics window's, for the offset of all songs and the click on a line
+    // (null: the page leaves them alone).
+    explicit LyricsProviderPage(LyricsSettings* settings = nullptr);
 
     void OnInitDialog() override;
     void OnApply() override;
@@ -41,6 +47,9 @@ private:
     QLineEdit* address_;
     QLineEdit* folder_;
     QComboBox* saveTo_;
+    LyricsSettings* settings_;
+    QDoubleSpinBox* offset_ = nullptr;
+    QCheckBox* clickToPlay_ = nullptr;
 };
 
 }  // namespace vl

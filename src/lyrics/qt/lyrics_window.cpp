@@ -51,8 +51,9 @@ constexpr MenuEntry kLyricsModeItems[] = {
     {IDM_SHOW_ALL},      {0},                        {IDM_ONE_SENTENCE},    {IDM_MULTI_SENTENCE},
     {IDM_SCROLL_SENTENCE},
 };
-constexpr MenuEntry kLyricsAdjustItems[] = {
-    {IDM_LYRICS_FORWARD}, {IDM_LYRICS_BACKWARD}, {0}, {IDM_SAVE_OFFSET}, {IDM_APPLY_OFFSET}};
+constexpr MenuEntry kLyricsAdjustItems[] = {{IDM_LYRICS_FORWARD}, {IDM_LYRICS_BACKWARD}, {IDM_LYRICS_EARLIER},
+                                            {IDM_LYRICS_LATER},  {0},                   {IDM_SAVE_OFFSET},
+                                            {IDM_APPLY_OFFSET}};
 constexpr MenuEntry kLayoutItems[] = {{IDM_LAYOUT_DESKTOP}, {IDM_LAYOUT_HANDHELD}};
 constexpr MenuEntry kVolumeItems[] = {{IDM_VOLUME_UP, "Up"}, {IDM_VOLUME_DOWN, "Down"}};
 
@@ -102,7 +103,8 @@ constexpr MenuEntry kLyricsModePopup[] = {
 constexpr MenuEntry kLyricsPanePopup[] = {{IDM_DOWNLOAD_LYRICS},  {IDM_EDIT_LYRICS},
                                           {IDM_SHARE_LYRICS},     SubMenu("Lyrics Mode", kLyricsModeItems),
                                           {0},                    {IDM_LYRICS_FORWARD},
-                                          {IDM_LYRICS_BACKWARD},  {IDM_SAVE_OFFSET},
+                                          {IDM_LYRICS_BACKWARD},  {IDM_LYRICS_EARLIER},
+                                          {IDM_LYRICS_LATER},     {IDM_SAVE_OFFSET},
                                           {IDM_APPLY_OFFSET}};
 constexpr int kListOneRowPopupIndex = 2;
 constexpr int kListRowsPopupIndex = 3;
@@ -173,8 +175,13 @@ LyricsWindow::LyricsWindow() {
     lineDueTimer.setSingleShot(true);
     connect(&lineDueTimer, &QTimer::timeout, this, [this] { UpdateTime(); });
     scrollBackTimer.setSingleShot(true);
-    connect(&scrollBackTimer, &QTimer::timeout, this, [this] {
-        scrolledLine = -1;
+    connect(&scrollBackTimer, &QTimer::timeout, this, [this] { GlideBack(); });
+    returnTimer.setTimerType(Qt::PreciseTimer);
+    connect(&returnTimer, &QTimer::timeout, this, [this] {
+        if (ReturnOffset() == 0) {
+            returning = false;
+            returnTimer.stop();
+        }
         InvalidatePanes();
     });
     followRowTimer.setSingleShot(true);
@@ -188,6 +195,7 @@ LyricsWindow::~LyricsWindow() {
     frameTimer.stop();
     lineDueTimer.stop();
     scrollBackTimer.stop();
+    returnTimer.stop();
     followRowTimer.stop();
     // The base's destructor still stops the track and repaints; nothing of this window may
     // paint by then.
@@ -375,6 +383,7 @@ void LyricsWindow::ApplyShowMode() {
     };
     place(listView, m.listView, listAllowed);
     place(lyricsPane, m.lyricsPane, true);
+    FollowClickSetting();
     place(comparisonPane, m.comparisonPane, true);
     if (m.paneHeight >= 0) {
         paneHeight = m.paneHeight;
@@ -569,8 +578,12 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
          nullptr, {},
          K{Qt::Key_F, true}},
         {IDM_LYRICS_MODE_MENU, "Lyrics Mode menu", [](W& w) { w.ShowLyricsModeMenu(); }},
-        {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.lyrics.ShiftTimes(-0.5); }},
-        {IDM_LYRICS_BACKWARD, "Backward 0.5s", [](W& w) { w.lyrics.ShiftTimes(0.5); }},
+        {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.ShiftSongLyrics(-0.5); }},
+        {IDM_LYRICS_BACKWARD, "Backward 0.5s", [](W& w) { w.ShiftSongLyrics(0.5); }},
+        {IDM_LYRICS_EARLIER, "Forward 0.1s", [](W& w) { w.ShiftSongLyrics(-0.1); }, nullptr, {},
+         K{Qt::Key_Left, false, true}},
+        {IDM_LYRICS_LATER, "Backward 0.1s", [](W& w) { w.ShiftSongLyrics(0.1); }, nullptr, {},
+         K{Qt::Key_Right, false, true}},
         {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
         {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
         {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w); }},
@@ -618,7 +631,8 @@ int LyricsWindow::CommandState(int id) const {
 const std::vector<Accelerator>& LyricsWindow::GetAccelerators() {
     if (accelerators.empty()) {
         for (const CommandRow<LyricsWindow>& row : Commands())
-            if (row.lyricsKey.key) accelerators.push_back({row.lyricsKey.key, row.lyricsKey.ctrl, row.id});
+            if (row.lyricsKey.key)
+                accelerators.push_back({row.lyricsKey.key, row.lyricsKey.ctrl, row.id, false, row.lyricsKey.alt});
         for (const CommandRow<MainWindow>& row : MainWindow::Commands())
             if (row.lyricsKey.key) accelerators.push_back({row.lyricsKey.key, row.lyricsKey.ctrl, row.id});
     }
@@ -679,7 +693,14 @@ void LyricsWindow::CmdOptions() {
     if (holdOn) return;
     activateWindow();
     UnregisterButtons();
+    const int offsetBefore = AllSongsOffsetMs();
     MainWindow::CmdOptions();
+    if (AllSongsOffsetMs() != offsetBefore) {
+        ForgetLyricsPosition();
+        NotePosition(engine->GetPosition());
+        UpdateTime();
+        ShowNotice(LyricsOffsetText(), 3000);
+    }
     ApplyShowMode();
     if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
     RegisterButtons();
@@ -900,6 +921,10 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
             return true;
         }
     }
+    // A focused lyric pane's own keys (its lines), before the window's.
+    if (!holdOn && (focus == lyricsPane || focus == comparisonPane) && focus &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && LyricsPaneKey(key->key()))
+        return true;
     if (TranslateAccelerator(key->key(), key->modifiers())) return true;
     return !holdOn && TranslateDesktopKey(key->key(), key->modifiers());
 }

@@ -21,6 +21,7 @@
 //
 // Threads: user-interface thread only.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -167,6 +168,15 @@ public:
     // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
     // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
     virtual void CmdKeepOffset(bool applyToTimes);
+    // Lyrics Adjust: the song's lines delta seconds later (earlier when negative), in memory;
+    // the offsets in force are shown.
+    void ShiftSongLyrics(double delta);
+    // The offsets the lines are shown with: "Lyrics +0.3 s" (the song's, > 0: earlier), and
+    // the one of all songs when it is not 0.
+    QString LyricsOffsetText() const;
+    // The offset of all songs (ms, > 0: lines earlier), added to the engine's position
+    // wherever the lyrics are timed.
+    int AllSongsOffsetMs() const;
     // "Share Lyrics...": the lyrics shown now, in the dialog that publishes them.
     virtual void CmdShareLyrics();
     // What sharing the lyrics shown as the entry's would send: the song's names and length.
@@ -175,11 +185,42 @@ public:
     virtual void CmdWriteLyricsIntoSong();
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
-    // The wheel over a lyric pane: steps lines back (> 0) or on; the panes show the lyrics
-    // from there and come back to the current line after a few quiet seconds.
+    // ---- reading the lyrics in the panes (lyrics_window_reading.cpp) ----
+    // The panes follow the song until the user scrolls them: the wheel (steps lines back when
+    // > 0, whole lines at the top) or a drag (dy pixels down) scrolls both freely; five
+    // seconds after the last scroll, or at once when a line is played, they glide back.
     void ScrollLyrics(int steps);
-    // The first line the wheel scrolled the panes to; -1: they follow the current line.
-    int ScrolledLyricsLine() const { return scrolledLine; }
+    void DragLyrics(int dy);
+    // The line at the panes' top while they are scrolled freely; -1: they follow the song.
+    int ScrolledLyricsLine() const { return freeScroll ? freeRow : -1; }
+    bool IsGlidingBack() const { return returning || returnPending; }
+    // Lines are rows: the tags in time order (a line sung twice is two rows), or the lines of
+    // lyrics without times. The row drawn at y of a pane (0 lyrics, 1 comparison) at its
+    // last paint; -1 for none.
+    int LyricsRowAt(int pane, int y) const;
+    // Where the engine plays a row's line from (ms: the line's time, the offset of all songs
+    // taken off, rounded up so that the line is current there); -1 for a row without a time.
+    int RowPlayMs(int row) const;
+    // "Click a line to play from it", as the settings and the face have it.
+    bool ClickLineToPlay() const;
+    // A click (a press released without a drag) at y of a pane: a timed line there plays
+    // from its time. True when one did.
+    bool ClickLyrics(int pane, int y);
+    // A row plays from its time (a stopped song starts, a paused one goes on).
+    bool PlayRow(int row);
+    // The pointer at y over a pane (y < 0: it left): in Scroll and Multi-Sentence, and while
+    // scrolled, the timed line under it is marked.
+    void HoverLyrics(int pane, int y);
+    // The row the pointer or the keys mark; -1 for none.
+    int MarkedLyricsRow() const { return markedRow; }
+    // A key on a focused pane: Up and Down mark the line before or after, Enter plays the
+    // marked line (else the current one again), Escape glides back. True when taken.
+    bool LyricsPaneKey(int key);
+    // The panes take the focus (for their keys) only where a click plays a line.
+    void FollowClickSetting();
+    // The row the panes follow: the current tag; on a desktop start, before the first line,
+    // that line (shown unlit). -1 for none.
+    int FollowedRow() const;
     // The row of the entry that plays now is selected; the list scrolls to it unless the user
     // has the pointer on the list or a menu open, then once the list has been left alone.
     virtual void FollowCurrentRow(int row);
@@ -326,7 +367,45 @@ private:
     void KeepDesktopLyricsPlace();
     LineTimer lineTimer;
     QTimer lineDueTimer;
-    int scrolledLine = -1;
+    // Free scrolling: the row at the anchor and its top in the panes.
+    bool freeScroll = false;
+    int freeRow = 0, freeTop = 0;
+    // The glide back: pending until the next paint works out how far the view lies from the
+    // followed one (returnFrom pixels), then easing that to 0.
+    bool returnPending = false, returning = false;
+    double returnFrom = 0;
+    QElapsedTimer returnClock;
+    QTimer returnTimer;
+    int markedRow = -1;
+    struct RowHit {
+        int row, top, bottom;
+    };
+    std::vector<RowHit> rowHits[2];  // the rows each pane drew at its last paint
+    // The lyrics of an untimed song: their height at the width and font that measured it.
+    struct UntimedHeight {
+        int width = -1, lines = -1, total = 0;
+        QString font;
+        const void* first = nullptr;
+    } untimedHeight;
+    // Starts the glide back to the followed view.
+    void GlideBack();
+    void NoteFreeScroll();
+    // Free scrolling from the view the panes show now.
+    void EnterFreeScroll();
+    int RowCount() const;
+    QString RowText(int pane, int row) const;
+    // The pixels the view still lies off the followed one while it glides back.
+    int ReturnOffset() const;
+    // Rows drawn from row `anchor` with its top at `top`, upwards to `first` and downwards to
+    // `last` while they are in the pane; `lit` in litColor. Returns the widest text drawn.
+    int DrawRows(int pane, QPainter& dc, int width, int height, int anchor, int top, int first, int last, int lit,
+                 const QColor& litColor);
+    // Where the followed view's anchor row sits (lyrics_window_display.cpp).
+    struct RowView {
+        int row = -1, top = 0, first = 0, last = -1;
+    };
+    RowView FollowedView(QPainter& dc, int width, int height);
+    void NormalizeFreeScroll(QPainter& dc, int width, int height);
     // The glide of Scroll Sentence as last painted: the current line's tag, the next one's and
     // the line's height; where its top was painted.
     struct Glide {
@@ -343,11 +422,8 @@ private:
     // Milliseconds until the gliding line's top moves by a pixel (within a frame's bounds).
     int NextGlideFrameMs() const;
 
-    QTimer scrollBackTimer;  // brings the scrolled panes back to the current line
+    QTimer scrollBackTimer;  // brings the scrolled panes back to the song
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
-    // The lines of the lyrics from scrolledLine down, the current one lit
-    // (lyrics_window_display.cpp).
-    void DrawScrolledLyrics(int pane, QPainter& dc, int width, int height);
     void ScrollToCurrentRowWhenIdle();
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn
     int wordsStarted = 0;

@@ -138,21 +138,6 @@ void LyricsWindow::CreateLyricsPanes() {
     comparisonPane->setGeometry(a.left, a.top + a.height / 2 + 1, a.width, a.height / 2 - 1);
 }
 
-void LyricsWindow::ScrollLyrics(int steps) {
-    if (!lyrics.IsLoaded() || steps == 0) return;
-    int top = scrolledLine;
-    if (top < 0) {
-        // From the line shown at the top now: the current one (a line of context above it).
-        top = 0;
-        const LyricLine* current = lyrics.GetVisibleLine(kLyricCurrentSlot).line;
-        for (int i = 0; current && !lyrics.IsUnsynced() && i < lyrics.GetLineCount(); ++i)
-            if (&lyrics.GetLine(i) == current) top = std::max(0, i - 1);
-    }
-    scrolledLine = std::clamp(top - steps, 0, std::max(0, lyrics.GetLineCount() - 1));
-    scrollBackTimer.start(4000);
-    InvalidatePanes();
-}
-
 LyricsWindow::PaneColors LyricsWindow::GetPaneColors() const {
     PaneColors c;
     c.back = ColorFromRef(skin ? skin->GetColor(kDispColor) : 0);
@@ -162,126 +147,203 @@ LyricsWindow::PaneColors LyricsWindow::GetPaneColors() const {
     return c;
 }
 
-void LyricsWindow::DrawScrolledLyrics(int pane, QPainter& dc, int width, int height) {
+int LyricsWindow::RowCount() const {
+    if (!lyrics.IsLoaded()) return 0;
+    return lyrics.IsUnsynced() ? lyrics.GetLineCount() : lyrics.GetTagCount() - 1;
+}
+
+QString LyricsWindow::RowText(int pane, int row) const {
+    if (row < 0 || row >= RowCount()) return QString();
+    const LyricLine& line = lyrics.GetLine(lyrics.IsUnsynced() ? row : lyrics.GetTag(row).lineIndex);
+    if (pane == 0) return QString::fromStdWString(line.text);
+    return line.secondText ? QString::fromStdWString(*line.secondText) : QString();
+}
+
+int LyricsWindow::FollowedRow() const {
+    if (!lyrics.IsLoaded() || lyrics.IsUnsynced()) return -1;
+    const int current = lyrics.GetCurrentTag();
+    // A desktop start shows the first line before it is sung, where the device shows none.
+    if (current < 0 && GetScreenProfile().followsWindow && lyrics.GetTagCount() > 1) return 0;
+    return current;
+}
+
+int LyricsWindow::DrawRows(int pane, QPainter& dc, int width, int height, int anchor, int top, int first, int last,
+                           int lit, const QColor& litColor) {
     const PaneColors colors = GetPaneColors();
-    const QColor& text = colors.text;
-    const QColor& highlight = colors.highlight;
-    const LyricLine* current = lyrics.IsUnsynced() ? nullptr : lyrics.GetVisibleLine(kLyricCurrentSlot).line;
-    for (int i = scrolledLine, y = 0; i < lyrics.GetLineCount() && y < height; ++i) {
-        const LyricLine& line = lyrics.GetLine(i);
-        const QString shown = QString::fromStdWString(pane == 0 ? line.text
-                                                       : line.secondText ? *line.secondText : std::wstring());
-        DrawWrapped(dc, shown, y, width, height - y, &line == current ? highlight : text);
-        y += TextHeight(dc, shown, width);
+    const int index = pane == 0 ? 0 : 1;
+    const int rows = RowCount();
+    last = std::min(last, rows - 1);
+    first = std::max(first, 0);
+    // The line a click would play is marked where the pane shows several lines.
+    const int mode = GetLyricsSettings()->sentenceMode;
+    const bool marking = markedRow >= 0 && (freeScroll || returning || mode == 1 || mode == 2);
+    int widest = 0;
+    auto draw = [&](int row, int y, const QString& text, int h) {
+        if (h <= 0) return;
+        rowHits[index].push_back(RowHit{row, y, y + h});
+        widest = std::max(widest, TextSize(dc, text, width).width());
+        if (marking && row == markedRow) {
+            QColor band = colors.highlight;
+            band.setAlpha(48);
+            dc.fillRect(QRect(0, y, width, h), band);
+        }
+        if (row != lit) return DrawWrapped(dc, text, y, width, height - y, colors.text, h);
+        const LyricLine& line = lyrics.GetLine(lyrics.GetTag(row).lineIndex);
+        if (index == 0 && !line.words.empty())
+            DrawSung(dc, line, lyricsLastPosition, y, width, height - y, colors.highlight, colors.text);
+        else
+            DrawWrapped(dc, text, y, width, height - y, litColor, h);
+    };
+    int y = top;
+    for (int row = anchor; row <= last && y < height; ++row) {
+        const QString text = RowText(pane, row);
+        const int h = TextHeight(dc, text, width);
+        draw(row, y, text, h);
+        y += h;
     }
+    y = top;
+    for (int row = anchor - 1; row >= first && y > 0; --row) {
+        const QString text = RowText(pane, row);
+        const int h = TextHeight(dc, text, width);
+        y -= h;
+        draw(row, y, text, h);
+    }
+    std::sort(rowHits[index].begin(), rowHits[index].end(), [](const RowHit& a, const RowHit& b) { return a.top < b.top; });
+    return widest;
+}
+
+LyricsWindow::RowView LyricsWindow::FollowedView(QPainter& dc, int width, int height) {
+    const int rows = RowCount();
+    RowView v;
+    if (rows <= 0) return v;
+    if (lyrics.IsUnsynced()) {
+        // Lyrics without times: the place in the song is the place in the text.
+        const QString font = dc.font().key();
+        const void* firstLine = &lyrics.GetLine(0);
+        UntimedHeight& u = untimedHeight;
+        if (u.width != width || u.lines != rows || u.font != font || u.first != firstLine) {
+            u = UntimedHeight{width, rows, 0, font, firstLine};
+            for (int row = 0; row < rows; ++row) u.total += TextHeight(dc, RowText(0, row), width);
+        }
+        const int duration = engine->GetDuration();
+        const double share =
+            duration > 0 && engine->GetState() != kStopped ? std::clamp(engine->GetPosition() / double(duration), 0.0, 1.0) : 0.0;
+        const int above = static_cast<int>(share * std::max(0, u.total - height));
+        v = RowView{0, 0, 0, rows - 1};
+        for (int row = 0, y = 0; row < rows; ++row) {
+            const int h = TextHeight(dc, RowText(0, row), width);
+            if (y + h > above || row == rows - 1) {
+                v.row = row;
+                v.top = y - above;
+                break;
+            }
+            y += h;
+        }
+        return v;
+    }
+    const int current = FollowedRow();
+    if (current < 0) return v;
+    // A desktop shows every line that fits; the device the five before and after the current.
+    const bool desktop = GetScreenProfile().followsWindow;
+    const int before = desktop ? rows : kLyricCurrentSlot, after = desktop ? rows : kLyricWindowSlots - 1 - kLyricCurrentSlot;
+    switch (GetLyricsSettings()->sentenceMode) {
+    case 0: return RowView{current, 0, current, current};
+    case 2: return RowView{current, 0, current, std::min(rows - 1, current + after)};
+    default: break;
+    }
+    // Scroll Sentence: the current line glides up by its own height between its tag and the
+    // next one, so at the tag it sits at scrollBase.
+    const double from = lyrics.GetTag(current).time;
+    const double to = current + 1 < rows ? lyrics.GetTag(current + 1).time : from;
+    glide = {from, to, TextHeight(dc, RowText(0, current), width)};
+    const int top = glidingTop ? *glidingTop : GlideTop();
+    return RowView{current, top, std::max(0, current - before), std::min(rows - 1, current + after)};
+}
+
+void LyricsWindow::NormalizeFreeScroll(QPainter& dc, int width, int height) {
+    const int rows = RowCount();
+    if (rows <= 0) return;
+    freeRow = std::clamp(freeRow, 0, rows - 1);
+    // The lyrics pane's lines decide where rows lie in both panes.
+    auto h = [&](int row) { return TextHeight(dc, RowText(0, row), width); };
+    while (freeTop > 0 && freeRow > 0) freeTop -= h(--freeRow);
+    while (freeRow < rows - 1 && freeTop + h(freeRow) <= 0) freeTop += h(freeRow++);
+    // Never further than the first line at the middle, or the last one.
+    if (freeRow == 0 && freeTop > height / 2) freeTop = height / 2;
+    if (freeRow == rows - 1 && freeTop + h(freeRow) < height / 2) freeTop = height / 2 - h(freeRow);
 }
 
 void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     const int width = size.width();
+    const int index = pane == 0 ? 0 : 1;
     const PaneColors colors = GetPaneColors();
-    const QColor& back = colors.back;
-    const QColor& text = colors.text;
-    const QColor& highlight = colors.highlight;
-    dc.fillRect(QRect(QPoint(0, 0), size), back);
+    dc.fillRect(QRect(QPoint(0, 0), size), colors.back);
     dc.setFont(textFont);
-    glideWidth[pane == 0 ? 0 : 1] = width;  // narrowed below where Scroll Sentence knows its lines
+    glideWidth[index] = width;  // narrowed below where Scroll Sentence knows its lines
+    rowHits[index].clear();
     const int height = std::max(paneHeight, size.height());
     if (!lyrics.IsLoaded()) {
         const int id = engine->GetState() == kPlaying ? kNoLyricsPlaying : kNoLyricsWelcome;
         const QString message = IsSearchingLyrics() ? QStringLiteral("Searching lyrics\u2026")
                                                     : QString::fromWCharArray(GetString(id));
-        DrawWrapped(dc, message, 0, width, height, text);
+        DrawWrapped(dc, message, 0, width, height, colors.text);
         return;
     }
-    // The pane's text of a slot; null for an empty slot or a line without a second text.
-    auto textOf = [&](int slot, QString& out) {
-        const LyricLine* line = lyrics.GetVisibleLine(slot).line;
-        if (!line) return false;
-        if (pane == 0) out = QString::fromStdWString(line->text);
-        else if (line->secondText) out = QString::fromStdWString(*line->secondText);
-        else out.clear();
-        return true;
-    };
-    if (scrolledLine >= 0) {
-        DrawScrolledLyrics(pane, dc, width, height);
-        return;
-    }
-    if (lyrics.IsUnsynced()) {
-        // Lyrics without times: from the top, nothing lit, nothing followed.
-        for (int i = 0, y = 0; pane == 0 && i < lyrics.GetLineCount() && y < height; ++i) {
-            const QString line = QString::fromStdWString(lyrics.GetLine(i).text);
-            DrawWrapped(dc, line, y, width, height - y, text);
-            y += TextHeight(dc, line, width);
-        }
-        return;
-    }
+    const int rows = RowCount();
+    if (rows <= 0) return;
+    if (freeScroll || returnPending) NormalizeFreeScroll(dc, width, height);
+    const RowView followed = FollowedView(dc, width, height);
     const int mode = GetLyricsSettings()->sentenceMode;
-    QString current;
-    const bool haveCurrent = textOf(kLyricCurrentSlot, current);
-    // The current line: an enhanced line of the lyrics pane word by word, else in one colour.
-    auto drawCurrent = [&](int y, const QColor& color) {
-        const LyricLine* line = lyrics.GetVisibleLine(kLyricCurrentSlot).line;
-        if (pane == 0 && !line->words.empty())
-            DrawSung(dc, *line, lyricsLastPosition, y, width, height - y, highlight, text);
-        else if (!current.isEmpty())
-            DrawWrapped(dc, current, y, width, height - y, color);
-    };
-    if (mode == 0) {
-        if (haveCurrent) drawCurrent(0, text);
-        return;
-    }
-    // Later lines from y down, until the pane is full.
-    auto drawLater = [&](int y) {
-        for (int slot = kLyricCurrentSlot + 1; slot < kLyricWindowSlots; ++slot) {
-            QString line;
-            if (!textOf(slot, line) || y >= paneHeight) break;
-            const int h = TextHeight(dc, line, width);
-            DrawWrapped(dc, line, y, width, height - y, text, h);
-            y += h;
-            if (y > paneHeight) break;
+    const int current = FollowedRow();
+    // The current line is lit from its tag on (One Sentence draws it in the text colour).
+    const bool reached = current >= 0 && !(lyricsLastPosition < lyrics.GetTag(current).time && GetScreenProfile().followsWindow);
+    const int lit = reached ? current : -1;
+    const QColor& litColor = mode == 0 && !freeScroll && !returning && !returnPending ? colors.text : colors.highlight;
+    if (returnPending) {
+        returnPending = false;
+        if (followed.row >= 0) {
+            // How far the free view's rows lie from where the followed view puts them.
+            auto h = [&](int row) { return TextHeight(dc, RowText(0, row), width); };
+            int y = freeTop, row = freeRow;
+            while (row < followed.row && y < 3 * height) y += h(row++);
+            while (row > followed.row && y > -3 * height) y -= h(--row);
+            if (row != followed.row) y = row < followed.row ? 2 * height : -2 * height;
+            returnFrom = std::clamp(y - followed.top, -2 * height, 2 * height);
+            returning = returnFrom != 0;
+            returnClock.start();
+            if (returning) returnTimer.start(kGlideFrameMs);
         }
-    };
-    if (!haveCurrent) return;
-    if (mode == 2) {
-        const int h = TextHeight(dc, current, width);
-        drawCurrent(0, highlight);
-        drawLater(h);
+    }
+    if (freeScroll) {
+        DrawRows(pane, dc, width, height, freeRow, freeTop, 0, rows - 1, lit, litColor);
         return;
     }
-    // Scroll Sentence: the current line glides up by its own height between its tag and the
-    // next one, so at the tag it sits at scrollBase.
-    const VisibleLine& now = lyrics.GetVisibleLine(kLyricCurrentSlot);
-    const VisibleLine& next = lyrics.GetVisibleLine(kLyricCurrentSlot + 1);
-    // The current line's height in the lyrics pane decides the glide of both panes.
-    glide = {now.time, next.line ? next.time : now.time,
-             TextHeight(dc, QString::fromStdWString(now.line->text), width)};
-    // A glide can bring in only lines of the visible window: right of the widest of them
-    // there is only the pane's colour, which a glide need not move.
-    int widest = 0;
-    for (int slot = 0; slot < kLyricWindowSlots; ++slot)
-        if (QString line; textOf(slot, line)) widest = std::max(widest, TextSize(dc, line, width).width());
-    glideWidth[pane == 0 ? 0 : 1] = std::min(width, widest + dc.fontMetrics().height() / 2);
-    const int y = glidingTop ? *glidingTop : GlideTop();
-    paintedGlideTop[pane == 0 ? 0 : 1] = y;
-    int top = y;
-    for (int slot = kLyricCurrentSlot - 1; slot >= 0; --slot) {
-        QString line;
-        if (!textOf(slot, line)) break;
-        const int lh = TextHeight(dc, line, width);
-        top -= lh;
-        DrawWrapped(dc, line, top, width, height - top, text, lh);
-        if (top < 0) break;
+    if (followed.row < 0) return;
+    if (returning) {
+        DrawRows(pane, dc, width, height, followed.row, followed.top + ReturnOffset(), 0, rows - 1, lit, litColor);
+        return;
     }
-    const int currentHeight = pane == 0 ? glide.height : TextHeight(dc, current, width);
-    drawCurrent(y, highlight);
-    drawLater(y + currentHeight);
+    const int widest = DrawRows(pane, dc, width, height, followed.row, followed.top, followed.first, followed.last,
+                                lyrics.IsUnsynced() ? -1 : lit, litColor);
+    if (mode != 1 || lyrics.IsUnsynced()) return;
+    // A glide brings in only lines next to those drawn: right of the widest of them there is
+    // only the pane's colour, which a glide need not move.
+    int wide = widest;
+    const int below = rowHits[index].empty() ? followed.row : rowHits[index].back().row;
+    for (int row = below + 1; row <= std::min(followed.last, below + 3); ++row)
+        wide = std::max(wide, TextSize(dc, RowText(pane, row), width).width());
+    glideWidth[index] = std::min(width, wide + dc.fontMetrics().height() / 2);
+    paintedGlideTop[index] = followed.top;
 }
 
 // ---------------------------------------------------------------- position check
 
 void LyricsWindow::UpdateTime() {
     const int ms = engine->GetPosition();
-    const double p = ms * 0.001;
+    // The lyrics run on the position shifted by the offset of all songs; the A-B range on the
+    // engine's own.
+    const double p = (ms + AllSongsOffsetMs()) * 0.001;
+    const double heard = ms * 0.001;
     const int state = engine->GetState();
     NotePosition(ms);
     LyricsSettings* s = GetLyricsSettings();
@@ -289,6 +351,8 @@ void LyricsWindow::UpdateTime() {
         const double delta = p - lyricsLastPosition;
         const bool incremental = delta > 0 && delta <= 1.0;
         if (lyrics.Locate(p, incremental, s->sentenceMode != 0)) InvalidatePanes();
+        // Lyrics without times move through the text as the song goes on.
+        else if (lyrics.IsUnsynced() && state == kPlaying && engine->GetDuration() > 0) InvalidatePanes();
         const LyricLine* line = lyrics.GetVisibleLine(kLyricCurrentSlot).line;
         const int started = StartedWords(line, p);
         if (line != wordsLine || started != wordsStarted) {
@@ -299,7 +363,7 @@ void LyricsWindow::UpdateTime() {
         ReportLyricLine(ms);
         if (markA != -1 && markB != -1) {
             const int a = WholeSeconds(markA), b = WholeSeconds(markB);
-            if (p > b || p < a) SeekTo(markA);
+            if (heard > b || heard < a) SeekTo(markA);
         }
         lyricsLastPosition = p;
     }
@@ -335,6 +399,8 @@ void LyricsWindow::InvalidatePanes() {
 }
 
 void LyricsWindow::GlidePanes() {
+    // Scrolled by the user, or on the way back: the view is not the glide's to move.
+    if (freeScroll || returning || returnPending) return;
     const int top = GlideTop();
     for (LyricsPane* pane : {lyricsPane, comparisonPane}) {
         const int index = pane == lyricsPane ? 0 : 1;
@@ -360,6 +426,28 @@ void LyricsWindow::DrawGlidedPane(int pane, QPainter& dc, const QSize& size) {
     glidingTop.reset();
 }
 
+int LyricsWindow::AllSongsOffsetMs() const {
+    const LyricsSettings* s = GetLyricsSettings();
+    return s ? s->lyricsOffsetMs : 0;
+}
+
+QString LyricsWindow::LyricsOffsetText() const {
+    auto seconds = [](double s, int decimals) {
+        const double shown = std::round(s * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+        return shown == 0.0 ? QStringLiteral("0 s") : QString::asprintf("%+.*f s", decimals, shown);
+    };
+    QString text = QStringLiteral("Lyrics ") + seconds(lyrics.GetOffset() - lyrics.GetShift(), 1);
+    if (AllSongsOffsetMs() != 0) text += QStringLiteral(", all songs ") + seconds(AllSongsOffsetMs() * 0.001, 2);
+    return text;
+}
+
+void LyricsWindow::ShiftSongLyrics(double delta) {
+    if (!lyrics.IsLoaded() || lyrics.IsUnsynced()) return;
+    lyrics.ShiftTimes(delta);
+    OnLyricsEdited();
+    ShowNotice(LyricsOffsetText(), 1500);
+}
+
 void LyricsWindow::ReportLyricLine(int positionMs) {
     if (!onLyricLine) return;
     const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
@@ -369,7 +457,7 @@ void LyricsWindow::ReportLyricLine(int positionMs) {
 // ---------------------------------------------------------------- smooth scroll
 
 void LyricsWindow::NotePosition(int ms) {
-    positionMs = ms;
+    positionMs = ms + AllSongsOffsetMs();
     lineTimer.Anchor(ms, GetTickCount(), engine->GetState() == kPlaying);
     AimLineTimer();
     StartSmoothScroll();

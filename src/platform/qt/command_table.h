@@ -11,10 +11,11 @@
 
 namespace vl {
 
-// A Qt key and whether Ctrl must be held with it; key 0: no key.
+// A Qt key and whether Ctrl (or Alt) must be held with it; key 0: no key.
 struct KeyStroke {
     int key = 0;
     bool ctrl = false;
+    bool alt = false;
 };
 
 // A key the lyrics window takes on a desktop, with no modifier held, where no accelerator

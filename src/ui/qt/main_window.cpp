@@ -255,6 +255,7 @@ bool MainWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) 
         Qt::KeyboardModifiers wanted;
         if (a.ctrl) wanted |= Qt::ControlModifier;
         if (a.shift) wanted |= Qt::ShiftModifier;
+        if (a.alt) wanted |= Qt::AltModifier;
         if (held != wanted) continue;
         OnCommand(a.command);
         return true;

@@ -55,6 +55,7 @@ struct Accelerator {
     bool ctrl;
     int command;
     bool shift = false;
+    bool alt = false;
 };
 
 // Which popup menu ShowMenu builds.

@@ -157,7 +157,8 @@ const std::vector<Accelerator>& MainWindow::GetAccelerators() {
 QString MainWindow::KeyText(int command) {
     for (const Accelerator& a : GetAccelerators())
         if (a.command == command)
-            return QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0) | (a.shift ? int(Qt::ShiftModifier) : 0))
+            return QKeySequence(a.key | (a.ctrl ? int(Qt::ControlModifier) : 0) | (a.shift ? int(Qt::ShiftModifier) : 0) |
+                                (a.alt ? int(Qt::AltModifier) : 0))
                 .toString(QKeySequence::NativeText);
     return QString();
 }

@@ -1,0 +1,228 @@
+// Reading the lyrics in the panes: a click (or Enter) on a line plays from it, the wheel and a
+// drag scroll freely and the panes glide back, the line under the pointer is marked, and
+// lyrics without times go through the text as the song goes on.
+#include <QTest>
+
+#include <string>
+
+#include "lyrics_fixture.h"
+#include "lyrics/lyrics_commands.h"
+#include "ui/commands.h"
+
+namespace vl::test {
+namespace {
+
+const char kSong[] = "[00:01.00]One\n[00:02.50]Two\n[00:04.00]Three\n[00:05.50]Four\n[00:07.00]Five\n";
+
+class ReadingTest : public LyricsWindowTest {
+protected:
+    void SetUp() override {
+        LyricsWindowTest::SetUp();
+        SetAudioBackend("null");
+    }
+    // The song (an 8 s tone) with its lyrics beside it, playing.
+    void PlaySong(const std::string& lrc = kSong) {
+        const std::wstring tone = Tone("song.wav", 8.0);
+        ASSERT_TRUE(WriteFile(home + "/song.lrc", lrc));
+        ASSERT_TRUE(window->AddEntry(tone));
+        ASSERT_TRUE(window->Play(0));
+        ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
+    }
+    void Modes(int show, int sentence) {
+        Command(kShowModeCommands[show]);
+        Command(kSentenceModeCommands[sentence]);
+    }
+    // Where the lyrics pane drew a row (inside coordinates, its middle); -1 when it did not.
+    int RowY(int row) {
+        window->lyricsPane->Render();
+        for (int y = 0; y < window->lyricsPane->height(); ++y) {
+            if (window->LyricsRowAt(0, y) != row) continue;
+            int bottom = y;
+            while (window->LyricsRowAt(0, bottom + 1) == row) ++bottom;
+            return (y + bottom) / 2;
+        }
+        return -1;
+    }
+    void ClickAt(int y) { QTest::mouseClick(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, y + 1)); }
+};
+
+TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
+    PlaySong();
+    std::vector<std::pair<int, double>> lit;  // (engine ms, the line's time) as each line lights
+    window->onLyricLine = [&](int ms, const VisibleLine& line) { lit.emplace_back(ms, line.time); };
+    const struct {
+        const char* what;
+        int sentence;
+        int offsetMs;
+        int row;
+    } rows[] = {
+        {"Multi-Sentence, a later line", 2, 0, 3},
+        {"Scroll Sentence, an earlier line, lines shown 0.3 s early", 1, 300, 1},
+        {"One Sentence: the line shown, from its start", 0, 0, -1},
+    };
+    settings->clickLineToPlay = 1;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        Modes(2, r.sentence);
+        settings->lyricsOffsetMs = r.offsetMs;
+        window->SeekTo(4200);
+        window->UpdateTime();
+        const int row = r.row >= 0 ? r.row : window->FollowedRow();
+        const int y = RowY(row);
+        ASSERT_GE(y, 0);
+        lit.clear();
+        ClickAt(y);
+        const double lineMs = window->lyrics.GetTag(row).time * 1000.0;
+        ASSERT_FALSE(lit.empty());
+        EXPECT_EQ(window->lyrics.GetTag(row).time, lit.back().second) << "the clicked line is lit";
+        // The position it lands on: at the line's time less the offset, within a frame of 60 Hz.
+        EXPECT_GE(lit.back().first, lineMs - r.offsetMs);
+        EXPECT_LT(lit.back().first, lineMs - r.offsetMs + 17);
+        EXPECT_EQ(kPlaying, engine->GetState());
+    }
+    // Turned off (the handheld layout's way): a click leaves the song where it is.
+    settings->clickLineToPlay = -1;
+    settings->lyricsOffsetMs = 0;
+    Modes(2, 2);
+    window->SeekTo(4200);
+    window->UpdateTime();
+    lit.clear();
+    ClickAt(RowY(4));
+    EXPECT_TRUE(lit.empty());
+    EXPECT_GT(engine->GetPosition(), 4100);
+    EXPECT_LT(engine->GetPosition(), 6000);
+}
+
+TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
+    settings->clickLineToPlay = 1;
+    Modes(2, 2);
+    std::string lrc;
+    for (int i = 0; i < 30; ++i) lrc += "[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i) + "\n";
+    window->lyrics.LoadBytes(lrc);
+    window->lyrics.Locate(25.5, false, true);  // "line 15" at the top
+    window->lyricsLastPosition = 25.5;
+    const QImage following = window->lyricsPane->Render();
+    const int lineHeight = RowY(16) - RowY(15);
+    ASSERT_GT(lineHeight, 4);
+    const int currentY = RowY(15);
+
+    QTest::mousePress(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(window->lyricsPane, QPoint(20, 10 + lineHeight));
+    QTest::mouseMove(window->lyricsPane, QPoint(20, 10 + 3 * lineHeight));
+    QTest::mouseRelease(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, 10 + 3 * lineHeight));
+    window->lyricsPane->Render();
+    EXPECT_EQ(12, window->ScrolledLyricsLine()) << "three lines further back";
+    EXPECT_EQ(currentY + 3 * lineHeight, RowY(15)) << "the current line moved down with the pointer";
+    EXPECT_EQ(0, engine->GetPosition()) << "a drag is no click";
+    EXPECT_NE(following, window->lyricsPane->Render());
+
+    // Quiet for five seconds: back to the song, gliding.
+    EXPECT_TRUE(PumpUntil([this] { return window->IsGlidingBack(); }, 7000));
+    EXPECT_TRUE(PumpUntil([this] { return !window->IsGlidingBack() && window->ScrolledLyricsLine() == -1; }, 3000));
+    EXPECT_EQ(following, window->lyricsPane->Render());
+}
+
+TEST_F(ReadingTest, TheLineUnderThePointerIsMarkedWhereSeveralShow) {
+    settings->clickLineToPlay = 1;
+    window->lyrics.LoadBytes(kSong);
+    window->lyricsLastPosition = 2.6;
+    const struct {
+        int sentence;
+        bool marked;
+    } rows[] = {{0, false}, {1, true}, {2, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.sentence);
+        Modes(2, r.sentence);
+        window->lyrics.Locate(2.6, false, r.sentence != 0);
+        window->HoverLyrics(0, -1);
+        const QImage plain = window->lyricsPane->Render();
+        const int row = window->FollowedRow();
+        QTest::mouseMove(window->lyricsPane, QPoint(20, RowY(row) + 1));
+        EXPECT_EQ(row, window->MarkedLyricsRow());
+        EXPECT_EQ(r.marked, plain != window->lyricsPane->Render());
+    }
+    QTest::mouseMove(window->lyricsPane, QPoint(20, window->lyricsPane->height() - 2));
+    EXPECT_EQ(-1, window->MarkedLyricsRow()) << "below the lines";
+}
+
+TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
+    settings->clickLineToPlay = 1;
+    Modes(2, 1);
+    PlaySong();
+    window->SeekTo(1200);
+    window->UpdateTime();
+    ASSERT_EQ(0, window->FollowedRow());
+    QTest::keyClick(window->lyricsPane, Qt::Key_Down);
+    QTest::keyClick(window->lyricsPane, Qt::Key_Down);
+    EXPECT_EQ(2, window->MarkedLyricsRow());
+    QTest::keyClick(window->lyricsPane, Qt::Key_Return);
+    EXPECT_EQ(2, window->FollowedRow());
+    EXPECT_GE(engine->GetPosition(), 4000);
+    EXPECT_LT(engine->GetPosition(), 4500);
+    EXPECT_EQ(-1, window->MarkedLyricsRow());
+}
+
+TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
+    Modes(2, 2);
+    PlaySong("");
+    std::wstring text;
+    for (int i = 0; i < 60; ++i) text += L"Line " + std::to_wstring(i) + L"\n";
+    window->lyrics.LoadUnsynced(text);
+    window->Pause();
+    const int rows = 60;
+    const struct {
+        int ms;
+        double share;
+    } at[] = {{0, 0.0}, {4000, 0.5}, {7999, 1.0}};
+    for (const auto& a : at) {
+        SCOPED_TRACE(a.ms);
+        window->SeekTo(a.ms);
+        window->lyricsPane->Render();
+        int first = -1, last = -1;
+        for (int y = 0; y < window->lyricsPane->height() - 2; ++y) {
+            const int row = window->LyricsRowAt(0, y);
+            if (row < 0) continue;
+            if (first < 0) first = row;
+            last = row;
+        }
+        ASSERT_GE(first, 0);
+        const int shown = last - first + 1;
+        EXPECT_NEAR(a.share * (rows - shown), first, 1.5);
+    }
+}
+
+TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
+    PlaySong();
+    window->Pause();
+    auto currentAt = [this](int ms) {
+        window->SeekTo(ms);
+        window->UpdateTime();
+        return window->FollowedRow();
+    };
+    EXPECT_EQ(0, currentAt(2300)) << "\"Two\" comes at 2.5 s";
+    // All songs' lyrics 0.3 s early: the engine's 2.2 s shows "Two".
+    settings->lyricsOffsetMs = 300;
+    EXPECT_EQ(1, currentAt(2200));
+    EXPECT_EQ(0, currentAt(2100));
+    // The song's own, in tenths by keys: two tenths later, then one earlier.
+    const struct {
+        Qt::Key key;
+        const char* notice;
+        int currentAt2300;
+    } steps[] = {{Qt::Key_Right, "Lyrics -0.1 s, all songs +0.30 s", 1},
+                 {Qt::Key_Right, "Lyrics -0.2 s, all songs +0.30 s", 0},
+                 {Qt::Key_Left, "Lyrics -0.1 s, all songs +0.30 s", 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.notice);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), step.key, Qt::AltModifier);
+        EXPECT_EQ(step.notice, window->Notice().toStdString());
+        EXPECT_EQ(step.currentAt2300, currentAt(2300));
+    }
+    settings->lyricsOffsetMs = 0;
+    window->OnCommand(IDM_LYRICS_EARLIER);
+    EXPECT_EQ("Lyrics 0 s", window->Notice().toStdString()) << "the offset the file has";
+}
+
+}  // namespace
+}  // namespace vl::test
