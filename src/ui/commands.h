@@ -79,6 +79,13 @@ enum CommandId : int {
     IDM_TEXT_SMALLER = 40163,
     IDM_TEXT_NORMAL = 40164,
     IDM_SHOW_KEYS = 40165,
+    // The desktop layout's list edits, art and tray.
+    IDM_UNDO = 40180,
+    IDM_REDO = 40181,
+    IDM_COPY = 40182,
+    IDM_PASTE = 40183,
+    IDM_SHOW_ART = 40184,        // the large cover view, on or off
+    IDM_CLOSE_TO_TRAY = 40185,   // closing the window leaves the player in the tray
     // The shell's OK button.
     IDM_SHELL_OK = 1,
 };

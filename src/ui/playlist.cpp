@@ -50,14 +50,23 @@ std::wstring LowerExtension(const std::wstring& name) {
 
 Playlist::Playlist(PlayerEngine* engine) : engine_(engine) {}
 
-Playlist::~Playlist() { DeleteAllEntries(); }
+Playlist::~Playlist() {
+    history_.reset();
+    DeleteAllEntries();
+}
 
 void Playlist::Changed() {
     if (batch_ > 0) {
         pendingChange_ = true;
         return;
     }
+    if (history_) history_->Record(Order());
     if (hooks_.changed) hooks_.changed();
+}
+
+void Playlist::Discard(PlaylistEntry* entry) {
+    if (history_) history_->Keep(entry);
+    else delete entry;
 }
 
 void Playlist::BeginBatch() { ++batch_; }
@@ -82,6 +91,11 @@ bool Playlist::IsUrl(const std::wstring& path) {
 }
 
 bool Playlist::IsPlayable(const std::wstring& path) const { return IsUrl(path) || IsRegularFile(path); }
+
+bool Playlist::IsMissing(int index) const {
+    const PlaylistEntry* entry = GetEntry(index);
+    return entry && !IsUrl(entry->path) && !IsRegularFile(entry->path);
+}
 
 bool Playlist::IsInPlaylist(const std::wstring& path) const {
     if (options_.addExisting) return false;
@@ -193,7 +207,7 @@ void Playlist::MarkOpened(int index) {
 }
 
 void Playlist::DeleteAllEntries() {
-    for (int i = 0; i < entries_.GetCount(); ++i) delete GetEntry(i);
+    for (int i = 0; i < entries_.GetCount(); ++i) Discard(GetEntry(i));
     entries_.Free();
     pathIndex_.clear();
 }
@@ -209,20 +223,70 @@ bool Playlist::DeleteEntry(int index) {
     auto* entry = static_cast<PlaylistEntry*>(entries_.RemoveAt(index));
     if (!entry) return false;
     IndexRemove(entry->path);
-    delete entry;
+    Discard(entry);
+    if (entries_.GetCount() == 0 || index == current_) CurrentRemoved(index);
+    else if (index < current_) --current_;
+    Changed();
+    return true;
+}
+
+void Playlist::CurrentRemoved(int index) {
     if (entries_.GetCount() == 0) {
         if (hooks_.stopCurrent) hooks_.stopCurrent(true);
         current_ = -1;
-    } else if (index == current_) {
-        if (hooks_.stopCurrent) hooks_.stopCurrent(false);
-        current_ = -1;
-        int next = index < entries_.GetCount() ? index : 0;
-        if (hooks_.openEntry) hooks_.openEntry(next);
-        else SetCurrentIndex(next);
-    } else if (index < current_) {
-        --current_;
+        return;
     }
+    if (hooks_.stopCurrent) hooks_.stopCurrent(false);
+    current_ = -1;
+    int next = index < entries_.GetCount() ? index : 0;
+    if (hooks_.openEntry) hooks_.openEntry(next);
+    else SetCurrentIndex(next);
+}
+
+std::vector<PlaylistEntry*> Playlist::Order() const {
+    std::vector<PlaylistEntry*> order(entries_.GetCount());
+    for (int i = 0; i < entries_.GetCount(); ++i) order[i] = GetEntry(i);
+    return order;
+}
+
+void Playlist::SetOrder(const std::vector<PlaylistEntry*>& order) {
+    const std::vector<PlaylistEntry*> before = Order();
+    if (order == before) return;
+    PlaylistEntry* current = GetEntry(current_);
+    const int currentAt = current_;
+    std::unordered_map<const PlaylistEntry*, int> place;
+    place.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) place.emplace(order[i], static_cast<int>(i));
+    entries_.Free();
+    pathIndex_.clear();
+    for (PlaylistEntry* entry : order) {
+        entries_.Add(entry);
+        IndexAdd(entry->path);
+        if (history_) history_->Return(entry);
+    }
+    for (PlaylistEntry* entry : before)
+        if (!place.count(entry)) Discard(entry);
+    auto found = current ? place.find(current) : place.end();
+    if (found != place.end()) current_ = found->second;
+    else if (current || entries_.GetCount() == 0) CurrentRemoved(std::min(currentAt, entries_.GetCount()));
+    else EnsureCurrent();
     Changed();
+}
+
+void Playlist::KeepHistory(bool on) {
+    if (on) history_ = std::make_unique<PlaylistHistory>(Order());
+    else history_.reset();
+}
+
+bool Playlist::Undo() {
+    if (!history_ || !history_->CanUndo()) return false;
+    SetOrder(history_->StepBack());
+    return true;
+}
+
+bool Playlist::Redo() {
+    if (!history_ || !history_->CanRedo()) return false;
+    SetOrder(history_->StepForward());
     return true;
 }
 
@@ -310,6 +374,20 @@ void Playlist::GetStreamStatus(std::wstring& out) {
 }
 
 int Playlist::GetNextIndex(bool autoAdvance, bool noWrap) {
+    int next = NextIndex(autoAdvance, noWrap);
+    if (!options_.skipMissing) return next;
+    // Each entry is looked at once at most, so a list of missing files ends rather than loops.
+    const int from = current_;
+    for (int tries = entries_.GetCount(); next >= 0 && tries > 0 && IsMissing(next); --tries) {
+        if (options_.shuffle) GetEntry(next)->played = 1;
+        current_ = next;
+        next = NextIndex(autoAdvance, noWrap);
+    }
+    current_ = from;
+    return next >= 0 && IsMissing(next) ? -1 : next;
+}
+
+int Playlist::NextIndex(bool autoAdvance, bool noWrap) {
     int count = entries_.GetCount();
     if (current_ < 0 || count == 0) return -1;
     if (options_.shuffle) {

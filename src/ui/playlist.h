@@ -4,6 +4,7 @@
 // and stop entries through the hooks, and copies its settings into the options.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/ptr_array.h"
 #include "ui/play_order.h"
+#include "ui/playlist_history.h"
 
 namespace vl {
 
@@ -33,6 +35,8 @@ struct PlaylistOptions {
     bool shuffle = false;       // "Shuffle"
     bool addExisting = false;   // "AddExisting": the same path may be added twice
     bool searchSubFolders = false;  // "SearchSubFolders"
+    // The next entry (GetNextIndex) passes over entries whose file is missing.
+    bool skipMissing = false;
 };
 
 // What the window does for the model. Every hook may be left empty.
@@ -81,6 +85,22 @@ public:
     virtual void ClearPlaylist();
     // key 0: file name, 1: full path; the current entry stays current.
     virtual void SortPlaylist(int key);
+    // The list takes these entries in this order: each one of the list, or one the history
+    // keeps. The current entry stays current; when it left the list, as DeleteEntry.
+    void SetOrder(const std::vector<PlaylistEntry*>& order);
+    std::vector<PlaylistEntry*> Order() const;
+    // Changes inside a batch are reported once, when the outermost batch ends, and are one
+    // step of the history.
+    void BeginBatch();
+    void EndBatch();
+
+    // ---- undo ----
+    // From now on every change of the entries or their order can be undone (off: forgotten).
+    void KeepHistory(bool on);
+    PlaylistHistory* History() { return history_.get(); }
+    // False when there is nothing to undo (redo).
+    bool Undo();
+    bool Redo();
 
     // ---- access ----
     int GetEntryCount() const { return entries_.GetCount(); }
@@ -112,6 +132,8 @@ public:
 
     // ---- tests ----
     virtual bool IsPlayable(const std::wstring& path) const;
+    // A file entry whose file is not there (or is a folder now).
+    bool IsMissing(int index) const;
     static bool IsUrl(const std::wstring& path);
     virtual bool IsInPlaylist(const std::wstring& path) const;
 
@@ -129,9 +151,12 @@ public:
 
 protected:
     void Changed();
-    // Changes inside a batch are reported once, when the outermost batch ends.
-    void BeginBatch();
-    void EndBatch();
+    // An entry left the list: the history keeps it, or it is freed.
+    void Discard(PlaylistEntry* entry);
+    // The current entry is gone from the list; index is where it was.
+    void CurrentRemoved(int index);
+    // GetNextIndex without passing over missing files.
+    int NextIndex(bool autoAdvance, bool noWrap);
     bool AddAt(const std::wstring& path, const std::wstring& title, int index);
     int AddFolderFiles(const std::wstring& folder, const std::vector<DirEntry>& items,
                        const std::set<std::wstring>& pluginExtensions);
@@ -149,6 +174,7 @@ protected:
     bool holdOpening_ = false;
     // Path -> number of entries with it, for the duplicate test.
     std::unordered_map<std::wstring, int> pathIndex_;
+    std::unique_ptr<PlaylistHistory> history_;
 };
 
 }  // namespace vl

@@ -102,9 +102,10 @@ TEST_F(DesktopWindowTest, StandardKeysWinOverTheHandheldOnes) {
         {Qt::Key_Space, Qt::NoModifier, IDM_PLAY_PAUSE},
         {Qt::Key_N, Qt::ControlModifier, IDM_NEXT},
         // The handheld's play, previous and rewind keys are the desktop's undo, copy and paste.
-        {Qt::Key_Z, Qt::ControlModifier, 0},
-        {Qt::Key_C, Qt::ControlModifier, 0},
-        {Qt::Key_V, Qt::ControlModifier, 0},
+        {Qt::Key_Z, Qt::ControlModifier, IDM_UNDO},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, IDM_REDO},
+        {Qt::Key_C, Qt::ControlModifier, IDM_COPY},
+        {Qt::Key_V, Qt::ControlModifier, IDM_PASTE},
     };
     for (const Row& row : rows) {
         window->commands.clear();

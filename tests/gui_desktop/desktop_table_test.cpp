@@ -2,6 +2,7 @@
 // the playing entry, deletes the selected rows by key and greys a missing file.
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QIcon>
 #include <QTableView>
 
 #include <cstdio>
@@ -83,6 +84,43 @@ TEST_F(DesktopTableTest, AMissingFileIsGreyedWithTheReason) {
     EXPECT_TRUE(gone.data(Qt::ToolTipRole).toString().contains(QStringLiteral("not there")));
     EXPECT_EQ(QApplication::palette().brush(QPalette::Disabled, QPalette::Text), gone.data(Qt::ForegroundRole).value<QBrush>());
     EXPECT_FALSE(model->index(0, PlaylistTableModel::kTitle).data(Qt::ForegroundRole).isValid());
+}
+
+TEST_F(DesktopTableTest, TheLyricsColumnSaysWhatLyricsEachSongHas) {
+    const struct {
+        const char* lrc;  // null: no lyric file
+        const char* shown;
+    } songs[] = {
+        {"[00:01.00]Hello\n[00:02.00]World\n", "Synced"},
+        {"Hello\nWorld\n", "Plain"},
+        {"[00:01.00]<00:01.00>Hel<00:01.50>lo\n", "Words"},
+        {nullptr, "None"},
+    };
+    QStringList expected;
+    for (size_t i = 0; i < std::size(songs); ++i) {
+        const std::string name = "s" + std::to_string(i);
+        ASSERT_TRUE(window->AddEntry(Tone(name + ".wav", 0.2)));
+        if (songs[i].lrc) {
+            ASSERT_TRUE(WriteFile(home + "/" + name + ".lrc", songs[i].lrc));
+        }
+        expected << QString::fromLatin1(songs[i].shown);
+    }
+    QAbstractItemModel* model = window->table->model();
+    auto column = [&] {
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) shown << model->index(r, PlaylistTableModel::kLyrics).data().toString();
+        return shown;
+    };
+    window->table->viewport()->repaint();
+    // Found in the background: the rows show it when it is known.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return column() == expected; }, 5000)) << column().join(' ').toStdString();
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(model->index(r, PlaylistTableModel::kLyrics).data(Qt::DecorationRole).value<QIcon>().isNull()) << r;
+    EXPECT_TRUE(model->index(3, PlaylistTableModel::kLyrics).data(Qt::DecorationRole).value<QIcon>().isNull());
+    // Lyrics saved for a song later: told so, the column looks again.
+    ASSERT_TRUE(WriteFile(home + "/s3.lrc", "[00:01.00]Now\n"));
+    window->RefreshLyricsState(window->GetEntry(3)->path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(3, PlaylistTableModel::kLyrics).data().toString() == "Synced"; }, 5000));
 }
 
 TEST_F(DesktopTableTest, ColumnsAreKept) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "engine/player_engine.h"
@@ -495,6 +496,92 @@ TEST_F(PlaylistTest, AHundredThousandEntriesLoadCompactlyAndFast) {
     EXPECT_LT(bytes, 100u << 20);
     EXPECT_LT(seconds, 3.0 * test::kSpeedBoundScale);  // 1 s alone on the machine; slack for a loaded one
     EXPECT_EQ(list_->GetEntry(kEntries - 1)->title, L"Artist 99999 - Title");
+}
+
+TEST_F(PlaylistTest, UndoAndRedoWalkEveryEditBackAndForth) {
+    AddFiles({L"c.mp3", L"a.mp3", L"d.mp3", L"b.mp3"});
+    list_->KeepHistory(true);
+    struct Edit {
+        const wchar_t* name;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits = {
+        {L"Remove", [&] { ASSERT_TRUE(list_->DeleteEntry(1)); }},                 // c d b
+        {L"Move", [&] { ASSERT_TRUE(list_->MoveUp(2)); }},                        // c b d
+        {L"Add", [&] { ASSERT_TRUE(list_->InsertEntry(Touch(L"e.mp3"), 0)); }},  // e c b d
+        {L"Move", [&] { list_->SortPlaylist(0); }},                               // b c d e
+        {L"Remove", [&] { list_->ClearPlaylist(); }},                             // (none)
+    };
+    std::vector<std::vector<std::wstring>> states{Names()};
+    for (const Edit& edit : edits) {
+        edit.run();
+        states.push_back(Names());
+        EXPECT_EQ(edit.name, list_->History()->UndoName());
+    }
+    EXPECT_FALSE(list_->Redo());
+    for (size_t i = edits.size(); i-- > 0;) {
+        ASSERT_TRUE(list_->Undo());
+        EXPECT_EQ(states[i], Names()) << "undo of step " << i;
+    }
+    EXPECT_FALSE(list_->Undo());
+    for (size_t i = 1; i <= edits.size(); ++i) {
+        ASSERT_TRUE(list_->Redo());
+        EXPECT_EQ(states[i], Names()) << "redo of step " << i;
+    }
+}
+
+TEST_F(PlaylistTest, UndoKeepsTheCurrentEntryAndFreesWhatCanNeverComeBack) {
+    AddFiles({L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"});
+    ASSERT_TRUE(Open(3));
+    list_->KeepHistory(true);
+    ASSERT_TRUE(list_->DeleteEntry(1));
+    EXPECT_EQ(2, list_->GetCurrentIndex());
+    EXPECT_EQ(1, list_->History()->KeptCount());
+    ASSERT_TRUE(list_->Undo());
+    EXPECT_EQ(3, list_->GetCurrentIndex());
+    EXPECT_EQ(0, list_->History()->KeptCount());
+    // Redo and undo again, then a new edit: the removed entry can come back no more.
+    ASSERT_TRUE(list_->Redo());
+    ASSERT_TRUE(list_->Undo());
+    ASSERT_TRUE(list_->MoveUp(1));
+    EXPECT_FALSE(list_->Redo());
+    EXPECT_EQ(0, list_->History()->KeptCount());
+    // Undoing the add of the current entry takes it away: the entry in its place opens.
+    ASSERT_TRUE(list_->InsertEntry(Touch(L"e.mp3"), 4));
+    ASSERT_TRUE(Open(4));
+    opened_.clear();
+    ASSERT_TRUE(list_->Undo());
+    EXPECT_EQ(std::vector<int>({0}), opened_);
+    EXPECT_EQ(0, list_->GetCurrentIndex());
+    EXPECT_EQ(4, list_->GetEntryCount());
+}
+
+TEST_F(PlaylistTest, TheNextEntryPassesOverMissingFilesWhenAsked) {
+    struct Case {
+        const char* name;
+        bool skip;
+        RepeatMode repeat;
+        std::vector<int> missing;
+        int next;  // from entry 0 at a track's end
+    };
+    const Case cases[] = {
+        {"kept in the order", false, RepeatMode::kNone, {1, 2}, 1},
+        {"passed over", true, RepeatMode::kNone, {1, 2}, 3},
+        {"none left, no repeat", true, RepeatMode::kNone, {1, 2, 3}, -1},
+        {"none left, the list repeats", true, RepeatMode::kAll, {1, 2, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        list_->ClearPlaylist();
+        AddFiles({L"a.mp3", L"b.mp3", L"c.mp3", L"d.mp3"});
+        for (int i : c.missing) ASSERT_EQ(0, std::remove(NativePath(list_->GetEntry(i)->path).c_str()));
+        ASSERT_TRUE(Open(0));
+        PlaylistOptions options;
+        options.skipMissing = c.skip;
+        options.repeat = c.repeat;
+        list_->SetOptions(options);
+        EXPECT_EQ(c.next, list_->GetNextIndex(true, false)) << c.name;
+        EXPECT_EQ(0, list_->GetCurrentIndex()) << c.name;
+    }
 }
 
 TEST_F(PlaylistTest, DefaultPlaylistLivesInTheDataFolder) {

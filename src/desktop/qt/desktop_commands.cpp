@@ -9,8 +9,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 #include "desktop/qt/desktop_window.h"
 #include "ui/commands.h"
+#include "ui/playlist.h"
 
 namespace vl {
 
@@ -41,7 +45,12 @@ constexpr MenuEntry kFileMenu[] = {{IDM_OPEN_FILE, "&Open Files..."},
                                    {IDM_MODIFY_PLAYLIST, "Playlist &Window..."},
                                    {0},
                                    {IDM_EXIT, "&Quit"}};
-constexpr MenuEntry kEditMenu[] = {{IDM_SELECT_ALL},
+constexpr MenuEntry kEditMenu[] = {{IDM_UNDO},
+                                   {IDM_REDO},
+                                   {0},
+                                   {IDM_COPY},
+                                   {IDM_PASTE},
+                                   {IDM_SELECT_ALL},
                                    {IDM_FIND},
                                    {0},
                                    {IDM_MOVE_SELECTED_UP, "Move &Up"},
@@ -125,6 +134,10 @@ const std::vector<DesktopLayoutKey>& DesktopKeys() {
         {IDM_OPEN_URL, Qt::Key_L, kCtrl},
         {IDM_SAVE_PLAYLIST, Qt::Key_S, kCtrl},
         {IDM_SELECT_ALL, Qt::Key_A, kCtrl},
+        {IDM_UNDO, Qt::Key_Z, kCtrl},
+        {IDM_REDO, Qt::Key_Z, kCtrlShift},
+        {IDM_COPY, Qt::Key_C, kCtrl},
+        {IDM_PASTE, Qt::Key_V, kCtrl},
         {IDM_FIND, Qt::Key_F, kCtrl},
         {IDM_DELETE_SELECTED, Qt::Key_Delete, kNone},
         {IDM_EXIT, Qt::Key_Q, kCtrl},
@@ -156,6 +169,10 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
     static const CommandTable<DesktopWindow> table = {
         {IDM_OPEN_FOLDER, "Open &Folder...", [](W& w) { w.CmdOpenFolder(); }},
         {IDM_SELECT_ALL, "Select &All", [](W& w) { w.CmdSelectAll(); }},
+        {IDM_UNDO, "&Undo", [](W& w) { w.CmdUndo(); }},
+        {IDM_REDO, "&Redo", [](W& w) { w.CmdRedo(); }},
+        {IDM_COPY, "&Copy", [](W& w) { w.CmdCopy(); }},
+        {IDM_PASTE, "&Paste", [](W& w) { w.CmdPaste(); }},
         // The handheld's F key finds nothing; here it is the filter field's.
         {IDM_FIND, "&Find...", [](W& w) { w.CmdFind(); }},
         {IDM_TEXT_BIGGER, "&Bigger Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() + 1); }},
@@ -177,13 +194,42 @@ int DesktopWindow::CommandState(int id) const {
     return row->checked ? row->checked(*this) : kNotCheckable;
 }
 
+namespace {
+
+// The commands that edit the list: each is one step of its history, named after it.
+constexpr int kListEdits[] = {IDM_DELETE_SELECTED, IDM_DELETE_ALL,  IDM_MOVE_SELECTED_UP, IDM_MOVE_SELECTED_DOWN,
+                              IDM_SORT_BY_NAME,    IDM_SORT_BY_PATH, IDM_ADD_FILE,         IDM_OPEN_FILE,
+                              IDM_OPEN_FOLDER,     IDM_OPEN_URL};
+
+// "&Open Files..." -> "Open Files"
+std::wstring StepName(const char* text) {
+    QString name = QString::fromUtf8(text ? text : "").remove(QLatin1Char('&'));
+    if (name.endsWith(QStringLiteral("..."))) name.chop(3);
+    return name.toStdWString();
+}
+
+}  // namespace
+
 int DesktopWindow::OnCommand(int id) {
+    PlaylistHistory* history = playlist.History();
+    const bool edit = std::find(std::begin(kListEdits), std::end(kListEdits), id) != std::end(kListEdits);
+    if (edit) {
+        playlist.BeginBatch();
+        if (history) history->NameNextEdit(StepName(CommandText(id)));
+    }
+    int result = 0;
     if (const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id)) {
         NoteActivity();
         row->run(*this);
-        return 0;
+    } else {
+        result = LyricsWindow::OnCommand(id);
     }
-    return LyricsWindow::OnCommand(id);
+    if (edit) {
+        playlist.EndBatch();
+        // A command that changed nothing (a dialog cancelled) names no later step.
+        if (history) history->NameNextEdit(std::wstring());
+    }
+    return result;
 }
 
 const std::vector<Accelerator>& DesktopWindow::GetAccelerators() {

@@ -23,12 +23,15 @@
 #include "desktop/qt/playlist_table_model.h"
 #include "desktop/qt/transport_bar.h"
 #include "engine/player_engine.h"
+#include "lyrics/lyrics_kind.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/registry.h"
 #include "platform/wave_out.h"
 #include "settings/registry_keys.h"
 #include "ui/commands.h"
+#include "ui/playlist.h"
 
 namespace vl {
 
@@ -81,6 +84,8 @@ DesktopWindow::~DesktopWindow() {
     // The playlist outlives this part of the window (the handheld part empties it on its way
     // out): its change hook must not reach the table's members once they are gone.
     onPlaylistChanged = nullptr;
+    // The worker stops before the table it reports to goes.
+    lyricsKinds.reset();
 }
 
 // ---------------------------------------------------------------- frame
@@ -98,7 +103,10 @@ void DesktopWindow::CreateMenuBar() {
         menu->setObjectName(QString::fromLatin1(top.title).remove(QLatin1Char('&')));
         FillMenu(menu, top.items, top.count, CommandText);
         ShowKeys(menu);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnInitMenuPopup(menu, 0); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            OnInitMenuPopup(menu, 0);
+            ShowEditSteps(menu);
+        });
         connect(menu, &QMenu::aboutToHide, this, [this] { menuOpen = 0; });
         connect(menu, &QMenu::triggered, this, [this](QAction* action) {
             if (int id = action->data().toInt()) PostCommand(this, id);
@@ -255,6 +263,8 @@ void DesktopWindow::ShowNotice(const QString& text, int ms) {
 
 QWidget* DesktopWindow::CreateTable() {
     tableModel = new PlaylistTableModel(playlist, this);
+    lyricsKinds = std::make_unique<LyricsKinds>(LyricsFolderSetting(), [model = tableModel] { model->LyricsFound(); });
+    tableModel->SetLyricsKinds(lyricsKinds.get());
     tableFilter = new PlaylistFilter(this);
     tableFilter->setSourceModel(tableModel);
     listPanel = new QWidget(splitter);
@@ -282,10 +292,29 @@ QWidget* DesktopWindow::CreateTable() {
     header->setTextElideMode(Qt::ElideRight);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) { ShowColumnMenu(at); });
-    const int widths[PlaylistTableModel::kColumnCount] = {56, 240, 150, 150, 60, 60, 200};
+    const int widths[PlaylistTableModel::kColumnCount] = {56, 240, 150, 150, 60, 60, 200, 84};
     for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) header->resizeSection(c, widths[c]);
     header->hideSection(PlaylistTableModel::kFile);
+    // Lyrics after the length, before the format.
+    header->moveSection(header->visualIndex(PlaylistTableModel::kLyrics), header->visualIndex(PlaylistTableModel::kFormat));
     if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) header->restoreState(kept);
+    // A click on a column's title sorts the list itself: what plays next is the row below.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { SortByColumn(column); });
+    table->setDragEnabled(true);
+    table->setAcceptDrops(true);
+    table->setDropIndicatorShown(true);
+    table->setDragDropOverwriteMode(false);
+    table->setDragDropMode(QAbstractItemView::DragDrop);
+    table->setDefaultDropAction(Qt::MoveAction);
+    tableModel->onMoveRows = [this](const std::vector<int>& rows, int before) {
+        // Queued: the drag is still running in the view when the drop arrives.
+        QTimer::singleShot(0, this, [this, rows, before] { MoveEntries(rows, before); });
+    };
+    tableModel->onDropPaths = [this](const std::vector<std::wstring>& paths, int before) {
+        QTimer::singleShot(0, this, [this, paths, before] { InsertPaths(paths, before); });
+    };
     connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         Play(tableFilter->mapToSource(index).row());
     });
@@ -306,6 +335,21 @@ QWidget* DesktopWindow::CreateTable() {
     return listPanel;
 }
 
+void DesktopWindow::ShowEditSteps(QMenu* menu) {
+    PlaylistHistory* history = playlist.History();
+    for (QAction* action : menu->actions()) {
+        const int id = action->data().toInt();
+        if (id != IDM_UNDO && id != IDM_REDO) continue;
+        const bool undo = id == IDM_UNDO;
+        const std::wstring step = !history ? std::wstring() : undo ? history->UndoName() : history->RedoName();
+        QString text = undo ? QStringLiteral("&Undo") : QStringLiteral("&Redo");
+        if (!step.empty()) text += QLatin1Char(' ') + QString::fromStdWString(step);
+        const QString key = KeyText(id);
+        action->setText(key.isEmpty() ? text : text + QLatin1Char('\t') + key);
+        action->setEnabled(!step.empty());
+    }
+}
+
 void DesktopWindow::ShowColumnMenu(const QPoint& at) {
     QHeaderView* header = table->horizontalHeader();
     QMenu menu(this);
@@ -324,9 +368,15 @@ void DesktopWindow::SyncTable() {
     tablePending = false;
     if (!tableModel) return;
     std::vector<const PlaylistEntry*> selected;
-    for (int row : SelectedRows()) selected.push_back(GetEntry(row));
-    const int focused = FocusedRow();
-    const PlaylistEntry* focusedEntry = focused >= 0 ? GetEntry(focused) : nullptr;
+    const PlaylistEntry* focusedEntry = nullptr;
+    if (!selectAfterSync.empty()) {
+        selected.swap(selectAfterSync);
+        focusedEntry = selected.front();
+    } else {
+        for (int row : SelectedRows()) selected.push_back(GetEntry(row));
+        const int focused = FocusedRow();
+        focusedEntry = focused >= 0 ? GetEntry(focused) : nullptr;
+    }
     tableModel->Refresh();
     if (selected.empty() && !focusedEntry) return;
     std::sort(selected.begin(), selected.end());
@@ -365,6 +415,12 @@ void DesktopWindow::SelectRow(int row) {
     if (!shown.isValid()) return;
     table->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     table->scrollTo(shown);
+}
+
+void DesktopWindow::RefreshLyricsState(const std::wstring& musicPath) {
+    if (!lyricsKinds) return;
+    lyricsKinds->Forget(musicPath);
+    tableModel->LyricsFound();
 }
 
 void DesktopWindow::FollowCurrentRow(int) {

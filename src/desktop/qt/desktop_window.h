@@ -10,17 +10,20 @@
 // (DesktopKeys()); the handheld accelerators that do not collide with them keep their meaning.
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "lyrics/qt/lyrics_window.h"
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTableView;
 
 namespace vl {
 
+class LyricsKinds;
 class PlaylistFilter;
 class PlaylistTableModel;
 class TransportBar;
@@ -102,6 +105,26 @@ public:
     // the event loop); the selected entries stay selected.
     void SyncTable();
     void FollowCurrentRow(int row) override;
+    void StartPlaylist(const std::wstring& commandLine) override;
+    // The song's lyrics changed (downloaded, saved, removed): the lyrics column looks again.
+    void RefreshLyricsState(const std::wstring& musicPath);
+
+    // ---- list edits (desktop_list_edits.cpp): each one a step that Undo takes back ----
+    void CmdUndo();
+    void CmdRedo();
+    // The selected entries to the clipboard as files (and addresses); paste puts them after
+    // the focused row, or at the end.
+    void CmdCopy();
+    void CmdPaste();
+    // Sorts the list itself by a column of the table (the order of play is the order shown):
+    // ascending, or descending when it is in ascending order already.
+    void SortByColumn(int column);
+    // Moves the entries at rows, in their order, before the entry at `before` (the count: to
+    // the end); they stay selected.
+    void MoveEntries(const std::vector<int>& rows, int before);
+    // Puts files and addresses before the entry at `before`; they are selected. Returns how
+    // many were put.
+    int InsertPaths(const std::vector<std::wstring>& paths, int before);
 
     TransportBar* transport = nullptr;
     QSplitter* splitter = nullptr;      // the list | the lyric panes
@@ -122,10 +145,21 @@ protected:
 private:
     // The filter field over the table, in the splitter's first place.
     QWidget* CreateTable();
+    // The Undo and Redo items name the step they take, and are off when there is none.
+    void ShowEditSteps(QMenu* menu);
     // The header's menu: which columns show.
     void ShowColumnMenu(const QPoint& at);
+    // Undo (back) or redo one step of the list's history, saying which in the status line.
+    void TakeStep(bool back);
+    // The list takes this order as one step named `name`.
+    void ApplyOrder(const std::vector<PlaylistEntry*>& order, const std::wstring& name);
+    // The hidden handheld list follows an order changed in bulk.
+    void SyncHiddenList();
     QWidget* listPanel = nullptr;
     bool tablePending = false;
+    // Entries to select at the next SyncTable instead of the selection then (pasted ones).
+    std::vector<const PlaylistEntry*> selectAfterSync;
+    std::unique_ptr<LyricsKinds> lyricsKinds;
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
 };

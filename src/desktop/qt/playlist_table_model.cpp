@@ -3,8 +3,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
+#include <QMimeData>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 
+#include <algorithm>
+
+#include "lyrics/lyrics_kind.h"
+#include "platform/qt/mime_paths.h"
 #include "ui/playlist.h"
 
 namespace vl {
@@ -12,7 +20,40 @@ namespace vl {
 namespace {
 
 const char* const kHeaders[PlaylistTableModel::kColumnCount] = {"#",      "Title",  "Artist", "Album",
-                                                                "Length", "Format", "File"};
+                                                                "Length", "Format", "File",   "Lyrics"};
+
+// A small mark per kind of lyrics, in the palette's colours: a filled dot for lines with times,
+// a dot in a ring for words with times, a ring for lines without.
+QIcon DrawLyricsIcon(LyricsKind kind) {
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QApplication::palette().color(QPalette::Highlight);
+    p.setPen(QPen(colour, 1.5));
+    p.setBrush(kind == LyricsKind::kSynced ? QBrush(colour) : Qt::NoBrush);
+    p.drawEllipse(QRectF(3, 3, 10, 10));
+    if (kind == LyricsKind::kWords) {
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(6, 6, 4, 4));
+    }
+    return QIcon(pixmap);
+}
+
+QIcon LyricsIcon(LyricsKind kind) {
+    if (kind == LyricsKind::kNone) return QIcon();
+    static QIcon made[4];
+    static QColor madeIn;
+    const QColor colour = QApplication::palette().color(QPalette::Highlight);
+    if (colour != madeIn) {
+        for (QIcon& icon : made) icon = QIcon();
+        madeIn = colour;
+    }
+    QIcon& icon = made[static_cast<int>(kind)];
+    if (icon.isNull()) icon = DrawLyricsIcon(kind);
+    return icon;
+}
 
 QString FileName(const std::wstring& path) {
     const size_t slash = path.find_last_of(L'/');
@@ -33,6 +74,9 @@ QString FormatText(const std::wstring& path) {
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return QString();
     return QString::fromStdWString(path.substr(dot + 1)).toUpper();
 }
+
+// The rows a drag from a table carries, with the table they come from: "model-address row row ...".
+const char kRowsType[] = "application/x-versolune-rows";
 
 }  // namespace
 
@@ -62,6 +106,15 @@ QVariant PlaylistTableModel::data(const QModelIndex& index, int role) const {
     const PlaylistEntry* entry = row < rows_ ? playlist_.GetEntry(row) : nullptr;
     if (!entry) return QVariant();
     const bool playing = row == playlist_.GetCurrentIndex();
+    if (index.column() == kLyrics && (role == Qt::DisplayRole || role == Qt::DecorationRole || role == kSortRole)) {
+        // Asked only for the rows in view: a long list is looked through as it is scrolled.
+        const std::optional<LyricsKind> kind =
+            lyricsKinds_ && !Playlist::IsUrl(entry->path) ? lyricsKinds_->Of(entry->path, entry->tags) : std::nullopt;
+        if (role == kSortRole) return kind ? static_cast<int>(*kind) : -1;
+        if (!kind) return role == Qt::DisplayRole ? QVariant(lyricsKinds_ && !Playlist::IsUrl(entry->path) ? QStringLiteral("…") : QString()) : QVariant();
+        if (role == Qt::DecorationRole) return LyricsIcon(*kind);
+        return QString::fromLatin1(LyricsKindName(*kind));
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -96,6 +149,8 @@ QVariant PlaylistTableModel::data(const QModelIndex& index, int role) const {
         if (index.column() == kNumber || index.column() == kLength)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
+    case kSortRole:
+        return index.column() == kLength ? QVariant(entry->trackInfo.duration) : QVariant();
     case Qt::AccessibleTextRole:
         return playing ? QStringLiteral("Playing: ") + data(index.siblingAtColumn(kTitle), Qt::DisplayRole).toString()
                        : QVariant();
@@ -107,6 +162,63 @@ QVariant PlaylistTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return QVariant();
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromLatin1(kHeaders[section]);
     return QVariant();
+}
+
+Qt::ItemFlags PlaylistTableModel::flags(const QModelIndex& index) const {
+    // Drops go between rows, never onto one.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+}
+
+QStringList PlaylistTableModel::mimeTypes() const {
+    return {QString::fromLatin1(kRowsType), QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* PlaylistTableModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.row() < rows_) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::wstring> paths;
+    QStringList marks{QString::number(reinterpret_cast<quintptr>(this))};
+    for (int row : rows) {
+        if (const PlaylistEntry* entry = playlist_.GetEntry(row)) paths.push_back(entry->path);
+        marks << QString::number(row);
+    }
+    QMimeData* data = MimeForPaths(paths);
+    data->setData(QString::fromLatin1(kRowsType), marks.join(QLatin1Char(' ')).toLatin1());
+    return data;
+}
+
+bool PlaylistTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                      const QModelIndex& parent) {
+    if (!data || action == Qt::IgnoreAction) return false;
+    const int before = row >= 0 && row <= rows_ ? row : parent.isValid() ? parent.row() : rows_;
+    const QStringList marks = QString::fromLatin1(data->data(QString::fromLatin1(kRowsType))).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!marks.isEmpty() && marks.front() == QString::number(reinterpret_cast<quintptr>(this))) {
+        std::vector<int> rows;
+        for (qsizetype i = 1; i < marks.size(); ++i) rows.push_back(marks[i].toInt());
+        if (onMoveRows) onMoveRows(rows, before);
+        // The move is done here: the view must not remove the dragged rows as well.
+        return false;
+    }
+    const std::vector<std::wstring> paths = PathsFromMime(*data);
+    if (paths.empty() || !onDropPaths) return false;
+    onDropPaths(paths, before);
+    return false;
+}
+
+void PlaylistTableModel::LyricsFound() {
+    // Many kinds come at once: the column is shown again once for them.
+    QMetaObject::invokeMethod(this, [this] {
+        if (lyricsPending_) return;
+        lyricsPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            lyricsPending_ = false;
+            if (rows_ > 0) emit dataChanged(index(0, kLyrics), index(rows_ - 1, kLyrics), {Qt::DisplayRole, Qt::DecorationRole});
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void PlaylistTableModel::Refresh() {

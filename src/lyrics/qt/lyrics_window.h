@@ -305,6 +305,9 @@ public:
     int GlideWidth(int pane) const { return glideWidth[pane == 0 ? 0 : 1]; }
 
 protected:
+    void SetListRow(int row, int index);
+    // Rows = the playlist's entries (after a change the model made in bulk).
+    void SyncListRows();
     // The list's focused row, its selected rows in order, one row selected and shown: the
     // entries' indexes (a face with a list of its own replaces them).
     virtual int FocusedRow() const;
@@ -327,9 +330,6 @@ private:
     // The automatic lookup of the lyrics of a song that has none (on a worker thread).
     void StartAutoLyrics(const PlaylistEntry& entry);
     void OnAutoLyricsDone();
-    void SetListRow(int row, int index);
-    // Rows = the playlist's entries (after a change the model made in bulk).
-    void SyncListRows();
     void StartSmoothScroll();
     void NotePosition(int positionMs);
     void ReportLyricLine(int positionMs);

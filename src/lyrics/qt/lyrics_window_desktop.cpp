@@ -6,15 +6,14 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QMimeData>
 #include <QScreen>
-#include <QUrl>
 
 #include <algorithm>
 
 #include "engine/player_engine.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "platform/files.h"
+#include "platform/qt/mime_paths.h"
 #include "platform/screen_profile.h"
 #include "settings/player_settings.h"
 #include "ui/qt/skin_info.h"
@@ -29,24 +28,6 @@ QScreen* ScreenShowing(const QRect& frame) {
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->availableGeometry().contains(grip)) return screen;
     return nullptr;
-}
-
-// The paths and stream addresses a drop carries (files from a file manager, links from a
-// browser).
-std::vector<std::wstring> DroppedPaths(const QMimeData& data) {
-    std::vector<std::wstring> paths;
-    auto take = [&paths](const QUrl& url) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdWString());
-        else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            paths.push_back(url.toString().toStdWString());
-    };
-    if (data.hasUrls()) {
-        for (const QUrl& url : data.urls()) take(url);
-    } else if (data.hasText()) {
-        for (const QString& line : data.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            take(QUrl(line.trimmed()));
-    }
-    return paths;
 }
 
 }  // namespace
@@ -101,11 +82,11 @@ void LyricsWindow::SaveSettings() {
 }
 
 void LyricsWindow::dragEnterEvent(QDragEnterEvent* e) {
-    if (!holdOn && !DroppedPaths(*e->mimeData()).empty()) e->acceptProposedAction();
+    if (!holdOn && !PathsFromMime(*e->mimeData()).empty()) e->acceptProposedAction();
 }
 
 void LyricsWindow::dropEvent(QDropEvent* e) {
-    const std::vector<std::wstring> paths = DroppedPaths(*e->mimeData());
+    const std::vector<std::wstring> paths = PathsFromMime(*e->mimeData());
     if (holdOn || paths.empty()) return;
     e->acceptProposedAction();
     AddDropped(paths);
