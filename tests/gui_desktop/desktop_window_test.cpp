@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include "desktop/qt/transport_bar.h"
@@ -97,6 +98,33 @@ TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
     EXPECT_EQ(sizes, window->splitter->sizes());
     Press(Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(normal, window->LyricsPointSize());
+}
+
+TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOtherwise) {
+    EXPECT_EQ(1, settings->sentenceMode) << "the scrolling lines";
+    EXPECT_TRUE(window->ClickLineToPlay());
+    EXPECT_EQ(Qt::StrongFocus, window->lyricsPane->focusPolicy()) << "Enter on the pane plays a line";
+
+    SetAudioBackend("null");
+    const std::wstring tone = Tone("song.wav", 6.0);
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[00:01.00]One\n[00:03.00]Two\n[00:05.00]Three\n"));
+    ASSERT_TRUE(window->AddEntry(tone));
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
+    window->lyricsPane->Render();
+    int y = 0;
+    while (y < window->lyricsPane->height() && window->LyricsRowAt(0, y) != 2) ++y;
+    ASSERT_LT(y, window->lyricsPane->height()) << "the last line shows";
+    QTest::mouseClick(window->lyricsPane, Qt::LeftButton, {}, QPoint(10, y + 3));
+    EXPECT_GE(engine->GetPosition(), 5000);
+
+    // What the user chose stays.
+    window->OnCommand(IDM_ONE_SENTENCE);
+    settings->clickLineToPlay = 0;
+    Open();
+    EXPECT_EQ(0, settings->sentenceMode);
+    EXPECT_FALSE(window->ClickLineToPlay());
+    EXPECT_EQ(Qt::NoFocus, window->lyricsPane->focusPolicy());
 }
 
 TEST_F(DesktopWindowTest, LayoutChoiceIsKeptForTheNextStart) {
