@@ -11,6 +11,7 @@
 #include "desktop/qt/cover_picture.h"
 #include "desktop/qt/desktop_tray.h"
 #include "desktop/qt/transport_bar.h"
+#include "lyrics/qt/lyrics_pane.h"
 #include "gui_desktop/desktop_fixture.h"
 #include "platform/text.h"
 #include "ui/commands.h"
@@ -117,6 +118,18 @@ TEST_F(DesktopWindowTest, EveryControlHasANameAScreenReaderReads) {
     walk(QAccessible::queryAccessibleInterface(window.get()), QString());
     EXPECT_GT(seen, 15);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DesktopWindowTest, AScreenReaderHearsTheLineBeingSung) {
+    ASSERT_TRUE(WriteFile(home + "/t0.lrc", "[00:00.00]First line\n[00:30.00]Second line\n"));
+    SetAudioBackend("null");
+    AddTones(1, 20.0);
+    ASSERT_TRUE(window->Play(0));
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(window->lyricsPane);
+    ASSERT_NE(nullptr, pane);
+    EXPECT_EQ(QStringLiteral("Lyrics"), pane->text(QAccessible::Name));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text(QAccessible::Description) == QStringLiteral("First line"); }, 5000))
+        << pane->text(QAccessible::Description).toStdString();
 }
 
 }  // namespace

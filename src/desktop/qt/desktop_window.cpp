@@ -2,6 +2,7 @@
 // the lyric panes, the status line, the desktop's font and palette, and what it keeps.
 #include "desktop/qt/desktop_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include "engine/input/cover_art_cache.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_kind.h"
+#include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
@@ -552,6 +554,18 @@ void DesktopWindow::RefreshTransport() {
 void DesktopWindow::UpdateTime() {
     LyricsWindow::UpdateTime();
     RefreshTransport();
+    AnnounceLyricLine();
+}
+
+void DesktopWindow::AnnounceLyricLine() {
+    if (!lyricsPane) return;
+    const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
+    const QString text = current.line ? QString::fromStdWString(current.line->text).trimmed() : QString();
+    if (text == lyricsPane->accessibleDescription()) return;
+    // A screen reader reads the line being sung as the pane's description.
+    lyricsPane->setAccessibleDescription(text);
+    QAccessibleEvent event(lyricsPane, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void DesktopWindow::OnEngineState(int state, int detail) {

@@ -175,6 +175,8 @@ private:
     std::unique_ptr<LyricsKinds> lyricsKinds;
     // The cover shown is of this song (empty: none looked up yet).
     std::wstring coverSong;
+    // The lyric pane's accessible description is the line being sung.
+    void AnnounceLyricLine();
     // Looks up the playing song's cover when the song changed, for the bar and the view.
     void ShowCover();
     bool artShown = false;
