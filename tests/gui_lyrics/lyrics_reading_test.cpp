@@ -160,6 +160,16 @@ TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
     EXPECT_GE(engine->GetPosition(), 4000);
     EXPECT_LT(engine->GetPosition(), 4500);
     EXPECT_EQ(-1, window->MarkedLyricsRow());
+
+    // Lyrics read again (another song, or this one anew): nothing stays marked or scrolled.
+    QTest::keyClick(window->lyricsPane, Qt::Key_Down);
+    window->ScrollLyrics(1);
+    ASSERT_NE(-1, window->MarkedLyricsRow());
+    ASSERT_NE(-1, window->ScrolledLyricsLine());
+    window->LoadLyricsOf(*window->GetEntry(0));
+    EXPECT_EQ(-1, window->MarkedLyricsRow());
+    EXPECT_EQ(-1, window->ScrolledLyricsLine());
+    EXPECT_FALSE(window->IsGlidingBack());
 }
 
 TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {

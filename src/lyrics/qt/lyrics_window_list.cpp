@@ -230,6 +230,11 @@ void LyricsWindow::ScrollToCurrentRowWhenIdle() {
 
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     MainWindow::LoadLyricsOf(entry);
+    // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
+    freeScroll = returning = returnPending = false;
+    markedRow = -1;
+    scrollBackTimer.stop();
+    returnTimer.stop();
     ForgetLyricsPosition();
     RefreshDesktopLyrics();
     if (!lyrics.IsLoaded() && !IsUrl(entry.path)) StartAutoLyrics(entry);
