@@ -28,7 +28,8 @@ void DesktopWindow::CmdShowMessages() { ShowMessageLog(*messages, this); }
 
 void DesktopWindow::PowerOff() {
     if (settings->sleepPowerOff == kSleepQuits) {
-        close();
+        // Quit, also when closing would only hide the window in the tray.
+        CmdQuit();
         return;
     }
     LyricsWindow::PowerOff();
