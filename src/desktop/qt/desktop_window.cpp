@@ -2,7 +2,9 @@
 // the lyric panes, the status line, the desktop's font and palette, and what it keeps.
 #include "desktop/qt/desktop_window.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +22,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/qt/cover_picture.h"
+#include "desktop/qt/desktop_tray.h"
 #include "desktop/qt/playlist_table_model.h"
 #include "desktop/qt/transport_bar.h"
+#include "engine/input/cover_art_cache.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_kind.h"
+#include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/registry.h"
 #include "platform/wave_out.h"
+#include "settings/qt/dialog_conventions.h"
 #include "settings/registry_keys.h"
 #include "ui/commands.h"
 #include "ui/playlist.h"
@@ -42,6 +49,8 @@ const wchar_t kGeometryValue[] = L"DesktopGeometry";
 const wchar_t kSplitterValue[] = L"DesktopSplitter";
 const wchar_t kPaneSplitterValue[] = L"DesktopPaneSplitter";
 const wchar_t kColumnsValue[] = L"DesktopColumns";
+const wchar_t kShowArtValue[] = L"DesktopShowArt";
+const wchar_t kCloseToTrayValue[] = L"DesktopCloseToTray";
 
 // The lyrics are a little larger than the desktop's text, so that they read from a distance.
 int NormalLyricsPoints() {
@@ -78,9 +87,10 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow() = default;
+DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) { SetDesktopDialogs(true); }
 
 DesktopWindow::~DesktopWindow() {
+    SetDesktopDialogs(false);
     // The playlist outlives this part of the window (the handheld part empties it on its way
     // out): its change hook must not reach the table's members once they are gone.
     onPlaylistChanged = nullptr;
@@ -144,6 +154,9 @@ void DesktopWindow::CreateMenuBar() {
     statusLine->setContentsMargins(8, 2, 8, 2);
     statusLine->setMinimumWidth(1);
     column->addWidget(statusLine);
+    statusTimer = new QTimer(this);
+    statusTimer->setSingleShot(true);
+    connect(statusTimer, &QTimer::timeout, this, [this] { ShowStatusText(QString()); });
 }
 
 void DesktopWindow::ComputeLayout() {
@@ -169,6 +182,29 @@ void DesktopWindow::ShowFirst() {
     }
     setMinimumSize(480, 320);
     show();
+    // The tray's icon talks to the desktop over D-Bus: after the first frame.
+    QTimer::singleShot(0, this, [this] {
+        if (tray) return;
+        tray = new DesktopTray(this, [this](int id) {
+            OnCommand(id);
+            RefreshTransport();
+        });
+        RefreshTransport();
+    });
+}
+
+void DesktopWindow::closeEvent(QCloseEvent* e) {
+    if (closeToTray && !quitting && tray && tray->Shown()) {
+        hide();
+        e->ignore();
+        return;
+    }
+    LyricsWindow::closeEvent(e);
+}
+
+void DesktopWindow::CmdQuit() {
+    quitting = true;
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }
 
 void DesktopWindow::OnSize(int type, int width, int height) {
@@ -184,6 +220,7 @@ void DesktopWindow::resizeEvent(QResizeEvent* e) {
     // The layout places every child: none of the device screen's geometry applies.
     QWidget::resizeEvent(e);
     ComputeLayout();
+    if (statusLine) ShowStatusText(statusText);
 }
 
 void DesktopWindow::OnPaint(QPainter& dc, const QRect& paintRect) { dc.fillRect(paintRect, palette().window()); }
@@ -251,12 +288,18 @@ void DesktopWindow::ShowStatus(const QString& text) { ShowNotice(text, 10000); }
 
 void DesktopWindow::ShowNotice(const QString& text, int ms) {
     if (!statusLine) return;
-    statusLine->setText(text);
+    messages->Add(text);
+    ShowStatusText(text);
+    // A message stays long enough to be read: until the next command, at least ten seconds.
+    statusTimer->start(std::max(ms, 10000));
+}
+
+void DesktopWindow::ShowStatusText(const QString& text) {
+    statusText = text;
+    if (text.isEmpty()) statusTimer->stop();
+    const int room = statusLine->contentsRect().width();
+    statusLine->setText(statusLine->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 1)));
     statusLine->setToolTip(text);
-    // A message stays long enough to be read.
-    QTimer::singleShot(std::max(ms, 10000), statusLine, [line = statusLine, text] {
-        if (line->text() == text) line->clear();
-    });
 }
 
 // ---------------------------------------------------------------- the list as a table
@@ -319,6 +362,12 @@ QWidget* DesktopWindow::CreateTable() {
         Play(tableFilter->mapToSource(index).row());
     });
     box->addWidget(table, 1);
+    coverView = new CoverView(listPanel);
+    // Under the list, never so tall that the list is only a few rows.
+    coverView->setMinimumHeight(120);
+    coverView->setMaximumHeight(320);
+    coverView->setVisible(artShown);
+    box->addWidget(coverView);
     // Made after the table: the window's first focus goes to the list, not to the filter.
     filterField = new QLineEdit(listPanel);
     filterField->setObjectName(QStringLiteral("filter"));
@@ -417,6 +466,24 @@ void DesktopWindow::SelectRow(int row) {
     table->scrollTo(shown);
 }
 
+void DesktopWindow::CmdShowArt() {
+    artShown = !artShown;
+    if (coverView) coverView->setVisible(artShown);
+}
+
+void DesktopWindow::ShowCover() {
+    const int index = GetCurrentIndex();
+    const PlaylistEntry* entry = index >= 0 ? GetEntry(index) : nullptr;
+    const std::wstring song = entry ? entry->path : std::wstring();
+    if (song == coverSong && !song.empty()) return;
+    coverSong = song;
+    QImage cover;
+    if (!song.empty() && !IsUrl(song))
+        if (const std::optional<std::string> file = CoverArtFile(song)) cover.load(QString::fromStdString(*file));
+    transport->ShowCover(cover);
+    if (coverView) coverView->SetCover(cover);
+}
+
 void DesktopWindow::RefreshLyricsState(const std::wstring& musicPath) {
     if (!lyricsKinds) return;
     lyricsKinds->Forget(musicPath);
@@ -445,13 +512,24 @@ void DesktopWindow::CmdFind() {
 void DesktopWindow::LoadSettings() {
     MainWindow::LoadSettings();
     RegKey key;
-    int32_t points = 0, sentence = -1;
+    int32_t points = 0, sentence = -1, art = 0, toTray = 0, sleepEnd = -1;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
         if (!key.QueryDword(kLyricsPointsValue, points, true)) points = 0;
         if (!key.QueryDword(L"SentenceMode", sentence, true)) sentence = -1;
+        if (!key.QueryDword(kShowArtValue, art, true)) art = 0;
+        if (!key.QueryDword(kCloseToTrayValue, toTray, true)) toTray = 0;
+        if (!key.QueryDword(L"SleepPowerOff", sleepEnd, true)) sleepEnd = -1;
         key.Close();
     }
     lyricsPoints = points >= 6 && points <= 72 ? points : NormalLyricsPoints();
+    artShown = art != 0;
+    closeToTray = toTray != 0;
+    // The sleep timer only stops playback unless the user chose more.
+    if (sleepEnd == -1) settings->sleepPowerOff = 0;
+    // A folder brings its whole tree, in the order of the paths.
+    PlaylistOptions options = GetPlaylist().GetOptions();
+    options.wholeFolderTree = true;
+    GetPlaylist().SetOptions(options);
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
     GetLyricsSettings()->desktopFace = true;
@@ -462,6 +540,8 @@ void DesktopWindow::SaveSettings() {
     RegKey key;
     if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return;
     key.SetDword(kLyricsPointsValue, lyricsPoints);
+    key.SetDword(kShowArtValue, artShown ? 1 : 0);
+    key.SetDword(kCloseToTrayValue, closeToTray ? 1 : 0);
     if (placed) {
         key.SetString(kGeometryValue, KeptBytes(saveGeometry()));
         key.SetString(kSplitterValue, KeptBytes(splitter->saveState()));
@@ -491,11 +571,25 @@ void DesktopWindow::RefreshTransport() {
         s.album = QString::fromStdWString(entry->tags.album);
     }
     transport->Show(s);
+    ShowCover();
+    if (tray) tray->ShowSong(s.artist.isEmpty() ? s.title : s.artist + QStringLiteral(" \u2013 ") + s.title, s.state == kPlaying);
 }
 
 void DesktopWindow::UpdateTime() {
     LyricsWindow::UpdateTime();
     RefreshTransport();
+    AnnounceLyricLine();
+}
+
+void DesktopWindow::AnnounceLyricLine() {
+    if (!lyricsPane) return;
+    const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
+    const QString text = current.line ? QString::fromStdWString(current.line->text).trimmed() : QString();
+    if (text == lyricsPane->accessibleDescription()) return;
+    // A screen reader reads the line being sung as the pane's description.
+    lyricsPane->setAccessibleDescription(text);
+    QAccessibleEvent event(lyricsPane, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void DesktopWindow::OnEngineState(int state, int detail) {
