@@ -701,6 +701,7 @@ void LyricsWindow::CmdOptions() {
         UpdateTime();
         ShowNotice(LyricsOffsetText(), 3000);
     }
+    FollowRomanizationSetting();
     ApplyShowMode();
     if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
     RegisterButtons();
