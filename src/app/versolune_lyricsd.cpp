@@ -44,6 +44,8 @@ const char kUsage[] =
     "                     LRCLIB's: 000000FFFF...)\n"
     "  --quota MB,FILES   what each account may keep there (default 50,5000)\n"
     "  --publish-rate N   publishes an account may make a minute (default 30)\n"
+    "  --head-seconds S   a request head not whole S seconds after its first byte gets\n"
+    "                     408 (default 10)\n"
     "  --codepage NAME    code page of queries, answers and lyric files without a byte-order\n"
     "                     mark (default: UTF-8 for queries and answers; lyric files are read\n"
     "                     as UTF-8 when they are, else in the encoding their bytes show)\n"
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::vector<std::string> libraries;
     std::string listen = "127.0.0.1:8731", db, usersFile, publicUrl, codepage, contributionsDir, quota, publishRate,
-                                      difficulty;
+                                      difficulty, headSeconds;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
                             : a == "--public-url" ? &publicUrl : a == "--codepage" ? &codepage
                             : a == "--contributions" ? &contributionsDir : a == "--quota" ? &quota
                             : a == "--publish-rate" ? &publishRate
-                            : a == "--publish-difficulty" ? &difficulty : nullptr;
+                            : a == "--publish-difficulty" ? &difficulty
+                            : a == "--head-seconds" ? &headSeconds : nullptr;
         if (a == "--library" || target) {
             if (i + 1 >= argc || !*argv[i + 1]) return UsageError(a + " needs a value");
             if (target) *target = argv[++i];
@@ -130,6 +133,13 @@ int main(int argc, char** argv) {
     vl::lyricsd::Sha256Digest publishTarget = vl::lyricsd::DefaultPublishTarget();
     if (!difficulty.empty() && !vl::lyricsd::ParsePublishTarget(difficulty, publishTarget))
         return UsageError("--publish-difficulty needs a number of bits (0 to 64) or 64 hex digits");
+    vl::lyricsd::ServiceOptions options;
+    if (!headSeconds.empty()) {
+        char* end = nullptr;
+        options.headSeconds = std::strtod(headSeconds.c_str(), &end);
+        if (*end || !(options.headSeconds > 0 && options.headSeconds <= 3600))
+            return UsageError("--head-seconds needs a number of seconds (above 0, at most 3600)");
+    }
     std::string host;
     int port = 0;
     if (!SplitListen(listen, host, port)) return UsageError("--listen needs HOST:PORT");
@@ -172,7 +182,6 @@ int main(int argc, char** argv) {
     // Searches read the index held in memory, loaded after every change of the catalogue.
     vl::lyricsd::WordIndex words;
     contributions.SetAfterIndexed([&words](vl::lyricsd::Catalogue& c) { words.Load(c); });
-    vl::lyricsd::ServiceOptions options;
     options.dbPath = db;
     options.publicUrl = publicUrl;
     options.users = usersFile.empty() ? nullptr : &users;

@@ -98,7 +98,8 @@ void SocketAddress(int fd, bool peer, std::string& ip, int& port) {
     ip = text;
 }
 
-RequestFront::RequestFront(FrontLimits limits, Serve serve) : limits_(limits), serve_(std::move(serve)) {}
+RequestFront::RequestFront(FrontLimits limits, Serve serve, Now now)
+    : limits_(limits), serve_(std::move(serve)), now_(std::move(now)) {}
 
 RequestFront::~RequestFront() {
     Stop();
@@ -155,7 +156,7 @@ void RequestFront::Stop() {
 
 void RequestFront::Run() {
     epoll_event events[64];
-    Clock::time_point lastExpiry = Clock::now();
+    Clock::time_point lastExpiry = now_();
     while (!stop_) {
         int n = epoll_wait(epoll_, events, 64, 250);
         for (int i = 0; i < n; ++i) {
@@ -175,9 +176,9 @@ void RequestFront::Run() {
             auto it = connections_.find(fd);
             if (it != connections_.end()) Read(fd, it->second);
         }
-        if (Clock::now() - lastExpiry >= std::chrono::milliseconds(250)) {
+        if (const Clock::time_point now = now_(); now - lastExpiry >= std::chrono::milliseconds(250)) {
             Expire();
-            lastExpiry = Clock::now();
+            lastExpiry = now;
         }
     }
     std::lock_guard<std::mutex> hold(addedLock_);
@@ -198,7 +199,7 @@ void RequestFront::Take(int fd, std::string pending) {
     Connection& c = connections_[fd];
     c.bytes = std::move(pending);
     c.started = !c.bytes.empty();
-    c.since = Clock::now();
+    c.since = now_();
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.fd = fd;
@@ -227,7 +228,7 @@ bool RequestFront::Read(int fd, Connection& c) {
         if (got > 0) {
             if (!c.started) {
                 c.started = true;
-                c.since = Clock::now();
+                c.since = now_();
             }
             c.bytes.append(buffer, static_cast<size_t>(got));
             if (c.bytes.size() >= most) break;
@@ -355,11 +356,11 @@ void RequestFront::Refuse(int fd, int status, const char* reason, const char* te
     it->second.refused = true;
     it->second.bytes.clear();
     it->second.bytes.shrink_to_fit();
-    it->second.since = Clock::now();
+    it->second.since = now_();
 }
 
 void RequestFront::Expire() {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = now_();
     std::vector<int> idle, late;
     for (const auto& [fd, c] : connections_) {
         const double waited = std::chrono::duration<double>(now - c.since).count();

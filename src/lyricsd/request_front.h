@@ -46,7 +46,9 @@ public:
     // serve(fd, bytes): the connection's whole request (head and body) and any bytes after it
     // (the start of a next one). The callee owns fd from then on.
     using Serve = std::function<void(int fd, std::string bytes)>;
-    RequestFront(FrontLimits limits, Serve serve);
+    // What the time limits are counted on; a test gives a clock it moves itself.
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    RequestFront(FrontLimits limits, Serve serve, Now now = std::chrono::steady_clock::now);
     ~RequestFront();
     // Starts the reading thread. False when it cannot (error set).
     bool Start(std::string* error);
@@ -77,6 +79,7 @@ private:
 
     const FrontLimits limits_;
     const Serve serve_;
+    const Now now_;
     int epoll_ = -1;
     int wakeup_[2] = {-1, -1};
     std::thread thread_;

@@ -138,9 +138,11 @@ size_t WorkerCount(int threads) {
     return std::max<size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The bounds of a request: the head as the front's defaults, the body a published record.
-FrontLimits RequestLimits() {
+// The bounds of a request: the head as the front's defaults but for its time, the body a
+// published record.
+FrontLimits RequestLimits(const ServiceOptions& options) {
     FrontLimits limits;
+    limits.headSeconds = options.headSeconds;
     limits.maxBodyBytes = kMaxPublishBytes;
     limits.bodyType = "application/json";
     return limits;
@@ -152,7 +154,7 @@ Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       readers_(std::make_unique<ReaderPool>(options_.dbPath, options_.readers)),
       texts_(std::make_unique<LyricTexts>()),
-      server_(std::make_unique<HttpServer>(WorkerCount(options_.threads), RequestLimits())),
+      server_(std::make_unique<HttpServer>(WorkerCount(options_.threads), RequestLimits(options_))),
       challenges_(std::make_unique<PublishChallenges>(options_.publishTarget)),
       challengesAsked_(kChallengesPerMinute, std::chrono::minutes(1)) {
     // A published record is the only body taken; a larger one gets 413 before it is read.
@@ -161,7 +163,7 @@ Service::Service(ServiceOptions options)
     // worker, and many clients reconnecting at once would overflow the listen queue.
     server_->set_keep_alive_max_count(std::numeric_limits<int>::max());
     // What the answers announce; the front ends idle connections after the same time.
-    server_->set_keep_alive_timeout(static_cast<time_t>(RequestLimits().idleSeconds));
+    server_->set_keep_alive_timeout(static_cast<time_t>(RequestLimits(options_).idleSeconds));
     Routes();
 }
 

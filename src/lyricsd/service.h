@@ -11,6 +11,7 @@
 #include "lyricsd/contributions.h"
 #include "lyricsd/publish_challenges.h"
 #include "lyricsd/rate_window.h"
+#include "lyricsd/request_front.h"
 #include "lyricsd/users.h"
 
 namespace vl::lyricsd {
@@ -34,6 +35,8 @@ struct ServiceOptions {
     size_t readers = 0;      // index connections shared by the workers; 0 = one per core
     // What searches read (kept loaded by the owner); null: searches read the catalogue.
     const WordIndex* words = nullptr;
+    // A request head not whole this long after its first byte gets 408.
+    double headSeconds = FrontLimits().headSeconds;
 };
 
 class HttpServer;

@@ -1,7 +1,7 @@
 #pragma once
 // For fuzz targets of the lyrics service's description of a lyric file: the input's first half
 // as "Singer - Title.lrc", its second as the audio file of the same name beside it, in one
-// temporary folder per process, removed at exit.
+// temporary folder per process (under TMPDIR), removed at exit.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +16,9 @@ namespace vl::fuzz {
 inline const std::string& LyricPairFolder() {
     static std::string folder;
     if (folder.empty()) {
-        char name[] = "/tmp/fuzz_lyric_pair_XXXXXX";
-        if (mkdtemp(name)) folder = name;
+        const char* base = std::getenv("TMPDIR");
+        std::string name = std::string(base && *base ? base : "/tmp") + "/fuzz_lyric_pair_XXXXXX";
+        if (mkdtemp(name.data())) folder = name;
         std::atexit([] {
             std::remove((folder + "/Singer - Title.lrc").c_str());
             std::remove((folder + "/Singer - Title.mp3").c_str());

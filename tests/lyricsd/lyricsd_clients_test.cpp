@@ -91,10 +91,11 @@ std::string Library() {
 }
 
 TEST(LyricsdClients, SlowStalledAndIdleClientsDoNotHoldOthersUp) {
-    test::LyricsService service(Library());
+    // Heads may take 3 s here (10 by default: RequestFront's own test checks that one).
+    test::LyricsService service(Library(), {"--head-seconds", "3"});
     ASSERT_TRUE(service.Started()) << service.FirstLine();
 
-    // One client sends its head a byte every 400 ms: it would take 20 s.
+    // One client sends its head a byte every 400 ms: it would take 27 s.
     std::atomic<int> tricklerStatus{0};
     std::atomic<long> tricklerEndedMs{-1};
     std::thread trickler([&] {
@@ -144,15 +145,20 @@ TEST(LyricsdClients, SlowStalledAndIdleClientsDoNotHoldOthersUp) {
         if (fresh) close(fd);
     }
     close(keptOpen);
+    // The stalled heads were still held while the others were answered.
+    for (int i = 0; i < 200; i += 20) {
+        pollfd p{held[i], POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "a stalled client was cut before the others were answered";
+    }
     std::sort(ms.begin(), ms.end());
     // Slow answers here mean a wait for a worker (seconds); the bound leaves room for a busy machine.
     EXPECT_LT(ms.back(), 1000.0) << "median " << ms[ms.size() / 2] << " ms";
 
-    // The trickling head gets its answer about 10 s after its first byte.
+    // The trickling head gets its answer about 3 s after its first byte.
     trickler.join();
     EXPECT_EQ(tricklerStatus.load(), 408);
-    EXPECT_GT(tricklerEndedMs.load(), 9000);
-    EXPECT_LT(tricklerEndedMs.load(), 14000);
+    EXPECT_GT(tricklerEndedMs.load(), 2900);
+    EXPECT_LT(tricklerEndedMs.load(), 7000);
     for (int fd : held) close(fd);
 }
 

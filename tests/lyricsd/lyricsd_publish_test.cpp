@@ -248,7 +248,7 @@ std::string Nonce(const std::string& prefix, bool solves) {
 TEST_F(LyricsdPublish, LrclibClientsPublishWithAChallengeSolved) {
     Start({"--publish-difficulty", "8"}, false);
     int status = -1;
-    const std::string out = test::CaptureCommand("python3 " + test::ShellQuote(test::SourceDir() + "/tests/lyricsd/lrclib_publish.py") +
+    const std::string out = test::CaptureCommand("/usr/bin/python3 " + test::ShellQuote(test::SourceDir() + "/tests/lyricsd/lrclib_publish.py") +
                                                  " " + test::ShellQuote(service_->Url()) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(test::ReadFile(top_ + "/shared/anonymous/Traditional - Frère Jacques.lrc"),

@@ -326,7 +326,8 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
         const int port = server->Port();
         EngineHarness h;
         const std::string heardPath = dir + "/short-answer.wav";
-        OpenStalling(h, *server, "wav:" + heardPath);
+        // The device takes the samples as fast as they come: the paced server sets the time.
+        OpenStalling(h, *server, "wav-fast:" + heardPath);
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
         server.reset();
         ASSERT_TRUE(h.WaitForState(kStarting, 10000));
@@ -399,7 +400,8 @@ TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
         ASSERT_TRUE(server->Started());
         const int port = server->Port();
         EngineHarness h;
-        SetAudioBackend("wav:" + out);
+        // The device takes the samples as fast as they come: the paced server sets the time.
+        SetAudioBackend("wav-fast:" + out);
         StreamSettings settings;
         h.engine.GetStreamSettings(settings);
         settings.bufferBlocks = 3;

@@ -7,7 +7,9 @@
 namespace vl::test {
 
 ScriptServer::ScriptServer(const std::string& script, const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"python3", SourceDir() + "/" + script};
+    // Debian's interpreter, as every script of the tests: a python3 found on PATH may be a
+    // version manager's shim, which costs a second of a loaded machine at every start.
+    std::vector<std::string> args = {"/usr/bin/python3", SourceDir() + "/" + script};
     args.insert(args.end(), options.begin(), options.end());
     std::string line;
     pid_ = StartChild(args, line);
