@@ -555,6 +555,20 @@ void DesktopWindow::UpdateTime() {
     LyricsWindow::UpdateTime();
     RefreshTransport();
     AnnounceLyricLine();
+    FollowLoadedLyrics();
+}
+
+void DesktopWindow::FollowLoadedLyrics() {
+    const PlaylistEntry* entry = GetEntry(GetCurrentIndex());
+    if (!lyricsKinds || !entry || IsUrl(entry->path)) return;
+    // The playing song's lyrics were found, downloaded or saved since its row was looked at:
+    // its row says what the song shows.
+    const LyricsKind now = KindOfLyrics(lyrics);
+    const std::optional<LyricsKind> shown = lyricsKinds->Of(entry->path, entry->tags);
+    if (shown && *shown != now) {
+        lyricsKinds->Set(entry->path, now);
+        tableModel->LyricsFound();
+    }
 }
 
 void DesktopWindow::AnnounceLyricLine() {
