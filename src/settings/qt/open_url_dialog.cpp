@@ -13,7 +13,7 @@ OpenUrlDialog::OpenUrlDialog(QWidget* owner)
     : DeviceDialog(119, QStringLiteral("Open URL"), kDoneAndCancel, owner) {
     Body()->addWidget(new QLabel(QStringLiteral("URL :"), this));
     combo_ = new QComboBox(this);
-    combo_->setObjectName(ControlId(1012));
+    combo_->setObjectName(QStringLiteral("address"));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->lineEdit()->setMaxLength(kUrlMaxLength + 1);
