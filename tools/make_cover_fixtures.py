@@ -9,8 +9,10 @@ usage: tools/make_cover_fixtures.py OUTPUT_FOLDER
 import base64
 import os
 import shutil
+import struct
 import subprocess
 import sys
+import zlib
 
 from mutagen.apev2 import APEv2, APEValue, BINARY
 from mutagen.flac import FLAC, Picture
@@ -29,6 +31,16 @@ def jpeg(name):
 
 def png(name):
     return b"\x89PNG\r\n\x1a\n" + name.encode()
+
+
+def real_png(red, green, blue, side=8):
+    """A picture that image readers decode: side x side pixels of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes((red, green, blue)) * side for _ in range(side))
+    header = struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
 
 
 def encode(out, name, codec):
@@ -62,6 +74,11 @@ def main():
     tag.add(APIC(encoding=Encoding.UTF8, mime="image/jpeg", type=4, desc="back", data=jpeg("id3 back")))
     tag.add(APIC(encoding=Encoding.UTF8, mime="image/jpeg", type=3, desc="front", data=jpeg("id3 front")))
     tag.save(copy(out, "id3.mp3"), v1=0, v2_version=3)
+
+    # A front cover a window can show: red.
+    tag = ID3()
+    tag.add(APIC(encoding=Encoding.UTF8, mime="image/png", type=3, desc="front", data=real_png(200, 20, 20)))
+    tag.save(copy(out, "picture.mp3"), v1=0, v2_version=3)
 
     flac = FLAC(encode(out, "song.flac", "flac"))
     flac.add_picture(flac_picture(jpeg("flac front")))

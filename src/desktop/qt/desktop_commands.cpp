@@ -67,8 +67,10 @@ constexpr MenuEntry kViewMenu[] = {SubMenu("&Show", kShowItems),
                                    {IDM_TEXT_SMALLER},
                                    {IDM_TEXT_NORMAL},
                                    {0},
+                                   {IDM_SHOW_ART},
                                    {IDM_DESKTOP_LYRICS, "&Desktop Lyrics"},
                                    {IDM_TOP_MOST, "Always on &Top"},
+                                   {IDM_CLOSE_TO_TRAY},
                                    {0},
                                    SubMenu("La&yout", kLayoutItems)};
 constexpr MenuEntry kPlaybackMenu[] = {{IDM_PLAY_PAUSE, "&Play/Pause"},
@@ -179,6 +181,10 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
         {IDM_TEXT_SMALLER, "S&maller Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() - 1); }},
         {IDM_TEXT_NORMAL, "&Normal Lyrics Size", [](W& w) { w.SetLyricsPointSize(0); }},
         {IDM_SHOW_KEYS, "&Keyboard Shortcuts", [](W& w) { w.CmdShowKeys(); }},
+        {IDM_SHOW_ART, "Album &Art", [](W& w) { w.CmdShowArt(); }, [](const W& w) { return w.ArtShown() ? 1 : 0; }},
+        {IDM_CLOSE_TO_TRAY, "&Close to Tray", [](W& w) { w.CmdCloseToTray(); },
+         [](const W& w) { return w.ClosesToTray() ? 1 : 0; }},
+        {IDM_EXIT, "&Quit", [](W& w) { w.CmdQuit(); }},
     };
     return table;
 }

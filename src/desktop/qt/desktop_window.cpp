@@ -2,7 +2,9 @@
 // the lyric panes, the status line, the desktop's font and palette, and what it keeps.
 #include "desktop/qt/desktop_window.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +22,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/qt/cover_picture.h"
+#include "desktop/qt/desktop_tray.h"
 #include "desktop/qt/playlist_table_model.h"
 #include "desktop/qt/transport_bar.h"
+#include "engine/input/cover_art_cache.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_kind.h"
+#include "lyrics/lyrics_model.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
@@ -42,6 +48,8 @@ const wchar_t kGeometryValue[] = L"DesktopGeometry";
 const wchar_t kSplitterValue[] = L"DesktopSplitter";
 const wchar_t kPaneSplitterValue[] = L"DesktopPaneSplitter";
 const wchar_t kColumnsValue[] = L"DesktopColumns";
+const wchar_t kShowArtValue[] = L"DesktopShowArt";
+const wchar_t kCloseToTrayValue[] = L"DesktopCloseToTray";
 
 // The lyrics are a little larger than the desktop's text, so that they read from a distance.
 int NormalLyricsPoints() {
@@ -169,6 +177,29 @@ void DesktopWindow::ShowFirst() {
     }
     setMinimumSize(480, 320);
     show();
+    // The tray's icon talks to the desktop over D-Bus: after the first frame.
+    QTimer::singleShot(0, this, [this] {
+        if (tray) return;
+        tray = new DesktopTray(this, [this](int id) {
+            OnCommand(id);
+            RefreshTransport();
+        });
+        RefreshTransport();
+    });
+}
+
+void DesktopWindow::closeEvent(QCloseEvent* e) {
+    if (closeToTray && !quitting && tray && tray->Shown()) {
+        hide();
+        e->ignore();
+        return;
+    }
+    LyricsWindow::closeEvent(e);
+}
+
+void DesktopWindow::CmdQuit() {
+    quitting = true;
+    QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }
 
 void DesktopWindow::OnSize(int type, int width, int height) {
@@ -319,6 +350,12 @@ QWidget* DesktopWindow::CreateTable() {
         Play(tableFilter->mapToSource(index).row());
     });
     box->addWidget(table, 1);
+    coverView = new CoverView(listPanel);
+    // Under the list, never so tall that the list is only a few rows.
+    coverView->setMinimumHeight(120);
+    coverView->setMaximumHeight(320);
+    coverView->setVisible(artShown);
+    box->addWidget(coverView);
     // Made after the table: the window's first focus goes to the list, not to the filter.
     filterField = new QLineEdit(listPanel);
     filterField->setObjectName(QStringLiteral("filter"));
@@ -417,6 +454,24 @@ void DesktopWindow::SelectRow(int row) {
     table->scrollTo(shown);
 }
 
+void DesktopWindow::CmdShowArt() {
+    artShown = !artShown;
+    if (coverView) coverView->setVisible(artShown);
+}
+
+void DesktopWindow::ShowCover() {
+    const int index = GetCurrentIndex();
+    const PlaylistEntry* entry = index >= 0 ? GetEntry(index) : nullptr;
+    const std::wstring song = entry ? entry->path : std::wstring();
+    if (song == coverSong && !song.empty()) return;
+    coverSong = song;
+    QImage cover;
+    if (!song.empty() && !IsUrl(song))
+        if (const std::optional<std::string> file = CoverArtFile(song)) cover.load(QString::fromStdString(*file));
+    transport->ShowCover(cover);
+    if (coverView) coverView->SetCover(cover);
+}
+
 void DesktopWindow::RefreshLyricsState(const std::wstring& musicPath) {
     if (!lyricsKinds) return;
     lyricsKinds->Forget(musicPath);
@@ -440,13 +495,17 @@ void DesktopWindow::CmdFind() {
 void DesktopWindow::LoadSettings() {
     MainWindow::LoadSettings();
     RegKey key;
-    int32_t points = 0, sentence = -1;
+    int32_t points = 0, sentence = -1, art = 0, toTray = 0;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
         if (!key.QueryDword(kLyricsPointsValue, points, true)) points = 0;
         if (!key.QueryDword(L"SentenceMode", sentence, true)) sentence = -1;
+        if (!key.QueryDword(kShowArtValue, art, true)) art = 0;
+        if (!key.QueryDword(kCloseToTrayValue, toTray, true)) toTray = 0;
         key.Close();
     }
     lyricsPoints = points >= 6 && points <= 72 ? points : NormalLyricsPoints();
+    artShown = art != 0;
+    closeToTray = toTray != 0;
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
     GetLyricsSettings()->desktopFace = true;
@@ -457,6 +516,8 @@ void DesktopWindow::SaveSettings() {
     RegKey key;
     if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return;
     key.SetDword(kLyricsPointsValue, lyricsPoints);
+    key.SetDword(kShowArtValue, artShown ? 1 : 0);
+    key.SetDword(kCloseToTrayValue, closeToTray ? 1 : 0);
     if (placed) {
         key.SetString(kGeometryValue, KeptBytes(saveGeometry()));
         key.SetString(kSplitterValue, KeptBytes(splitter->saveState()));
@@ -486,11 +547,25 @@ void DesktopWindow::RefreshTransport() {
         s.album = QString::fromStdWString(entry->tags.album);
     }
     transport->Show(s);
+    ShowCover();
+    if (tray) tray->ShowSong(s.artist.isEmpty() ? s.title : s.artist + QStringLiteral(" \u2013 ") + s.title, s.state == kPlaying);
 }
 
 void DesktopWindow::UpdateTime() {
     LyricsWindow::UpdateTime();
     RefreshTransport();
+    AnnounceLyricLine();
+}
+
+void DesktopWindow::AnnounceLyricLine() {
+    if (!lyricsPane) return;
+    const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
+    const QString text = current.line ? QString::fromStdWString(current.line->text).trimmed() : QString();
+    if (text == lyricsPane->accessibleDescription()) return;
+    // A screen reader reads the line being sung as the pane's description.
+    lyricsPane->setAccessibleDescription(text);
+    QAccessibleEvent event(lyricsPane, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void DesktopWindow::OnEngineState(int state, int detail) {

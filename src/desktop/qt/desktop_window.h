@@ -24,6 +24,8 @@ class QTableView;
 namespace vl {
 
 class LyricsKinds;
+class CoverView;
+class DesktopTray;
 class PlaylistFilter;
 class PlaylistTableModel;
 class TransportBar;
@@ -106,6 +108,14 @@ public:
     void SyncTable();
     void FollowCurrentRow(int row) override;
     void StartPlaylist(const std::wstring& commandLine) override;
+    // The large cover view, on or off (kept).
+    void CmdShowArt();
+    bool ArtShown() const { return artShown; }
+    // Closing the window leaves the player in the tray, when the desktop has one (kept; off).
+    void CmdCloseToTray() { closeToTray = !closeToTray; }
+    bool ClosesToTray() const { return closeToTray; }
+    // Quit, even when closing only hides the window.
+    void CmdQuit();
     // The song's lyrics changed (downloaded, saved, removed): the lyrics column looks again.
     void RefreshLyricsState(const std::wstring& musicPath);
 
@@ -134,9 +144,12 @@ public:
     QTableView* table = nullptr;
     PlaylistTableModel* tableModel = nullptr;
     PlaylistFilter* tableFilter = nullptr;
+    CoverView* coverView = nullptr;
+    DesktopTray* tray = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     // The table's rows, as the entries' indexes.
     int FocusedRow() const override;
     std::vector<int> SelectedRows() const override;
@@ -160,6 +173,15 @@ private:
     // Entries to select at the next SyncTable instead of the selection then (pasted ones).
     std::vector<const PlaylistEntry*> selectAfterSync;
     std::unique_ptr<LyricsKinds> lyricsKinds;
+    // The cover shown is of this song (empty: none looked up yet).
+    std::wstring coverSong;
+    // The lyric pane's accessible description is the line being sung.
+    void AnnounceLyricLine();
+    // Looks up the playing song's cover when the song changed, for the bar and the view.
+    void ShowCover();
+    bool artShown = false;
+    bool closeToTray = false;
+    bool quitting = false;
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "desktop/qt/cover_picture.h"
 #include "ui/commands.h"
 
 namespace vl {
@@ -46,6 +47,8 @@ void DressToggle(QToolButton* button, const char* icon, const QString& text) {
 
 const char* const kRepeatNames[3] = {"off", "all songs", "this song"};
 
+constexpr int kCoverSide = 48;
+
 }  // namespace
 
 TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
@@ -67,9 +70,7 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     art_ = new QLabel(this);
     art_->setObjectName(QStringLiteral("cover"));
     art_->setAccessibleName(QStringLiteral("Cover"));
-    art_->setFixedSize(48, 48);
-    art_->setScaledContents(true);
-    art_->hide();
+    art_->setFixedSize(kCoverSide, kCoverSide);
     row->addSpacing(8);
     row->addWidget(art_);
 
@@ -185,7 +186,20 @@ void TransportBar::UpdateTips() {
     tip(shuffle_, IDM_SHUFFLE, shown_.shuffle ? QStringLiteral("Shuffle: on") : QStringLiteral("Shuffle: off"));
 }
 
+void TransportBar::ShowCover(const QImage& cover) {
+    cover_ = cover;
+    DrawCover();
+}
+
+void TransportBar::DrawCover() {
+    // Drawn in the screen's own pixels: sharp at 192 dpi as at 96.
+    coverRatio_ = devicePixelRatioF();
+    art_->setPixmap(CoverPicture(cover_, kCoverSide, coverRatio_, palette()));
+    art_->setToolTip(cover_.isNull() ? QStringLiteral("No cover") : QString());
+}
+
 void TransportBar::Show(const TransportState& s) {
+    if (devicePixelRatioF() != coverRatio_) DrawCover();
     const bool playing = s.state == 1;
     if (playing != (shown_.state == 1) || s.repeat != shown_.repeat || s.shuffle != shown_.shuffle) {
         shown_ = s;

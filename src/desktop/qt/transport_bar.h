@@ -1,8 +1,9 @@
 #pragma once
 // The desktop layout's transport bar: previous, play/pause, stop and next; the seek slider
 // with the elapsed time, the time left and the length; the volume; repeat and shuffle as
-// toggles; the playing song's title, artist and album beside a place for its cover. It only
+// toggles; the playing song's title, artist and album beside its cover. It only
 // shows what Show hands it and reports what the user does: the window carries it out.
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,8 @@ class TransportBar : public QWidget {
 public:
     explicit TransportBar(QWidget* parent = nullptr);
     void Show(const TransportState& state);
+    // The playing song's cover (null: none, a placeholder shows).
+    void ShowCover(const QImage& cover);
     // The tool tips name the keys: keyOf(command) gives a command's key text (empty: none).
     void NameKeys(const std::function<QString(int command)>& keyOf);
 
@@ -51,7 +54,7 @@ public:
     QLabel* lengthLabel() const { return length_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* detailLabel() const { return detail_; }
-    // The cover's place (empty until a cover is known).
+    // The cover, or a placeholder.
     QLabel* artLabel() const { return art_; }
 
 private:
@@ -71,6 +74,9 @@ private:
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
     TransportState shown_;
+    QImage cover_;
+    qreal coverRatio_ = 0;  // the pixel ratio the cover was drawn at
+    void DrawCover();
     bool dragging_ = false;
     std::function<QString(int)> keyOf_;
     void UpdateTips();
