@@ -166,9 +166,15 @@ int Playlist::AddFolder(const std::wstring& folder) {
         if (!seen.insert({st.st_dev, st.st_ino}).second) continue;
         std::vector<DirEntry> items = ListDirectory(dir);
         found += AddFolderFiles(dir, items, pluginExtensions);
-        if (!options_.searchSubFolders) continue;
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            if (it->isDirectory) pending.push_back(JoinPath(dir, it->name));
+        if (!options_.searchSubFolders && !options_.wholeFolderTree) continue;
+        std::vector<std::wstring> folders;
+        for (const DirEntry& item : items)
+            if (item.isDirectory) folders.push_back(item.name);
+        if (options_.wholeFolderTree)
+            std::stable_sort(folders.begin(), folders.end(), [](const std::wstring& a, const std::wstring& b) {
+                return wcscasecmp(a.c_str(), b.c_str()) < 0;
+            });
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) pending.push_back(JoinPath(dir, *it));
     }
     EndBatch();
     return found;

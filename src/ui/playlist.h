@@ -35,6 +35,9 @@ struct PlaylistOptions {
     bool shuffle = false;       // "Shuffle"
     bool addExisting = false;   // "AddExisting": the same path may be added twice
     bool searchSubFolders = false;  // "SearchSubFolders"
+    // A folder brings every sub-folder, in the order of their names, whatever searchSubFolders
+    // says (the desktop layout: albums play in order).
+    bool wholeFolderTree = false;
     // The next entry (GetNextIndex) passes over entries whose file is missing.
     bool skipMissing = false;
 };

@@ -72,6 +72,8 @@ constexpr MenuEntry kViewMenu[] = {SubMenu("&Show", kShowItems),
                                    {IDM_TOP_MOST, "Always on &Top"},
                                    {IDM_CLOSE_TO_TRAY},
                                    {0},
+                                   {IDM_SHOW_MESSAGES},
+                                   {0},
                                    SubMenu("La&yout", kLayoutItems)};
 constexpr MenuEntry kPlaybackMenu[] = {{IDM_PLAY_PAUSE, "&Play/Pause"},
                                        {IDM_STOP, "&Stop"},
@@ -181,6 +183,7 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
         {IDM_TEXT_SMALLER, "S&maller Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() - 1); }},
         {IDM_TEXT_NORMAL, "&Normal Lyrics Size", [](W& w) { w.SetLyricsPointSize(0); }},
         {IDM_SHOW_KEYS, "&Keyboard Shortcuts", [](W& w) { w.CmdShowKeys(); }},
+        {IDM_SHOW_MESSAGES, "&Messages...", [](W& w) { w.CmdShowMessages(); }},
         {IDM_SHOW_ART, "Album &Art", [](W& w) { w.CmdShowArt(); }, [](const W& w) { return w.ArtShown() ? 1 : 0; }},
         {IDM_CLOSE_TO_TRAY, "&Close to Tray", [](W& w) { w.CmdCloseToTray(); },
          [](const W& w) { return w.ClosesToTray() ? 1 : 0; }},
@@ -217,6 +220,8 @@ std::wstring StepName(const char* text) {
 }  // namespace
 
 int DesktopWindow::OnCommand(int id) {
+    // A message stays until the next command.
+    if (statusLine && id != IDM_SHOW_MESSAGES) ShowStatusText(QString());
     PlaylistHistory* history = playlist.History();
     const bool edit = std::find(std::begin(kListEdits), std::end(kListEdits), id) != std::end(kListEdits);
     if (edit) {
@@ -251,22 +256,6 @@ bool DesktopWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifier
     // Ctrl and "+" is Ctrl+Shift on keyboards where "+" is a shifted key.
     if (key == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
     return LyricsWindow::TranslateAccelerator(key, modifiers);
-}
-
-void DesktopWindow::CmdOpenFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Open Folder"));
-    if (folder.isEmpty()) return;
-    // The folder's songs replace the list only when it has any: a folder with nothing to play
-    // leaves the list as it was.
-    const int before = GetEntryCount();
-    AddFolder(folder.toStdWString());
-    const int added = GetEntryCount() - before;
-    if (added <= 0) {
-        ShowStatus(QStringLiteral("%1 has nothing to play; the playlist is kept").arg(folder));
-        return;
-    }
-    for (int i = before - 1; i >= 0; --i) DeleteEntry(i);
-    Play(0);
 }
 
 void DesktopWindow::CmdSelectAll() {

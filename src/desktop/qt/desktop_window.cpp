@@ -35,6 +35,7 @@
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/registry.h"
 #include "platform/wave_out.h"
+#include "settings/qt/dialog_conventions.h"
 #include "settings/registry_keys.h"
 #include "ui/commands.h"
 #include "ui/playlist.h"
@@ -86,9 +87,10 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow() = default;
+DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) { SetDesktopDialogs(true); }
 
 DesktopWindow::~DesktopWindow() {
+    SetDesktopDialogs(false);
     // The playlist outlives this part of the window (the handheld part empties it on its way
     // out): its change hook must not reach the table's members once they are gone.
     onPlaylistChanged = nullptr;
@@ -152,6 +154,9 @@ void DesktopWindow::CreateMenuBar() {
     statusLine->setContentsMargins(8, 2, 8, 2);
     statusLine->setMinimumWidth(1);
     column->addWidget(statusLine);
+    statusTimer = new QTimer(this);
+    statusTimer->setSingleShot(true);
+    connect(statusTimer, &QTimer::timeout, this, [this] { ShowStatusText(QString()); });
 }
 
 void DesktopWindow::ComputeLayout() {
@@ -215,6 +220,7 @@ void DesktopWindow::resizeEvent(QResizeEvent* e) {
     // The layout places every child: none of the device screen's geometry applies.
     QWidget::resizeEvent(e);
     ComputeLayout();
+    if (statusLine) ShowStatusText(statusText);
 }
 
 void DesktopWindow::OnPaint(QPainter& dc, const QRect& paintRect) { dc.fillRect(paintRect, palette().window()); }
@@ -282,12 +288,18 @@ void DesktopWindow::ShowStatus(const QString& text) { ShowNotice(text, 10000); }
 
 void DesktopWindow::ShowNotice(const QString& text, int ms) {
     if (!statusLine) return;
-    statusLine->setText(text);
+    messages->Add(text);
+    ShowStatusText(text);
+    // A message stays long enough to be read: until the next command, at least ten seconds.
+    statusTimer->start(std::max(ms, 10000));
+}
+
+void DesktopWindow::ShowStatusText(const QString& text) {
+    statusText = text;
+    if (text.isEmpty()) statusTimer->stop();
+    const int room = statusLine->contentsRect().width();
+    statusLine->setText(statusLine->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 1)));
     statusLine->setToolTip(text);
-    // A message stays long enough to be read.
-    QTimer::singleShot(std::max(ms, 10000), statusLine, [line = statusLine, text] {
-        if (line->text() == text) line->clear();
-    });
 }
 
 // ---------------------------------------------------------------- the list as a table
@@ -495,17 +507,24 @@ void DesktopWindow::CmdFind() {
 void DesktopWindow::LoadSettings() {
     MainWindow::LoadSettings();
     RegKey key;
-    int32_t points = 0, sentence = -1, art = 0, toTray = 0;
+    int32_t points = 0, sentence = -1, art = 0, toTray = 0, sleepEnd = -1;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
         if (!key.QueryDword(kLyricsPointsValue, points, true)) points = 0;
         if (!key.QueryDword(L"SentenceMode", sentence, true)) sentence = -1;
         if (!key.QueryDword(kShowArtValue, art, true)) art = 0;
         if (!key.QueryDword(kCloseToTrayValue, toTray, true)) toTray = 0;
+        if (!key.QueryDword(L"SleepPowerOff", sleepEnd, true)) sleepEnd = -1;
         key.Close();
     }
     lyricsPoints = points >= 6 && points <= 72 ? points : NormalLyricsPoints();
     artShown = art != 0;
     closeToTray = toTray != 0;
+    // The sleep timer only stops playback unless the user chose more.
+    if (sleepEnd == -1) settings->sleepPowerOff = 0;
+    // A folder brings its whole tree, in the order of the paths.
+    PlaylistOptions options = GetPlaylist().GetOptions();
+    options.wholeFolderTree = true;
+    GetPlaylist().SetOptions(options);
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
     GetLyricsSettings()->desktopFace = true;

@@ -13,11 +13,13 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/qt/message_log.h"
 #include "lyrics/qt/lyrics_window.h"
 
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTimer;
 class QSplitter;
 class QTableView;
 
@@ -87,15 +89,33 @@ public:
     void SaveSettings() override;
     void DrawLyricsPane(int pane, QPainter& dc, const QSize& size) override;
     PaneColors GetPaneColors() const override;
-    // Notes go to the status line.
+    // Notes go to the status line and the session's messages.
     void ShowNotice(const QString& text, int ms) override;
+    // The desktop's Preferences: OK, Cancel and Apply; Apply takes effect at once.
+    void CmdOptions() override;
+    // Files through the desktop's file dialog; what comes replaces the list (add: joins it),
+    // and nothing playable leaves the list as it was.
+    bool BrowseFiles(bool add) override;
+    // A start with paths, a second start, a file opened through the media-player interface:
+    // the paths replace the list when they bring anything playable.
+    void OnCopyData(unsigned long dwData, const std::string& bytes) override;
+    // The sleep timer's end "quit" (SleepPowerOff 2) ends the program; 1 suspends.
+    void PowerOff() override;
 
     // ---- the desktop layout's own ----
     // The lyrics' size in points, kept; clamped to 6..72, 0: the normal size.
     void SetLyricsPointSize(int points);
     int LyricsPointSize() const { return lyricsPoints; }
-    // Shows a message in the status line.
+    // Shows a message in the status line until the next command or ten seconds, and keeps it
+    // in the session's messages.
     void ShowStatus(const QString& text);
+    const MessageLog& Messages() const { return *messages; }
+    // View > Messages: the session's messages, oldest first.
+    void CmdShowMessages();
+    // Adds paths (folders with all their sub-folders, playlist files, files, addresses) to the
+    // end of the list; replace: the earlier entries then go. Nothing playable: the list stays
+    // as it was and the status line says so. Returns the number of entries added.
+    int TakePaths(const std::vector<std::wstring>& paths, bool replace);
     void CmdOpenFolder();
     void CmdSelectAll();
     void CmdShowKeys();
@@ -140,6 +160,8 @@ public:
     QSplitter* splitter = nullptr;      // the list | the lyric panes
     QSplitter* paneSplitter = nullptr;  // the lyrics | the comparison
     QLabel* statusLine = nullptr;
+    QTimer* statusTimer = nullptr;
+    std::unique_ptr<MessageLog> messages;
     QLineEdit* filterField = nullptr;
     QTableView* table = nullptr;
     PlaylistTableModel* tableModel = nullptr;
@@ -156,6 +178,8 @@ protected:
     void SelectRow(int row) override;
 
 private:
+    // The status line's text, cut at its end to the line's width (the whole in the tool tip).
+    void ShowStatusText(const QString& text);
     // The filter field over the table, in the splitter's first place.
     QWidget* CreateTable();
     // The Undo and Redo items name the step they take, and are off when there is none.
@@ -184,6 +208,7 @@ private:
     bool quitting = false;
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
+    QString statusText;
 };
 
 }  // namespace vl

@@ -67,6 +67,7 @@ struct LyricsEditorDialog::Lookup {
 LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, &window),
       window_(window) {
+    SetDesktopSize(*this, QSize(600, 480));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     DoneButton()->setDefault(false);

@@ -88,8 +88,8 @@ PropertyPage* Create(PlayerSettings& settings) {
 }  // namespace
 
 LyricsSettingsDialogsQt::LyricsSettingsDialogsQt() {
-    AddPageKind(179, Create<ButtonsPage>);
-    AddPageKind(180, Create<DisplayPage>);
+    AddPageKind(179, Create<ButtonsPage>, true);
+    AddPageKind(180, Create<DisplayPage>, true);
     AddPageKind(181, [](PlayerSettings& s) -> PropertyPage* {
         return new LyricsProviderPage(static_cast<LyricsSettings*>(&s));
     });

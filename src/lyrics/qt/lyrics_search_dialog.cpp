@@ -144,6 +144,9 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     list->setColumnWidth(2, ScaleX(kAlbumColumn));
     list->setColumnWidth(3, ScaleX(kLengthColumn));
     list->setColumnWidth(4, ScaleX(kKindColumn));
+    // The desktop's font is wider than the device's: no column name is cut.
+    if (DesktopDialogs())
+        for (int c : {0, 2, 3, 4}) list->setColumnWidth(c, std::max(list->columnWidth(c), list->header()->sectionSizeHint(c)));
     preview_ = new QLabel(client_);
     preview_->setObjectName(QStringLiteral("Preview"));
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -174,6 +177,7 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     connect(done_, &QPushButton::clicked, this, &LyricsSearchDialog::CloseDialog);
     connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
 
+    SetDesktopSize(*this, QSize(640, 480));
     InitFullScreenDialog(*this, window);
 }
 

@@ -693,9 +693,15 @@ void LyricsWindow::CmdOptions() {
     if (holdOn) return;
     activateWindow();
     UnregisterButtons();
-    const int offsetBefore = AllSongsOffsetMs();
+    optionsOffsetMs = AllSongsOffsetMs();
     MainWindow::CmdOptions();
-    if (AllSongsOffsetMs() != offsetBefore) {
+    RegisterButtons();
+}
+
+void LyricsWindow::ApplyOptions() {
+    MainWindow::ApplyOptions();
+    if (AllSongsOffsetMs() != optionsOffsetMs) {
+        optionsOffsetMs = AllSongsOffsetMs();
         ForgetLyricsPosition();
         NotePosition(engine->GetPosition());
         UpdateTime();
@@ -703,7 +709,6 @@ void LyricsWindow::CmdOptions() {
     }
     ApplyShowMode();
     if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
-    RegisterButtons();
 }
 
 void LyricsWindow::CmdDownloadLyrics() {

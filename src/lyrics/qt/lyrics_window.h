@@ -87,6 +87,7 @@ public:
     void CmdPlayPause() override;
     void ShowMenu(const QPoint* point) override;
     void CmdOptions() override;
+    void ApplyOptions() override;
     void OnEngineState(int state, int detail) override;
     void OnEngineTrack() override;
     void DrawBackground(QPainter& dc) override;
@@ -288,6 +289,8 @@ public:
     int dragging = 0;
     int dragIndex = 0;
     int holdOn = 0;
+    // The offset for all songs as the panes last took it up (set when the options open).
+    int optionsOffsetMs = 0;
     int holdNoticeShown = 0;
     int buttonsRegistered = 0;
     double lyricsLastPosition = -1000.0;  // seconds; the position of the last lyrics check

@@ -132,7 +132,8 @@ void LyricsWindow::NoteEngineError(int index) {
 }
 
 void LyricsWindow::NoteEmptyFolder(const std::wstring& folder) {
-    ShowNotice(DescribeEmptyFolder(folder, settings->searchSubFolders != 0), kNoticeMs);
+    const bool subFolders = settings->searchSubFolders != 0 || GetPlaylist().GetOptions().wholeFolderTree;
+    ShowNotice(DescribeEmptyFolder(folder, subFolders), kNoticeMs);
 }
 
 void LyricsWindow::NoteNotAdded(const std::wstring& path) {

@@ -47,6 +47,7 @@ struct PublishDialog::Work {
 
 PublishDialog::PublishDialog(QWidget* owner, const PublishRecord& record)
     : DeviceDialog(kPublishDialogId, QStringLiteral("Share Lyrics"), kDoneOnly, owner), record_(record) {
+    SetDesktopSize(*this, QSize(520, 0));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     connect(DoneButton(), &QPushButton::clicked, this, [this] { Stop(); });

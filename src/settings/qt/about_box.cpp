@@ -34,6 +34,8 @@ QString BufferInfoText(PlayerEngine& engine) {
 AboutBox::AboutBox(PlayerEngine& engine, QWidget* owner)
     : DeviceDialog(110, QStringLiteral("Versolune V" VERSOLUNE_VERSION), kDoneOnly, owner), engine_(engine) {
     setWindowTitle(QStringLiteral("About"));
+    // The version line is the box's own text, also on a desktop.
+    Title()->show();
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcon().pixmap(DialogPixels(32), DialogPixels(32)));
     auto* row = new QHBoxLayout();

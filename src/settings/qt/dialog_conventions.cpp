@@ -1,6 +1,7 @@
 #include "settings/qt/dialog_conventions.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -26,8 +28,14 @@ constexpr int kTitleHeight = 24;  // base pixels: the separator lies at y = 24
 constexpr int kMargin = 6;
 // The dpi a dialog was laid out at (a desktop window's dpi follows its size).
 constexpr char kBuiltAtDpi[] = "versolune-dpi";
+// A desktop dialog is sized once, then the user's size stays.
+constexpr char kDesktopSized[] = "versolune-sized";
+constexpr char kDesktopSize[] = "versolune-desktop-size";
+
+bool g_desktopDialogs = false;
 
 bool IsSmallPortraitScreen() {
+    if (g_desktopDialogs) return false;
     const ScreenProfile& screen = GetScreenProfile();
     return screen.width == 240 && screen.height == 320;
 }
@@ -36,17 +44,21 @@ bool IsSmallPortraitScreen() {
 
 QString ControlId(int id) { return QString::number(id); }
 
+void SetDesktopDialogs(bool on) { g_desktopDialogs = on; }
+bool DesktopDialogs() { return g_desktopDialogs; }
+
 int DialogPixels(int n) { return ScaleY(n); }
 
 QPushButton* AddButton(QWidget& parent, const QString& name, const QString& text) {
     auto* button = new QPushButton(text, &parent);
     button->setObjectName(name);
-    button->setFixedHeight(DialogPixels(kTitleHeight - 4));
+    if (!g_desktopDialogs) button->setFixedHeight(DialogPixels(kTitleHeight - 4));
     button->setAutoDefault(false);
     return button;
 }
 
 QFont DialogFont() {
+    if (g_desktopDialogs) return QApplication::font();
     QFont font;
     font.setPixelSize(ScaleY(11));
     return font;
@@ -57,6 +69,21 @@ void InitFullScreenDialog(QWidget& dialog, QWidget* owner) {
     dialog.setFont(DialogFont());
     dialog.setProperty(kBuiltAtDpi, screen.dpiY);
     QWidget* window = owner ? owner->window() : nullptr;
+    if (g_desktopDialogs) {
+        // Sized for good at its first showing (before it, the contents may not all be there).
+        if (dialog.property(kDesktopSized).toBool()) return;
+        if (dialog.isVisible()) dialog.setProperty(kDesktopSized, true);
+        // What the contents ask for, a little wider than a bare row of buttons, within the screen;
+        // the window manager places it over its owner.
+        dialog.setMinimumSize(0, 0);
+        dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QScreen* on = window ? window->screen() : QApplication::primaryScreen();
+        const QRect area = on ? on->availableGeometry() : QRect(0, 0, 1280, 800);
+        const QSize least = dialog.property(kDesktopSize).toSize();
+        const QSize wanted = dialog.sizeHint().expandedTo(QSize(360, 0)).expandedTo(least.isValid() ? least : QSize());
+        dialog.resize(std::min(wanted.width(), area.width() * 9 / 10), std::min(wanted.height(), area.height() * 9 / 10));
+        return;
+    }
     if (screen.followsWindow && window) {
         // A desktop window's dialog covers it, at its dpi, and can be resized like it.
         dialog.setMinimumSize(0, 0);
@@ -67,6 +94,8 @@ void InitFullScreenDialog(QWidget& dialog, QWidget* owner) {
     dialog.setFixedSize(screen.width, screen.height);
     if (window) dialog.move(window->geometry().topLeft());
 }
+
+void SetDesktopSize(QWidget& dialog, QSize size) { dialog.setProperty(kDesktopSize, size); }
 
 bool BuiltAtCurrentDpi(const QWidget& dialog) {
     return dialog.property(kBuiltAtDpi).toInt() == GetScreenProfile().dpiY;
@@ -177,19 +206,30 @@ DeviceDialog::DeviceDialog(int dialogId, const QString& title, Buttons buttons, 
     layout->setSpacing(0);
     QHBoxLayout* row = AddTitleRow(*this, *layout, title);
     title_ = findChild<QLabel*>(QStringLiteral("title"));
+    body_ = new QVBoxLayout();
+    body_->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), 0);
+    body_->setSpacing(ScaleY(4));
+    if (g_desktopDialogs) {
+        // The window's title names the dialog; the buttons go under the controls.
+        title_->hide();
+        layout->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), ScaleY(kMargin));
+        body_->setContentsMargins(0, 0, 0, ScaleY(kMargin));
+        layout->addLayout(body_, 1);
+        row = new QHBoxLayout();
+        row->addStretch();
+        layout->addLayout(row);
+    } else {
+        layout->addLayout(body_, 1);
+    }
     if (buttons == kDoneAndCancel) {
         QPushButton* cancel = AddButton(*this, QStringLiteral("cancel"), QStringLiteral("Cancel"));
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         row->addWidget(cancel);
     }
-    done_ = AddButton(*this, QStringLiteral("done"), QStringLiteral("Done"));
+    done_ = AddButton(*this, QStringLiteral("done"), g_desktopDialogs ? QStringLiteral("OK") : QStringLiteral("Done"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(done_);
-    body_ = new QVBoxLayout();
-    body_->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), 0);
-    body_->setSpacing(ScaleY(4));
-    layout->addLayout(body_, 1);
     InitFullScreenDialog(*this, owner);
 }
 
@@ -206,6 +246,7 @@ PropertyPage::PropertyPage(int dialogId, const QString& title) : tabTitle_(title
     layout->setContentsMargins(0, 0, 0, ScaleY(2));
     layout->setSpacing(0);
     AddTitleRow(*this, *layout, title);
+    if (g_desktopDialogs) findChild<QLabel*>(QStringLiteral("title"))->hide();
     body_ = new QVBoxLayout();
     body_->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), 0);
     body_->setSpacing(ScaleY(4));
@@ -221,14 +262,25 @@ PropertySheet::PropertySheet(int dialogId, QWidget* owner) : QDialog(owner), own
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tabs_ = new PageTabs(this);
-    tabs_->setTabPosition(QTabWidget::South);
-    tabs_->setDocumentMode(true);
+    tabs_->setTabPosition(g_desktopDialogs ? QTabWidget::North : QTabWidget::South);
+    tabs_->setDocumentMode(!g_desktopDialogs);
     tabs_->tabBar()->setExpanding(false);
     layout->addWidget(tabs_);
-    // One Done for every page, in the corner of the page's title line.
-    done_ = AddButton(*this, QStringLiteral("done"), QStringLiteral("Done"));
+    // One Done for every page, in the corner of the page's title line; on a desktop, OK and
+    // Cancel under the pages.
+    done_ = AddButton(*this, QStringLiteral("done"), g_desktopDialogs ? QStringLiteral("OK") : QStringLiteral("Done"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &PropertySheet::accept);
+    if (g_desktopDialogs) {
+        layout->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), ScaleY(kMargin));
+        auto* row = new QHBoxLayout();
+        row->addStretch();
+        QPushButton* cancel = AddButton(*this, QStringLiteral("cancel"), QStringLiteral("Cancel"));
+        connect(cancel, &QPushButton::clicked, this, &PropertySheet::reject);
+        row->addWidget(cancel);
+        row->addWidget(done_);
+        layout->addLayout(row);
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, &PropertySheet::Activate);
     InitFullScreenDialog(*this, owner);
 }
@@ -266,6 +318,7 @@ void PropertySheet::showEvent(QShowEvent* event) {
 
 void PropertySheet::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    if (g_desktopDialogs) return;
     done_->adjustSize();
     done_->move(event->size().width() - done_->width() - ScaleX(2), ScaleY(2));
     done_->raise();

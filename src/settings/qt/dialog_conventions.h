@@ -9,7 +9,8 @@
 // PropertySheet/PropertyPage: a modal sheet with its tabs along the bottom edge and one Done
 // button for all pages. A page is initialised the first time it is shown; Done applies the
 // pages that were initialised, in order, and nothing else; closing the sheet any other way
-// (Escape, the window manager) applies nothing.
+// (Escape, the window manager) applies nothing. A desktop sheet has its tabs at the top and
+// OK and Cancel at the bottom; its pages show no title line (the tab names them).
 #include <QDialog>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,12 @@ namespace vl {
 
 // The object name of a control made from a table's row: its control id.
 QString ControlId(int id);
+
+// The desktop layout's dialogs: sized to their contents, transient for the window (never laid
+// over it), in the desktop's font, their buttons at the bottom (OK, Cancel), no title line of
+// their own. Off (the device's dialogs) unless the desktop layout turns it on.
+void SetDesktopDialogs(bool on);
+bool DesktopDialogs();
 // The dialog font: 8 points at the device screen's resolution.
 QFont DialogFont();
 // A length of n base pixels on the device screen (vertical resolution).
@@ -34,8 +41,12 @@ int DialogPixels(int n);
 QPushButton* AddButton(QWidget& parent, const QString& name, const QString& text);
 
 // Sizes a dialog to the device screen and places it over its owner's window; on a desktop
-// (the profile follows the window) it takes the owner window's place and size, resizable.
+// (the profile follows the window) it takes the owner window's place and size, resizable. With
+// the desktop layout's dialogs it gets the size its contents ask for, once, within the screen.
 void InitFullScreenDialog(QWidget& dialog, QWidget* owner);
+// The least size a desktop dialog opens at, for one whose controls are placed by hand (its
+// layout cannot tell what it needs). Set before the dialog is first sized.
+void SetDesktopSize(QWidget& dialog, QSize size);
 // Whether the dialog was laid out at the dpi the profile has now (a kept dialog that was not
 // is made again).
 bool BuiltAtCurrentDpi(const QWidget& dialog);
@@ -62,9 +73,10 @@ QLineEdit* AddNumberEdit(QWidget& parent, QHBoxLayout& row, const QString& editN
 // The base-10 value at the start of an edit's text (0 for text that is not a number).
 long EditNumber(const QLineEdit& edit);
 
-// A full-screen dialog: title row with Cancel ("cancel", optional) and Done ("done") at the right.
-// Done calls accept(), Cancel and Escape reject(); derived dialogs override accept() to check
-// their input before closing.
+// A full-screen dialog: title row with Cancel ("cancel", optional) and Done ("done") at the
+// right (a desktop dialog: a bottom row with Cancel and OK, the same objects). Done calls
+// accept(), Cancel and Escape reject(); derived dialogs override accept() to check their input
+// before closing.
 class DeviceDialog : public QDialog {
     Q_OBJECT
 public:

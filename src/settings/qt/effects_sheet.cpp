@@ -199,6 +199,11 @@ public:
         Body()->addLayout(top);
 
         auto* bands = new QHBoxLayout();
+        // A desktop dialog has room between the bands for their frequencies at a readable size.
+        if (DesktopDialogs()) {
+            bands->setSpacing(ScaleX(14));
+            bands->setContentsMargins(ScaleX(8), 0, ScaleX(8), 0);
+        }
         for (int i = 0; i < kEqualizerBands; ++i) {
             bands_[i] = new SmallSlider(this, GetScreenProfile().dpiX);
             bands_[i]->setObjectName(ControlId(kBandIds[i]));
@@ -345,6 +350,7 @@ private:
 PropertySheet* CreateEffectsSheet(EffectsSheetContext& context, QWidget* owner) {
     auto* sheet = new PropertySheet(0, owner);
     sheet->setObjectName(QStringLiteral("Effects"));
+    SetDesktopSize(*sheet, QSize(560, 420));
     sheet->setWindowTitle(QString::fromWCharArray(GetString(9)));
     sheet->AddPage(new EqualizerPage(context));
     sheet->AddPage(new EffectsPage(context, 165, "Surround", EffectPage::kSurround));

@@ -1,6 +1,8 @@
 #include "settings/qt/option_pages.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,6 +236,16 @@ public:
 
 private:
     void Browse() {
+        if (DesktopDialogs()) {
+            // The desktop's own file dialog.
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Skin"),
+                                                              QString::fromStdWString(GetText(settings_.lastDir)),
+                                                              QStringLiteral("Skins (*.gps)"));
+            if (path.isEmpty()) return;
+            file_->setText(path);
+            SetText(settings_.lastDir, QFileInfo(path).absolutePath().toStdWString());
+            return;
+        }
         FileBrowserRequest request;
         request.extensions = {L".gps"};
         request.maxPath = kPathUnits + 1;

@@ -125,7 +125,9 @@ private:
 class SnappingDialog : public DeviceDialog {
 public:
     SnappingDialog(PlaylistDialog& playlist, QWidget* owner)
-        : DeviceDialog(117, QStringLiteral("Playlist"), kDoneAndCancel, owner), playlist_(playlist) {}
+        : DeviceDialog(117, QStringLiteral("Playlist"), kDoneAndCancel, owner), playlist_(playlist) {
+        SetDesktopSize(*this, QSize(560, 480));
+    }
 
     // Done plays the selection, Cancel (Esc, the window's close button) just ends the dialog.
     void accept() override { playlist_.OnCommand(kDone); }

@@ -1,6 +1,7 @@
 #include "settings/qt/settings_dialogs_qt.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/qt/wrapping_check_box.h"
 #include "settings/qt/open_url_dialog.h"
 #include "settings/qt/option_pages.h"
+#include "settings/qt/preferences_dialog.h"
 
 namespace vl {
 
@@ -32,7 +35,8 @@ SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     layout->addWidget(sleepTimer_);
 
     auto* row = new QHBoxLayout();
-    minutes_ = AddNumberEdit(*this, *row, QStringLiteral("minutes"), QStringLiteral("minutesSpin"), 3, SpinRule{1, kMinutesMin, kMinutesMax});
+    minutes_ = AddNumberEdit(*this, *row, QStringLiteral("minutes"), QStringLiteral("minutesSpin"), 3,
+                             SpinRule{1, kMinutesMin, kMinutesMax});
     minutes_->setText(QString::number(settings_.sleepMinutes));
     spin_ = findChild<QWidget*>(QStringLiteral("minutesSpin"));
     row->addWidget(new QLabel(QStringLiteral("minutes"), this));
@@ -44,7 +48,21 @@ SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     powerOff_->setObjectName(QStringLiteral("powerOff"));
     powerOff_->setChecked(settings_.sleepPowerOff != 0);
     layout->addWidget(powerOff_);
-    layout->addStretch();
+    if (DesktopDialogs()) {
+        powerOff_->hide();
+        auto* endRow = new QHBoxLayout();
+        endRow->addWidget(new QLabel(QStringLiteral("When the time is up:"), this));
+        endAction_ = new QComboBox(this);
+        endAction_->setObjectName(QStringLiteral("sleepEnd"));
+        endAction_->addItem(QStringLiteral("Stop playback"), 0);
+        endAction_->addItem(QStringLiteral("Stop and quit Versolune"), kSleepQuits);
+        endAction_->addItem(QStringLiteral("Stop and suspend the computer"), 1);
+        endAction_->setCurrentIndex(std::max(0, endAction_->findData(settings_.sleepPowerOff)));
+        endRow->addWidget(endAction_, 1);
+        layout->addLayout(endRow);
+    } else {
+        layout->addStretch();
+    }
     connect(sleepTimer_, &QCheckBox::clicked, this, &SleepTimerDialog::OnSleepTimerClicked);
 
     // A running timer is locked until "Sleep timer" is clicked.
@@ -57,6 +75,7 @@ void SleepTimerDialog::EnableEditing(bool enable) {
     minutes_->setEnabled(enable);
     spin_->setEnabled(enable);
     powerOff_->setEnabled(enable);
+    if (endAction_) endAction_->setEnabled(enable);
     DoneButton()->setEnabled(enable);
 }
 
@@ -75,7 +94,7 @@ void SleepTimerDialog::accept() {
     }
     settings_.sleepMinutes = static_cast<int32_t>(minutes);
     settings_.sleepElapsed = sleepTimer_->isChecked() ? 0 : -1;
-    settings_.sleepPowerOff = powerOff_->isChecked() ? 1 : 0;
+    settings_.sleepPowerOff = endAction_ ? endAction_->currentData().toInt() : powerOff_->isChecked() ? 1 : 0;
     QDialog::accept();
 }
 
@@ -83,7 +102,9 @@ SettingsDialogsQt::SettingsDialogsQt() {
     for (const OptionPageKind& kind : kBaseOptionPages) AddPageKind(kind.dialogId, kind.create);
 }
 
-void SettingsDialogsQt::AddPageKind(int dialogId, OptionPageFactory factory) { pageKinds_[dialogId] = std::move(factory); }
+void SettingsDialogsQt::AddPageKind(int dialogId, OptionPageFactory factory, bool handheldOnly) {
+    pageKinds_[dialogId] = PageKind{std::move(factory), handheldOnly};
+}
 
 PropertySheet* SettingsDialogsQt::CreateOptionSheet(PlayerSettings& settings, QWidget* owner) {
     std::vector<OptionPage> pages;
@@ -94,12 +115,29 @@ PropertySheet* SettingsDialogsQt::CreateOptionSheet(PlayerSettings& settings, QW
     sheet->setWindowTitle(QStringLiteral("Options"));
     for (const OptionPage& page : pages) {
         auto kind = pageKinds_.find(page.dialogId);
-        if (kind != pageKinds_.end() && page.parameter) sheet->AddPage(kind->second(*page.parameter));
+        if (kind != pageKinds_.end() && page.parameter) sheet->AddPage(kind->second.create(*page.parameter));
     }
     return sheet;
 }
 
+PreferencesDialog* SettingsDialogsQt::CreatePreferences(PlayerSettings& settings, QWidget* owner) {
+    std::vector<OptionPage> pages;
+    settings.GetOptionPages(pages);
+    auto* dialog = new PreferencesDialog(owner);
+    for (const OptionPage& page : pages) {
+        auto kind = pageKinds_.find(page.dialogId);
+        if (kind == pageKinds_.end() || !page.parameter || kind->second.handheldOnly) continue;
+        dialog->AddPage(kind->second.create(*page.parameter), kind->second.create(*page.parameter));
+    }
+    return dialog;
+}
+
 void SettingsDialogsQt::ShowOptions(PlayerSettings& settings, void* owner, PlayerEngine*) {
+    if (DesktopDialogs()) {
+        std::unique_ptr<PreferencesDialog> preferences(CreatePreferences(settings, static_cast<QWidget*>(owner)));
+        preferences->exec();
+        return;
+    }
     std::unique_ptr<PropertySheet> sheet(CreateOptionSheet(settings, static_cast<QWidget*>(owner)));
     if (!sheet || sheet->PageCount() == 0) return;
     sheet->exec();

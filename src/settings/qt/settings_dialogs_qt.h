@@ -8,13 +8,21 @@
 #include "settings/qt/dialog_conventions.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace vl {
 
+class PreferencesDialog;
+
+// "SleepPowerOff": what follows the stop at the sleep timer's end: 0 nothing, 1 the computer
+// suspends, kSleepQuits the program ends (a choice of the desktop layout).
+inline constexpr int32_t kSleepQuits = 2;
+
 // Dialog 155: minutes edit ("minutes") with its spin ("minutesSpin", buttons "up" and "down"),
 // "Sleep timer" box ("sleepTimerOn"), "Power off (suspend the computer)" box ("powerOff"), Done
 // ("done") and Cancel ("cancel").
+// A desktop dialog has, instead of the box, the choice "sleepEnd": stop playback, quit, suspend.
 class SleepTimerDialog : public DeviceDialog {
     Q_OBJECT
 public:
@@ -30,6 +38,7 @@ private:
     QLineEdit* minutes_ = nullptr;
     QCheckBox* sleepTimer_ = nullptr;
     QCheckBox* powerOff_ = nullptr;
+    QComboBox* endAction_ = nullptr;  // the desktop's
     QWidget* spin_ = nullptr;
 };
 
@@ -48,12 +57,21 @@ public:
 
     // Builds the sheet without showing it; pages whose dialog id has no factory are left out.
     PropertySheet* CreateOptionSheet(PlayerSettings& settings, QWidget* owner);
+    // The desktop layout's Preferences with the same pages, less the handheld's own (the
+    // device's buttons, display and backlight). The engine, for the pages that ask it, is the
+    // settings' optionsEngine, set before this is called.
+    PreferencesDialog* CreatePreferences(PlayerSettings& settings, QWidget* owner);
 
 protected:
-    void AddPageKind(int dialogId, OptionPageFactory factory);
+    // handheldOnly: a page of the device alone, left out of the desktop's Preferences.
+    void AddPageKind(int dialogId, OptionPageFactory factory, bool handheldOnly = false);
 
 private:
-    std::map<int, OptionPageFactory> pageKinds_;
+    struct PageKind {
+        OptionPageFactory create;
+        bool handheldOnly = false;
+    };
+    std::map<int, PageKind> pageKinds_;
 };
 
 }  // namespace vl

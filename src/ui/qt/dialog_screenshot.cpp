@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ const DialogShot kDialogShots[] = {
     {"openurl", Run<IDM_OPEN_URL>},
     {"about", Run<IDM_ABOUT>},
     {"sleep", Run<IDM_SLEEP_TIMER>},
+    {"messages", Run<IDM_SHOW_MESSAGES>},
 };
 
 }  // namespace
@@ -81,10 +83,15 @@ int TakeDialogShot(MainWindow& window, const DialogShot& shot, const QString& pa
         if (taken || !dialog) return;
         taken = true;
         poll.stop();
-        if (shot.tab)
+        if (shot.tab) {
             if (auto* tabs = dialog->findChild<QTabWidget*>())
                 for (int i = 0; i < tabs->count(); ++i)
                     if (tabs->tabText(i) == QLatin1String(shot.tab)) tabs->setCurrentIndex(i);
+            // The desktop's Preferences list their pages at the side.
+            if (auto* pages = dialog->findChild<QListWidget*>(QStringLiteral("pageList")))
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->item(i)->text() == QLatin1String(shot.tab)) pages->setCurrentRow(i);
+        }
         // One more turn of the loop so that every layout has run.
         QTimer::singleShot(50, dialog, [&, dialog] {
             if (dialog->grab().save(path, "PNG")) code = 0;

@@ -146,6 +146,8 @@ public:
     virtual void CmdEffects();
     virtual void CmdTopMost();
     virtual void CmdOptions();
+    // The window takes up the options just applied (peak meter, playlist options, skin).
+    virtual void ApplyOptions();
     virtual void CmdSleepTimer();
     // The lyrics search for the current entry, through openLyricsSearch.
     virtual void CmdDownloadLyrics();
@@ -204,6 +206,8 @@ public:
     // ---- playlist (the model does the list work; the window opens and plays) ----
     // Returns how many audio files the folder holds (added now or listed already).
     virtual int AddFolder(const std::wstring& folder);
+    // A folder, a playlist file, or one file or address, to the end of the list.
+    void AddPath(const std::wstring& path);
     virtual bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring());
     virtual bool DeleteEntry(int index);
     virtual bool MoveUp(int index);

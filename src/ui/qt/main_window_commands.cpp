@@ -290,6 +290,10 @@ void MainWindow::CmdTopMost() {
 
 void MainWindow::CmdOptions() {
     settings->ShowOptions(this, engine.get());
+    ApplyOptions();
+}
+
+void MainWindow::ApplyOptions() {
     engine->SetPeakMeter(settings->drawPeek != 0);
     SyncPlaylistOptions();
     UnloadSkin();

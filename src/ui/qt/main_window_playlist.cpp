@@ -182,14 +182,16 @@ void MainWindow::SeekTo(int ms) { engine->Seek(ms); }
 
 // ---------------------------------------------------------------- filling
 
+void MainWindow::AddPath(const std::wstring& path) {
+    if (IsDirectory(path)) AddFolder(path);
+    else if (IsPlaylistFile(path)) LoadPlaylist(path);
+    else AddEntry(path);
+}
+
 void MainWindow::OnCopyData(unsigned long dwData, const std::string& bytes) {
     if (dwData != kCommandLineData) return;
     ClearPlaylist();
-    for (const std::wstring& path : ReadCommandLineRecord(bytes)) {
-        if (IsDirectory(path)) AddFolder(path);
-        else if (IsPlaylistFile(path)) LoadPlaylist(path);
-        else AddEntry(path);
-    }
+    for (const std::wstring& path : ReadCommandLineRecord(bytes)) AddPath(path);
     update();
     RefreshPlaylistDialog();
     Play(-1);
