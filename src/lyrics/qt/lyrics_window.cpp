@@ -714,6 +714,7 @@ void LyricsWindow::ApplyOptions() {
         UpdateTime();
         ShowNotice(LyricsOffsetText(), 3000);
     }
+    FollowRomanizationSetting();
     ApplyShowMode();
     if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
 }

@@ -113,6 +113,9 @@ void LyricsWindow::OnLyricsSaved(const std::wstring& musicPath) {
 }
 
 void LyricsWindow::OnLyricsEdited() {
+    // The lines may be others now: read again.
+    readings.clear();
+    FollowRomanizationSetting();
     ForgetLyricsPosition();
     UpdateTime();
 }
