@@ -110,9 +110,9 @@ TEST_F(BatchLyricsDialogTest, ShowsEachEntryThenTheSummaryAndTheMissesWhileTheWi
     QTest::mouseClick(Find<QPushButton>(dialog, "start"), Qt::LeftButton);
     EXPECT_TRUE(dialog->Running());
     EXPECT_TRUE(Find<QPushButton>(dialog, "stop")->isEnabled());
-    EXPECT_TRUE(Find<QPushButton>(dialog, "2")->isVisible());  // Cancel, while there is a run
+    EXPECT_TRUE(Find<QPushButton>(dialog, "cancel")->isVisible());  // Cancel, while there is a run
     ASSERT_TRUE(PumpUntil([&] { return !dialog->Running(); }, 20000));
-    EXPECT_FALSE(Find<QPushButton>(dialog, "2")->isVisible());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "cancel")->isVisible());
     ticker.stop();
     EXPECT_LT(longestGap, 200);
 
@@ -166,7 +166,7 @@ TEST_F(BatchLyricsDialogTest, CancelClosesAtOnceAndNothingMoreIsSaved) {
 
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(Find<QPushButton>(dialog, "2"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(dialog, "cancel"), Qt::LeftButton);
     EXPECT_LT(clock.elapsed(), 300);
     EXPECT_TRUE(PumpUntil([&] { return dialog.isNull(); }, 1000));
     Pump(100);  // a request sent just before the cancel has reached the service

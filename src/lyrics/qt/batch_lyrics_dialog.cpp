@@ -189,7 +189,7 @@ void BatchLyricsDialog::SetRunning(bool running) {
     scope_->setEnabled(!running);
     stop_->setEnabled(running);
     // Cancel while there is something to cancel, as the search dialog does.
-    if (auto* cancel = findChild<QPushButton*>(ControlId(2))) cancel->setVisible(running);
+    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("cancel"))) cancel->setVisible(running);
 }
 
 void BatchLyricsDialog::Show(unsigned run, const BatchEntryResult& r) {
