@@ -68,7 +68,7 @@ TEST_F(DesktopWindowTest, TheTrayMenuDrivesThePlayerAndClosingToTheTrayIsAChoice
     window->runCommands = false;
     std::vector<int> sent;
     for (QAction* action : window->tray->Menu()->actions())
-        if (int id = action->data().toInt()) {
+        if (action->data().toInt() != 0) {
             window->commands.clear();
             action->trigger();
             sent.insert(sent.end(), window->commands.begin(), window->commands.end());

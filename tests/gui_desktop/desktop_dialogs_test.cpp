@@ -138,7 +138,7 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
         EXPECT_EQ(1, settings->addExisting);
         EXPECT_TRUE(window->GetPlaylist().GetOptions().addExisting);  // the window took it up
         QTest::mouseClick(box(dialog, 1070), Qt::LeftButton);
-        click(dialog, "2");
+        click(dialog, "cancel");
     }));
     EXPECT_EQ(0, settings->addExisting);
     EXPECT_FALSE(window->GetPlaylist().GetOptions().addExisting);
@@ -146,7 +146,7 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
 
     ASSERT_TRUE(WithDialog(IDM_OPTIONS, [&](QDialog& dialog) {
         QTest::mouseClick(box(dialog, 1070), Qt::LeftButton);
-        click(dialog, "1");
+        click(dialog, "done");
     }));
     EXPECT_EQ(0, settings->saveDefPlayList);
 }
@@ -158,7 +158,7 @@ TEST_F(DesktopDialogsTest, OpenLocationIsSmallAndCompletesFromTheHistory) {
         EXPECT_EQ(QStringLiteral("Open Location"), dialog.windowTitle());
         EXPECT_LT(dialog.height(), 200);
         EXPECT_LT(dialog.width(), window->width());
-        auto* combo = dialog.findChild<QComboBox*>(ControlId(1012));
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("address"));
         ASSERT_NE(nullptr, combo);
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("jaz"));
         QCompleter* completer = combo->completer();
@@ -205,7 +205,7 @@ TEST_F(DesktopDialogsTest, SleepTimerStopsPlaybackUnlessAskedForMore) {
         EXPECT_TRUE(choices.join(QLatin1Char('|')).contains(QStringLiteral("quit")));
         EXPECT_TRUE(choices.join(QLatin1Char('|')).contains(QStringLiteral("suspend")));
         end->setCurrentIndex(end->findData(kSleepQuits));
-        dialog.findChild<QCheckBox*>(ControlId(1047))->setChecked(true);
+        dialog.findChild<QCheckBox*>(QStringLiteral("sleepTimerOn"))->setChecked(true);
         dialog.accept();
     }));
     EXPECT_EQ(kSleepQuits, settings->sleepPowerOff);

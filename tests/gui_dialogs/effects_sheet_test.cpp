@@ -170,9 +170,9 @@ TEST_F(EffectsSheetTest, PresetSavesLoadsAndRoundTripsByteForByte) {
         DialogDriver driver("142", [](QDialog& d) {
             for (const char* box : {"1043", "1031", "1005", "1032", "1040", "1033"})
                 EXPECT_TRUE(d.findChild<QCheckBox*>(box)->isChecked()) << box;
-            QTest::keyClicks(d.findChild<QLineEdit*>("1022"), "Warm");
+            QTest::keyClicks(d.findChild<QLineEdit*>("presetName"), "Warm");
             Tick(d.findChild<QCheckBox*>("1031"));  // no surround section
-            QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
         Click(kPresets, 40044);
     }
@@ -199,9 +199,9 @@ TEST_F(EffectsSheetTest, PresetSavesLoadsAndRoundTripsByteForByte) {
     Show(kPresets);
     {
         DialogDriver driver("142", [](QDialog& d) {
-            EXPECT_EQ(d.findChild<QLineEdit*>("1022")->text(), "Warm");  // the selected row's name
+            EXPECT_EQ(d.findChild<QLineEdit*>("presetName")->text(), "Warm");  // the selected row's name
             Tick(d.findChild<QCheckBox*>("1031"));
-            QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
         Click(kPresets, 40044);
     }
@@ -223,11 +223,11 @@ TEST_F(EffectsSheetTest, SaveRefusesSlashedNamesAndCancelWritesNothing) {
     bool stayed = false;
     {
         DialogDriver driver("142", [&stayed](QDialog& d) {
-            auto* name = d.findChild<QLineEdit*>("1022");
+            auto* name = d.findChild<QLineEdit*>("presetName");
             QTest::keyClicks(name, "../x");
-            QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
             stayed = d.isVisible() && name->selectedText() == "../x";
-            QTest::mouseClick(d.findChild<QPushButton*>("2"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>("cancel"), Qt::LeftButton);
         });
         Click(kPresets, 40044);
     }
@@ -243,7 +243,7 @@ TEST_F(WindowTest, EffectsCommandOpensTheSheetOnTheWindowsEngine) {
         EXPECT_EQ(sheet->PageCount(), 5);
         sheet->SetCurrentPage(kBassBoost);
         QTest::keyClick(sheet->Page(kBassBoost)->findChild<QSlider*>("1072"), Qt::Key_End);
-        QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
     });
     window->OnCommand(IDM_EFFECTS);
     EXPECT_EQ(engine->GetBassBoost(), 20);

@@ -24,7 +24,7 @@ QStringList Rows(QDialog& d) {
     for (int i = 0; i < Files(d)->topLevelItemCount(); ++i) rows << Files(d)->topLevelItem(i)->text(0);
     return rows;
 }
-void Click(QDialog& d, const char* id) { QTest::mouseClick(d.findChild<QPushButton*>(id), Qt::LeftButton); }
+void Click(QDialog& d, const char* name) { QTest::mouseClick(d.findChild<QPushButton*>(name), Qt::LeftButton); }
 void Tick(QDialog& d, int row) { Files(d)->topLevelItem(row)->setCheckState(0, Qt::Checked); }
 
 class FileBrowserTest : public ::testing::Test {
@@ -59,8 +59,8 @@ TEST_F(FileBrowserTest, TickedRowsAreTheResult) {
         int result;
         std::vector<std::string> files;
     };
-    for (const Row& row : {Row{{}, "1", 1, {}}, Row{{1, 0}, "1", 1, {"/music/one.mp3", "/music/two.OGG"}},
-                           Row{{0}, "2", 2, {}}}) {
+    for (const Row& row : {Row{{}, "done", 1, {}}, Row{{1, 0}, "done", 1, {"/music/one.mp3", "/music/two.OGG"}},
+                           Row{{0}, "cancel", 2, {}}}) {
         SCOPED_TRACE(row.ticks.size());
         int result = Browse([&row](QDialog& d) {
             EXPECT_EQ(Rows(d), QStringList({"one.mp3", "two.OGG"}));
@@ -86,46 +86,46 @@ TEST_F(FileBrowserTest, ExpansionStopsAtAVanishedFolderAndTheLastFolderIsKept) {
         ASSERT_NE(live, nullptr);
         Tree(d)->setCurrentItem(live);
         EXPECT_EQ(Rows(d), QStringList({"three.mp3"}));
-        Click(d, "2");
+        Click(d, "cancel");
     });
     request.initialFolder.clear();
     Browse([this](QDialog& d) {
         EXPECT_EQ(CurrentFolder(d), QString::fromStdString(root + "/music/live"));
-        Click(d, "2");
+        Click(d, "cancel");
     });
 }
 
 TEST_F(FileBrowserTest, IncludeSubFoldersListsNestedFilesAndIsReturned) {
     Browse([](QDialog& d) {
-        auto* box = d.findChild<QCheckBox*>("1018");
+        auto* box = d.findChild<QCheckBox*>("subfolders");
         EXPECT_FALSE(box->isChecked());
         box->setChecked(true);
         EXPECT_EQ(Rows(d), QStringList({"one.mp3", "two.OGG", "three.mp3"}));
-        Click(d, "1");
+        Click(d, "done");
     });
     EXPECT_TRUE(request.includeSubfolders);
     // Given back as the start state, the first listing already holds the nested files.
     Browse([](QDialog& d) {
-        EXPECT_TRUE(d.findChild<QCheckBox*>("1018")->isChecked());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("subfolders")->isChecked());
         EXPECT_EQ(Rows(d).size(), 3);
-        Click(d, "2");
+        Click(d, "cancel");
     });
 }
 
 TEST_F(FileBrowserTest, SingleSelectionHidesSelectAllYetKeepsEveryTick) {
     request.multiSelect = false;
     Browse([](QDialog& d) {
-        EXPECT_TRUE(d.findChild<QPushButton*>("3")->isHidden());
+        EXPECT_TRUE(d.findChild<QPushButton*>("selectAll")->isHidden());
         EXPECT_EQ(Files(d)->selectionMode(), QAbstractItemView::SingleSelection);
         Tick(d, 0);
         Tick(d, 1);
-        Click(d, "1");
+        Click(d, "done");
     });
     EXPECT_EQ(request.results.size(), 2u);
     request.multiSelect = true;
     Browse([](QDialog& d) {
-        Click(d, "3");
-        Click(d, "1");
+        Click(d, "selectAll");
+        Click(d, "done");
     });
     EXPECT_EQ(request.results.size(), 2u);
 }
@@ -140,7 +140,7 @@ TEST_F(FileBrowserTest, CollapseForgetsChildren) {
         EXPECT_EQ(music->childCount(), 0);
         music->setExpanded(true);
         EXPECT_EQ(music->childCount(), 2);
-        Click(d, "2");
+        Click(d, "cancel");
     });
 }
 

@@ -35,8 +35,8 @@ protected:
         DialogDriver driver("119", drive);
         window->OnCommand(IDM_OPEN_URL);
     }
-    static QComboBox* Combo(QDialog& d) { return d.findChild<QComboBox*>("1012"); }
-    static void Click(QDialog& d, const char* id) { QTest::mouseClick(d.findChild<QPushButton*>(id), Qt::LeftButton); }
+    static QComboBox* Combo(QDialog& d) { return d.findChild<QComboBox*>("address"); }
+    static void Click(QDialog& d, const char* name) { QTest::mouseClick(d.findChild<QPushButton*>(name), Qt::LeftButton); }
 
     SettingsDialogsQt dialogs;
 };
@@ -57,7 +57,7 @@ TEST_F(OpenUrlTest, TypedAddressGetsItsSchemeAndGoesToTheHistory) {
         SCOPED_TRACE(row.typed);
         OpenUrl([&row](QDialog& d) {
             QTest::keyClicks(Combo(d)->lineEdit(), row.typed);
-            Click(d, "1");
+            Click(d, "done");
         });
         ASSERT_EQ(window->GetEntryCount(), 1);
         EXPECT_EQ(window->GetEntry(0)->path, row.playlist);
@@ -77,7 +77,7 @@ TEST_F(OpenUrlTest, ListedEntryIsTakenWithoutReorderingTheHistory) {
         QTest::keyClick(Combo(d), Qt::Key_Down);  // the second entry
         QTest::keyClick(Combo(d), Qt::Key_Down);
         EXPECT_EQ(Combo(d)->currentText(), "http://127.0.0.1:9/1");
-        Click(d, "1");
+        Click(d, "done");
     });
     ASSERT_EQ(window->GetEntryCount(), 1);
     EXPECT_EQ(window->GetEntry(0)->path, L"http://127.0.0.1:9/1");
@@ -89,10 +89,10 @@ TEST_F(OpenUrlTest, ListedEntryIsTakenWithoutReorderingTheHistory) {
 TEST_F(OpenUrlTest, CancelAndEmptyTextChangeNothing) {
     std::wstring before = window->GetEntry(0)->path;
     OpenUrl([](QDialog& d) {
-        Click(d, "1");
+        Click(d, "done");
         EXPECT_TRUE(d.isVisible());
         QTest::keyClicks(Combo(d)->lineEdit(), "radio.example");
-        Click(d, "2");
+        Click(d, "cancel");
     });
     ASSERT_EQ(window->GetEntryCount(), 1);
     EXPECT_EQ(window->GetEntry(0)->path, before);
@@ -105,8 +105,8 @@ TEST(AboutBox, BufferTextWithoutAStream) {
     QString text = BufferInfoText(engine);
     EXPECT_TRUE(text.startsWith("Buffer information\nStreaming:\t0 KB / 0 KB (0 %)\nAudio :\t\t")) << text.toStdString();
     AboutBox box(engine, nullptr);
-    EXPECT_EQ(box.findChild<QLabel*>("1079")->text(), text);
-    EXPECT_TRUE(box.findChild<QLabel*>("1029")->text().startsWith("Versolune V"));
+    EXPECT_EQ(box.findChild<QLabel*>("buffers")->text(), text);
+    EXPECT_TRUE(box.findChild<QLabel*>("title")->text().startsWith("Versolune V"));
 }
 
 // The program opens a dialog as the user would, saves its picture and closes without applying.

@@ -75,7 +75,7 @@ protected:
         QTest::mouseClick(Control<QWidget>(page, spinId)->findChild<QToolButton*>(button), Qt::LeftButton);
         return Control<QLineEdit>(page, editId)->text();
     }
-    void Done() { QTest::mouseClick(sheet->findChild<QPushButton*>("1"), Qt::LeftButton); }
+    void Done() { QTest::mouseClick(sheet->findChild<QPushButton*>("done"), Qt::LeftButton); }
 
     LyricsSettingsDialogsQt dialogs;
     std::unique_ptr<PropertySheet> sheet;
@@ -95,7 +95,7 @@ TEST_F(OptionSheetTest, ElevenPagesForTheLyricsSettingsSevenForTheBase) {
         QStringList titles;
         for (int i = 0; i < sheet->PageCount(); ++i) {
             titles << sheet->Tabs()->tabText(i);
-            EXPECT_NE(sheet->Page(i)->findChild<QWidget*>("1029"), nullptr);
+            EXPECT_NE(sheet->Page(i)->findChild<QWidget*>("title"), nullptr);
         }
         EXPECT_EQ(titles, row.titles);
         EXPECT_EQ(sheet->Tabs()->tabPosition(), QTabWidget::South);
@@ -320,7 +320,7 @@ TEST_F(OptionSheetTest, SkinBrowseTakesTheTickedFileAndItsFolder) {
             ASSERT_EQ(files->topLevelItemCount(), 1);
             EXPECT_EQ(files->topLevelItem(0)->text(0), "night.GPS");
             files->topLevelItem(0)->setCheckState(0, Qt::Checked);
-            QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
         QTest::mouseClick(Control<QPushButton>(skin, 1041), Qt::LeftButton);
     }

@@ -21,11 +21,11 @@ protected:
     void Show(const std::function<void(QDialog&, PlaylistDialog&)>& drive) {
         DialogDriver driver(QStringLiteral("117"), [this, drive](QDialog& d) {
             drive(d, *window->playlistDialog);
-            if (d.isVisible()) QTest::mouseClick(d.findChild<QPushButton*>("2"), Qt::LeftButton);
+            if (d.isVisible()) QTest::mouseClick(d.findChild<QPushButton*>("cancel"), Qt::LeftButton);
         });
         window->OnCommand(IDM_MODIFY_PLAYLIST);
     }
-    static QListWidget* List(QDialog& d) { return d.findChild<QListWidget*>("1002"); }
+    static QListWidget* List(QDialog& d) { return d.findChild<QListWidget*>("entries"); }
     static void Select(QDialog& d, const std::vector<int>& rows) {
         List(d)->clearSelection();
         for (int r : rows) List(d)->item(r)->setSelected(true);

@@ -37,9 +37,9 @@ protected:
         return ok;
     }
 
-    static QLineEdit* Minutes(QDialog& d) { return d.findChild<QLineEdit*>("1076"); }
-    static QCheckBox* Box(QDialog& d, const char* id) { return d.findChild<QCheckBox*>(id); }
-    static QPushButton* Button(QDialog& d, const char* id) { return d.findChild<QPushButton*>(id); }
+    static QLineEdit* Minutes(QDialog& d) { return d.findChild<QLineEdit*>("minutes"); }
+    static QCheckBox* Box(QDialog& d, const char* name) { return d.findChild<QCheckBox*>(name); }
+    static QPushButton* Button(QDialog& d, const char* name) { return d.findChild<QPushButton*>(name); }
     static void Type(QDialog& d, const QString& text) {
         Minutes(d)->clear();
         QTest::keyClicks(Minutes(d), text);
@@ -55,7 +55,7 @@ TEST_F(SleepTimerTest, OkStoresTheEditsCancelDropsThem) {
         bool result;
         int minutes, elapsed, powerOff;
     };
-    for (const Row& row : {Row{"1", true, 15, 0, 0}, Row{"2", false, 30, -1, 1}}) {
+    for (const Row& row : {Row{"done", true, 15, 0, 0}, Row{"cancel", false, 30, -1, 1}}) {
         SCOPED_TRACE(row.button);
         settings.sleepMinutes = 30;
         settings.sleepElapsed = -1;
@@ -63,15 +63,15 @@ TEST_F(SleepTimerTest, OkStoresTheEditsCancelDropsThem) {
         bool ok = Show([&row](QDialog& d) {
             const ScreenProfile& screen = GetScreenProfile();
             EXPECT_EQ(d.size(), QSize(screen.width, screen.height));
-            EXPECT_NE(d.findChild<QWidget*>("1029"), nullptr);
+            EXPECT_NE(d.findChild<QWidget*>("title"), nullptr);
             EXPECT_EQ(Minutes(d)->text(), "30");
-            EXPECT_FALSE(Box(d, "1047")->isChecked());
-            EXPECT_TRUE(Box(d, "1027")->isChecked());
+            EXPECT_FALSE(Box(d, "sleepTimerOn")->isChecked());
+            EXPECT_TRUE(Box(d, "powerOff")->isChecked());
             Type(d, "1500");  // three characters at most
             EXPECT_EQ(Minutes(d)->text(), "150");
             Type(d, "15");
-            Tick(Box(d, "1047"));
-            Tick(Box(d, "1027"));
+            Tick(Box(d, "sleepTimerOn"));
+            Tick(Box(d, "powerOff"));
             QTest::mouseClick(Button(d, row.button), Qt::LeftButton);
         });
         EXPECT_EQ(ok, row.result);
@@ -84,20 +84,20 @@ TEST_F(SleepTimerTest, OkStoresTheEditsCancelDropsThem) {
 TEST_F(SleepTimerTest, RunningTimerIsLockedUntilUntickedThenOkStopsIt) {
     settings.sleepElapsed = 120000;
     bool ok = Show([](QDialog& d) {
-        EXPECT_TRUE(Box(d, "1047")->isChecked());
-        EXPECT_TRUE(Box(d, "1047")->isEnabled());
+        EXPECT_TRUE(Box(d, "sleepTimerOn")->isChecked());
+        EXPECT_TRUE(Box(d, "sleepTimerOn")->isEnabled());
         EXPECT_FALSE(Minutes(d)->isEnabled());
-        EXPECT_FALSE(Box(d, "1027")->isEnabled());
-        EXPECT_FALSE(Button(d, "1")->isEnabled());
-        EXPECT_FALSE(d.findChild<QWidget*>("1078")->isEnabled());
+        EXPECT_FALSE(Box(d, "powerOff")->isEnabled());
+        EXPECT_FALSE(Button(d, "done")->isEnabled());
+        EXPECT_FALSE(d.findChild<QWidget*>("minutesSpin")->isEnabled());
         // Return on a locked dialog does not close it.
         QTest::keyClick(&d, Qt::Key_Return);
         EXPECT_TRUE(d.isVisible());
-        Tick(Box(d, "1047"));
-        EXPECT_FALSE(Box(d, "1047")->isChecked());
+        Tick(Box(d, "sleepTimerOn"));
+        EXPECT_FALSE(Box(d, "sleepTimerOn")->isChecked());
         EXPECT_TRUE(Minutes(d)->isEnabled());
-        EXPECT_TRUE(Box(d, "1027")->isEnabled());
-        QTest::mouseClick(Button(d, "1"), Qt::LeftButton);
+        EXPECT_TRUE(Box(d, "powerOff")->isEnabled());
+        QTest::mouseClick(Button(d, "done"), Qt::LeftButton);
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(settings.sleepElapsed, -1);
@@ -110,12 +110,12 @@ TEST_F(SleepTimerTest, NoTimeIsRefusedWithTheFocusOnTheMinutes) {
         SCOPED_TRACE(typed);
         bool ok = Show([typed](QDialog& d) {
             Type(d, typed);
-            Tick(Box(d, "1047"));
-            Button(d, "2")->setFocus();
-            QTest::mouseClick(Button(d, "1"), Qt::LeftButton);
+            Tick(Box(d, "sleepTimerOn"));
+            Button(d, "cancel")->setFocus();
+            QTest::mouseClick(Button(d, "done"), Qt::LeftButton);
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(d.focusWidget(), Minutes(d));
-            QTest::mouseClick(Button(d, "2"), Qt::LeftButton);
+            QTest::mouseClick(Button(d, "cancel"), Qt::LeftButton);
         });
         EXPECT_FALSE(ok);
         EXPECT_EQ(settings.sleepMinutes, 30);
@@ -137,9 +137,9 @@ TEST_F(SleepTimerTest, SpinStaysWithinOneTo999) {
     dialog.show();
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.from) + " " + row.button);
-        dialog.findChild<QLineEdit*>("1076")->setText(row.from);
-        QTest::mouseClick(dialog.findChild<QWidget*>("1078")->findChild<QToolButton*>(row.button), Qt::LeftButton);
-        EXPECT_EQ(dialog.findChild<QLineEdit*>("1076")->text(), row.expected);
+        dialog.findChild<QLineEdit*>("minutes")->setText(row.from);
+        QTest::mouseClick(dialog.findChild<QWidget*>("minutesSpin")->findChild<QToolButton*>(row.button), Qt::LeftButton);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("minutes")->text(), row.expected);
     }
 }
 
@@ -153,8 +153,8 @@ TEST_F(SleepTimerWindowTest, CommandStartsAndStopsTheWindowsTimer) {
         SCOPED_TRACE(start);
         DialogDriver driver("155", [this](QDialog& d) {
             EXPECT_EQ(d.parentWidget(), window.get());
-            Tick(d.findChild<QCheckBox*>("1047"));
-            QTest::mouseClick(d.findChild<QPushButton*>("1"), Qt::LeftButton);
+            Tick(d.findChild<QCheckBox*>("sleepTimerOn"));
+            QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
         window->OnCommand(IDM_SLEEP_TIMER);
         EXPECT_EQ(settings->sleepElapsed, start ? 0 : -1);

@@ -179,7 +179,7 @@ TEST_F(DesktopWindow, DialogsCoverTheWindowAtItsDpiAndOneOpenedFromAnotherStands
     window->openLyricsSearch = [this](int index) { OpenLyricsSearch(*window, index); };
     QDialog* search = nullptr;
     OnModalDialog(*window, IDM_MODIFY_PLAYLIST, [&](QDialog& playlist) {
-        playlist.findChild<QListWidget*>("1002")->setCurrentRow(0);
+        playlist.findChild<QListWidget*>("entries")->setCurrentRow(0);
         window->playlistDialog->OnCommand(IDM_DOWNLOAD_LYRICS);
         QCoreApplication::processEvents();
         search = window->findChild<QDialog*>("168");

@@ -152,7 +152,7 @@ TEST_F(LyricsEditing, EveryLineOfTheFileStaysThroughStampsAndText) {
         focused = focus ? focus->objectName() : QString();
         if (auto* edit = text->findChild<QPlainTextEdit*>(QStringLiteral("lyricsText"))) edit->moveCursor(QTextCursor::End);
         if (focus) QTest::keyClicks(focus, QStringLiteral("g h"));
-        if (text->isVisible()) text->findChild<QPushButton*>(ControlId(1))->click();
+        if (text->isVisible()) text->findChild<QPushButton*>(QStringLiteral("done"))->click();
     });
     dialog->findChild<QPushButton*>(QStringLiteral("text"))->click();
     EXPECT_EQ(focused, QStringLiteral("lyricsText"));

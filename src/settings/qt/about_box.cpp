@@ -43,7 +43,7 @@ AboutBox::AboutBox(PlayerEngine& engine, QWidget* owner)
     row->addStretch();
     Body()->addLayout(row);
     buffers_ = new QLabel(BufferInfoText(engine_), this);
-    buffers_->setObjectName(ControlId(1079));
+    buffers_->setObjectName(QStringLiteral("buffers"));
     buffers_->setTextFormat(Qt::PlainText);
     Body()->addWidget(buffers_);
     Body()->addStretch();

@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 110 "About": the version line (static 1029), the program's icon and the buffer text
-// (static 1079), rebuilt every 500 ms from the engine while the box is open.
+// Dialog 110 "About": the version line (static "title"), the program's icon and the buffer text
+// (static "buffers"), rebuilt every 500 ms from the engine while the box is open.
 #include <QString>
 
 #include "settings/qt/dialog_conventions.h"

@@ -49,9 +49,9 @@ bool DesktopDialogs() { return g_desktopDialogs; }
 
 int DialogPixels(int n) { return ScaleY(n); }
 
-QPushButton* AddButton(QWidget& parent, int id, const QString& text) {
+QPushButton* AddButton(QWidget& parent, const QString& name, const QString& text) {
     auto* button = new QPushButton(text, &parent);
-    button->setObjectName(ControlId(id));
+    button->setObjectName(name);
     if (!g_desktopDialogs) button->setFixedHeight(DialogPixels(kTitleHeight - 4));
     button->setAutoDefault(false);
     return button;
@@ -134,7 +134,7 @@ QHBoxLayout* AddTitleRow(QWidget& parent, QVBoxLayout& layout, const QString& ti
     auto* row = new QHBoxLayout();
     row->setContentsMargins(ScaleX(kMargin), 0, ScaleX(2), 0);
     auto* label = new QLabel(title, &parent);
-    label->setObjectName(ControlId(1029));
+    label->setObjectName(QStringLiteral("title"));
     label->setFixedHeight(DialogPixels(kTitleHeight));
     QFont bold = label->font();
     bold.setBold(true);
@@ -166,14 +166,15 @@ long EditNumber(const QLineEdit& edit) {
     return std::wcstol(text.c_str(), nullptr, 10);
 }
 
-QLineEdit* AddNumberEdit(QWidget& parent, QHBoxLayout& row, int editId, int spinId, int maxLength, SpinRule rule) {
+QLineEdit* AddNumberEdit(QWidget& parent, QHBoxLayout& row, const QString& editName, const QString& spinName,
+                         int maxLength, SpinRule rule) {
     auto* edit = new QLineEdit(&parent);
-    edit->setObjectName(ControlId(editId));
+    edit->setObjectName(editName);
     edit->setMaxLength(maxLength);
     edit->setFixedWidth(QFontMetrics(edit->font()).horizontalAdvance(QLatin1Char('0')) * (maxLength + 1) + ScaleX(10));
     row.addWidget(edit);
     auto* spin = new QWidget(&parent);
-    spin->setObjectName(ControlId(spinId));
+    spin->setObjectName(spinName);
     auto* spinLayout = new QVBoxLayout(spin);
     spinLayout->setContentsMargins(0, 0, 0, 0);
     spinLayout->setSpacing(0);
@@ -204,7 +205,7 @@ DeviceDialog::DeviceDialog(int dialogId, const QString& title, Buttons buttons, 
     layout->setContentsMargins(0, 0, 0, ScaleY(kMargin));
     layout->setSpacing(0);
     QHBoxLayout* row = AddTitleRow(*this, *layout, title);
-    title_ = findChild<QLabel*>(ControlId(1029));
+    title_ = findChild<QLabel*>(QStringLiteral("title"));
     body_ = new QVBoxLayout();
     body_->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), 0);
     body_->setSpacing(ScaleY(4));
@@ -221,11 +222,11 @@ DeviceDialog::DeviceDialog(int dialogId, const QString& title, Buttons buttons, 
         layout->addLayout(body_, 1);
     }
     if (buttons == kDoneAndCancel) {
-        QPushButton* cancel = AddButton(*this, 2, QStringLiteral("Cancel"));
+        QPushButton* cancel = AddButton(*this, QStringLiteral("cancel"), QStringLiteral("Cancel"));
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         row->addWidget(cancel);
     }
-    done_ = AddButton(*this, 1, g_desktopDialogs ? QStringLiteral("OK") : QStringLiteral("Done"));
+    done_ = AddButton(*this, QStringLiteral("done"), g_desktopDialogs ? QStringLiteral("OK") : QStringLiteral("Done"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(done_);
@@ -245,7 +246,7 @@ PropertyPage::PropertyPage(int dialogId, const QString& title) : tabTitle_(title
     layout->setContentsMargins(0, 0, 0, ScaleY(2));
     layout->setSpacing(0);
     AddTitleRow(*this, *layout, title);
-    if (g_desktopDialogs) findChild<QLabel*>(ControlId(1029))->hide();
+    if (g_desktopDialogs) findChild<QLabel*>(QStringLiteral("title"))->hide();
     body_ = new QVBoxLayout();
     body_->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), 0);
     body_->setSpacing(ScaleY(4));
@@ -267,7 +268,7 @@ PropertySheet::PropertySheet(int dialogId, QWidget* owner) : QDialog(owner), own
     layout->addWidget(tabs_);
     // One Done for every page, in the corner of the page's title line; on a desktop, Close
     // under the pages (the sheet's pages take effect as they change: nothing to cancel).
-    done_ = AddButton(*this, 1, g_desktopDialogs ? QStringLiteral("Close") : QStringLiteral("Done"));
+    done_ = AddButton(*this, QStringLiteral("done"), g_desktopDialogs ? QStringLiteral("Close") : QStringLiteral("Done"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &PropertySheet::accept);
     if (g_desktopDialogs) {

@@ -1,8 +1,10 @@
 #pragma once
 // What every dialog and option page of the player shares: full-screen on the device screen, a
-// title static (object name "1029") in the highlight colour at the top with a separator line
-// under it on a 240 x 320 screen only, a Done button ("1") and, where the dialog has one, Cancel
-// ("2"). Controls are found by their ids: every control's object name is its id.
+// title static (object name "title") in the highlight colour at the top with a separator line
+// under it on a 240 x 320 screen only, a Done button ("done") and, where the dialog has one,
+// Cancel ("cancel"). A control with one purpose has an object name that says what it is; the
+// controls made from the rows of a table (effects, bands, option rows) carry their row's control
+// id as their name (ControlId), which the table keeps.
 //
 // PropertySheet/PropertyPage: a modal sheet with its tabs along the bottom edge and one Done
 // button for all pages. A page is initialised the first time it is shown; Done applies the
@@ -23,7 +25,7 @@ class QVBoxLayout;
 
 namespace vl {
 
-// The object name of a control id.
+// The object name of a control made from a table's row: its control id.
 QString ControlId(int id);
 
 // The desktop layout's dialogs: sized to their contents, transient for the window (never laid
@@ -36,8 +38,8 @@ QFont DialogFont();
 // A length of n base pixels on the device screen (vertical resolution).
 int DialogPixels(int n);
 
-// A push button named by its control id, as high as the title row's buttons.
-QPushButton* AddButton(QWidget& parent, int id, const QString& text);
+// A push button with the object name `name`, as high as the title row's buttons.
+QPushButton* AddButton(QWidget& parent, const QString& name, const QString& text);
 
 // Sizes a dialog to the device screen and places it over its owner's window; on a desktop
 // (the profile follows the window) it takes the owner window's place and size, resizable. With
@@ -55,7 +57,7 @@ QWidget* TopDialogOver(QWidget* window);
 // opened from does not block it; when that dialog ends, this one goes back to window.
 void OpenOverTopDialog(QDialog& dialog, QWidget* window);
 
-// Adds the title row (static 1029, then whatever the caller adds to the returned row) and, on a
+// Adds the title row (static "title", then whatever the caller adds to the returned row) and, on a
 // 240 x 320 screen, the separator line under it, to the top of layout.
 QHBoxLayout* AddTitleRow(QWidget& parent, QVBoxLayout& layout, const QString& title);
 
@@ -65,16 +67,17 @@ struct SpinRule {
     int step, min, max;
     long Step(long value, int direction) const;
 };
-// Adds to row: the edit (object name editId, at most maxLength characters) and its spin
-// (object name spinId, with the buttons "up" and "down").
-QLineEdit* AddNumberEdit(QWidget& parent, QHBoxLayout& row, int editId, int spinId, int maxLength, SpinRule rule);
+// Adds to row: the edit (object name editName, at most maxLength characters) and its spin
+// (object name spinName, with the buttons "up" and "down").
+QLineEdit* AddNumberEdit(QWidget& parent, QHBoxLayout& row, const QString& editName, const QString& spinName,
+                         int maxLength, SpinRule rule);
 // The base-10 value at the start of an edit's text (0 for text that is not a number).
 long EditNumber(const QLineEdit& edit);
 
-// A full-screen dialog: title row with Cancel ("2", optional) and Done ("1") at the right (a
-// desktop dialog: a bottom row with Cancel and OK, the same objects). Done calls accept(),
-// Cancel and Escape reject(); derived dialogs override accept() to check their input before
-// closing.
+// A full-screen dialog: title row with Cancel ("cancel", optional) and Done ("done") at the
+// right (a desktop dialog: a bottom row with Cancel and OK, the same objects). Done calls
+// accept(), Cancel and Escape reject(); derived dialogs override accept() to check their input
+// before closing.
 class DeviceDialog : public QDialog {
     Q_OBJECT
 public:

@@ -84,10 +84,10 @@ public:
 
         auto* bottom = new QHBoxLayout();
         subfolders_ = new QCheckBox(QStringLiteral("Include sub-folders"), this);
-        subfolders_->setObjectName(QStringLiteral("1018"));
+        subfolders_->setObjectName(QStringLiteral("subfolders"));
         bottom->addWidget(subfolders_);
         bottom->addStretch();
-        QPushButton* selectAll = AddButton(*this, 3, QStringLiteral("Select All"));
+        QPushButton* selectAll = AddButton(*this, QStringLiteral("selectAll"), QStringLiteral("Select All"));
         bottom->addWidget(selectAll);
         selectAll->setVisible(request_.multiSelect);
         layout->addLayout(bottom);

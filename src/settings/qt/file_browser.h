@@ -3,8 +3,8 @@
 // "My device" = "/") above the matching files of the chosen folder, each with a check box; the
 // ticked files are the result. The folder listed last is remembered for the rest of the run;
 // the first browser of a run starts in the user's music folder (XDG), else the home folder.
-// Object names: tree "FolderTree", list "FileList", "Include sub-folders" 1018, "Select All" 3,
-// Done 1, Cancel 2.
+// Object names: tree "FolderTree", list "FileList", "Include sub-folders" "subfolders", "Select
+// All" "selectAll", Done "done", Cancel "cancel".
 #include <string>
 #include <vector>
 

@@ -15,7 +15,7 @@ OpenUrlDialog::OpenUrlDialog(QWidget* owner)
                    owner) {
     Body()->addWidget(new QLabel(DesktopDialogs() ? QStringLiteral("Address of a stream:") : QStringLiteral("URL :"), this));
     combo_ = new QComboBox(this);
-    combo_->setObjectName(ControlId(1012));
+    combo_->setObjectName(QStringLiteral("address"));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->lineEdit()->setMaxLength(kUrlMaxLength + 1);

@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 119 "Open URL": combo box 1012 with the last five addresses (newest first), Done ("1")
-// and Cancel ("2"). A listed entry is taken as it is and leaves the history alone; typed text
+// Dialog 119 "Open URL": combo box ("address") with the last five addresses (newest first),
+// Done ("done") and Cancel ("cancel"). A listed entry is taken as it is and leaves the history alone; typed text
 // gets "http://" in front when it has no scheme of its own and goes to the top of the history.
 // Empty text keeps the dialog open. In the desktop layout it is "Open Location", a one-line
 // dialog whose field offers the history as a completion list while one types.

@@ -31,7 +31,7 @@ QLineEdit* AddNumberRow(PropertyPage& page, const char* label, int editId, int s
                         const char* unit) {
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel(QString::fromUtf8(label), &page));
-    QLineEdit* edit = AddNumberEdit(page, *row, editId, spinId, maxLength, rule);
+    QLineEdit* edit = AddNumberEdit(page, *row, ControlId(editId), ControlId(spinId), maxLength, rule);
     row->addWidget(new QLabel(QString::fromUtf8(unit), &page));
     row->addStretch();
     page.Body()->addLayout(row);

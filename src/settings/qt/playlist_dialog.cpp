@@ -171,7 +171,7 @@ void PlaylistDialog::ShowPlaylistDialog() {
     icons[1] = QIcon(ResourceCellPixmap(132, 16, 0, iconSize, ratio));
 
     list = new PlaylistList(*this, &window);
-    list->setObjectName(QStringLiteral("1002"));
+    list->setObjectName(QStringLiteral("entries"));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);

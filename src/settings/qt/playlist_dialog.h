@@ -4,7 +4,7 @@
 // saves entries through the window's playlist operations. The window creates the object on
 // first use and keeps it for its whole life; the dialog itself exists only while it runs
 // (modal), so Refresh and MarkCurrent do nothing outside it.
-// Object names: list 1002, Done 1, Cancel 2, command bar buttons 1005 (add), 1004 (up),
+// Object names: list "entries", Done "done", Cancel "cancel", command bar buttons (command ids) 1005 (add), 1004 (up),
 // 1006 (down), 1007 (delete), 40044 (save), 32807 (multi-select), "Sort" (sort menu).
 #include <QIcon>
 #include <QPoint>

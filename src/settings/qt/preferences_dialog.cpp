@@ -29,8 +29,8 @@ PreferencesDialog::PreferencesDialog(QWidget* owner) : QDialog(owner), owner_(ow
     row->addWidget(stack_, 1);
     column->addLayout(row, 1);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
-    buttons_->button(QDialogButtonBox::Ok)->setObjectName(ControlId(1));
-    buttons_->button(QDialogButtonBox::Cancel)->setObjectName(ControlId(2));
+    buttons_->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("done"));
+    buttons_->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     buttons_->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("apply"));
     column->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &PreferencesDialog::accept);

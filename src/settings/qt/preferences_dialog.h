@@ -1,6 +1,6 @@
 #pragma once
 // The desktop layout's Preferences: one dialog with the option pages listed at its side (object
-// name "pageList"), the chosen page beside the list, and OK ("1"), Cancel ("2") and Apply
+// name "pageList"), the chosen page beside the list, and OK ("done"), Cancel ("cancel") and Apply
 // ("apply") under them. They are the same pages as the device's sheet. A page is filled the
 // first time it is shown; Apply and OK write every filled page back. Cancel takes back what
 // Apply wrote since the dialog opened: each page has a twin, filled when the dialog opened and

@@ -19,8 +19,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kNameEdit = 1022;
-
 // The boxes of "Save Presets": the equalizer's, then each effect's in the table's order.
 constexpr int kEqualizerBox = 1043;
 
@@ -121,7 +119,7 @@ SavePresetsDialog::SavePresetsDialog(EffectsSheetContext& context, QWidget* owne
     : DeviceDialog(142, QStringLiteral("Save Presets"), kDoneAndCancel, owner), context_(context) {
     Body()->addWidget(new QLabel(QStringLiteral("Name :"), this));
     name_ = new QLineEdit(this);
-    name_->setObjectName(ControlId(kNameEdit));
+    name_->setObjectName(QStringLiteral("presetName"));
     std::wstring folder;
     EnsurePresetFolder(folder);
     name_->setMaxLength(std::max(0, PresetNameLimit(folder)));

@@ -31,20 +31,21 @@ SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     : DeviceDialog(155, QStringLiteral("Sleep timer"), kDoneAndCancel, owner), settings_(settings) {
     QVBoxLayout* layout = Body();
     sleepTimer_ = new WrappingCheckBox(QStringLiteral("Sleep timer"), this);
-    sleepTimer_->setObjectName(ControlId(1047));
+    sleepTimer_->setObjectName(QStringLiteral("sleepTimerOn"));
     layout->addWidget(sleepTimer_);
 
     auto* row = new QHBoxLayout();
-    minutes_ = AddNumberEdit(*this, *row, 1076, 1078, 3, SpinRule{1, kMinutesMin, kMinutesMax});
+    minutes_ = AddNumberEdit(*this, *row, QStringLiteral("minutes"), QStringLiteral("minutesSpin"), 3,
+                             SpinRule{1, kMinutesMin, kMinutesMax});
     minutes_->setText(QString::number(settings_.sleepMinutes));
-    spin_ = findChild<QWidget*>(ControlId(1078));
+    spin_ = findChild<QWidget*>(QStringLiteral("minutesSpin"));
     row->addWidget(new QLabel(QStringLiteral("minutes"), this));
     row->addStretch();
     layout->addLayout(row);
 
     // What the switch-off does on this computer: the lyrics window suspends it.
     powerOff_ = new WrappingCheckBox(QStringLiteral("Power off (suspend the computer)"), this);
-    powerOff_->setObjectName(ControlId(1027));
+    powerOff_->setObjectName(QStringLiteral("powerOff"));
     powerOff_->setChecked(settings_.sleepPowerOff != 0);
     layout->addWidget(powerOff_);
     if (DesktopDialogs()) {

@@ -19,8 +19,9 @@ class PreferencesDialog;
 // suspends, kSleepQuits the program ends (a choice of the desktop layout).
 inline constexpr int32_t kSleepQuits = 2;
 
-// Dialog 155: minutes edit 1076 with spin 1078 (buttons "up" and "down"), "Sleep timer" box
-// 1047, "Power off (suspend the computer)" box 1027, Done (object name "1") and Cancel ("2").
+// Dialog 155: minutes edit ("minutes") with its spin ("minutesSpin", buttons "up" and "down"),
+// "Sleep timer" box ("sleepTimerOn"), "Power off (suspend the computer)" box ("powerOff"), Done
+// ("done") and Cancel ("cancel").
 // A desktop dialog has, instead of the box, the choice "sleepEnd": stop playback, quit, suspend.
 class SleepTimerDialog : public DeviceDialog {
     Q_OBJECT
