@@ -1,11 +1,14 @@
 // Loads a generated 5 000-line lyric file and times Locate the way the display calls it:
-// incremental steps as playback advances, and full searches after seeks.
+// incremental steps as playback advances, and full searches after seeks. Then reads a 60-line
+// song of Chinese, Japanese and Korean lines in Latin letters: the first song (the converters
+// made ready) and the next.
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "lyrics/lyrics_model.h"
+#include "lyrics/romanizer.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -60,6 +63,22 @@ int main() {
     std::printf("locate full (random seeks): %d calls, %.3f ms total, %.1f ns per call\n", kCalls, full * 1e3,
                 full * 1e9 / kCalls);
     std::printf("repaints requested: %d\n", repaint);
+
+    const char* cjk[] = {"\xe6\x9c\x88\xe4\xba\xae\xe4\xbb\xa3\xe8\xa1\xa8\xe6\x88\x91\xe7\x9a\x84\xe5\xbf\x83",
+                         "\xe6\x9d\xb1\xe4\xba\xac\xe3\x81\xb8\xe8\xa1\x8c\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x97\xe3\x82\x87\xe3\x81\x86",
+                         "\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94 \xea\xb0\x90\xec\x82\xac\xed\x95\xa9\xeb\x8b\x88\xeb\x8b\xa4"};
+    std::string song;
+    for (int i = 0; i < 60; ++i) {
+        std::snprintf(stamp, sizeof stamp, "[%02d:%02d.00]", i * 3 / 60, i * 3 % 60);
+        song += stamp + std::string(cjk[i % 3]) + " " + std::to_string(i) + "\n";
+    }
+    vl::LyricsModel cjkSong;
+    cjkSong.LoadBytes(song);
+    for (const char* which : {"first song", "next song"}) {
+        start = std::chrono::steady_clock::now();
+        const size_t read = vl::RomanizeLyrics(cjkSong).size();
+        std::printf("romanized %zu lines (%s): %.3f ms\n", read, which, Seconds(start) * 1e3);
+    }
     vl::DeleteFile(vl::WidePath(dir + "/bench.lrc"));
     return 0;
 }

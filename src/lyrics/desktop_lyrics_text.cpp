@@ -6,6 +6,13 @@ namespace vl {
 
 namespace {
 
+// The reading of a line, where the source has one.
+const std::wstring* ReadingOf(const DesktopLyricsSource& source, int lineIndex) {
+    if (!source.readings || lineIndex < 0 || static_cast<size_t>(lineIndex) >= source.readings->size()) return nullptr;
+    const std::wstring& reading = (*source.readings)[static_cast<size_t>(lineIndex)];
+    return reading.empty() ? nullptr : &reading;
+}
+
 double Share(double p, double from, double to) {
     if (!(to > from)) return p >= from ? 1.0 : 0.0;
     return std::clamp((p - from) / (to - from), 0.0, 1.0);
@@ -51,8 +58,10 @@ DesktopLyricsText ComposeDesktopLyrics(const DesktopLyricsSource& source, double
         out.byCharacters = !first.words.empty();
         if (source.twoLines) {
             const int after = model->NextTagAfter(model->GetTag(0).time);
-            out.belowIsSecond = first.secondText.has_value();
+            const std::wstring* reading = ReadingOf(source, model->GetTag(0).lineIndex);
+            out.belowIsSecond = first.secondText.has_value() || reading;
             if (first.secondText) out.below = *first.secondText;
+            else if (reading) out.below = *reading;
             else if (after >= 0) out.below = model->GetLine(model->GetTag(after).lineIndex).text;
         }
         return out;
@@ -70,6 +79,9 @@ DesktopLyricsText ComposeDesktopLyrics(const DesktopLyricsSource& source, double
     if (source.twoLines) {
         if (line.secondText) {
             out.below = *line.secondText;
+            out.belowIsSecond = true;
+        } else if (const std::wstring* reading = ReadingOf(source, tag.lineIndex)) {
+            out.below = *reading;
             out.belowIsSecond = true;
         } else if (next >= 0) {
             out.below = model->GetLine(model->GetTag(next).lineIndex).text;

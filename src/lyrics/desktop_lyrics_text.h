@@ -1,6 +1,6 @@
 #pragma once
 // What the desktop lyrics show at a play position: the current line, the text under it (the
-// line's second-language text, else the next line) and how much of the line is sung.
+// line's second-language text, else its reading in Latin letters, else the next line) and how much of the line is sung.
 //
 // The current line is the one whose tag is the last at or before the position: the comparison
 // Locate and the line timer make, so the floating line changes with the lyric panes. Before the
@@ -13,6 +13,7 @@
 //
 // Thread: whatever thread owns the model.
 #include <string>
+#include <vector>
 
 #include "lyrics/lyrics_model.h"
 
@@ -44,6 +45,8 @@ struct DesktopLyricsSource {
     std::wstring artist;
     double lengthSeconds = 0.0;  // 0 = unknown (a stream)
     bool twoLines = true;
+    // Readings in Latin letters by line index, shown below a line without a second text.
+    const std::vector<std::wstring>* readings = nullptr;
 };
 
 // The text and fill at position p (seconds).

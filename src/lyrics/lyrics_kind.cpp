@@ -59,6 +59,11 @@ void LyricsKinds::Forget(const std::wstring& musicPath) {
     known_.erase(musicPath);
 }
 
+void LyricsKinds::Set(const std::wstring& musicPath, LyricsKind kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    known_[musicPath] = kind;
+}
+
 void LyricsKinds::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

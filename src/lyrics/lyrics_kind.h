@@ -39,6 +39,8 @@ public:
     std::optional<LyricsKind> Of(const std::wstring& musicPath, const EntryTags& tags);
     // The song's lyrics changed (found, downloaded, saved): its kind is found again.
     void Forget(const std::wstring& musicPath);
+    // The song's kind is known otherwise (its lyrics are loaded): no worker looks.
+    void Set(const std::wstring& musicPath, LyricsKind kind);
 
 private:
     void Work();

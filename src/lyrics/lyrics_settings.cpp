@@ -27,6 +27,7 @@ const struct {
     {L"Layout", &LyricsSettings::layout, kDesktopLayout},
     {L"LyricsOffset", &LyricsSettings::lyricsOffsetMs, 0},
     {L"ClickLineToPlay", &LyricsSettings::clickLineToPlay, -1},
+    {L"ShowRomanization", &LyricsSettings::showRomanization, 0},
 };
 
 }  // namespace
@@ -140,6 +141,7 @@ bool LyricsSettings::SaveSettings(PlayerEngine* engine) {
     key.SetDword(L"Layout", layout);
     key.SetDword(L"LyricsOffset", lyricsOffsetMs);
     key.SetDword(L"ClickLineToPlay", clickLineToPlay);
+    key.SetDword(L"ShowRomanization", showRomanization);
     key.SetString(L"SearchURL", GetText(searchUrl));
     desktopLyrics.Save(key);
     saved = key.Close() && saved;

@@ -62,6 +62,9 @@ public:
     // "ClickLineToPlay": a click on a timed lyric line plays from it. -1: as the face has it
     // (on in the desktop layout, off in the handheld one).
     int32_t clickLineToPlay = -1;
+    // "ShowRomanization": lines in Chinese, Japanese or Korean script read in Latin letters,
+    // shown where a line has no second-language text.
+    int32_t showRomanization = 0;
     // Not kept: the window shows the desktop layout.
     bool desktopFace = false;
     bool ClickLineToPlay() const { return clickLineToPlay == -1 ? desktopFace : clickLineToPlay != 0; }

@@ -123,6 +123,20 @@ TEST_F(DesktopTableTest, TheLyricsColumnSaysWhatLyricsEachSongHas) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(3, PlaylistTableModel::kLyrics).data().toString() == "Synced"; }, 5000));
 }
 
+TEST_F(DesktopTableTest, TheLyricsColumnFollowsTheLyricsThePlayingSongGets) {
+    SetAudioBackend("null");
+    AddTones(1, 20.0);
+    QAbstractItemModel* model = window->table->model();
+    auto shown = [&] { return model->index(0, PlaylistTableModel::kLyrics).data().toString(); };
+    window->table->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == "None"; }, 5000)) << shown().toStdString();
+    // Lyrics saved while it plays, loaded by playing it again: no one tells the column.
+    ASSERT_TRUE(WriteFile(home + "/t0.lrc", "[00:00.00]<00:00.00>Now <00:01.00>sung\n"));
+    window->Stop();
+    ASSERT_TRUE(window->Play(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == "Words"; }, 5000)) << shown().toStdString();
+}
+
 TEST_F(DesktopTableTest, ColumnsAreKept) {
     QHeaderView* header = window->table->horizontalHeader();
     header->hideSection(PlaylistTableModel::kAlbum);

@@ -498,6 +498,15 @@ TEST_F(OptionSheetTest, LyricsPageHoldsTheOffsetOfAllSongsAndTheClickOnALine) {
         Done();
         EXPECT_EQ(desktop ? 0 : 1, settings.clickLineToPlay);
         EXPECT_EQ(!desktop, settings.ClickLineToPlay());
+
+        Open(settings);
+        page = Show(181);
+        auto* romanize = page->findChild<QCheckBox*>("ShowRomanization");
+        ASSERT_TRUE(romanize);
+        EXPECT_FALSE(romanize->isChecked());
+        Tick(romanize);
+        Done();
+        EXPECT_EQ(1, settings.showRomanization);
     }
 }
 

@@ -201,6 +201,26 @@ TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
     }
 }
 
+TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked) {
+    settings->showRomanization = 1;
+    Modes(3, 2);  // the comparison pane under the lyrics
+    PlaySong("[00:01.00]\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94\n[00:02.00]Hello`Hallo\n[00:03.00]Plain\n");
+    ASSERT_EQ(3u, window->readings.size());
+    EXPECT_EQ(L"saranghaeyo", window->readings[0]);
+    EXPECT_EQ(L"", window->readings[2]);
+    // The comparison pane shows the reading where a line has no second text.
+    window->SeekTo(1100);
+    window->UpdateTime();
+    window->comparisonPane->Render();
+    EXPECT_EQ(0, window->LyricsRowAt(1, 5)) << "the reading of the first line, at the top";
+    // Turned off: no readings.
+    settings->showRomanization = 0;
+    window->FollowRomanizationSetting();
+    EXPECT_TRUE(window->readings.empty());
+    window->comparisonPane->Render();
+    EXPECT_EQ(1, window->LyricsRowAt(1, 5)) << "the second text now comes first";
+}
+
 TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
     PlaySong();
     window->Pause();

@@ -50,6 +50,18 @@ TEST(DesktopLyricsText, TextAndFillOverMoments) {
     }
 }
 
+TEST(DesktopLyricsText, AReadingInLatinLettersComesUnderALineWithoutASecondText) {
+    LyricsModel m;
+    m.LoadBytes("[00:01.00]one`eins\n[00:02.00]two\n[00:03.00]three\n");
+    const std::vector<std::wstring> readings = {L"ONE", L"TWO", L""};
+    DesktopLyricsSource source{&m, L"", L"", 10.0, true, &readings};
+    EXPECT_EQ(L"eins", ComposeDesktopLyrics(source, 1.5).below) << "the second text first";
+    EXPECT_EQ(L"TWO", ComposeDesktopLyrics(source, 2.5).below);
+    EXPECT_TRUE(ComposeDesktopLyrics(source, 2.5).belowIsSecond);
+    EXPECT_EQ(L"", ComposeDesktopLyrics(source, 3.5).below) << "no reading, no next line";
+    EXPECT_EQ(L"eins", ComposeDesktopLyrics(source, 0.5).below) << "the first line, waiting";
+}
+
 TEST(DesktopLyricsText, LastLineOfAStreamIsWholeAtOnce) {
     LyricsModel m;
     m.LoadBytes("[00:01.00]only\n");

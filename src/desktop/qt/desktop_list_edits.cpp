@@ -19,10 +19,6 @@
 namespace vl {
 
 void DesktopWindow::StartPlaylist(const std::wstring& commandLine) {
-    // An entry whose file went away stays in the table, greyed; its turn passes to the next.
-    PlaylistOptions options = playlist.GetOptions();
-    options.skipMissing = true;
-    playlist.SetOptions(options);
     LyricsWindow::StartPlaylist(commandLine);
     // The list the program starts with is where Undo stops.
     playlist.KeepHistory(true);

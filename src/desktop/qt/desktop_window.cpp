@@ -521,9 +521,11 @@ void DesktopWindow::LoadSettings() {
     closeToTray = toTray != 0;
     // The sleep timer only stops playback unless the user chose more.
     if (sleepEnd == -1) settings->sleepPowerOff = 0;
-    // A folder brings its whole tree, in the order of the paths.
+    // A folder brings its whole tree, in the order of the paths. An entry whose file went away
+    // stays in the table, greyed; its turn passes to the next.
     PlaylistOptions options = GetPlaylist().GetOptions();
     options.wholeFolderTree = true;
+    options.skipMissing = true;
     GetPlaylist().SetOptions(options);
     // A desktop has room for more than one line: unless the user chose, the lines scroll.
     if (sentence == -1) GetLyricsSettings()->sentenceMode = 1;
@@ -574,6 +576,20 @@ void DesktopWindow::UpdateTime() {
     LyricsWindow::UpdateTime();
     RefreshTransport();
     AnnounceLyricLine();
+    FollowLoadedLyrics();
+}
+
+void DesktopWindow::FollowLoadedLyrics() {
+    const PlaylistEntry* entry = GetEntry(GetCurrentIndex());
+    if (!lyricsKinds || !entry || IsUrl(entry->path)) return;
+    // The playing song's lyrics were found, downloaded or saved since its row was looked at:
+    // its row says what the song shows.
+    const LyricsKind now = KindOfLyrics(lyrics);
+    const std::optional<LyricsKind> shown = lyricsKinds->Of(entry->path, entry->tags);
+    if (shown && *shown != now) {
+        lyricsKinds->Set(entry->path, now);
+        tableModel->LyricsFound();
+    }
 }
 
 void DesktopWindow::AnnounceLyricLine() {

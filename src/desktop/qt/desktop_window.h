@@ -201,6 +201,8 @@ private:
     std::wstring coverSong;
     // The lyric pane's accessible description is the line being sung.
     void AnnounceLyricLine();
+    // The lyrics column follows the lyrics the playing song has now.
+    void FollowLoadedLyrics();
     // Looks up the playing song's cover when the song changed, for the bar and the view.
     void ShowCover();
     bool artShown = false;

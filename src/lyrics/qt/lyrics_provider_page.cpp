@@ -112,6 +112,9 @@ LyricsProviderPage::LyricsProviderPage(LyricsSettings* settings)
     clickToPlay_ = new WrappingCheckBox(QStringLiteral("Click a line to play from it"), this);
     clickToPlay_->setObjectName(QStringLiteral("ClickLineToPlay"));
     Body()->addWidget(clickToPlay_);
+    romanize_ = new WrappingCheckBox(QStringLiteral("Show Chinese, Japanese and Korean lines in Latin letters"), this);
+    romanize_->setObjectName(QStringLiteral("ShowRomanization"));
+    Body()->addWidget(romanize_);
 }
 
 void LyricsProviderPage::OnInitDialog() {
@@ -123,6 +126,7 @@ void LyricsProviderPage::OnInitDialog() {
     if (!settings_) return;
     offset_->setValue(settings_->lyricsOffsetMs / 1000.0);
     clickToPlay_->setChecked(settings_->ClickLineToPlay());
+    romanize_->setChecked(settings_->showRomanization != 0);
 }
 
 void LyricsProviderPage::OnApply() {
@@ -138,6 +142,7 @@ void LyricsProviderPage::OnApply() {
     settings_->lyricsOffsetMs = ClampLyricsOffset(static_cast<int32_t>(std::lround(offset_->value() * 1000.0)));
     // Left to the face until the user makes it differ from what the face has.
     if (clickToPlay_->isChecked() != settings_->ClickLineToPlay()) settings_->clickLineToPlay = clickToPlay_->isChecked() ? 1 : 0;
+    settings_->showRomanization = romanize_->isChecked() ? 1 : 0;
 }
 
 void LyricsProviderPage::AddRow(const LyricsProviderEntry& provider) {

@@ -5,7 +5,8 @@
 // file, the song's tags or both). Done writes "AutoLyrics", "LyricsProviders", "LyricsFolder"
 // and "LyricsSaveTo" at once. With the window's settings it also holds the offset of all
 // songs (spin box "LyricsOffset", seconds) and "click a line to play from it" (box
-// "ClickLineToPlay"), which go into those settings.
+// "ClickLineToPlay") and the reading of Chinese, Japanese and Korean lines in Latin letters (box
+// "ShowRomanization"), which go into those settings.
 #include <vector>
 
 #include "lyrics/lyrics_providers.h"
@@ -50,6 +51,7 @@ private:
     LyricsSettings* settings_;
     QDoubleSpinBox* offset_ = nullptr;
     QCheckBox* clickToPlay_ = nullptr;
+    QCheckBox* romanize_ = nullptr;
 };
 
 }  // namespace vl

@@ -707,6 +707,7 @@ void LyricsWindow::ApplyOptions() {
         UpdateTime();
         ShowNotice(LyricsOffsetText(), 3000);
     }
+    FollowRomanizationSetting();
     ApplyShowMode();
     if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
 }

@@ -217,6 +217,11 @@ public:
     // A key on a focused pane: Up and Down mark the line before or after, Enter plays the
     // marked line (else the current one again), Escape glides back. True when taken.
     bool LyricsPaneKey(int key);
+    // The readings in Latin letters of the lines (by line index), made once per song when
+    // "ShowRomanization" is on; the comparison pane and the desktop lyrics show them where a
+    // line has no second text.
+    std::vector<std::wstring> readings;
+    void FollowRomanizationSetting();
     // The panes take the focus (for their keys) only where a click plays a line.
     void FollowClickSetting();
     // The row the panes follow: the current tag; on a desktop start, before the first line,

@@ -156,7 +156,9 @@ QString LyricsWindow::RowText(int pane, int row) const {
     if (row < 0 || row >= RowCount()) return QString();
     const LyricLine& line = lyrics.GetLine(lyrics.IsUnsynced() ? row : lyrics.GetTag(row).lineIndex);
     if (pane == 0) return QString::fromStdWString(line.text);
-    return line.secondText ? QString::fromStdWString(*line.secondText) : QString();
+    if (line.secondText) return QString::fromStdWString(*line.secondText);
+    const size_t index = static_cast<size_t>(lyrics.IsUnsynced() ? row : lyrics.GetTag(row).lineIndex);
+    return index < readings.size() ? QString::fromStdWString(readings[index]) : QString();
 }
 
 int LyricsWindow::FollowedRow() const {

@@ -95,6 +95,9 @@ void LyricsWindow::CmdWriteLyricsIntoSong() {
 }
 
 void LyricsWindow::OnLyricsEdited() {
+    // The lines may be others now: read again.
+    readings.clear();
+    FollowRomanizationSetting();
     ForgetLyricsPosition();
     UpdateTime();
 }

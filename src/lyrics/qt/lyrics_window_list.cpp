@@ -233,6 +233,8 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
     freeScroll = returning = returnPending = false;
     markedRow = -1;
+    readings.clear();
+    FollowRomanizationSetting();
     scrollBackTimer.stop();
     returnTimer.stop();
     ForgetLyricsPosition();

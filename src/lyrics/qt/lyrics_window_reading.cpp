@@ -7,6 +7,7 @@
 #include "engine/player_engine.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "lyrics/qt/lyrics_window.h"
+#include "lyrics/romanizer.h"
 
 namespace vl {
 
@@ -20,6 +21,14 @@ constexpr int kGlideBackMs = 300;
 bool LyricsWindow::ClickLineToPlay() const {
     const LyricsSettings* s = GetLyricsSettings();
     return s && s->ClickLineToPlay();
+}
+
+void LyricsWindow::FollowRomanizationSetting() {
+    const bool on = GetLyricsSettings()->showRomanization != 0 && lyrics.IsLoaded();
+    if (on == !readings.empty() || (on && lyrics.GetLineCount() == 0)) return;
+    readings = on ? RomanizeLyrics(lyrics) : std::vector<std::wstring>();
+    InvalidatePanes();
+    RefreshDesktopLyrics();
 }
 
 void LyricsWindow::FollowClickSetting() {
