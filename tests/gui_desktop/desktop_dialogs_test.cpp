@@ -78,7 +78,10 @@ TEST_F(DesktopDialogsTest, OpenFolderBringsItsSubFoldersInTheOrderOfTheirPaths) 
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         ASSERT_NE(nullptr, files);
         EXPECT_EQ(window.get(), files->parentWidget());
-        files->setDirectory(music);
+        // The folder's whole path typed into the name field, as a user may.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nullptr, name);
+        name->setText(music);
         dialog.accept();  // the file dialog's own accept, through its base
     }));
     // A folder's own files first, then its sub-folders by name, whatever case they are in.

@@ -9,6 +9,7 @@
 #include "lyrics_fixture.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "settings/qt/settings_dialogs_qt.h"
 #include "settings/registry_keys.h"
 
 namespace vl::test {
@@ -148,12 +149,14 @@ TEST_F(PowerTest, TheScreenSaverIsHeldOnlyWhilePlayingWithTheBacklightOption) {
 }
 
 TEST_F(PowerTest, TheSleepTimerSuspendsOnlyWithPowerOffAndSavesEitherWay) {
-    for (bool powerOff : {false, true}) {
-        SCOPED_TRACE(powerOff ? "power off" : "stop only");
+    // kSleepQuits is the desktop layout's "quit": this layout cannot quit, and must not suspend.
+    for (int32_t end : {0, 1, kSleepQuits}) {
+        SCOPED_TRACE(end);
+        const bool powerOff = end == 1;
         PlayTone();
         desktop.calls.clear();
         settings->showMode = powerOff ? 3 : 4;
-        settings->sleepPowerOff = powerOff;
+        settings->sleepPowerOff = end;
         settings->sleepMinutes = 1;
         settings->sleepElapsed = 60001;
         settings->sleepLastTick = static_cast<int32_t>(GetTickCount());

@@ -31,6 +31,7 @@
 #include "platform/qt/image_list.h"
 #include "platform/qt/wait_cursor.h"
 #include "platform/screen_profile.h"
+#include "settings/qt/settings_dialogs_qt.h"
 #include "ui/commands.h"
 #include "ui/qt/player_app.h"
 #include "ui/qt/skin_info.h"
@@ -824,6 +825,9 @@ void LyricsWindow::SaveSession() {
 
 void LyricsWindow::PowerOff() {
     SaveSession();
+    // "Quit" is the desktop layout's choice; this layout has no quit to give, so it only stops
+    // rather than suspending a computer the user never asked to suspend.
+    if (settings->sleepPowerOff == kSleepQuits) return;
     power->SwitchOff();
 }
 

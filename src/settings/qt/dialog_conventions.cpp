@@ -266,18 +266,15 @@ PropertySheet::PropertySheet(int dialogId, QWidget* owner) : QDialog(owner), own
     tabs_->setDocumentMode(!g_desktopDialogs);
     tabs_->tabBar()->setExpanding(false);
     layout->addWidget(tabs_);
-    // One Done for every page, in the corner of the page's title line; on a desktop, OK and
-    // Cancel under the pages.
-    done_ = AddButton(*this, QStringLiteral("done"), g_desktopDialogs ? QStringLiteral("OK") : QStringLiteral("Done"));
+    // One Done for every page, in the corner of the page's title line; on a desktop, Close
+    // under the pages (the sheet's pages take effect as they change: nothing to cancel).
+    done_ = AddButton(*this, QStringLiteral("done"), g_desktopDialogs ? QStringLiteral("Close") : QStringLiteral("Done"));
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &PropertySheet::accept);
     if (g_desktopDialogs) {
         layout->setContentsMargins(ScaleX(kMargin), ScaleY(kMargin), ScaleX(kMargin), ScaleY(kMargin));
         auto* row = new QHBoxLayout();
         row->addStretch();
-        QPushButton* cancel = AddButton(*this, QStringLiteral("cancel"), QStringLiteral("Cancel"));
-        connect(cancel, &QPushButton::clicked, this, &PropertySheet::reject);
-        row->addWidget(cancel);
         row->addWidget(done_);
         layout->addLayout(row);
     }

@@ -9,8 +9,9 @@
 // PropertySheet/PropertyPage: a modal sheet with its tabs along the bottom edge and one Done
 // button for all pages. A page is initialised the first time it is shown; Done applies the
 // pages that were initialised, in order, and nothing else; closing the sheet any other way
-// (Escape, the window manager) applies nothing. A desktop sheet has its tabs at the top and
-// OK and Cancel at the bottom; its pages show no title line (the tab names them).
+// (Escape, the window manager) applies nothing. A desktop sheet (the effects, which take effect
+// as they change) has its tabs at the top and Close at the bottom; its pages show no title line
+// (the tab names them).
 #include <QDialog>
 #include <QString>
 #include <QWidget>

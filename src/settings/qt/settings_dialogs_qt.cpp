@@ -46,7 +46,7 @@ SleepTimerDialog::SleepTimerDialog(PlayerSettings& settings, QWidget* owner)
     // What the switch-off does on this computer: the lyrics window suspends it.
     powerOff_ = new WrappingCheckBox(QStringLiteral("Power off (suspend the computer)"), this);
     powerOff_->setObjectName(QStringLiteral("powerOff"));
-    powerOff_->setChecked(settings_.sleepPowerOff != 0);
+    powerOff_->setChecked(settings_.sleepPowerOff == 1);
     layout->addWidget(powerOff_);
     if (DesktopDialogs()) {
         powerOff_->hide();
