@@ -142,8 +142,13 @@ bool LyricsBatch::Process(size_t index, LyricsLookup& lookup) {
     if (entry.tags.title.empty() && !entry.title.empty() && entry.title != FileNameStem(entry.path))
         track.title = entry.title;
     if (track.seconds <= 0) {
-        std::lock_guard<std::mutex> hold(measureLock_);
-        track.seconds = options_.measure ? options_.measure(entry.path) : ReadTrackSeconds(entry.path);
+        if (options_.measure) {
+            // The caller's measure is called by one worker at a time.
+            std::lock_guard<std::mutex> hold(measureLock_);
+            track.seconds = options_.measure(entry.path);
+        } else {
+            track.seconds = ReadTrackSeconds(entry.path);  // each worker reads its own file: no lock
+        }
     }
     out.track = track;
     {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "lyrics/lyrics_kind.h"
+#include "platform/files.h"
 #include "platform/qt/mime_paths.h"
 #include "ui/playlist.h"
 
@@ -55,10 +56,7 @@ QIcon LyricsIcon(LyricsKind kind) {
     return icon;
 }
 
-QString FileName(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L'/');
-    return QString::fromStdWString(slash == std::wstring::npos ? path : path.substr(slash + 1));
-}
+QString FileName(const std::wstring& path) { return QString::fromStdWString(BaseName(path)); }
 
 QString LengthText(int ms) {
     if (ms <= 0) return QString();
