@@ -35,6 +35,8 @@ const char kUsage[] =
     "  --fade               fade in after seeks\n"
     "  --suppress-zero      cut leading and trailing silence\n"
     "  --always-open        keep the audio device open between tracks\n"
+    "  --crossfade S        overlap the end of each track with the start of the next for S\n"
+    "                       seconds (1..12; never between the tracks of an album in order)\n"
     "  --titles             print stream titles (title TEXT) and the station once known\n"
     "  --timing             print the milliseconds from Play to the playing state (timing\n"
     "                       playing MS) and to the first audio buffer queued (timing buffer MS)\n"
@@ -199,7 +201,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             o.haveEffect[effect->kind] = true;
             o.effect[effect->kind] = count == 1 ? LevelParams(v[0]) : EffectParams{v[0], count == 3 ? v[1] : 0, v[count - 1]};
         } else if (a == "--audio" || a == "--seek" || a == "--stop-after" || a == "--eq" || a == "--buffer" ||
-                   a == "--prebuffer") {
+                   a == "--prebuffer" || a == "--crossfade") {
             const char* value = needValue(a.c_str());
             if (!value) return UsageError(a + " needs a value");
             if (a == "--audio") {
@@ -215,6 +217,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
                 if (a == "--seek") o.seekMs = v[0];
                 else if (a == "--stop-after") o.stopAfterMs = v[0];
                 else if (a == "--buffer") o.output.bufferLenMs = v[0];
+                else if (a == "--crossfade" && (v[0] < 1 || v[0] > 12)) return UsageError("--crossfade needs 1 to 12 seconds");
+                else if (a == "--crossfade") o.output.crossfadeSeconds = v[0];
                 else o.output.prebufferPercent = v[0];
             }
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {

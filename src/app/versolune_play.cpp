@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
+#include "ui/background_loudness.h"
 #include "ui/playlist.h"
 
 using namespace vl;
@@ -203,6 +204,7 @@ struct LiveControls {
     KeyAction ended = KeyAction::None;  // Next, Previous or Quit ended the run
     RepeatMode repeat = RepeatMode::kNone;
     bool shuffle = false;
+    int skipFadeMs = 0;  // a skip fades out (tracks crossfade)
 
     static std::string Clock(int ms) {
         int s = std::max(ms, 0) / 1000;
@@ -238,6 +240,9 @@ struct LiveControls {
         case KeyAction::Shuffle: shuffle = !shuffle; return false;
         case KeyAction::Next:
         case KeyAction::Previous:
+            ended = action;
+            engine.FadeOutAndStop(skipFadeMs);
+            return true;
         case KeyAction::Quit:
             ended = action;
             engine.Stop();
@@ -294,7 +299,7 @@ struct Heard {
         if (o.seekMs >= 0 || o.stopAfterMs >= 0) return;
         const int next = JoinedNext(playlist, repeat);
         if (next < 0 || Playlist::IsUrl(playlist.GetEntry(next)->path)) return;
-        if (engine.QueueNext(playlist.GetEntry(next)->path)) queuedIndex = next;
+        if (engine.QueueNext(playlist.GetEntry(next)->path, !AlbumGoesOn(playlist, index, next))) queuedIndex = next;
     }
 };
 
@@ -532,8 +537,11 @@ int main(int argc, char** argv) {
 
     LiveControls live;
     BackgroundLyrics background;
+    BackgroundLoudness loudness;
+    loudness.Attach(engine);
     live.repeat = o.repeat;
     live.shuffle = o.shuffle;
+    live.skipFadeMs = o.output.crossfadeSeconds > 0 ? PlayerEngine::kSkipFadeMs : 0;
     if (!o.quiet && !o.info) live.terminal.Start();
     live.stdoutIsTerminal = isatty(STDOUT_FILENO);
     int index = playlist.GetEntryCount() > 0 ? (o.shuffle ? playlist.GetNextIndex(false, false) : 0) : -1;
@@ -542,6 +550,7 @@ int main(int argc, char** argv) {
         playlist.SetCurrentIndex(index);
         playlist.MarkOpened(index);
         const std::wstring path = playlist.GetEntry(index)->path;
+        loudness.Follow(playlist, index, replayGain);
         bool ok = OpenPath(engine, path);
         engine.SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!ok) {

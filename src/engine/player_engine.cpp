@@ -84,12 +84,25 @@ bool PlayerEngine::Open(const std::wstring& newPath) {
         if (input.offersFiles && input.open(*this, *inputs[i], newPath)) {
             path = newPath;
             sourceType = input.type;
-            replayGain.SetTags(ReadReplayGainTags(newPath));
+            replayGain.SetTags(GainTagsOf(newPath));
             return true;
         }
     }
     Close();
     return false;
+}
+
+void PlayerEngine::SetUntaggedGains(UntaggedGains gains) {
+    std::lock_guard<std::mutex> lock(untaggedLock);
+    untaggedGains = std::move(gains);
+}
+
+ReplayGainTags PlayerEngine::GainTagsOf(const std::wstring& file) {
+    ReplayGainTags tags = ReadReplayGainTags(file);
+    if (tags.hasTrack || tags.hasAlbum) return tags;
+    std::lock_guard<std::mutex> lock(untaggedLock);
+    if (untaggedGains) untaggedGains(file, tags);
+    return tags;
 }
 
 bool PlayerEngine::OpenStream(const std::wstring& url) {
@@ -119,6 +132,26 @@ void PlayerEngine::CloseSource() {
     path.clear();
     sourceType = kSourceNone;
     replayGain.Clear();
+}
+
+void PlayerEngine::FadeOutAndStop(int ms) {
+    // The software volume scales the audio as the device takes it, so the ramp is what is heard;
+    // the silence after it lets the device's own buffer (about 100 ms) play out before the stop.
+    constexpr int kSteps = 15, kDeviceTailMs = 120;
+    if (playState == kPlaying && ms > 0) {
+        const uint32_t volume = GetWaveVolume();
+        const uint32_t left = volume & 0xFFFF, right = volume >> 16;
+        for (int step = 1; step <= kSteps && playState == kPlaying; ++step) {
+            const uint32_t k = static_cast<uint32_t>(kSteps - step);
+            SetWaveVolume((left * k / kSteps) | ((right * k / kSteps) << 16));
+            Sleep(static_cast<uint32_t>(ms / kSteps));
+        }
+        if (playState == kPlaying) Sleep(kDeviceTailMs);
+        Stop();
+        SetWaveVolume(volume);
+        return;
+    }
+    Stop();
 }
 
 // ---------------------------------------------------------------- play, stop, pause
@@ -264,10 +297,11 @@ void PlayerEngine::WakeDecodeThread() {
 
 // ---------------------------------------------------------------- joining the next track
 
-bool PlayerEngine::QueueNext(const std::wstring& next) {
+bool PlayerEngine::QueueNext(const std::wstring& next, bool fade) {
     EngineGuard lock(engineLock);
     if (heard) return false;
     queued.reset();
+    crossfadeNext = 0;
     const SourceOps& source = Source();
     if (next.empty() || !IsRegularFile(next)) return false;
     auto side = std::make_unique<SideTrack>();
@@ -275,8 +309,9 @@ bool PlayerEngine::QueueNext(const std::wstring& next) {
     side->state = source.create();
     if (!source.prepareNext(*this, SourceState(), next, *side)) return false;
     if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels) return false;
-    side->gain = ReadReplayGainTags(next);
+    side->gain = GainTagsOf(next);
     queued = std::move(side);
+    crossfadeNext = fade ? 1 : 0;
     return true;
 }
 
@@ -313,6 +348,8 @@ bool PlayerEngine::JoinQueued() {
     run.endReached = 0;
     heard = std::move(side);
     heardPending = 1;
+    crossfadeNext = 0;
+    crossfade.BeginMix();
     Source().rewind(*this, SourceState());
     // A fresh decoder: the track decodes as it would alone.
     if (!ResetSlotDecoder()) return false;
@@ -534,6 +571,7 @@ bool PlayerEngine::StartOutput() {
             output.Start(true);
             if (CreateSlotDecoder()) {
                 effects.Prepare(format.channels, format.sampleRate);
+                PrepareCrossfade();
                 run.prebufferWait = 1;
                 run.stopRequested = 0;
                 SetDecodePriority(THREAD_PRIORITY_BELOW_NORMAL);
@@ -610,6 +648,7 @@ DecodePass PlayerEngine::BeginDecodePass() {
     if (!run.seekRequested) return DecodePass::kRun;
     if (playState == kPlaying) run.prebufferWait = 1;
     effects.ClearForSeek();
+    crossfade.Clear();
     output.Reset();
     run.seekRequested = 0;
     run.pendingBuffer = nullptr;
@@ -619,7 +658,26 @@ DecodePass PlayerEngine::BeginDecodePass() {
     return ok ? DecodePass::kSeeked : DecodePass::kFailed;
 }
 
-void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
+void PlayerEngine::PrepareCrossfade() {
+    const int seconds = std::clamp(outputSettings.crossfadeSeconds, 0, 12);
+    const uint32_t frames = sourceType == kSourceStream ? 0 : static_cast<uint32_t>(seconds * format.sampleRate);
+    crossfade.Prepare(frames, OutputBits(), format.channels, outputBufferSize);
+}
+
+void PlayerEngine::PlayHeldTail() {
+    while (crossfade.Holding() && !run.stopRequested && !run.seekRequested && EnsurePendingBuffer()) {
+        std::lock_guard<std::mutex> decode(decodeLock);
+        if (run.seekRequested) break;
+        WaveHeader* buffer = run.pendingBuffer;
+        const uint32_t length = crossfade.TakeHeld(PendingSpace(), PendingRoom());
+        run.pendingBuffer = nullptr;
+        run.pendingFree = 0;
+        SubmitBuffer(buffer, length, true);
+    }
+    crossfade.Clear();
+}
+
+void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length, bool processed) {
     const int bits = OutputBits();
     const int channels = format.channels > 0 ? format.channels : 1;
     const uint32_t bytesPerSample = static_cast<uint32_t>(bits / 8);
@@ -673,15 +731,28 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length) {
             run.endReached = 1;
         }
     }
+    const uint32_t decoded = length;
+    if (!processed) {
+        replayGain.Apply(buffer->lpData, length, bits);
+        // The track's last seconds wait for the next one's first; a track heard after a join
+        // takes them in.
+        if (crossfade.Mixing()) {
+            crossfade.Mix(buffer->lpData, length);
+        } else if (crossfade.Holding() ||
+                   (crossfadeNext && crossfade.Enabled() && totalSamples > 0 && sourceType != kSourceStream)) {
+            length = crossfade.Hold(buffer->lpData, length, uint64_t{run.startSample} + run.sentSamples, totalSamples);
+        }
+    }
     buffer->dwBufferLength = length;
     buffer->dwBytesRecorded = length;
-    replayGain.Apply(buffer->lpData, length, bits);
     effects.Process(bits, channels, buffer->lpData, length);
+    if (pcmTap) pcmTap->Take(buffer->lpData, length, bits, channels, rate);
 
     PostMessage(WM_ENGINE_PEAKS, static_cast<uintptr_t>(output.PeakLeft()), output.PeakRight());
     output.QueueBuffer(buffer);
     TryCommitHeard();
-    if (frameBytes) run.sentSamples += length / frameBytes;
+    // Frames of the track gone by (held ones included; given-back ones were counted before).
+    if (frameBytes && !processed) run.sentSamples += decoded / frameBytes;
 
     if (run.prebufferWait && playState == kPlaying) {
         int64_t threshold = static_cast<int64_t>(outputSettings.bufferLenMs) * rate / 1000 *
@@ -718,6 +789,7 @@ bool PlayerEngine::ChangeFormat(const FormatRecord& next, uint32_t startFrame, u
         run.prebufferWait = 1;
     }
     effects.Prepare(format.channels, format.sampleRate);
+    PrepareCrossfade();
     return true;
 }
 
@@ -762,7 +834,10 @@ void PlayerEngine::FailPlayback(const std::wstring& why) {
 }
 
 bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
-    if (drain) SubmitPending();
+    if (drain) {
+        SubmitPending();
+        PlayHeldTail();
+    }
     for (;;) {
         if (drain) {
             // A pause at the very end holds the run too: it ends once resumed and played out.

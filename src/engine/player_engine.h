@@ -16,10 +16,12 @@
 // user interface.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "engine/effects/crossfade.h"
 #include "engine/effects/effect_chain.h"
 #include "engine/effects/replay_gain.h"
 #include "engine/input/file_reader.h"
@@ -80,6 +82,17 @@ struct SideTrack : NextTrack {
     uint32_t boundary = 0;  // heard: the played-frame count at which the next is heard
 };
 
+// Sees the PCM the output is handed, after the effects, on the decode thread (a loudness measure).
+class PcmTap {
+public:
+    virtual ~PcmTap() = default;
+    virtual void Take(const uint8_t* data, uint32_t bytes, int bits, int channels, int sampleRate) = 0;
+};
+
+// Fills the gains of a file whose tags carry none (hasTrack and hasAlbum false) from what was
+// measured of it; called by Open and QueueNext, on their threads.
+using UntaggedGains = std::function<void(const std::wstring& path, ReplayGainTags& tags)>;
+
 class PlayerEngine final : public InputPort {
 public:
     PlayerEngine();
@@ -93,6 +106,11 @@ public:
     void Close();
     bool Play();
     void Stop();
+    // Stop after a short fade-out of what is heard (a skip while tracks crossfade, which never
+    // overlaps the next track): blocks for about ms plus the device's own buffer. Stop when
+    // nothing plays.
+    void FadeOutAndStop(int ms);
+    static constexpr int kSkipFadeMs = 150;
     void Pause();
     bool Seek(int ms);
     // Queues the file to play after the open one, without a gap: when both are MPEG files, or
@@ -101,8 +119,10 @@ public:
     // and WM_ENGINE_TRACK is posted when its first sample is heard; from then on the engine
     // reports it (path, position, length, tags) as the open source. False when it cannot
     // join (the run then ends as without it); an empty path clears the queue. Refused while
-    // a join is still to be heard (queue again on WM_ENGINE_TRACK).
-    bool QueueNext(const std::wstring& next);
+    // a join is still to be heard (queue again on WM_ENGINE_TRACK). With a crossfade in the
+    // output settings and fade true (not the next track of an album played in order) the end
+    // of the open track and the start of this one overlap.
+    bool QueueNext(const std::wstring& next, bool fade = true);
     // Ends every run of a file once the output has been handed the audio up to ms of it, at
     // the decoded position (so also on the backends that do not keep time); -1: to the end.
     void SetStopPosition(int ms) { stopPositionMs = ms; }
@@ -125,6 +145,8 @@ public:
     void SetReplayGain(const ReplayGainSettings& settings) { replayGain.SetSettings(settings); }
     ReplayGainSettings GetReplayGain() const { return replayGain.Settings(); }
     void SetReplayGainAlbumInOrder(bool inOrder) { replayGain.SetAlbumInOrder(inOrder); }
+    // Where the gains of untagged files come from (none: they play at the untagged gain).
+    void SetUntaggedGains(UntaggedGains gains);
     // The open file's gain tags and the gain applied to it.
     ReplayGainTags GetReplayGainTags() const { return replayGain.Tags(); }
     ReplayGainChoice GetReplayGainChoice() const { return replayGain.Choice(); }
@@ -162,6 +184,10 @@ public:
     // The sample frame the next run starts from (a seek's target as the input reached it).
     uint32_t GetStartSample() const { return run.startSample; }
     bool IsOutputOpen() const { return output.IsOpen(); }
+    // For an engine that only decodes: a backend of its own ("null-fast") and a tap that sees
+    // the PCM; both set while stopped.
+    void UseOutputBackend(const std::string& name) { output.UseBackend(name); }
+    void SetPcmTap(PcmTap* tap) { pcmTap = tap; }
 
 private:
     friend struct EngineTestAccess;  // tests that plant a state (tests/support)
@@ -212,7 +238,11 @@ private:
     bool WaitPlayedOut(bool holdWhilePaused);
     void CloseSource();
     void StopLocked();
-    void SubmitBuffer(WaveHeader* buffer, uint32_t length);
+    // processed: the audio has had its gain already (held frames of a crossfade given back).
+    void SubmitBuffer(WaveHeader* buffer, uint32_t length, bool processed = false);
+    // The run ends without the track it was to fade into: what the crossfade held plays as it was.
+    void PlayHeldTail();
+    void PrepareCrossfade();
     void SetPlayState(int state, intptr_t failed);
     // Swaps the decode side (path, format, length, the input's state) with a side track.
     void SwapSide(SideTrack& side);
@@ -225,6 +255,8 @@ private:
     // The heard side track, or null when the engine's own fields are what is heard.
     const SideTrack* Heard();
     void SetDecodePriority(int priority) { decodeThread.SetPriority(priority); }
+    // The file's gain tags, or what was measured of it when it has none.
+    ReplayGainTags GainTagsOf(const std::wstring& file);
     // The open source's row and its input's state.
     const SourceOps& Source() const;
     InputState& SourceState();
@@ -278,6 +310,11 @@ private:
     // stream's decoders and title, the plug-in in use), by the input's row in kSources.
     std::unique_ptr<std::unique_ptr<InputState>[]> inputs;
     PluginList plugins;
+    PcmTap* pcmTap = nullptr;
+    std::atomic<int> crossfadeNext{0};  // the queued track is faded into
+    Crossfade crossfade;                // the decode thread's
+    std::mutex untaggedLock;
+    UntaggedGains untaggedGains;  // guarded by untaggedLock
 };
 
 // The same operations as free functions, for callers that hold the engine by pointer.

@@ -36,6 +36,8 @@ struct OutputSettings {
     int32_t fade = 0;
     int32_t suppressZeroSamples = 0;
     int32_t alwaysOpenDev = 0;
+    // 1..12: the end of a track and the start of the one queued after it overlap this many seconds.
+    int32_t crossfadeSeconds = 0;
 };
 
 // ReplayGain: which gain of the tags is applied, and the gains around it.
@@ -46,6 +48,7 @@ struct ReplayGainSettings {
     int32_t untaggedDb = 0;          // -15..15, the gain of files without ReplayGain tags
     int32_t preventClipping = 1;     // the gain is held so that the tag's peak stays below full scale
     int32_t useEncoderGain = 0;      // the radio gain LAME writes into an MP3's header, for files without tags
+    int32_t measureUntagged = 1;     // files without tags are measured in the background and take that gain
 };
 
 // The gains a file's tags carry (engine/input/replay_gain_tags.h reads them).

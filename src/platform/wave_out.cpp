@@ -394,10 +394,10 @@ unsigned WaveOut::GetNumDevs() {
 }
 
 int WaveOut::Open(std::unique_ptr<WaveOut>& device, const WaveFormat& format, WaveOutCallback callback,
-                  uintptr_t instance) {
+                  uintptr_t instance, const std::string& backend) {
     device.reset();
     if (!FormatSupported(format)) return WAVERR_BADFORMAT;
-    BackendChoice b = ParseBackend(GetAudioBackend());
+    BackendChoice b = ParseBackend(backend.empty() ? GetAudioBackend() : backend);
     std::unique_ptr<WaveDriver> driver;
     int rc = MMSYSERR_NODRIVER;
     switch (b.kind) {

@@ -65,9 +65,10 @@ public:
 
     // Number of devices of the chosen backend: 0 only when it cannot run.
     static unsigned GetNumDevs();
-    // Opens the chosen backend; MMSYSERR_NOERROR and a device on success.
+    // Opens the chosen backend (or the one named, for a device of its own such as a loudness
+    // measure's "null-fast"); MMSYSERR_NOERROR and a device on success.
     static int Open(std::unique_ptr<WaveOut>& device, const WaveFormat& format,
-                    WaveOutCallback callback, uintptr_t instance);
+                    WaveOutCallback callback, uintptr_t instance, const std::string& backend = {});
 
     virtual int Write(WaveHeader* header) = 0;  // queue dwBufferLength bytes of lpData
     // Position holds and queued headers wait; a chunk played before it has been counted and

@@ -76,6 +76,7 @@ const struct {
     {L"ScanCompletely", &OutputSettings::scanCompletely},
     {L"SuppressZeroSamples", &OutputSettings::suppressZeroSamples},
     {L"AlwaysOpenDev", &OutputSettings::alwaysOpenDev},
+    {L"Crossfade", &OutputSettings::crossfadeSeconds},
 };
 
 const struct {
@@ -87,6 +88,7 @@ const struct {
     {L"ReplayGainUntagged", &ReplayGainSettings::untaggedDb},
     {L"ReplayGainPreventClipping", &ReplayGainSettings::preventClipping},
     {L"ReplayGainEncoderGain", &ReplayGainSettings::useEncoderGain},
+    {L"ReplayGainMeasure", &ReplayGainSettings::measureUntagged},
 };
 
 const struct {

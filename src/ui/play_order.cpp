@@ -38,4 +38,10 @@ int JoinedNext(Playlist& playlist, RepeatMode repeat) {
     return repeat == RepeatMode::kOne ? playlist.GetCurrentIndex() : playlist.GetNextIndex(true, false);
 }
 
+bool AlbumGoesOn(const Playlist& playlist, int from, int to) {
+    const PlaylistEntry* a = playlist.GetEntry(from);
+    const PlaylistEntry* b = playlist.GetEntry(to);
+    return to == from + 1 && a && b && playlist.PlaysAlbumInOrder(from) && a->tags.album == b->tags.album;
+}
+
 }  // namespace vl

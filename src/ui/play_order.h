@@ -36,5 +36,8 @@ TrackEnd AfterHeldTrack(int current, bool repeat, bool error);
 // The entry queued to join the current one without a gap: what a normal end of the current
 // track plays next under repeat, or -1 when nothing follows.
 int JoinedNext(Playlist& playlist, RepeatMode repeat);
+// The entry `to` is the next track of the album `from` plays in order: the two join without a
+// gap and never crossfade.
+bool AlbumGoesOn(const Playlist& playlist, int from, int to);
 
 }  // namespace vl

@@ -191,13 +191,14 @@ TEST_F(OptionSheetTest, DecoderClampsTypedValues) {
     struct Row {
         const char* length;
         const char* prebuffer;
-        int storedLength, storedPrebuffer;
+        const char* crossfade;
+        int storedLength, storedPrebuffer, storedCrossfade;
     };
     const Row rows[] = {
-        {"7", "150", 20, 100},
-        {"abc", "x", 20, 0},
-        {"99999", "55", 5000, 55},  // a fifth digit cannot be typed: 9999 is clamped
-        {"1234", "0", 1234, 0},
+        {"7", "150", "40", 20, 100, 12},
+        {"abc", "x", "y", 20, 0, 0},
+        {"99999", "55", "5", 5000, 55, 5},  // a fifth digit cannot be typed: 9999 is clamped
+        {"1234", "0", "0", 1234, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.length);
@@ -205,12 +206,15 @@ TEST_F(OptionSheetTest, DecoderClampsTypedValues) {
         Open(settings);
         PropertyPage* page = Show(176);
         EXPECT_EQ(Control<QLineEdit>(page, 1049)->text(), "500");
+        EXPECT_EQ(Control<QLineEdit>(page, 1051)->text(), "0");  // no crossfade unless asked
         Type(page, 1049, row.length);
         Type(page, 1050, row.prebuffer);
+        Type(page, 1051, row.crossfade);
         Tick(Control<QCheckBox>(page, 1030));
         Done();
         EXPECT_EQ(settings.output.bufferLenMs, row.storedLength);
         EXPECT_EQ(settings.output.prebufferPercent, row.storedPrebuffer);
+        EXPECT_EQ(settings.output.crossfadeSeconds, row.storedCrossfade);
         EXPECT_EQ(settings.output.fade, 1);
     }
 }
@@ -226,7 +230,8 @@ TEST_F(OptionSheetTest, SpinsStepAndStopAtTheirLimits) {
         {176, 1049, 1001, "4950", "up", "5000"}, {176, 1049, 1001, "4990", "up", "5000"},
         {176, 1049, 1001, "100", "up", "150"},   {176, 1049, 1001, "40", "down", "20"},
         {176, 1049, 1001, "100", "down", "50"},  {176, 1050, 1002, "95", "up", "100"},
-        {176, 1050, 1002, "3", "down", "0"},     {175, 1000, 1002, "5", "down", "4"},
+        {176, 1050, 1002, "3", "down", "0"},     {176, 1051, 1052, "12", "up", "12"},
+        {176, 1051, 1052, "1", "down", "0"},     {175, 1000, 1002, "5", "down", "4"},
         {175, 1000, 1002, "1023", "up", "1024"}, {175, 1001, 1003, "64", "up", "66"},
     };
     PlayerSettings settings;
@@ -274,6 +279,9 @@ TEST_F(OptionSheetTest, ReplayGainShowsAndClampsItsValues) {
     EXPECT_EQ(Control<QLineEdit>(page, 1113)->text(), "4");
     EXPECT_FALSE(Control<QCheckBox>(page, 1115)->isChecked());
     EXPECT_FALSE(Control<QCheckBox>(page, 1116)->isChecked());  // the encoder's gain: off unless asked
+    auto* measure = page->findChild<QCheckBox*>("measureUntagged");
+    ASSERT_TRUE(measure);
+    EXPECT_TRUE(measure->isChecked());  // measuring untagged files: on unless turned off
     EXPECT_EQ(Spin(page, 1111, 1112, "15", "up"), "15");
     EXPECT_EQ(Spin(page, 1113, 1114, "-15", "down"), "-15");
     mode->setCurrentIndex(kReplayGainAuto);
@@ -281,12 +289,14 @@ TEST_F(OptionSheetTest, ReplayGainShowsAndClampsItsValues) {
     Type(page, 1113, "-7");
     Tick(Control<QCheckBox>(page, 1115));
     Tick(Control<QCheckBox>(page, 1116));
+    Tick(measure);
     Done();
     EXPECT_EQ(settings.replayGain.mode, kReplayGainAuto);
     EXPECT_EQ(settings.replayGain.preampDb, 15);
     EXPECT_EQ(settings.replayGain.untaggedDb, -7);
     EXPECT_EQ(settings.replayGain.preventClipping, 1);
     EXPECT_EQ(settings.replayGain.useEncoderGain, 1);
+    EXPECT_EQ(settings.replayGain.measureUntagged, 0);
 }
 
 TEST_F(OptionSheetTest, SkinFileAndPluginList) {

@@ -15,6 +15,7 @@ CaptureResult PlayToPcm(const std::string& path, const std::string& workDir, con
     SetAudioBackend((options.realTime ? "wav:" : "wav-fast:") + out);
     {
         EngineHarness h;
+        if (options.beforeOpen) options.beforeOpen(h.engine);
         r.opened = h.engine.Open(WidePath(path));
         if (r.opened) {
             r.durationMs = h.engine.GetDuration();

@@ -12,6 +12,8 @@ namespace vl::test {
 struct CaptureOptions {
     int seekMs = -1;         // >= 0: seek there (while stopped) before playing
     int timeoutMs = 20000;   // for the run to end by itself
+    // Before Open: what the engine is to know when it opens the file.
+    std::function<void(PlayerEngine&)> beforeOpen;
     // After a successful Open and the seek, before Play: a test's own checks of the engine.
     std::function<void(PlayerEngine&)> beforePlay;
     // A file queued to join the open one (QueueNext), before Play.

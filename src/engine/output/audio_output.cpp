@@ -30,7 +30,7 @@ bool AudioOutput::IsOpen() const { return device_ != nullptr; }
 
 bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
     std::lock_guard<InterruptibleLock> lock(deviceLock_);
-    if (WaveOut::GetNumDevs() == 0) {
+    if (backend_.empty() && WaveOut::GetNumDevs() == 0) {
         CloseDevice();
         return false;
     }
@@ -56,7 +56,7 @@ bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
     WaveOutCallback callback = alwaysOpenDev_ ? &AudioOutput::FeederCallback : &AudioOutput::NormalCallback;
     int result = MMSYSERR_ERROR;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        result = WaveOut::Open(device_, format_, callback, reinterpret_cast<uintptr_t>(this));
+        result = WaveOut::Open(device_, format_, callback, reinterpret_cast<uintptr_t>(this), backend_);
         if (result != MMSYSERR_ALLOCATED) break;
         Sleep(100);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/event.h"
@@ -25,6 +26,8 @@ public:
 
     bool Configure(int bufferLenMs, int alwaysOpenDev, int fade);
     void GetDefaults(int& bufferLenMs, int& alwaysOpenDev, int& fade) const;
+    // A backend of this output's own instead of the program's (set before OpenDevice).
+    void UseBackend(const std::string& name) { backend_ = name; }
     bool OpenDevice(int channels, int sampleRate, int bits);
     // Holds the ring (while the prebuffer fills) or releases it; a kept-open device runs on
     // silence while held.
@@ -78,6 +81,7 @@ private:
         if (Event* event = changed_.load()) event->Set();
     }
 
+    std::string backend_;
     std::atomic<int> peakLeft_{0}, peakRight_{0};
     int bufferLenMs_ = 500;
     std::atomic<int> peakMeterOn_{0};

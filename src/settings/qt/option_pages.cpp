@@ -79,6 +79,7 @@ private:
 
 constexpr int kBufferLenMin = 20, kBufferLenMax = 5000;
 constexpr int kPrebufferMax = 100;
+constexpr int kCrossfadeMax = 12;
 
 const BoxBinding kDecoderBoxes[] = {
     {1030, "Fade in", [](PlayerSettings& s) -> int32_t& { return s.output.fade; }},
@@ -93,17 +94,20 @@ public:
         bufferLen_ = AddNumberRow(*this, "Output Buffer length : ", 1049, 1001, 4,
                                   SpinRule{50, kBufferLenMin, kBufferLenMax}, "ms");
         prebuffer_ = AddNumberRow(*this, "Output Prebuffer : ", 1050, 1002, 3, SpinRule{5, 0, kPrebufferMax}, "%");
+        crossfade_ = AddNumberRow(*this, "Crossfade (0 = off) : ", 1051, 1052, 2, SpinRule{1, 0, kCrossfadeMax}, "s");
         AddBoxes(*this, kDecoderBoxes);
         Body()->addStretch();
     }
     void OnInitDialog() override {
         bufferLen_->setText(QString::number(settings_.output.bufferLenMs));
         prebuffer_->setText(QString::number(settings_.output.prebufferPercent));
+        crossfade_->setText(QString::number(settings_.output.crossfadeSeconds));
         ShowBoxes(*this, kDecoderBoxes, settings_);
     }
     void OnApply() override {
         settings_.output.bufferLenMs = static_cast<int32_t>(std::clamp<long>(EditNumber(*bufferLen_), kBufferLenMin, kBufferLenMax));
         settings_.output.prebufferPercent = static_cast<int32_t>(std::clamp<long>(EditNumber(*prebuffer_), 0, kPrebufferMax));
+        settings_.output.crossfadeSeconds = static_cast<int32_t>(std::clamp<long>(EditNumber(*crossfade_), 0, kCrossfadeMax));
         ReadBoxes(*this, kDecoderBoxes, settings_);
     }
 
@@ -111,6 +115,7 @@ private:
     PlayerSettings& settings_;
     QLineEdit* bufferLen_;
     QLineEdit* prebuffer_;
+    QLineEdit* crossfade_;
 };
 
 // ---------------------------------------------------------------- Streaming
@@ -185,10 +190,14 @@ public:
         encoderGain_ = new WrappingCheckBox(QStringLiteral("Use the encoder's gain of untagged MP3 files (LAME header)"), this);
         encoderGain_->setObjectName(ControlId(1116));
         Body()->addWidget(encoderGain_);
+        measure_ = new WrappingCheckBox(QStringLiteral("Measure files without gain in the background"), this);
+        measure_->setObjectName(QStringLiteral("measureUntagged"));
+        Body()->addWidget(measure_);
         Body()->addStretch();
     }
     void OnInitDialog() override {
         const ReplayGainSettings& r = settings_.replayGain;
+        measure_->setChecked(r.measureUntagged != 0);
         mode_->setCurrentIndex(std::clamp(r.mode, 0, 3));
         preamp_->setText(QString::number(r.preampDb));
         untagged_->setText(QString::number(r.untaggedDb));
@@ -202,6 +211,7 @@ public:
         r.untaggedDb = static_cast<int32_t>(std::clamp<long>(EditNumber(*untagged_), kGainDbMin, kGainDbMax));
         r.preventClipping = preventClipping_->isChecked() ? 1 : 0;
         r.useEncoderGain = encoderGain_->isChecked() ? 1 : 0;
+        r.measureUntagged = measure_->isChecked() ? 1 : 0;
     }
 
 private:
@@ -211,6 +221,7 @@ private:
     QLineEdit* untagged_;
     QCheckBox* preventClipping_;
     QCheckBox* encoderGain_;
+    QCheckBox* measure_;
 };
 
 // ---------------------------------------------------------------- Skin

@@ -76,6 +76,7 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
     volumeThumbWidth = SX(10);
 
     engine.reset(CreateEngine());
+    loudness.Attach(*engine);
     playlist.SetEngine(engine.get());
     PlaylistHooks hooks;
     hooks.openEntry = [this](int index) { return OpenEntry(index); };

@@ -34,6 +34,7 @@
 #include "platform/qt/command_table.h"
 #include "lyrics/lyrics_sources.h"
 #include "settings/qt/playlist_owner.h"
+#include "ui/background_loudness.h"
 #include "ui/play_order.h"
 #include "ui/playlist.h"
 #include "ui/qt/window_message.h"
@@ -321,6 +322,7 @@ public:
     int titleExtent = 0, titleOffset = 0, titleTicks = 0;
     int streamExtent = 0, streamOffset = 0, streamTicks = 0;
     std::unique_ptr<PlayerEngine> engine;
+    BackgroundLoudness loudness;
     Playlist playlist;
     PlaylistDialog* playlistDialog = nullptr;  // owned; made by the first Modify Playlist
     std::unique_ptr<PlayerSettings> settings;

@@ -81,6 +81,8 @@ bool MainWindow::OpenEntry(int index) {
     WaitCursor wait;
     PlaylistEntry* entry = GetEntry(index);
     if (!entry) return false;
+    // A skip while tracks crossfade: a short fade-out, never an overlap.
+    if (settings->output.crossfadeSeconds > 0) engine->FadeOutAndStop(PlayerEngine::kSkipFadeMs);
     Stop();
     UpdateTime();
     InvalidatePlayState();
@@ -88,6 +90,7 @@ bool MainWindow::OpenEntry(int index) {
     engine->SetOutputSettings(settings->output);
     engine->SetStreamSettings(settings->stream);
     engine->SetReplayGain(settings->replayGain);
+    loudness.Follow(playlist, index, settings->replayGain);
     if (index == GetCurrentIndex() && lastOpenSucceeded) return true;
 
     bool ok;
@@ -145,7 +148,8 @@ void MainWindow::QueueNextEntry() {
     const int next = !heldTrack.empty() ? (heldTrackRepeats ? GetCurrentIndex() : -1)
                                         : JoinedNext(playlist, RepeatFromSetting(settings->repeat));
     PlaylistEntry* entry = GetEntry(next);
-    if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path)) queuedEntry = next;
+    if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path, !AlbumGoesOn(playlist, GetCurrentIndex(), next)))
+        queuedEntry = next;
     else engine->QueueNext(std::wstring());  // nothing joins, not even what was queued before
 }
 
