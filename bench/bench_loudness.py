@@ -27,7 +27,7 @@ def main():
     for name, mode in (("measure off", "off"), ("measure on", "track")):
         home = tempfile.mkdtemp()
         env = dict(os.environ, VERSOLUNE_HOME=home)
-        cpu, wall, _ = cpu_of([play, "--audio", "null", "--quiet", "--replaygain", mode] + files, repeat=1, env=env)
+        cpu, wall, _ = cpu_of([play, "--audio", "null", "-q", "--replaygain", mode] + files, repeat=1, env=env)
         measured = os.path.exists(os.path.join(home, "cache", "loudness.sqlite"))
         shutil.rmtree(home)
         rows.append((name, cpu, wall, measured))

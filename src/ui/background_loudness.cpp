@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
+
 namespace vl {
 
 namespace {
@@ -40,7 +42,8 @@ std::vector<LoudnessJob> LoudnessWork(const Playlist& playlist, int index, int a
     return jobs;
 }
 
-BackgroundLoudness::BackgroundLoudness() : scanner_(std::make_unique<LoudnessScanner>(cache_)) {}
+BackgroundLoudness::BackgroundLoudness()
+    : scanner_(std::make_unique<LoudnessScanner>(cache_, JoinPath(GetExecutableDir(), L"versolune-play"))) {}
 
 void BackgroundLoudness::Attach(PlayerEngine& engine) {
     engine.SetUntaggedGains([this](const std::wstring& path, ReplayGainTags& tags) {

@@ -1,6 +1,7 @@
 #pragma once
 // Brings files without gain tags to the loudness of tagged ones: the entry playing and the few
-// after it are measured in the background (engine/loudness), and the engine takes what was
+// after it are measured in the background (engine/loudness, by the versolune-play beside the
+// program), and the engine takes what was
 // measured as their tags. With ReplayGain off, or measuring switched off, nothing is measured
 // and untagged files play at the untagged gain.
 //

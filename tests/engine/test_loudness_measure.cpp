@@ -21,6 +21,8 @@ std::string g_dir;
 
 std::string Path(const std::string& name) { return g_dir + "/" + name; }
 
+std::wstring Program() { return WidePath(BinaryDir() + "/versolune-play"); }
+
 // Integrated loudness of a WAV file by FFmpeg's meter.
 double Lufs(const std::string& wav) {
     const std::string out =
@@ -69,7 +71,7 @@ TEST_F(LoudnessMeasureTest, UntaggedFilesComeOutAtTheReferenceOnceMeasured) {
         EXPECT_GT(std::abs(before - -18.0), 6.0);
     }
     {
-        LoudnessScanner scanner(cache);
+        LoudnessScanner scanner(cache, Program());
         scanner.SetWork({{{WidePath(Path("loud.wav"))}, false}, {{WidePath(Path("quiet.wav"))}, false}});
         ASSERT_TRUE(scanner.WaitIdle(60000));
         EXPECT_EQ(scanner.Finished(), 2);
@@ -83,7 +85,7 @@ TEST_F(LoudnessMeasureTest, UntaggedFilesComeOutAtTheReferenceOnceMeasured) {
 TEST_F(LoudnessMeasureTest, AnAlbumKeepsItsTracksApartAndComesToTheReferenceTogether) {
     LoudnessCache cache(WidePath(Path("loudness.sqlite")));
     {
-        LoudnessScanner scanner(cache);
+        LoudnessScanner scanner(cache, Program());
         scanner.SetWork({{{WidePath(Path("loud.wav")), WidePath(Path("quiet.wav"))}, true}});
         ASSERT_TRUE(scanner.WaitIdle(60000));
     }
@@ -105,7 +107,7 @@ TEST_F(LoudnessMeasureTest, AChangedFileIsMeasuredAgainAndADamagedCacheIsLeftAlo
     const std::wstring changing = WidePath(Path("changing.wav"));
     {
         LoudnessCache cache(WidePath(Path("loudness.sqlite")));
-        LoudnessScanner scanner(cache);
+        LoudnessScanner scanner(cache, Program());
         scanner.SetWork({{{changing}, false}});
         ASSERT_TRUE(scanner.WaitIdle(60000));
     }
@@ -115,7 +117,7 @@ TEST_F(LoudnessMeasureTest, AChangedFileIsMeasuredAgainAndADamagedCacheIsLeftAlo
     ASSERT_EQ(RunCommand("cp " + Path("loud.wav") + " " + Path("changing.wav") + " && touch -d '2001-01-01' " + Path("changing.wav")), 0);
     EXPECT_FALSE(reopened.Find(changing, m));
     {
-        LoudnessScanner scanner(reopened);
+        LoudnessScanner scanner(reopened, Program());
         scanner.SetWork({{{changing}, false}});
         ASSERT_TRUE(scanner.WaitIdle(60000));
         EXPECT_EQ(scanner.Finished(), 1);

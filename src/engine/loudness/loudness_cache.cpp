@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/cache_dir.h"
 #include "platform/files.h"
@@ -23,6 +24,27 @@ bool Identity(const std::wstring& path, int64_t& size, int64_t& mtime) {
     if (stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     size = st.st_size;
     mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+// The file's own path: one key whatever folder or link it was named from.
+std::string Key(const std::wstring& path) {
+    std::string native = NativePath(path);
+    if (char* real = realpath(native.c_str(), nullptr)) {
+        native = real;
+        std::free(real);
+    }
+    return native;
+}
+
+// The file's key, size and time into parameters 1, 2 and 3; false when it cannot be read.
+bool BindFile(sqlite3_stmt* statement, const std::wstring& path) {
+    int64_t size = 0, mtime = 0;
+    if (!statement || !Identity(path, size, mtime)) return false;
+    const std::string key = Key(path);
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, size);
+    sqlite3_bind_int64(statement, 3, mtime);
     return true;
 }
 
@@ -55,18 +77,11 @@ LoudnessCache::LoudnessCache(const std::wstring& file) {
 LoudnessCache::~LoudnessCache() { sqlite3_close(db_); }
 
 bool LoudnessCache::Find(const std::wstring& path, MeasuredLoudness& out) {
-    int64_t size = 0, mtime = 0;
-    if (!Identity(path, size, mtime)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!db_) return false;
     Statement q(db_, "SELECT track_gain, track_peak, album_gain, album_peak FROM loudness"
                      " WHERE path = ?1 AND size = ?2 AND mtime = ?3;");
-    if (!q.s) return false;
-    const std::string key = NativePath(path);
-    sqlite3_bind_text(q.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(q.s, 2, size);
-    sqlite3_bind_int64(q.s, 3, mtime);
-    if (sqlite3_step(q.s) != SQLITE_ROW) return false;
+    if (!BindFile(q.s, path) || sqlite3_step(q.s) != SQLITE_ROW) return false;
     out.trackGain = sqlite3_column_double(q.s, 0);
     out.trackPeak = sqlite3_column_double(q.s, 1);
     out.hasAlbum = sqlite3_column_type(q.s, 2) != SQLITE_NULL;
@@ -76,17 +91,11 @@ bool LoudnessCache::Find(const std::wstring& path, MeasuredLoudness& out) {
 }
 
 bool LoudnessCache::Store(const std::wstring& path, const MeasuredLoudness& value) {
-    int64_t size = 0, mtime = 0;
-    if (!Identity(path, size, mtime)) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!db_) return false;
     Statement q(db_, "INSERT OR REPLACE INTO loudness (path, size, mtime, track_gain, track_peak, album_gain, album_peak)"
                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);");
-    if (!q.s) return false;
-    const std::string key = NativePath(path);
-    sqlite3_bind_text(q.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(q.s, 2, size);
-    sqlite3_bind_int64(q.s, 3, mtime);
+    if (!BindFile(q.s, path)) return false;
     sqlite3_bind_double(q.s, 4, value.trackGain);
     sqlite3_bind_double(q.s, 5, value.trackPeak);
     if (value.hasAlbum) {

@@ -1,13 +1,8 @@
 #include "engine/loudness/loudness_measure.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <optional>
 
 #include "engine/player_engine.h"
 #include "platform/message_sink.h"
@@ -21,20 +16,8 @@ namespace {
 // The decode thread's PCM into the meter, a block at a time, allocating nothing.
 class MeterTap final : public PcmTap {
 public:
-    explicit MeterTap(bool idle) : idle_(idle) {}
-
     void Take(const uint8_t* data, uint32_t bytes, int bits, int channels, int sampleRate) override {
         if (failed_) return;
-        if (idle_ && !idleSet_) {
-            // Called on the measuring engine's decode thread: the measure yields to everything else.
-            std::lock_guard<std::mutex> lock(threadLock_);
-            if (!hurried_) {
-                sched_param param{};
-                decodeThread_ = pthread_self();
-                pthread_setschedparam(decodeThread_, SCHED_IDLE, &param);
-            }
-            idleSet_ = true;
-        }
         if (!meter_) {
             meter_.reset(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
                                       EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK));
@@ -62,15 +45,6 @@ public:
 
     LoudnessMeter Result() { return failed_ ? nullptr : std::move(meter_); }
 
-    // A cancelled measure ends at the normal pace: an idle thread may wait long on a busy machine.
-    void Hurry() {
-        std::lock_guard<std::mutex> lock(threadLock_);
-        hurried_ = true;
-        if (!idleSet_ || !decodeThread_) return;
-        sched_param param{};
-        pthread_setschedparam(*decodeThread_, SCHED_OTHER, &param);
-    }
-
 private:
     static float SampleAt(const uint8_t* p, int bits) {
         switch (bits) {
@@ -94,11 +68,6 @@ private:
     }
 
     static constexpr uint32_t kBlock = 4096;
-    const bool idle_;
-    std::mutex threadLock_;
-    bool idleSet_ = false;  // the decode thread's own, and under threadLock_
-    bool hurried_ = false;
-    std::optional<pthread_t> decodeThread_;
     bool failed_ = false;
     int channels_ = 0;
     int rate_ = 0;
@@ -117,9 +86,8 @@ double PeakOf(ebur128_state* s) {
 
 }  // namespace
 
-LoudnessMeter MeasureLoudness(const std::wstring& path, const std::atomic<bool>* cancel, bool idle) {
-    const auto cancelled = [cancel] { return cancel && cancel->load(); };
-    MeterTap tap(idle);
+LoudnessMeter MeasureLoudness(const std::wstring& path) {
+    MeterTap tap;
     bool failed = true;
     {
         PlayerEngine engine;
@@ -130,10 +98,10 @@ LoudnessMeter MeasureLoudness(const std::wstring& path, const std::atomic<bool>*
         ReplayGainSettings off;
         off.mode = kReplayGainOff;
         engine.SetReplayGain(off);
-        if (cancelled() || !engine.Open(path) || !engine.Play()) return nullptr;
+        if (!engine.Open(path) || !engine.Play()) return nullptr;
         Message m;
         int quiet = 0;  // a run posts peaks all along: a minute without a word is a hang
-        while (!cancelled() && quiet < 300) {
+        while (quiet < 300) {
             if (!queue.Get(m, 200)) {
                 ++quiet;
                 continue;
@@ -144,10 +112,9 @@ LoudnessMeter MeasureLoudness(const std::wstring& path, const std::atomic<bool>*
                 break;
             }
         }
-        if (cancelled()) tap.Hurry();
         engine.Close();
     }
-    if (failed || cancelled()) return nullptr;
+    if (failed) return nullptr;
     return tap.Result();
 }
 

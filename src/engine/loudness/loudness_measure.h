@@ -3,11 +3,11 @@
 // values that bring it to the reference of -18 LUFS: what `versolune-play --scan-gain` prints
 // and what the background measure keeps for files without gain tags.
 //
-// Threads: any; each call decodes on an engine of its own (no gain, no effects, the
-// "null-fast" device), so it never touches the program's sound device.
+// Each call decodes on an engine of its own (no gain, no effects, the "null-fast" device), so it
+// never touches the program's sound device; the decoder plug-ins are the process's own, so a
+// program that plays measures in a process of its own (LoudnessScanner).
 #include <ebur128.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +22,8 @@ struct LoudnessMeterDeleter {
 using LoudnessMeter = std::unique_ptr<ebur128_state, LoudnessMeterDeleter>;
 
 // Decodes the whole file into a new meter (integrated loudness and sample peak); null when it
-// cannot be decoded, or when cancel is set before the end. idle: the decoding runs on the
-// system's idle time only (a measure beside playback).
-LoudnessMeter MeasureLoudness(const std::wstring& path, const std::atomic<bool>* cancel = nullptr, bool idle = false);
+// cannot be decoded.
+LoudnessMeter MeasureLoudness(const std::wstring& path);
 
 struct MeasuredGain {
     double gainDb = 0;  // to the reference

@@ -1,10 +1,12 @@
 #pragma once
-// Measures, on a thread of its own that runs on idle time only, the files soon to play that
-// carry no gain tags, and keeps what it found in the loudness cache: a file alone gets its
-// track gain; an album (its entries in order) gets the album's gain on each of them too.
+// Measures the files soon to play that carry no gain tags and keeps what it found in the
+// loudness cache: a file alone gets its track gain; an album (its entries in order) gets the
+// album's gain on each of them too. Each job is one run of `versolune-play --scan-gain` on the
+// system's idle time only (a process of its own: the decoder plug-ins hold one file per
+// process), started and read by the scanner's thread.
 //
-// Threads: the owner calls SetWork and the rest from any thread; the measures run on the
-// scanner's thread. The destructor cancels the measure underway and joins.
+// Threads: the owner calls SetWork and the rest from any thread. The destructor stops the
+// measure underway (its process) and joins.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -24,7 +26,8 @@ struct LoudnessJob {
 
 class LoudnessScanner {
 public:
-    explicit LoudnessScanner(LoudnessCache& cache);
+    // program: the terminal player that measures.
+    LoudnessScanner(LoudnessCache& cache, const std::wstring& program);
     ~LoudnessScanner();
     LoudnessScanner(const LoudnessScanner&) = delete;
     LoudnessScanner& operator=(const LoudnessScanner&) = delete;
@@ -42,8 +45,11 @@ private:
     void Loop();
     void Run(const LoudnessJob& job);
     bool NeedsMeasure(const LoudnessJob& job);
+    // The program's output for the job's files; false when it was cancelled or could not run.
+    bool RunProgram(const LoudnessJob& job, std::string& out);
 
     LoudnessCache& cache_;
+    const std::string program_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
