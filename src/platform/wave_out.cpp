@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/audio_devices.h"
 #include "platform/wave_out_driver.h"
 
 namespace vl {
@@ -22,10 +23,10 @@ std::string g_backendOverride;
 bool g_backendOverridden = false;
 
 struct BackendChoice {
-    enum Kind { kInvalid, kAuto, kAlsa, kNull, kWav } kind = kInvalid;
+    enum Kind { kInvalid, kAuto, kPulse, kAlsa, kNull, kWav } kind = kInvalid;
     bool fast = false;
     int latencyMs = 0;  // the paced devices: heard this long after they take the sound
-    std::string arg;    // ALSA device or WAV path
+    std::string arg;    // sink, ALSA device or WAV path
 };
 
 BackendChoice ParseBackend(const std::string& name) {
@@ -55,6 +56,9 @@ BackendChoice ParseBackend(const std::string& name) {
         b.arg = rest.substr(1);
     } else if (name.empty() || name == "auto") {
         b.kind = BackendChoice::kAuto;
+    } else if (name == "pulse" || (after("pulse:", rest) && !rest.empty())) {
+        b.kind = BackendChoice::kPulse;
+        b.arg = name == "pulse" ? "" : rest;
     } else if (name == "alsa") {
         b.kind = BackendChoice::kAlsa;
         b.arg = "default";
@@ -384,6 +388,8 @@ unsigned WaveOut::GetNumDevs() {
     case BackendChoice::kAuto:
     case BackendChoice::kNull:
         return 1;
+    case BackendChoice::kPulse:
+        return SoundServerAnswers() ? 1 : 0;
     case BackendChoice::kAlsa:
         return AlsaDeviceExists(b.arg) ? 1 : 0;
     case BackendChoice::kWav:
@@ -401,8 +407,17 @@ int WaveOut::Open(std::unique_ptr<WaveOut>& device, const WaveFormat& format, Wa
     std::unique_ptr<WaveDriver> driver;
     int rc = MMSYSERR_NODRIVER;
     switch (b.kind) {
+    case BackendChoice::kPulse:
+        driver = CreatePulseDriver(b.arg);
+        rc = driver->Open(format);
+        break;
     case BackendChoice::kAlsa:
     case BackendChoice::kAuto:
+        if (b.kind == BackendChoice::kAuto) {
+            driver = CreatePulseDriver("");
+            rc = driver->Open(format);
+            if (rc == MMSYSERR_NOERROR) break;
+        }
         driver = CreateAlsaDriver(b.kind == BackendChoice::kAlsa ? b.arg : "default");
         rc = driver->Open(format);
         if (rc != MMSYSERR_NOERROR && b.kind == BackendChoice::kAuto) {

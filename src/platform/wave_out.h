@@ -3,6 +3,9 @@
 // completion callback on the backend's own thread.
 //
 // Backends (chosen by SetAudioBackend, else VERSOLUNE_AUDIO, else "auto"):
+//   pulse[:SINK]    the desktop's sound server (PulseAudio or PipeWire): its default device,
+//                   followed when it changes, or the named sink (the default one, with a line
+//                   on stderr, when that sink is gone)
 //   alsa[:DEVICE]   the sound card (default device "default")
 //   null            paced in real time, no sound
 //   null-fast       no pacing: every header is played as soon as it is queued
@@ -11,7 +14,8 @@
 //   null@MS, wav@MS:PATH  paced, and heard MS milliseconds after the device takes the sound
 //                   (the latency of a headset or a sound server); the position counts what
 //                   has been heard
-//   auto            alsa when a device opens, else null with one line on stderr
+//   auto            pulse when a sound server answers, else alsa when a device opens, else
+//                   null with one line on stderr
 //
 // A wav file is written in place; its header sizes are brought up to date whenever the queue
 // runs dry and at Close. Each Open starts a new file, except that reopening a path this
