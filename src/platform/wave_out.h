@@ -2,7 +2,8 @@
 // The wave-out device: headers are queued in order and handed back one by one through a
 // completion callback on the backend's own thread.
 //
-// Backends (chosen by SetAudioBackend, else VERSOLUNE_AUDIO, else "auto"):
+// Backends (chosen by SetAudioBackend, else VERSOLUNE_AUDIO, else the output chosen in the
+// options, else "auto"):
 //   pulse[:SINK]    the desktop's sound server (PulseAudio or PipeWire): its default device,
 //                   followed when it changes, or the named sink (the default one, with a line
 //                   on stderr, when that sink is gone)
@@ -100,5 +101,10 @@ uint32_t GetWaveVolume();
 // Overrides VERSOLUNE_AUDIO for devices opened afterwards; an empty name removes the override.
 void SetAudioBackend(const std::string& name);
 std::string GetAudioBackend();
+// The output the user chose in the options ("auto", "pulse[:SINK]" or "alsa[:DEVICE]"), used
+// when neither SetAudioBackend nor VERSOLUNE_AUDIO names one. Unlike a backend named there, a
+// chosen ALSA device that does not open falls back to ALSA's default with a line on stderr.
+void SetPreferredAudioOutput(const std::string& name);
+std::string GetPreferredAudioOutput();
 
 }  // namespace vl
