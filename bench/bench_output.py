@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """CPU of versolune-play playing one file through the sound-server backend against ALSA, in one
-run. ALSA plays into its null device (no card needed); the sound server is a PulseAudio server
-started here on a private socket with a null sink, paced in real time like a card. Prints the
-player's CPU seconds (user + system, best of REPEAT), the wall time, the server's own CPU over
-the same run, and the ratio of the player's CPU, server to ALSA.
+run. ALSA plays into its null device (no card needed), which takes the sound as fast as it
+comes; the sound server is a PulseAudio server started here on a private socket with a null
+sink, paced in real time like a card, so the paced null backend is shown too: what a real-time
+run of the player costs with no device at all. Prints the player's CPU seconds (user + system,
+best of REPEAT), the wall time, the server's own CPU over the same run, and the ratios of the
+player's CPU, server to ALSA and server to the paced null backend.
 
 usage: bench/bench_output.py [BUILD_DIR]   (default: build)
 """
@@ -63,6 +65,7 @@ def main():
     try:
         env = dict(os.environ, VERSOLUNE_HOME=folder, PULSE_SERVER=address)
         alsa = cpu_of([play, "--audio", "alsa:null", "-q", WAV], env=env)
+        paced = cpu_of([play, "--audio", "null", "-q", WAV], env=env)
         before = server_cpu(server.pid)
         pulse = cpu_of([play, "--audio", "pulse", "-q", WAV], env=env)
         server_s = (server_cpu(server.pid) - before) / REPEAT
@@ -73,9 +76,10 @@ def main():
     print(f"{SECONDS} s of 16-bit stereo 44.1 kHz WAV, player CPU seconds best of {REPEAT} runs")
     print(f"{'output':28} {'cpu s':>7} {'wall s':>7}")
     print(f"{'ALSA (null device)':28} {alsa[0]:7.3f} {alsa[1]:7.2f}")
+    print(f"{'null, paced (no device)':28} {paced[0]:7.3f} {paced[1]:7.2f}")
     print(f"{'sound server (null sink)':28} {pulse[0]:7.3f} {pulse[1]:7.2f}")
     print(f"{'  the server, per run':28} {server_s:7.3f}")
-    print(f"player CPU, server / ALSA: {pulse[0] / alsa[0]:.3f}")
+    print(f"player CPU, server / ALSA: {pulse[0] / alsa[0]:.3f}; server / paced null: {pulse[0] / paced[0]:.3f}")
 
 
 if __name__ == "__main__":

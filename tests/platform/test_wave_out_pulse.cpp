@@ -83,7 +83,18 @@ protected:
         return device;
     }
 
+    // Records the sink's monitor, then opens the device.
+    void RecordAndOpen() {
+        recording_ = std::make_unique<test::MonitorRecording>(*server_);
+        ASSERT_TRUE(recording_->Started());
+        device_ = Open(returned_);
+        ASSERT_TRUE(device_);
+    }
+
     std::unique_ptr<test::PulseServer> server_;
+    std::unique_ptr<test::MonitorRecording> recording_;
+    Returned returned_;
+    std::unique_ptr<WaveOut> device_;
 };
 
 bool WaitPosition(WaveOut& device, uint64_t frames) {
@@ -91,30 +102,26 @@ bool WaitPosition(WaveOut& device, uint64_t frames) {
 }
 
 TEST_F(PulseOutput, WhatIsPlayedArrivesBitExactInOrderAcrossAPause) {
-    test::MonitorRecording recording(*server_);
-    ASSERT_TRUE(recording.Started());
-    Returned returned;
-    auto device = Open(returned);
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(RecordAndOpen());
     Queue queue(Frames(0, kRate * 6 / 10), 12);
-    for (auto& h : queue.headers) ASSERT_EQ(device->Write(&h), MMSYSERR_NOERROR);
+    for (auto& h : queue.headers) ASSERT_EQ(device_->Write(&h), MMSYSERR_NOERROR);
 
-    ASSERT_TRUE(test::WaitUntil([&] { return device->GetPosition() > kRate / 5; }, 5000));
-    ASSERT_EQ(device->Pause(), MMSYSERR_NOERROR);
-    uint64_t held = device->GetPosition();
+    ASSERT_TRUE(test::WaitUntil([&] { return device_->GetPosition() > kRate / 5; }, 5000));
+    ASSERT_EQ(device_->Pause(), MMSYSERR_NOERROR);
+    uint64_t held = device_->GetPosition();
     std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(device->GetPosition(), held) << "the position holds while paused";
-    size_t heardWhilePaused = test::WithoutSilence(recording.Bytes()).size();
+    EXPECT_EQ(device_->GetPosition(), held) << "the position holds while paused";
+    size_t heardWhilePaused = test::WithoutSilence(recording_->Bytes()).size();
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(test::WithoutSilence(recording.Bytes()).size(), heardWhilePaused) << "nothing plays while paused";
-    ASSERT_EQ(device->Restart(), MMSYSERR_NOERROR);
+    EXPECT_EQ(test::WithoutSilence(recording_->Bytes()).size(), heardWhilePaused) << "nothing plays while paused";
+    ASSERT_EQ(device_->Restart(), MMSYSERR_NOERROR);
 
-    ASSERT_TRUE(returned.WaitFor(queue.headers.size()));
-    EXPECT_TRUE(WaitPosition(*device, queue.bytes.size() / 4));
+    ASSERT_TRUE(returned_.WaitFor(queue.headers.size()));
+    EXPECT_TRUE(WaitPosition(*device_, queue.bytes.size() / 4));
     std::this_thread::sleep_for(100ms);  // the monitor's own delay
-    EXPECT_EQ(device->Close(), MMSYSERR_NOERROR);
-    recording.Stop();
-    std::string heard = test::WithoutSilence(recording.Bytes());
+    EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
+    recording_->Stop();
+    std::string heard = test::WithoutSilence(recording_->Bytes());
     ASSERT_EQ(heard.size(), queue.bytes.size());
     EXPECT_TRUE(heard == queue.bytes) << "the samples arrive untouched and in order";
 }
@@ -122,32 +129,28 @@ TEST_F(PulseOutput, WhatIsPlayedArrivesBitExactInOrderAcrossAPause) {
 // A seek resets the device: what was unplayed is dropped, the position starts again at 0 and
 // what follows plays at once; a stop (Close) drops the rest.
 TEST_F(PulseOutput, ResetAndCloseDropWhatIsUnplayed) {
-    test::MonitorRecording recording(*server_);
-    ASSERT_TRUE(recording.Started());
-    Returned returned;
-    auto device = Open(returned);
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(RecordAndOpen());
     Queue first(Frames(0, kRate), 10);
-    for (auto& h : first.headers) device->Write(&h);
-    ASSERT_TRUE(test::WaitUntil([&] { return device->GetPosition() > kRate / 5; }, 5000));
-    ASSERT_EQ(device->Reset(), MMSYSERR_NOERROR);
-    EXPECT_EQ(returned.count, first.headers.size()) << "every header is back when Reset returns";
-    EXPECT_LT(device->GetPosition(), 100u);
+    for (auto& h : first.headers) device_->Write(&h);
+    ASSERT_TRUE(test::WaitUntil([&] { return device_->GetPosition() > kRate / 5; }, 5000));
+    ASSERT_EQ(device_->Reset(), MMSYSERR_NOERROR);
+    EXPECT_EQ(returned_.count, first.headers.size()) << "every header is back when Reset returns";
+    EXPECT_LT(device_->GetPosition(), 100u);
 
     Queue second(Frames(1, kRate / 4), 5);
-    for (auto& h : second.headers) device->Write(&h);
-    ASSERT_TRUE(returned.WaitFor(first.headers.size() + second.headers.size()));
-    EXPECT_TRUE(WaitPosition(*device, second.bytes.size() / 4));
+    for (auto& h : second.headers) device_->Write(&h);
+    ASSERT_TRUE(returned_.WaitFor(first.headers.size() + second.headers.size()));
+    EXPECT_TRUE(WaitPosition(*device_, second.bytes.size() / 4));
     std::this_thread::sleep_for(100ms);
 
     Queue third(Frames(2, kRate), 4);
-    for (auto& h : third.headers) device->Write(&h);
-    ASSERT_TRUE(test::WaitUntil([&] { return device->GetPosition() > second.bytes.size() / 4 + kRate / 10; }, 5000));
-    EXPECT_EQ(device->Close(), MMSYSERR_NOERROR);
+    for (auto& h : third.headers) device_->Write(&h);
+    ASSERT_TRUE(test::WaitUntil([&] { return device_->GetPosition() > second.bytes.size() / 4 + kRate / 10; }, 5000));
+    EXPECT_EQ(device_->Close(), MMSYSERR_NOERROR);
     std::this_thread::sleep_for(200ms);
-    recording.Stop();
+    recording_->Stop();
 
-    std::string heard = test::WithoutSilence(recording.Bytes());
+    std::string heard = test::WithoutSilence(recording_->Bytes());
     size_t firstHeard = heard.find(second.bytes.substr(0, 4));
     ASSERT_NE(firstHeard, std::string::npos);
     EXPECT_GE(firstHeard, kRate / 5 * 4u);
@@ -165,24 +168,20 @@ TEST_F(PulseOutput, ResetAndCloseDropWhatIsUnplayed) {
 // where the marker was in the stream. Late wake-ups only make the position look later, so the
 // earliest of several markers counts.
 TEST_F(PulseOutput, PositionFollowsWhatIsHeard) {
-    test::MonitorRecording recording(*server_);
-    ASSERT_TRUE(recording.Started());
-    Returned returned;
-    auto device = Open(returned);
-    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(RecordAndOpen());
     constexpr uint32_t kGap = kRate / 5, kMarks = 6, kMarkFrames = 64;
     std::string stream(static_cast<size_t>(kGap) * (kMarks + 1) * 4, '\0');
     for (uint32_t m = 1; m <= kMarks; ++m) stream.replace(m * kGap * 4, kMarkFrames * 4, Frames(m, kMarkFrames));
     Queue queue(stream, 14);
-    size_t recordedBefore = recording.Bytes().size();
-    for (auto& h : queue.headers) device->Write(&h);
+    size_t recordedBefore = recording_->Bytes().size();
+    for (auto& h : queue.headers) device_->Write(&h);
 
     std::vector<double> offsetsMs;
     size_t scanned = recordedBefore;
     auto deadline = Clock::now() + 5s;
     while (offsetsMs.size() < kMarks && Clock::now() < deadline) {
-        uint64_t position = device->GetPosition();
-        std::string bytes = recording.Bytes();
+        uint64_t position = device_->GetPosition();
+        std::string bytes = recording_->Bytes();
         for (size_t at = scanned / 4 * 4; at + 4 <= bytes.size(); at += 4) {
             if (bytes.compare(at, 4, std::string(4, '\0')) == 0) continue;
             uint32_t mark = static_cast<uint32_t>(offsetsMs.size() + 1);
@@ -193,7 +192,7 @@ TEST_F(PulseOutput, PositionFollowsWhatIsHeard) {
         scanned = std::max(scanned, bytes.size() / 4 * 4);
         std::this_thread::sleep_for(1ms);
     }
-    device->Close();
+    device_->Close();
     ASSERT_EQ(offsetsMs.size(), kMarks);
     double earliest = *std::min_element(offsetsMs.begin(), offsetsMs.end());
     // The server holds about 100 ms: counting what it was given would put the position that
