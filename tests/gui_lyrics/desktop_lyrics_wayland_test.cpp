@@ -1,7 +1,7 @@
 // The desktop lyrics under sway (tests/desktop/wayland_session.sh runs this there; elsewhere it
 // is skipped): a surface of the compositor's overlay layer, drawn above a window that fills the
-// screen, that goes where it is placed and where it is dragged, and lets clicks through to the
-// window while locked. The pictures come from grim, the pointer from the compositor's virtual
+// screen, that goes where it is placed and where it is dragged, grows when its edge is dragged,
+// and lets clicks through to the window while locked. The pictures come from grim, the pointer from the compositor's virtual
 // pointer protocol.
 #ifdef VERSOLUNE_LAYER_SHELL
 #include <gtest/gtest.h>
@@ -134,7 +134,7 @@ protected:
     LyricsModel model;
 };
 
-TEST_F(OverlayUnderSway, IsALayerSurfaceAboveAWindowThatGoesWhereItIsPlacedOrDragged) {
+TEST_F(OverlayUnderSway, IsALayerSurfaceAboveAWindowThatGoesWhereItIsPlacedOrDraggedAndResizes) {
     // sway's tiling makes the window fill the screen.
     GreenWindow window;
     window.show();
@@ -185,6 +185,24 @@ TEST_F(OverlayUnderSway, IsALayerSurfaceAboveAWindowThatGoesWhereItIsPlacedOrDra
     EXPECT_TRUE(PumpUntil([&] { return ShownAt(third, second); }, 10000)) << "not dragged";
     EXPECT_EQ(third.topLeft(), QPoint(overlay.Settings().left, overlay.Settings().top));
     EXPECT_EQ(0, window.presses) << "the press went to the window under an unlocked overlay";
+
+    // Its right edge dragged 100 pixels further: wider, drawn over the new width.
+    const QPoint edge(third.left() + third.width() - 2, third.center().y());
+    mouse.MoveTo(edge, screenSize);
+    Pump(100);
+    mouse.Left(true);
+    Pump(50);
+    for (int step = 1; step <= 4; ++step) {
+        mouse.MoveTo(edge + QPoint(25 * step, 0), screenSize);
+        Pump(50);
+    }
+    mouse.Left(false);
+    EXPECT_TRUE(PumpUntil([&] { return overlay.Settings().width == third.width() + 100; }, 5000))
+        << "width " << overlay.Settings().width;
+    // (Below the pointer, which the picture shows, and the buttons, which went with the edge.)
+    EXPECT_TRUE(PumpUntil([&] { return Black(Screen().pixel(third.right() + 90, third.bottom() - 10)); }, 10000))
+        << "the new width is not drawn";
+    EXPECT_EQ(third.topLeft(), QPoint(overlay.Settings().left, overlay.Settings().top));
 
     // Locked, a click on it reaches the window beneath.
     overlay.SetLocked(true);

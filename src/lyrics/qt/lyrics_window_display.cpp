@@ -201,10 +201,17 @@ int LyricsWindow::DrawRows(int pane, QPainter& dc, int width, int height, int an
         }
         if (row != lit) return DrawWrapped(dc, text, y, width, height - y, colors.text, h);
         const LyricLine& line = lyrics.GetLine(lyrics.GetTag(row).lineIndex);
-        if (index == 0 && !line.words.empty())
+        if (index == 0 && !line.words.empty()) {
             DrawSung(dc, line, lyricsLastPosition, y, width, height - y, colors.highlight, colors.text);
-        else
+            // A reading under the line (RowText's second line) is lit with it.
+            const QString sung = QString::fromStdWString(line.text);
+            if (text.size() > sung.size() + 1) {
+                const int below = y + TextHeight(dc, sung, width);
+                DrawWrapped(dc, text.mid(sung.size() + 1), below, width, height - below, litColor);
+            }
+        } else {
             DrawWrapped(dc, text, y, width, height - y, litColor, h);
+        }
     };
     int y = top;
     for (int row = anchor; row <= last && y < height; ++row) {
