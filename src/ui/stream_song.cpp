@@ -1,19 +1,8 @@
 #include "ui/stream_song.h"
 
-#include <cwctype>
+#include "platform/trimmed_text.h"
 
 namespace vl {
-
-namespace {
-
-std::wstring Trimmed(const std::wstring& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::iswspace(s[a])) ++a;
-    while (b > a && std::iswspace(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
-
-}  // namespace
 
 StreamSong SplitStreamTitle(const std::wstring& text) {
     const std::wstring whole = Trimmed(text);
