@@ -214,8 +214,57 @@ bool StripUtf8Bom(std::string& text) {
     return true;
 }
 
-std::string NativePath(const std::wstring& path) { return WideToUtf8(path); }
-std::wstring WidePath(const std::string& path) { return Utf8ToWide(path); }
+namespace {
+constexpr uint32_t kRawByteBase = 0xDC00;
+bool IsRawByte(uint32_t c) { return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF; }
+}  // namespace
+
+std::string NativePath(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (wchar_t wc : path) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (IsRawByte(c)) out.push_back(static_cast<char>(c - kRawByteBase));
+        else if (IsUnicodeScalar(c)) AppendUtf8(out, c);
+        else out.push_back('?');
+    }
+    return out;
+}
+
+std::wstring WidePath(const std::string& path) {
+    std::wstring out;
+    out.reserve(path.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(path.data());
+    for (size_t i = 0, n = path.size(); i < n;) {
+        uint32_t c;
+        const size_t len = NextUtf8(s, n, i, c);
+        out.push_back(static_cast<wchar_t>(len ? c : kRawByteBase + s[i]));
+        i += len ? len : 1;
+    }
+    return out;
+}
+
+bool HasRawPathBytes(const std::wstring& path) {
+    for (wchar_t wc : path)
+        if (IsRawByte(static_cast<uint32_t>(wc))) return true;
+    return false;
+}
+
+std::wstring DisplayPath(const std::wstring& path) {
+    if (!HasRawPathBytes(path)) return path;
+    std::wstring out;
+    for (wchar_t wc : path) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (!IsRawByte(c)) {
+            out.push_back(wc);
+            continue;
+        }
+        const char byte = static_cast<char>(c - kRawByteBase);
+        const std::wstring shown = CharsetToWide("WINDOWS-1252", std::string(1, byte));
+        out += shown.size() == 1 && shown[0] != L'\xFFFD' ? shown : std::wstring(1, L'\xFFFD');
+    }
+    return out;
+}
 
 std::wstring Utf16LeToWide(const std::string& bytes, bool* clean) {
     std::wstring out;
