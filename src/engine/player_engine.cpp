@@ -503,7 +503,9 @@ void PlayerEngine::DecodeThread() {
     }
     if (playState != kStarting) SetPlayState(kStarting, 0);
     if (!StartOutput()) {
-        FinishPlayback(false, true);
+        const std::wstring why = output.OpenFailure();
+        if (why.empty()) FinishPlayback(false, true);
+        else FailPlayback(why);
         return;
     }
     if (playState != kPlaying) SetPlayState(kPlaying, 0);

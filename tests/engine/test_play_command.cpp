@@ -1,4 +1,5 @@
-// The terminal player end to end: a file plays whatever bytes its name holds.
+// The terminal player end to end: a file plays whatever bytes its name holds, and a run that
+// cannot play says why.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +37,23 @@ TEST(PlayCommand, EveryFileNamePlays) {
         ASSERT_TRUE(ReadWav(out, heard)) << said;
         EXPECT_EQ(heard.bytes, source.bytes);
     }
+}
+
+// A rate no sound device plays, from a decoder that does not resample it: the run says so.
+TEST(PlayCommand, AFormatTheOutputCannotTakeIsNamed) {
+    const std::string dir = TempDir();
+    const std::string flac = dir + "/high.flac";
+    ASSERT_EQ(RunCommand("sox -q -n -r 705600 -c 1 -b 16 " + flac + " synth 0.1 sine 440"), 0);
+    const std::string play = Player(dir) + " --audio null-fast ";
+    int status = 0;
+    const std::string printed = CaptureCommand(play + flac + " 2>/dev/null", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(printed.find("state 0 failed: the sound output plays 1000 to 384000 Hz, 1 to 8 channels, not 705600 Hz, "
+                           "1 channel, 16 bits"),
+              std::string::npos)
+        << printed;
+    const std::string quiet = CaptureCommand(play + "-q " + flac + " 2>&1 >/dev/null", &status);
+    EXPECT_NE(quiet.find("high.flac: the sound output plays 1000 to 384000 Hz"), std::string::npos) << quiet;
 }
 
 }  // namespace
