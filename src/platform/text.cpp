@@ -181,20 +181,33 @@ size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c) {
     return c < min || !IsUnicodeScalar(c) ? 0 : len;
 }
 
-// UTF-8 is converted here rather than through iconv: it is on every request path of the lyrics
-// service, and each iconv conversion opens a converter under a lock of the C library.
-std::wstring Utf8ToWide(const std::string& text) {
+namespace {
+
+constexpr uint32_t kRawByteBase = 0xDC00;
+bool IsRawByte(uint32_t c) { return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF; }
+
+// UTF-8 to characters, a byte that begins no valid sequence to broken(byte).
+template <class Broken>
+std::wstring DecodeUtf8(const std::string& text, Broken broken) {
     std::wstring out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t i = 0, n = text.size(); i < n;) {
         uint32_t c;
         const size_t len = NextUtf8(s, n, i, c);
-        // As iconv is used elsewhere: a byte that begins no valid sequence becomes U+FFFD.
-        out.push_back(len ? static_cast<wchar_t>(c) : L'\xFFFD');
+        out.push_back(len ? static_cast<wchar_t>(c) : broken(s[i]));
         i += len ? len : 1;
     }
     return out;
+}
+
+}  // namespace
+
+// UTF-8 is converted here rather than through iconv: it is on every request path of the lyrics
+// service, and each iconv conversion opens a converter under a lock of the C library.
+std::wstring Utf8ToWide(const std::string& text) {
+    // As iconv is used elsewhere: a byte that begins no valid sequence becomes U+FFFD.
+    return DecodeUtf8(text, [](uint8_t) { return L'\xFFFD'; });
 }
 
 std::string WideToUtf8(const std::wstring& text) {
@@ -214,11 +227,6 @@ bool StripUtf8Bom(std::string& text) {
     return true;
 }
 
-namespace {
-constexpr uint32_t kRawByteBase = 0xDC00;
-bool IsRawByte(uint32_t c) { return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF; }
-}  // namespace
-
 std::string NativePath(const std::wstring& path) {
     std::string out;
     out.reserve(path.size());
@@ -232,16 +240,7 @@ std::string NativePath(const std::wstring& path) {
 }
 
 std::wstring WidePath(const std::string& path) {
-    std::wstring out;
-    out.reserve(path.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(path.data());
-    for (size_t i = 0, n = path.size(); i < n;) {
-        uint32_t c;
-        const size_t len = NextUtf8(s, n, i, c);
-        out.push_back(static_cast<wchar_t>(len ? c : kRawByteBase + s[i]));
-        i += len ? len : 1;
-    }
-    return out;
+    return DecodeUtf8(path, [](uint8_t byte) { return static_cast<wchar_t>(kRawByteBase + byte); });
 }
 
 bool HasRawPathBytes(const std::wstring& path) {
