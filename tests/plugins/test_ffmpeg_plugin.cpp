@@ -47,6 +47,10 @@ const Format kFormats[] = {
     {"wv24.wv", "-c:a wavpack", "s24", "wavpack", 44100, 2, false, 1, kSourceFrames},
     {"tta.tta", "-c:a tta", "s16", "tta", 44100, 0, false, 1, kSourceFrames},
     {"aiff.aiff", "-c:a pcm_s16be", "s16", "pcm_s16be", 44100, 0, false, 1, kSourceFrames},
+    // AIFF-C flavours: 24-bit, float, little-endian ("sowt").
+    {"aiff24.aiff", "-c:a pcm_s24be", "s16", "pcm_s24be", 44100, 1, false, 1, kSourceFrames},
+    {"float.aifc", "-c:a pcm_f32be", "s16", "pcm_f32be", 44100, 1, false, 1, kSourceFrames},
+    {"sowt.aifc", "-c:a pcm_s16le -f aiff", "s16", "pcm_s16le", 44100, 0, false, 1, kSourceFrames},
 };
 
 std::string g_dir;
