@@ -199,7 +199,8 @@ TEST_F(OverlayUnderSway, IsALayerSurfaceAboveAWindowThatGoesWhereItIsPlacedOrDra
     mouse.Left(false);
     EXPECT_TRUE(PumpUntil([&] { return overlay.Settings().width == third.width() + 100; }, 5000))
         << "width " << overlay.Settings().width;
-    EXPECT_TRUE(PumpUntil([&] { return Black(Screen().pixel(third.right() + 90, third.center().y())); }, 10000))
+    // (Below the pointer, which the picture shows, and the buttons, which went with the edge.)
+    EXPECT_TRUE(PumpUntil([&] { return Black(Screen().pixel(third.right() + 90, third.bottom() - 10)); }, 10000))
         << "the new width is not drawn";
     EXPECT_EQ(third.topLeft(), QPoint(overlay.Settings().left, overlay.Settings().top));
 

@@ -468,10 +468,12 @@ void DesktopLyricsOverlay::mouseMoveEvent(QMouseEvent* event) {
         const int e = EdgesAt(event->position().toPoint());
         const bool diagonal = (e & (kEdgeLeft | kEdgeRight)) && (e & (kEdgeTop | kEdgeBottom));
         const bool falling = ((e & kEdgeLeft) && (e & kEdgeTop)) || ((e & kEdgeRight) && (e & kEdgeBottom));
-        setCursor(diagonal ? (falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor)
-                  : (e & (kEdgeLeft | kEdgeRight)) ? Qt::SizeHorCursor
-                  : (e & (kEdgeTop | kEdgeBottom)) ? Qt::SizeVerCursor
-                                                   : Qt::SizeAllCursor);
+        const Qt::CursorShape shape = diagonal ? (falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor)
+                                      : (e & (kEdgeLeft | kEdgeRight)) ? Qt::SizeHorCursor
+                                      : (e & (kEdgeTop | kEdgeBottom)) ? Qt::SizeVerCursor
+                                                                       : Qt::SizeAllCursor;
+        setCursor(shape);
+        if (layer_) layer_->SetCursor(shape);
         return;
     }
     const QPoint d = event->globalPosition().toPoint() - pressPos_;

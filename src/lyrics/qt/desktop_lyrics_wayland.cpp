@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 
 #include <algorithm>
 #include <climits>
@@ -105,6 +106,12 @@ struct OverlayLayer::Connection {
     Qt::MouseButtons buttons;
     QPointF pressedAt;
     QPointF movedSincePress;
+    // The cursor: set on each entry (by its serial) and when the shape changes.
+    uint32_t enterSerial = 0;
+    bool pointerInside = false;
+    Qt::CursorShape cursorShape = Qt::ArrowCursor;
+    wl_cursor_theme* cursorTheme = nullptr;
+    wl_surface* cursorSurface = nullptr;
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     bool configured = false;
@@ -128,6 +135,8 @@ struct OverlayLayer::Connection {
         for (Buffer& b : buffers) b.Free();
         if (relativePointer) zwp_relative_pointer_v1_destroy(relativePointer);
         if (pointer) wl_pointer_destroy(pointer);
+        if (cursorSurface) wl_surface_destroy(cursorSurface);
+        if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
         DestroyGlobals(globals);
         if (registry) wl_registry_destroy(registry);
         if (display) wl_display_disconnect(display);
@@ -212,6 +221,36 @@ struct OverlayLayer::Connection {
         Flush();
     }
 
+    void ShowCursor() {
+        if (!pointer || !pointerInside) return;
+        if (!cursorTheme) {
+            const char* size = std::getenv("XCURSOR_SIZE");
+            const int pixels = size && std::atoi(size) > 0 ? std::atoi(size) : 24;
+            cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, globals.shm);
+            if (!cursorTheme) return;
+            cursorSurface = wl_compositor_create_surface(globals.compositor);
+        }
+        const char* name = "left_ptr";
+        switch (cursorShape) {
+            case Qt::SizeAllCursor: name = "fleur"; break;
+            case Qt::SizeHorCursor: name = "sb_h_double_arrow"; break;
+            case Qt::SizeVerCursor: name = "sb_v_double_arrow"; break;
+            case Qt::SizeFDiagCursor: name = "size_fdiag"; break;
+            case Qt::SizeBDiagCursor: name = "size_bdiag"; break;
+            default: break;
+        }
+        wl_cursor* cursor = wl_cursor_theme_get_cursor(cursorTheme, name);
+        if (!cursor) cursor = wl_cursor_theme_get_cursor(cursorTheme, "left_ptr");
+        if (!cursor || cursor->image_count == 0) return;
+        wl_cursor_image* image = cursor->images[0];
+        wl_pointer_set_cursor(pointer, enterSerial, cursorSurface, static_cast<int32_t>(image->hotspot_x),
+                              static_cast<int32_t>(image->hotspot_y));
+        wl_surface_attach(cursorSurface, wl_cursor_image_get_buffer(image), 0, 0);
+        wl_surface_damage(cursorSurface, 0, 0, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height));
+        wl_surface_commit(cursorSurface);
+        Flush();
+    }
+
     void Dispatch() {
         if (wl_display_dispatch(display) < 0) {
             // The compositor is gone: nothing more comes from it.
@@ -259,13 +298,20 @@ const wl_callback_listener kMoveTaken{[](void* data, wl_callback* callback, uint
 }};
 
 const wl_pointer_listener kPointerListener{
-    .enter = [](void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+    .enter = [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
         auto* c = static_cast<Connection*>(data);
         if (surface != c->surface) return;
+        c->enterSerial = serial;
+        c->pointerInside = true;
         c->pointerAt = OnDesktop(c, x, y);
+        c->ShowCursor();
         Tell(c, QEvent::Enter);
     },
-    .leave = [](void* data, wl_pointer*, uint32_t, wl_surface*) { Tell(static_cast<Connection*>(data), QEvent::Leave); },
+    .leave = [](void* data, wl_pointer*, uint32_t, wl_surface*) {
+        auto* c = static_cast<Connection*>(data);
+        c->pointerInside = false;
+        Tell(c, QEvent::Leave);
+    },
     .motion = [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
         auto* c = static_cast<Connection*>(data);
         if (c->buttons && c->relativePointer) return;  // its relative motion says it
@@ -323,6 +369,7 @@ const wl_seat_listener kSeatListener{
             wl_pointer_destroy(c->pointer);
             c->pointer = nullptr;
             c->buttons = {};
+            c->pointerInside = false;
         }
     },
     .name = [](void*, wl_seat*, const char*) {},
@@ -432,6 +479,12 @@ void OverlayLayer::Draw(const std::function<void(QImage&)>& paint, double scale)
     c_->Draw();
 }
 
+void OverlayLayer::SetCursor(Qt::CursorShape shape) {
+    if (shape == c_->cursorShape) return;
+    c_->cursorShape = shape;
+    c_->ShowCursor();
+}
+
 #else
 
 struct OverlayLayer::Connection {};
@@ -446,6 +499,7 @@ void OverlayLayer::Hide() {}
 bool OverlayLayer::Shown() const { return false; }
 void OverlayLayer::PassInputThrough(bool) {}
 void OverlayLayer::Draw(const std::function<void(QImage&)>&, double) {}
+void OverlayLayer::SetCursor(Qt::CursorShape) {}
 
 #endif
 

@@ -48,6 +48,8 @@ public:
     void PassInputThrough(bool pass);
     // Draws a new picture: paint gets a transparent image of the place's size at scale.
     void Draw(const std::function<void(QImage&)>& paint, double scale);
+    // The pointer's look over the surface (the desktop's cursor theme).
+    void SetCursor(Qt::CursorShape shape);
 
     // The pointer on the surface: Enter, Leave, MouseMove, MouseButtonPress, MouseButtonRelease
     // at a point of the desktop.
