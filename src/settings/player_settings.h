@@ -100,7 +100,7 @@ public:
     StreamSettings stream;
     ReplayGainSettings replayGain;
     // Where the sound goes: "auto" (empty), "pulse[:SINK]" or "alsa[:DEVICE]".
-    wchar_t audioOutput[260] = {};
+    std::wstring audioOutput;
 
     // ---- runtime only, never stored ----
     PlayerEngine* optionsEngine = nullptr;  // while the option sheet is open
