@@ -451,10 +451,12 @@ bool BuildPlaylist(Playlist& playlist, const PlayOptions& o) {
     for (const auto& arg : o.files) {
         std::wstring path = WidePath(arg);
         int before = playlist.GetEntryCount();
-        if (Playlist::IsUrl(path)) playlist.AddEntry(path);
-        else if (IsDirectory(path)) playlist.AddFolder(path);
-        else if (Playlist::IsPlaylistFile(path)) playlist.LoadPlaylist(path);
-        else playlist.AddEntry(path);
+        switch (Playlist::KindOf(path)) {
+        case Playlist::PathKind::kFolder: playlist.AddFolder(path); break;
+        case Playlist::PathKind::kPlaylistFile: playlist.LoadPlaylist(path); break;
+        case Playlist::PathKind::kStream:
+        case Playlist::PathKind::kFile: playlist.AddEntry(path); break;
+        }
         if (playlist.GetEntryCount() == before) {
             std::fprintf(stderr, "versolune-play: nothing to play in %s\n", PrintableText(arg).c_str());
             ok = false;

@@ -19,7 +19,7 @@ namespace vl {
 
 namespace {
 
-constexpr pa_usec_t kConnectTimeoutUs = 2000000;
+constexpr pa_usec_t kAnswerTimeoutUs = 2000000;  // a server that does not answer within this is none
 constexpr pa_usec_t kTargetUs = 100000;  // about 100 ms buffered in the server, as with ALSA
 constexpr pa_usec_t kRequestUs = 25000;
 constexpr int kWaitMs = 25;  // longest wait for room inside Play
@@ -50,16 +50,24 @@ public:
         if (pa_threaded_mainloop_start(loop_) < 0) return false;
         started_ = true;
         Lock lock(*this);
-        pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kConnectTimeoutUs,
+        return WaitUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; });
+    }
+
+    // Lock held: waits until done() holds (true), the connection fails or a server that
+    // stopped answering has had the time-out (false).
+    template <class Done>
+    bool WaitUntil(Done done) {
+        timedOut_ = false;
+        pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUs,
                                                      &PulseConnection::TimedOut, this);
+        bool held = false;
         for (;;) {
-            pa_context_state_t state = pa_context_get_state(context_);
-            if (state == PA_CONTEXT_READY) break;
-            if (!PA_CONTEXT_IS_GOOD(state) || timedOut_) break;
+            if ((held = done())) break;
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || timedOut_) break;
             Wait();
         }
         if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
-        return pa_context_get_state(context_) == PA_CONTEXT_READY;
+        return held;
     }
 
     void Disconnect() {
@@ -88,10 +96,11 @@ public:
         pa_threaded_mainloop* loop;
     };
 
-    // Lock held: waits for the operation to end (or the connection to fail).
+    // Lock held: waits for the operation to end (or the connection to fail, or the time-out).
     bool Finish(pa_operation* op) {
         if (!op) return false;
-        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && Alive()) Wait();
+        WaitUntil([&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
         bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
         pa_operation_unref(op);
         return done;
@@ -189,12 +198,8 @@ public:
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                     PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) return Drop(WAVERR_BADFORMAT);
-        for (;;) {
-            pa_stream_state_t state = pa_stream_get_state(stream_);
-            if (state == PA_STREAM_READY) break;
-            if (!PA_STREAM_IS_GOOD(state) || !connection_.Alive()) return Drop(WAVERR_BADFORMAT);
-            connection_.Wait();
-        }
+        auto settled = [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || pa_stream_get_state(stream_) == PA_STREAM_READY; };
+        if (!connection_.WaitUntil(settled) || pa_stream_get_state(stream_) != PA_STREAM_READY) return Drop(WAVERR_BADFORMAT);
         return MMSYSERR_NOERROR;
     }
 

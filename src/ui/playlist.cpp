@@ -90,6 +90,13 @@ bool Playlist::IsUrl(const std::wstring& path) {
     return path.compare(0, 7, L"http://") == 0 || path.compare(0, 8, L"https://") == 0;
 }
 
+Playlist::PathKind Playlist::KindOf(const std::wstring& path) {
+    if (IsUrl(path)) return PathKind::kStream;
+    if (IsDirectory(path)) return PathKind::kFolder;
+    if (IsPlaylistFile(path)) return PathKind::kPlaylistFile;
+    return PathKind::kFile;
+}
+
 bool Playlist::IsPlayable(const std::wstring& path) const { return IsUrl(path) || IsRegularFile(path); }
 
 bool Playlist::IsMissing(int index) const {

@@ -201,6 +201,26 @@ TEST_F(PulseOutput, PositionFollowsWhatIsHeard) {
     EXPECT_LT(earliest, 45.0);
 }
 
+// A server that stops answering holds no caller for longer than the time-out: the window's
+// thread pauses, seeks and opens through these calls.
+TEST_F(PulseOutput, AServerThatStopsAnsweringHoldsNoCallerLong) {
+    Returned returned;
+    auto device = Open(returned);
+    ASSERT_TRUE(device);
+    Queue queue(Frames(0, kRate), 4);
+    for (auto& h : queue.headers) device->Write(&h);
+    ASSERT_TRUE(test::WaitUntil([&] { return device->GetPosition() > 0; }, 5000));
+    server_->Freeze(true);
+    auto start = Clock::now();
+    device->Pause();
+    device->Reset();
+    std::unique_ptr<WaveOut> another;
+    EXPECT_NE(WaveOut::Open(another, WaveFormat{}, nullptr, 0), MMSYSERR_NOERROR);
+    EXPECT_LT(Clock::now() - start, 8s);
+    server_->Freeze(false);
+    EXPECT_EQ(device->Close(), MMSYSERR_NOERROR);
+}
+
 // The sink a line of `pactl list short` output names in its given column, looked up by index.
 std::string SinkOfOurStream(const test::PulseServer& server) {
     auto column = [](const std::string& line, int n) {

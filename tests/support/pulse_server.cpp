@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,6 +41,10 @@ PulseServer::~PulseServer() {
     StopChild(pid_);
     if (hadAddress_) setenv("PULSE_SERVER", oldAddress_.c_str(), 1);
     else unsetenv("PULSE_SERVER");
+}
+
+void PulseServer::Freeze(bool frozen) const {
+    if (pid_ > 0) kill(pid_, frozen ? SIGSTOP : SIGCONT);
 }
 
 std::string PulseServer::Pactl(const std::string& arguments) const {

@@ -22,6 +22,8 @@ public:
     const std::string& Error() const { return error_; }
     // Runs pactl against the server; what it printed on stdout.
     std::string Pactl(const std::string& arguments) const;
+    // Holds the server still (as a server that stopped answering) or lets it go on.
+    void Freeze(bool frozen) const;
     // The entry that points a child's libpulse at the server.
     std::string Environment() const { return "PULSE_SERVER=" + address_; }
 
