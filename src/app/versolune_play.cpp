@@ -415,10 +415,14 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         timing.State(state);
         if (state == kStopped) {
             if (live.terminal.Active()) live.terminal.ShowStatus("");
+            std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
             if (!o.quiet) {
-                std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
                 std::printf("state 0 %s%s%s\n", m.lParam ? "failed" : "ok", why.empty() ? "" : ": ",
                             PrintableText(why).c_str());
+            } else if (!why.empty()) {
+                // Quiet prints no states, but a run that plays nothing still says why.
+                std::fprintf(stderr, "versolune-play: %s: %s\n", PrintableText(engine.GetPath()).c_str(),
+                             PrintableText(why).c_str());
             }
             std::fflush(stdout);
             return m.lParam == 0;

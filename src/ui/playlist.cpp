@@ -356,7 +356,7 @@ bool Playlist::GetEntryTitle(int index, std::wstring& out) {
         size_t dot = name.find_last_of(L'.');
         // A name that is all extension (".mp3") keeps its text rather than becoming empty.
         if (dot != std::wstring::npos && dot > 0) name.erase(dot);
-        entry->title = name;
+        entry->title = DisplayPath(name);
     }
     out = entry->title;
     return true;
