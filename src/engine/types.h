@@ -1,13 +1,21 @@
 #pragma once
 // Records the engine shares with the windows, the settings and the plug-ins.
 #include <cstdint>
+#include <string>
 
 #include "versolune_plugin.h"
 
 namespace vl {
 
 using EqualizerParams = VlEqualizerParams;
-using TagInfo = VlTagInfo;
+
+// Descriptive tags, each text whole; several values of one field joined with "; " (first value
+// first). year and track 0 when unknown.
+struct TagInfo {
+    std::wstring title, artist, album, comment, genre;
+    int32_t year = 0;
+    int32_t track = 0;
+};
 
 inline EqualizerParams DefaultEqualizer() {
     EqualizerParams p{};
