@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_frames.h"
@@ -63,15 +64,6 @@ class InfoTexts : public TagLib::RIFF::Info::StringHandler {
 public:
     TagLib::String parse(const TagLib::ByteVector& data) const override { return ParseLegacy(data); }
 };
-
-// Every value the tag has for key, joined; fallback when the tag has none under that name.
-std::wstring Joined(const TagLib::PropertyMap& map, const char* key, const TagLib::String& fallback) {
-    const auto found = map.find(key);
-    if (found == map.end() || found->second.isEmpty()) return fallback.toWString();
-    std::vector<std::wstring> values;
-    for (const TagLib::String& value : found->second) values.push_back(value.toWString());
-    return JoinTagValues(values);
-}
 
 // "17", "(17)" and "(17)Rock" name genre 17 of the table; any other text is the genre itself.
 std::wstring GenreText(const std::wstring& raw) {
@@ -171,6 +163,14 @@ void PrepareTagLib() {
     });
 }
 
+std::wstring JoinedProperty(const TagLib::PropertyMap& properties, const char* key, const TagLib::String& fallback) {
+    const auto found = properties.find(key);
+    if (found == properties.end() || found->second.isEmpty()) return fallback.toWString();
+    std::vector<std::wstring> values;
+    for (const TagLib::String& value : found->second) values.push_back(value.toWString());
+    return JoinTagValues(values);
+}
+
 bool OneLegacyCharset(const std::function<bool()>& read) {
     LegacySession session;
     LegacySession* outer = t_session;
@@ -223,9 +223,9 @@ bool ReadMpegTagsOnce(const std::wstring& path, TagInfo& tags) {
     tags = TagInfo{};
     // Tag::properties() is not virtual: asked of the tag's own kind, it gives every value.
     const TagLib::PropertyMap properties = id3v2 ? id3v2->properties() : ape->properties();
-    tags.title = Joined(properties, "TITLE", rich->title());
-    tags.artist = Joined(properties, "ARTIST", rich->artist());
-    tags.album = Joined(properties, "ALBUM", rich->album());
+    tags.title = JoinedProperty(properties, "TITLE", rich->title());
+    tags.artist = JoinedProperty(properties, "ARTIST", rich->artist());
+    tags.album = JoinedProperty(properties, "ALBUM", rich->album());
     tags.comment = rich->comment().toWString();
     tags.genre = id3v2 ? Id3v2Genre(*id3v2) : rich->genre().toWString();
     const unsigned year = id3v2 ? Id3v2Year(*id3v2) : rich->year();

@@ -7,6 +7,11 @@
 
 #include "engine/types.h"
 
+namespace TagLib {
+class PropertyMap;
+class String;
+}  // namespace TagLib
+
 namespace vl {
 
 constexpr int kGenreCount = 148;
@@ -27,6 +32,10 @@ void PrepareTagLib();
 bool OneLegacyCharset(const std::function<bool()>& read);
 // Several values of one field as the player shows them: the non-empty ones joined with "; ".
 std::wstring JoinTagValues(const std::vector<std::wstring>& values);
+// Every value a tag's property map has under key, joined; fallback (the tag's own reading) when
+// it has none under that name. Ask the tag's own kind for the map: Tag::properties() is not
+// virtual. mpeg_tags.cpp.
+std::wstring JoinedProperty(const TagLib::PropertyMap& properties, const char* key, const TagLib::String& fallback);
 // The first of the values JoinTagValues joined (the first artist names a song in look-ups).
 std::wstring FirstTagValue(const std::wstring& joined);
 // Leaves out unchanged for an index outside 0..147.

@@ -5,8 +5,6 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/wavfile.h>
 
-#include <vector>
-
 #include "engine/input/tags.h"
 #include "platform/text.h"
 #include "tag_limits.h"
@@ -15,22 +13,14 @@ namespace vl {
 
 namespace {
 
-std::wstring Joined(const TagLib::PropertyMap& properties, const char* key, const TagLib::String& single) {
-    const auto found = properties.find(key);
-    if (found == properties.end() || found->second.isEmpty()) return single.toWString();
-    std::vector<std::wstring> values;
-    for (const TagLib::String& value : found->second) values.push_back(value.toWString());
-    return JoinTagValues(values);
-}
-
 // Tag::properties() is not virtual: the caller asks the tag's own kind, for every value.
 void TakeEmpty(const TagLib::Tag& tag, const TagLib::PropertyMap& properties, TagInfo& tags) {
     auto fill = [](std::wstring& dest, const std::wstring& src) {
         if (dest.empty()) dest = src;
     };
-    fill(tags.title, Joined(properties, "TITLE", tag.title()));
-    fill(tags.artist, Joined(properties, "ARTIST", tag.artist()));
-    fill(tags.album, Joined(properties, "ALBUM", tag.album()));
+    fill(tags.title, JoinedProperty(properties, "TITLE", tag.title()));
+    fill(tags.artist, JoinedProperty(properties, "ARTIST", tag.artist()));
+    fill(tags.album, JoinedProperty(properties, "ALBUM", tag.album()));
     fill(tags.comment, tag.comment().toWString());
     fill(tags.genre, tag.genre().toWString());
     if (tags.year == 0 && tag.year() <= 9999) tags.year = static_cast<int32_t>(tag.year());
