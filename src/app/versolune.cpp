@@ -13,11 +13,14 @@
 
 #include "platform/usage_error.h"
 #include "desktop/qt/desktop_app.h"
+#include "lyrics/desktop_lyrics_settings.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyric_line_printer.h"
+#include "lyrics/qt/desktop_lyrics_wayland.h"
 #include "lyrics/qt/lyrics_app.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/qt/device_style.h"
 #include "platform/screen_profile.h"
 #include "platform/start_trace.h"
@@ -27,6 +30,7 @@
 #include "lyrics/qt/lyrics_search_dialog.h"
 #include "ui/qt/dialog_screenshot.h"
 #include "ui/command_line.h"
+#include "settings/registry_keys.h"
 #include "ui/qt/main_window.h"
 
 namespace {
@@ -81,11 +85,22 @@ protected:
     }
 };
 
+// Whether the desktop lyrics show from the start: asked for, or on when the player last closed.
+bool DesktopLyricsAtStart(bool asked) {
+    if (asked) return true;
+    vl::RegKey key;
+    if (!key.Open(vl::HKEY_CURRENT_USER, vl::kSettingsKey)) return false;
+    vl::DesktopLyricsSettings settings;
+    settings.Load(key);
+    return settings.enabled != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Help and version need no display.
     bool platformArgument = false;
+    bool desktopLyricsAsked = false;
     for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -98,6 +113,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "-platform" || a.compare(0, 10, "-platform=") == 0) platformArgument = true;
+        if (a == "--desktop-lyrics") desktopLyricsAsked = true;
     }
     // Without any display the toolkit would abort; say it in one line instead.
     if (!platformArgument && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
@@ -106,6 +122,10 @@ int main(int argc, char** argv) {
                    "versolune-play plays in the terminal\n", stderr);
         return 1;
     }
+    // A Wayland compositor without the layer shell (GNOME) keeps no window above the others, an
+    // X11 window manager does: the desktop lyrics then need the whole program on XWayland.
+    if (!platformArgument && DesktopLyricsAtStart(desktopLyricsAsked) && vl::DesktopLyricsNeedXWayland())
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     vl::InstallDeviceStyle();
     std::vector<std::wstring> files;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_model.h"
+#include "lyrics/lyrics_settings.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -114,15 +116,18 @@ struct StreamPrinter {
 
 // Follows the play position like the lyrics display: a check every 333 ms (an incremental
 // search when the position moved forward by at most a second, else a full one), and another
-// check when the next line is due by the clock, so that a line prints on its tag.
+// check when the next line is due by the clock, so that a line prints on its tag. The lyrics
+// run on the position moved by the offset for all songs; the lines print the engine's.
 struct LyricsFollower {
     static constexpr uint32_t kCheckMs = 333;
     LyricsModel* model = nullptr;
+    int offsetMs = SavedLyricsOffsetMs();
     bool words = false;  // print each word of the current line as it starts
     std::vector<bool> wordShown;
     LineTimer timer;
     uint32_t lastCheck = 0;
-    int lastPosition = -1;
+    static constexpr int kNoPosition = INT_MIN;  // an early offset makes positions below 0
+    int lastPosition = kNoPosition;
     LyricLineTracker shown;
 
     // Checks when forced, when the period is over or when a line is due; returns the
@@ -144,12 +149,13 @@ struct LyricsFollower {
 
     void Check(PlayerEngine& engine) {
         int position = engine.GetPosition();
+        const int lyricsPosition = position + offsetMs;
         lastCheck = GetTickCount();
-        timer.Anchor(position, lastCheck, engine.GetState() == kPlaying);
-        int moved = position - lastPosition;
-        bool incremental = lastPosition >= 0 && moved > 0 && moved <= 1000;
-        lastPosition = position;
-        model->Locate(position * 0.001, incremental, false);
+        timer.Anchor(lyricsPosition, lastCheck, engine.GetState() == kPlaying);
+        int moved = lyricsPosition - lastPosition;
+        bool incremental = lastPosition != kNoPosition && moved > 0 && moved <= 1000;
+        lastPosition = lyricsPosition;
+        model->Locate(lyricsPosition * 0.001, incremental, false);
         const VisibleLine& current = model->GetVisibleLine(kLyricCurrentSlot);
         if (!current.line) return;
         if (shown.Changed(current)) {
@@ -159,7 +165,7 @@ struct LyricsFollower {
         // Words that have started, in the order of the line.
         for (size_t i = 0; words && i < current.line->words.size(); ++i) {
             const LyricWord& word = current.line->words[i];
-            if (wordShown[i] || position * 0.001 < word.time) continue;
+            if (wordShown[i] || lyricsPosition * 0.001 < word.time) continue;
             wordShown[i] = true;
             std::printf("word %d %s\n", position, PrintableText(WordText(current.line->text, word)).c_str());
         }

@@ -48,6 +48,13 @@ int SavedLayout() {
     return layout;
 }
 
+int32_t SavedLyricsOffsetMs() {
+    int32_t ms = 0;
+    RegKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kSettingsKey) || !key.QueryDword(L"LyricsOffset", ms, true)) ms = 0;
+    return ClampLyricsOffset(ms);
+}
+
 bool SaveLayout(int layout) {
     RegKey key;
     if (!key.Create(HKEY_CURRENT_USER, kSettingsKey)) return false;

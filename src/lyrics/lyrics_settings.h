@@ -31,6 +31,8 @@ bool SaveLayout(int layout);
 inline constexpr int kMaxLyricsOffsetMs = 5000;
 // An offset for all songs as kept: within +-5 s, in whole 10 ms steps.
 int32_t ClampLyricsOffset(int32_t ms);
+// The offset for all songs kept in the settings ("LyricsOffset"), read without the rest.
+int32_t SavedLyricsOffsetMs();
 
 class LyricsSettings : public PlayerSettings {
 public:

@@ -28,6 +28,8 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
   i=$((i + 1)); [ $i -lt 100 ] || fail "openbox did not start: $(cat "$DIR/openbox.log")"
   sleep 0.1
 done
+# No Wayland compositor of the desktop the tests are started from: X11 alone.
+unset WAYLAND_DISPLAY
 QT_QPA_PLATFORM=xcb "$@" >"$DIR/out" 2>&1
 status=$?
 cat "$DIR/out"

@@ -487,6 +487,17 @@ TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         if (fd >= 0) close(fd);
     });
+    // However the test ends (a failed check returns early): an accept still waiting is woken,
+    // the thread joined, the listener closed.
+    struct Ending {
+        int listener;
+        std::thread& thread;
+        ~Ending() {
+            shutdown(listener, SHUT_RDWR);
+            thread.join();
+            close(listener);
+        }
+    } ending{listener, silent};
     ShowLyricsToShareWith(L"http://127.0.0.1:" + std::to_wstring(ntohs(addr.sin_port)));
 
     Command(IDM_SHARE_LYRICS);
@@ -504,8 +515,6 @@ TEST_F(LyricsEditing, ShareNeverFreezesTheWindow) {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->Publishing(), 10000);
     EXPECT_GT(ticks, 10);
     EXPECT_TRUE(dialog->Status().startsWith(QStringLiteral("Not published: "))) << dialog->Status().toStdString();
-    silent.join();
-    close(listener);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lyrics_fixture.h"
+#include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/lyrics_commands.h"
 #include "ui/commands.h"
 
@@ -205,6 +206,8 @@ TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked
     settings->showRomanization = 1;
     Modes(3, 2);  // the comparison pane under the lyrics
     PlaySong("[00:01.00]\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94\n[00:02.00]Hello`Hallo\n[00:03.00]Plain\n");
+    // Made on a worker, and shown when they come.
+    ASSERT_TRUE(PumpUntil([this] { return !window->ReadingsPending(); }));
     ASSERT_EQ(3u, window->readings.size());
     EXPECT_EQ(L"saranghaeyo", window->readings[0]);
     EXPECT_EQ(L"", window->readings[2]);
@@ -221,6 +224,55 @@ TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked
     EXPECT_EQ(1, window->LyricsRowAt(1, 5)) << "the second text now comes first";
 }
 
+TEST_F(ReadingTest, ReadingsOfLinesLeftBehindAreDropped) {
+    settings->showRomanization = 1;
+    window->lyrics.LoadBytes("[00:01.00]\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94\n[00:02.00]Two\n[00:03.00]Three\n");
+    window->RenewReadings();
+    // Other lines before the first readings came: only theirs are taken.
+    window->lyrics.LoadBytes("[00:01.00]\xe6\x9d\xb1\xe4\xba\xac\n");  // Han alone: read as Chinese
+    window->RenewReadings();
+    ASSERT_TRUE(PumpUntil([this] { return !window->ReadingsPending(); }));
+    Pump(50);
+    ASSERT_EQ(1u, window->readings.size());
+    EXPECT_EQ(L"d\x014dng j\x012bng", window->readings[0]);
+}
+
+TEST_F(ReadingTest, TheDesktopsSinglePaneShowsEachReadingUnderItsLine) {
+    settings->showRomanization = 1;
+    ScreenProfile desktop;
+    desktop.followsWindow = true;
+    // The first line has a reading, the third none: the first is two lines high only where the
+    // reading goes under it.
+    const struct {
+        const char* what;
+        bool desktopStart;
+        int showMode;
+        bool under;
+    } rows[] = {
+        {"desktop, one pane", true, 2, true},
+        {"desktop, the second pane shows it", true, 3, false},
+        {"handheld", false, 2, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetScreenProfile(r.desktopStart ? desktop : ScreenProfile{});
+        Open();
+        Modes(r.showMode, 2);
+        window->lyrics.LoadBytes("[00:01.00]\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94\n[00:02.00]Two\n[00:03.00]Plain\n");
+        window->lyrics.Locate(1.0, true, false);
+        window->RenewReadings();
+        ASSERT_TRUE(PumpUntil([this] { return !window->ReadingsPending(); }));
+        window->lyricsPane->Render();
+        int high[3] = {0, 0, 0};
+        for (int y = 0; y < window->lyricsPane->height(); ++y) {
+            const int row = window->LyricsRowAt(0, y);
+            if (row >= 0 && row < 3) ++high[row];
+        }
+        ASSERT_GT(high[2], 0);
+        EXPECT_EQ(r.under, high[0] > high[2] * 3 / 2) << high[0] << " against " << high[2];
+    }
+}
+
 TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
     PlaySong();
     window->Pause();
@@ -233,6 +285,9 @@ TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
     // All songs' lyrics 0.3 s early: the engine's 2.2 s shows "Two".
     settings->lyricsOffsetMs = 300;
     EXPECT_EQ(1, currentAt(2200));
+    window->ShowDesktopLyrics(true);
+    EXPECT_EQ(L"Two", window->GetDesktopLyrics()->Shown().text) << "the desktop lyrics run on the same position";
+    window->ShowDesktopLyrics(false);
     EXPECT_EQ(0, currentAt(2100));
     // The song's own, in tenths by keys: two tenths later, then one earlier.
     const struct {

@@ -1,6 +1,7 @@
 // The terminal player prints each line of the demo on its tag (real-time null output).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,23 +11,31 @@
 namespace vl {
 namespace {
 
-TEST(LyricTiming, DemoLinesPrintOnTheirTags) {
-    // The demo's tags: 0.5 s, then every 2 s.
-    std::string out = test::CaptureCommand("VERSOLUNE_HOME=" + test::TempDir() + " " + test::BinaryDir() +
-                                           "/versolune-play --audio null --lyrics -q --stop-after 7000 " +
-                                           test::SourceDir() + "/demo/demo.mp3");
-    std::istringstream lines(out);
-    std::vector<int> positions;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("lyric ", 0) == 0) positions.push_back(std::stoi(line.substr(6)));
-    // The first line comes from the search at the start; the others from playback.
-    ASSERT_EQ(4u, positions.size()) << out;
-    for (size_t i = 1; i < positions.size(); ++i) {
-        int tag = 500 + 2000 * static_cast<int>(i);
-        SCOPED_TRACE(tag);
-        EXPECT_GE(positions[i], tag);
-        // Loose: a loaded machine may wake the player late; a 333 ms poll alone would not pass.
-        EXPECT_LT(positions[i], tag + 150);
+TEST(LyricTiming, DemoLinesPrintOnTheirTagsMovedByTheOffsetForAllSongs) {
+    // The demo's tags: 0.5 s, then every 2 s. An offset of +0.3 s shows each line 0.3 s early.
+    for (const int offsetMs : {0, 300}) {
+        SCOPED_TRACE(offsetMs);
+        const std::string home = test::TempDir();
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(offsetMs));
+        test::WriteFile(home + "/HKEY_CURRENT_USER.reg",
+                        std::string("[Software\\Talvessa\\Versolune\\MP3]\n\"LyricsOffset\"=dword:") + hex + "\n");
+        std::string out = test::CaptureCommand("VERSOLUNE_HOME=" + home + " " + test::BinaryDir() +
+                                               "/versolune-play --audio null --lyrics -q --stop-after 7000 " +
+                                               test::SourceDir() + "/demo/demo.mp3");
+        std::istringstream lines(out);
+        std::vector<int> positions;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("lyric ", 0) == 0) positions.push_back(std::stoi(line.substr(6)));
+        // The first line comes from the search at the start; the others from playback.
+        ASSERT_EQ(4u, positions.size()) << out;
+        for (size_t i = 1; i < positions.size(); ++i) {
+            int tag = 500 + 2000 * static_cast<int>(i) - offsetMs;
+            SCOPED_TRACE(tag);
+            EXPECT_GE(positions[i], tag);
+            // Loose: a loaded machine may wake the player late; a 333 ms poll alone would not pass.
+            EXPECT_LT(positions[i], tag + 150);
+        }
     }
 }
 

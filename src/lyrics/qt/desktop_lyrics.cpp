@@ -1,5 +1,6 @@
 #include "lyrics/qt/desktop_lyrics.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lyrics/qt/desktop_lyrics_wayland.h"
 #include "lyrics/qt/desktop_lyrics_x11.h"
 
 
@@ -41,6 +43,20 @@ DesktopLyricsOverlay::DesktopLyricsOverlay(std::function<DesktopLyricsSource()> 
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    // A real display's compositor may offer its overlay layer (never the offscreen one's).
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("wayland") || platform == QStringLiteral("xcb")) layer_ = OverlayLayer::Open();
+    if (layer_) {
+        // The widget paints into the layer's pictures: it is never a window on screen.
+        setAttribute(Qt::WA_DontShowOnScreen);
+        layer_->onPointer = [this](QEvent::Type type, QPointF at, Qt::MouseButton button) {
+            OnLayerPointer(type, at, button);
+        };
+        layer_->onClosed = [this] {
+            hide();
+            if (onClose) onClose();
+        };
+    }
     ApplyWindowFlags();
     // Each map may put the window in a new frame, which must let clicks through as well.
     frameWatch_ = std::make_unique<FrameWatch>(*this, [this] {
@@ -78,7 +94,8 @@ DesktopLyricsOverlay::~DesktopLyricsOverlay() = default;
 void DesktopLyricsOverlay::ApplyWindowFlags() {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
-    if (settings_.locked) flags |= Qt::WindowTransparentForInput;
+    // The overlay layer lets input through by its input region: its window stays as it is.
+    if (settings_.locked && !layer_) flags |= Qt::WindowTransparentForInput;
     if (flags == windowFlags()) return;
     const bool wasVisible = isVisible();
     setWindowFlags(flags);  // hides a shown window
@@ -100,6 +117,7 @@ void DesktopLyricsOverlay::Apply(const DesktopLyricsSettings& settings) {
             if (isVisible()) AskOverlayStates(*this);
         });
     }
+    if (layer_) layer_->PassInputThrough(settings_.locked != 0);
     if (settings_.locked) {
         hovered_ = false;
         lockButton_->hide();
@@ -108,7 +126,7 @@ void DesktopLyricsOverlay::Apply(const DesktopLyricsSettings& settings) {
     if (placeChanged || !placed_) Place();
     textDirty_ = true;
     Refresh();
-    update();
+    Redraw();
 }
 
 void DesktopLyricsOverlay::SetLocked(bool locked) {
@@ -148,7 +166,79 @@ void DesktopLyricsOverlay::KeepGeometry() {
 void DesktopLyricsOverlay::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     AskOverlayStates(*this);
+    if (layer_) {
+        layer_->PassInputThrough(settings_.locked != 0);
+        layer_->Show(geometry());
+        Redraw();
+    }
     Refresh();
+}
+
+void DesktopLyricsOverlay::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (layer_) layer_->Hide();
+}
+
+void DesktopLyricsOverlay::Redraw() {
+    if (!layer_) {
+        update();
+        return;
+    }
+    if (layerDrawQueued_) return;
+    layerDrawQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        layerDrawQueued_ = false;
+        DrawLayer();
+    });
+}
+
+void DesktopLyricsOverlay::DrawLayer() {
+    if (!isVisible() || !layer_->Shown()) return;
+    layer_->Draw([this](QImage& image) { render(&image, QPoint(), QRegion(), QWidget::DrawChildren); },
+                 devicePixelRatioF());
+}
+
+void DesktopLyricsOverlay::OnLayerPointer(QEvent::Type type, QPointF global, Qt::MouseButton button) {
+    const QPointF at = global - QPointF(geometry().topLeft());
+    if (type == QEvent::Enter) {
+        QEnterEvent enter(at, at, global);
+        QCoreApplication::sendEvent(this, &enter);
+        return;
+    }
+    if (type == QEvent::Leave) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(this, &leave);
+        return;
+    }
+    // As a window system does: a press goes to the button under it, or to the overlay, and so
+    // do the moves and releases until the last button is up.
+    if (type == QEvent::MouseButtonPress) {
+        if (!layerGrab_) {
+            QWidget* child = childAt(at.toPoint());
+            layerGrab_ = child ? child : this;
+        }
+        layerButtons_ |= button;
+    } else if (type == QEvent::MouseButtonRelease) {
+        layerButtons_ &= ~Qt::MouseButtons(button);
+    }
+    QWidget* target = layerGrab_ ? layerGrab_.data() : this;
+    const QPointF local = target == this ? at : QPointF(target->mapFrom(this, at.toPoint()));
+    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, layerButtons_,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+    if (type == QEvent::MouseButtonRelease && !layerButtons_) layerGrab_ = nullptr;
+    if (target != this) Redraw();  // a button pressed or let go looks so
+}
+
+bool DesktopLyricsOverlay::AskSystemMove() {
+    QWindow* window = windowHandle();
+    if (layer_ || !window || QGuiApplication::platformName() != QStringLiteral("wayland")) return false;
+    Qt::Edges edges;
+    if (pressEdges_ & kEdgeLeft) edges |= Qt::LeftEdge;
+    if (pressEdges_ & kEdgeRight) edges |= Qt::RightEdge;
+    if (pressEdges_ & kEdgeTop) edges |= Qt::TopEdge;
+    if (pressEdges_ & kEdgeBottom) edges |= Qt::BottomEdge;
+    return edges ? window->startSystemResize(edges) : window->startSystemMove();
 }
 
 QFont DesktopLyricsOverlay::LineFont(double scale) const {
@@ -209,7 +299,7 @@ void DesktopLyricsOverlay::ComputeFillEdge() {
     }
     if (edge != fillEdge_) {
         fillEdge_ = edge;
-        update();
+        Redraw();
     }
 }
 
@@ -222,7 +312,7 @@ void DesktopLyricsOverlay::Refresh() {
     shown_ = next;
     if (newText) {
         LayOutText();
-        update();
+        Redraw();
     }
     ComputeFillEdge();
     AimTimers(source.lyrics, p);
@@ -326,12 +416,14 @@ void DesktopLyricsOverlay::resizeEvent(QResizeEvent* event) {
     KeepGeometry();
     LayOutText();
     ComputeFillEdge();
-    update();
+    if (layer_ && isVisible()) layer_->Show(geometry());
+    Redraw();
 }
 
 void DesktopLyricsOverlay::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     KeepGeometry();
+    if (layer_ && isVisible()) layer_->Show(geometry());
 }
 
 void DesktopLyricsOverlay::enterEvent(QEnterEvent*) {
@@ -339,7 +431,7 @@ void DesktopLyricsOverlay::enterEvent(QEnterEvent*) {
     hovered_ = true;
     lockButton_->show();
     closeButton_->show();
-    update();
+    Redraw();
 }
 
 void DesktopLyricsOverlay::leaveEvent(QEvent*) {
@@ -347,7 +439,7 @@ void DesktopLyricsOverlay::leaveEvent(QEvent*) {
     hovered_ = false;
     lockButton_->hide();
     closeButton_->hide();
-    update();
+    Redraw();
 }
 
 int DesktopLyricsOverlay::EdgesAt(const QPoint& p) const {
@@ -366,6 +458,8 @@ void DesktopLyricsOverlay::mousePressEvent(QMouseEvent* event) {
     pressPos_ = event->globalPosition().toPoint();
     pressGeometry_ = geometry();
     pressEdges_ = EdgesAt(event->position().toPoint());
+    // A Wayland window cannot place itself: the compositor drags it.
+    if (AskSystemMove()) pressing_ = false;
 }
 
 void DesktopLyricsOverlay::mouseMoveEvent(QMouseEvent* event) {
@@ -374,10 +468,12 @@ void DesktopLyricsOverlay::mouseMoveEvent(QMouseEvent* event) {
         const int e = EdgesAt(event->position().toPoint());
         const bool diagonal = (e & (kEdgeLeft | kEdgeRight)) && (e & (kEdgeTop | kEdgeBottom));
         const bool falling = ((e & kEdgeLeft) && (e & kEdgeTop)) || ((e & kEdgeRight) && (e & kEdgeBottom));
-        setCursor(diagonal ? (falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor)
-                  : (e & (kEdgeLeft | kEdgeRight)) ? Qt::SizeHorCursor
-                  : (e & (kEdgeTop | kEdgeBottom)) ? Qt::SizeVerCursor
-                                                   : Qt::SizeAllCursor);
+        const Qt::CursorShape shape = diagonal ? (falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor)
+                                      : (e & (kEdgeLeft | kEdgeRight)) ? Qt::SizeHorCursor
+                                      : (e & (kEdgeTop | kEdgeBottom)) ? Qt::SizeVerCursor
+                                                                       : Qt::SizeAllCursor;
+        setCursor(shape);
+        if (layer_) layer_->SetCursor(shape);
         return;
     }
     const QPoint d = event->globalPosition().toPoint() - pressPos_;

@@ -6,8 +6,10 @@
 // every workspace and never takes the focus. Unlocked, hovering shows a thin frame with Lock and
 // Close buttons, and it can be dragged and resized anywhere; locked, pointer input passes
 // through to the windows below (on X11 an empty input region on the window and on the frame the
-// manager put around it: desktop_lyrics_x11.h; a Wayland client cannot do that and stays a
-// normal top window).
+// manager put around it: desktop_lyrics_x11.h). Where a Wayland compositor offers the layer shell
+// the overlay is drawn into a surface of its overlay layer instead of a window of its own
+// (desktop_lyrics_wayland.h), and the pointer on that surface comes back as the window's own
+// events; on other Wayland compositors the compositor moves and sizes the window when asked.
 //
 // Drawing happens only when the text or the fill changes: the fill animates at the display's
 // rate only while a line is being sung; otherwise a single-shot timer waits for the next line.
@@ -15,8 +17,10 @@
 // part from one picture and the rest from the other.
 //
 // Thread: user-interface thread only.
-#include <QImage>
+#include <QEvent>
 #include <QFont>
+#include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,6 +34,7 @@ class QToolButton;
 
 namespace vl {
 class FrameWatch;
+class OverlayLayer;
 }
 
 namespace vl {
@@ -61,6 +66,8 @@ public:
     std::function<void()> onClose;
     std::function<void(bool locked)> onLockChanged;
     void SetLocked(bool locked);
+    // Whether it is a surface of the compositor's overlay layer rather than a window.
+    bool OnOverlayLayer() const { return layer_ != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +79,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Place();
@@ -83,6 +91,13 @@ private:
     // The frame timer while a line is sung, else a single shot for the next tag after p.
     void AimTimers(const LyricsModel* model, double p);
     void KeepGeometry();
+    // update() for a window; a picture for the overlay layer, drawn once the events are done.
+    void Redraw();
+    void DrawLayer();
+    // The pointer on the overlay layer's surface, handed on as the widgets' own mouse events.
+    void OnLayerPointer(QEvent::Type type, QPointF global, Qt::MouseButton button);
+    // On a Wayland window the compositor moves and sizes it; false where it cannot.
+    bool AskSystemMove();
     QFont LineFont(double scale) const;
     int EdgesAt(const QPoint& p) const;
 
@@ -109,6 +124,10 @@ private:
     QRect pressGeometry_;
     int pressEdges_ = 0;
     bool pressing_ = false;
+    std::unique_ptr<OverlayLayer> layer_;
+    bool layerDrawQueued_ = false;
+    QPointer<QWidget> layerGrab_;  // takes the layer's pointer from a press to its release
+    Qt::MouseButtons layerButtons_;
 };
 
 }  // namespace vl

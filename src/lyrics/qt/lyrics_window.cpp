@@ -198,6 +198,8 @@ LyricsWindow::LyricsWindow() {
 
 LyricsWindow::~LyricsWindow() {
     autoLyrics.Cancel();
+    // Its answer, posted to this window, goes with the window.
+    if (readingsWorker.joinable()) readingsWorker.join();
     qApp->removeEventFilter(this);
     frameTimer.stop();
     lineDueTimer.stop();

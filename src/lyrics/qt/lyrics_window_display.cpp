@@ -154,11 +154,21 @@ int LyricsWindow::RowCount() const {
 
 QString LyricsWindow::RowText(int pane, int row) const {
     if (row < 0 || row >= RowCount()) return QString();
-    const LyricLine& line = lyrics.GetLine(lyrics.IsUnsynced() ? row : lyrics.GetTag(row).lineIndex);
-    if (pane == 0) return QString::fromStdWString(line.text);
-    if (line.secondText) return QString::fromStdWString(*line.secondText);
     const size_t index = static_cast<size_t>(lyrics.IsUnsynced() ? row : lyrics.GetTag(row).lineIndex);
-    return index < readings.size() ? QString::fromStdWString(readings[index]) : QString();
+    const LyricLine& line = lyrics.GetLine(static_cast<int>(index));
+    const QString reading = index < readings.size() ? QString::fromStdWString(readings[index]) : QString();
+    if (pane == 0) {
+        const QString text = QString::fromStdWString(line.text);
+        return reading.isEmpty() || !ReadingUnderLine() ? text : text + QLatin1Char('\n') + reading;
+    }
+    if (line.secondText) return QString::fromStdWString(*line.secondText);
+    return reading;
+}
+
+bool LyricsWindow::ReadingUnderLine() const {
+    // The desktop layout without its second pane: the reading has no other place.
+    const int mode = GetLyricsSettings()->showMode;
+    return GetScreenProfile().followsWindow && mode != 3 && mode != 4;
 }
 
 int LyricsWindow::FollowedRow() const {
@@ -191,10 +201,17 @@ int LyricsWindow::DrawRows(int pane, QPainter& dc, int width, int height, int an
         }
         if (row != lit) return DrawWrapped(dc, text, y, width, height - y, colors.text, lineAlignment, h);
         const LyricLine& line = lyrics.GetLine(lyrics.GetTag(row).lineIndex);
-        if (index == 0 && !line.words.empty())
+        if (index == 0 && !line.words.empty()) {
             DrawSung(dc, line, lyricsLastPosition, y, width, height - y, colors.highlight, colors.text, lineAlignment);
-        else
+            // A reading under the line (RowText's second line) is lit with it.
+            const QString sung = QString::fromStdWString(line.text);
+            if (text.size() > sung.size() + 1) {
+                const int below = y + TextHeight(dc, sung, width);
+                DrawWrapped(dc, text.mid(sung.size() + 1), below, width, height - below, litColor, lineAlignment);
+            }
+        } else {
             DrawWrapped(dc, text, y, width, height - y, litColor, lineAlignment, h);
+        }
     };
     int y = top;
     for (int row = anchor; row <= last && y < height; ++row) {
@@ -461,8 +478,9 @@ void LyricsWindow::ReportLyricLine(int positionMs) {
 // ---------------------------------------------------------------- smooth scroll
 
 void LyricsWindow::NotePosition(int ms) {
+    // The line timer runs on the lyrics' position, as the panes and the desktop lyrics do.
     positionMs = ms + AllSongsOffsetMs();
-    lineTimer.Anchor(ms, GetTickCount(), engine->GetState() == kPlaying);
+    lineTimer.Anchor(positionMs, GetTickCount(), engine->GetState() == kPlaying);
     AimLineTimer();
     StartSmoothScroll();
     RefreshDesktopLyrics();

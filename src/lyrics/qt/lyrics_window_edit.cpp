@@ -114,8 +114,7 @@ void LyricsWindow::OnLyricsSaved(const std::wstring& musicPath) {
 
 void LyricsWindow::OnLyricsEdited() {
     // The lines may be others now: read again.
-    readings.clear();
-    FollowRomanizationSetting();
+    RenewReadings();
     ForgetLyricsPosition();
     UpdateTime();
 }

@@ -233,8 +233,7 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
     freeScroll = returning = returnPending = false;
     markedRow = -1;
-    readings.clear();
-    FollowRomanizationSetting();
+    RenewReadings();
     scrollBackTimer.stop();
     returnTimer.stop();
     ForgetLyricsPosition();
