@@ -19,7 +19,7 @@ const char kUsage[] =
     "Plays the files, the audio files of folders, .m3u/.pls playlists and http:// stream URLs\n"
     "one after the other.\n"
     "\n"
-    "  --audio BACKEND      alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
+    "  --audio BACKEND      pulse[:SINK], alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
     "  --info               print format and tags of each file, do not play\n"
     "  --seek MS            start each file at MS milliseconds\n"
     "  --stop-after MS      stop each run once the position reaches MS (a stream: MS after its start)\n"

@@ -40,7 +40,7 @@ const char kUsage[] =
     "The player window. Files, folders (their audio files), playlists (.m3u, .pls) and http://\n"
     "URLs replace the playlist and start playing; while a player runs, a new start hands them\n"
     "to it and ends.\n"
-    "  --audio BACKEND      alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
+    "  --audio BACKEND      pulse[:SINK], alsa[:DEVICE], null, null-fast, wav:PATH, wav-fast:PATH, auto\n"
     "  --screen WxH@DPI     the handheld layout on a fixed device screen (e.g. 480x640@192); the\n"
     "                       dpi scales the window. Without it the window opens in the layout\n"
     "                       chosen in View > Layout (the desktop's at first)\n"

@@ -11,6 +11,7 @@
 #include "platform/start_trace.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "platform/audio_devices.h"
 #include "platform/wave_out_driver.h"
 
 namespace vl {
@@ -21,12 +22,25 @@ std::atomic<uint32_t> g_volume{0xFFFFFFFFu};
 std::mutex g_backendMutex;
 std::string g_backendOverride;
 bool g_backendOverridden = false;
+std::string g_preferredOutput;
+
+// The backend to open, and whether it is the user's choice from the options.
+std::string ChosenBackend(bool* preferred) {
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    *preferred = false;
+    if (g_backendOverridden) return g_backendOverride;
+    const char* env = std::getenv("VERSOLUNE_AUDIO");
+    if (env && *env) return env;
+    if (g_preferredOutput.empty()) return "auto";
+    *preferred = true;
+    return g_preferredOutput;
+}
 
 struct BackendChoice {
-    enum Kind { kInvalid, kAuto, kAlsa, kNull, kWav } kind = kInvalid;
+    enum Kind { kInvalid, kAuto, kPulse, kAlsa, kNull, kWav } kind = kInvalid;
     bool fast = false;
     int latencyMs = 0;  // the paced devices: heard this long after they take the sound
-    std::string arg;    // ALSA device or WAV path
+    std::string arg;    // sink, ALSA device or WAV path
 };
 
 BackendChoice ParseBackend(const std::string& name) {
@@ -56,6 +70,9 @@ BackendChoice ParseBackend(const std::string& name) {
         b.arg = rest.substr(1);
     } else if (name.empty() || name == "auto") {
         b.kind = BackendChoice::kAuto;
+    } else if (name == "pulse" || (after("pulse:", rest) && !rest.empty())) {
+        b.kind = BackendChoice::kPulse;
+        b.arg = name == "pulse" ? "" : rest;
     } else if (name == "alsa") {
         b.kind = BackendChoice::kAlsa;
         b.arg = "default";
@@ -381,13 +398,16 @@ private:
 }  // namespace
 
 unsigned WaveOut::GetNumDevs() {
-    BackendChoice b = ParseBackend(GetAudioBackend());
+    bool preferred = false;
+    BackendChoice b = ParseBackend(ChosenBackend(&preferred));
     switch (b.kind) {
     case BackendChoice::kAuto:
     case BackendChoice::kNull:
         return 1;
+    case BackendChoice::kPulse:
+        return preferred || SoundServerAnswers() ? 1 : 0;
     case BackendChoice::kAlsa:
-        return AlsaDeviceExists(b.arg) ? 1 : 0;
+        return preferred || AlsaDeviceExists(b.arg) ? 1 : 0;
     case BackendChoice::kWav:
         return WavFolderExists(b.arg) ? 1 : 0;
     default:
@@ -399,15 +419,31 @@ int WaveOut::Open(std::unique_ptr<WaveOut>& device, const WaveFormat& format, Wa
                   uintptr_t instance) {
     device.reset();
     if (!FormatSupported(format)) return WAVERR_BADFORMAT;
-    BackendChoice b = ParseBackend(GetAudioBackend());
+    bool preferred = false;
+    BackendChoice b = ParseBackend(ChosenBackend(&preferred));
     std::unique_ptr<WaveDriver> driver;
     int rc = MMSYSERR_NODRIVER;
+    // "auto" and a choice from the options end on ALSA's default device, then silence, rather
+    // than on no device at all.
+    const bool fallBack = b.kind == BackendChoice::kAuto || preferred;
     switch (b.kind) {
-    case BackendChoice::kAlsa:
     case BackendChoice::kAuto:
+    case BackendChoice::kPulse:
+        driver = CreatePulseDriver(b.arg);
+        rc = driver->Open(format);
+        if (rc == MMSYSERR_NOERROR || !fallBack) break;
+        if (b.kind == BackendChoice::kPulse)
+            std::fprintf(stderr, "versolune: the sound server does not answer, playing through ALSA\n");
+        [[fallthrough]];
+    case BackendChoice::kAlsa:
         driver = CreateAlsaDriver(b.kind == BackendChoice::kAlsa ? b.arg : "default");
         rc = driver->Open(format);
-        if (rc != MMSYSERR_NOERROR && b.kind == BackendChoice::kAuto) {
+        if (rc != MMSYSERR_NOERROR && preferred && b.kind == BackendChoice::kAlsa && b.arg != "default") {
+            std::fprintf(stderr, "versolune: the sound device %s is gone, playing on the default one\n", b.arg.c_str());
+            driver = CreateAlsaDriver("default");
+            rc = driver->Open(format);
+        }
+        if (rc != MMSYSERR_NOERROR && fallBack) {
             static std::once_flag told;
             std::call_once(told, [] { std::fprintf(stderr, "versolune: no sound device, playing silently\n"); });
             driver = CreateVirtualDriver(false, "");
@@ -443,10 +479,21 @@ void SetAudioBackend(const std::string& name) {
 }
 
 std::string GetAudioBackend() {
+    bool preferred = false;
+    return ChosenBackend(&preferred);
+}
+
+void SetPreferredAudioOutput(const std::string& name) {
+    // Only a real device may be chosen there; anything else (an edited setting) is "auto".
+    BackendChoice::Kind kind = ParseBackend(name).kind;
+    bool device = kind == BackendChoice::kPulse || kind == BackendChoice::kAlsa;
     std::lock_guard<std::mutex> lock(g_backendMutex);
-    if (g_backendOverridden) return g_backendOverride;
-    const char* env = std::getenv("VERSOLUNE_AUDIO");
-    return env && *env ? std::string(env) : std::string("auto");
+    g_preferredOutput = device ? name : std::string();
+}
+
+std::string GetPreferredAudioOutput() {
+    std::lock_guard<std::mutex> lock(g_backendMutex);
+    return g_preferredOutput.empty() ? std::string("auto") : g_preferredOutput;
 }
 
 }  // namespace vl

@@ -2,7 +2,11 @@
 // The wave-out device: headers are queued in order and handed back one by one through a
 // completion callback on the backend's own thread.
 //
-// Backends (chosen by SetAudioBackend, else VERSOLUNE_AUDIO, else "auto"):
+// Backends (chosen by SetAudioBackend, else VERSOLUNE_AUDIO, else the output chosen in the
+// options, else "auto"):
+//   pulse[:SINK]    the desktop's sound server (PulseAudio or PipeWire): its default device,
+//                   followed when it changes, or the named sink (the default one, with a line
+//                   on stderr, when that sink is gone)
 //   alsa[:DEVICE]   the sound card (default device "default")
 //   null            paced in real time, no sound
 //   null-fast       no pacing: every header is played as soon as it is queued
@@ -11,7 +15,8 @@
 //   null@MS, wav@MS:PATH  paced, and heard MS milliseconds after the device takes the sound
 //                   (the latency of a headset or a sound server); the position counts what
 //                   has been heard
-//   auto            alsa when a device opens, else null with one line on stderr
+//   auto            pulse when a sound server answers, else alsa when a device opens, else
+//                   null with one line on stderr
 //
 // A wav file is written in place; its header sizes are brought up to date whenever the queue
 // runs dry and at Close. Each Open starts a new file, except that reopening a path this
@@ -96,5 +101,10 @@ uint32_t GetWaveVolume();
 // Overrides VERSOLUNE_AUDIO for devices opened afterwards; an empty name removes the override.
 void SetAudioBackend(const std::string& name);
 std::string GetAudioBackend();
+// The output the user chose in the options ("auto", "pulse[:SINK]" or "alsa[:DEVICE]"), used
+// when neither SetAudioBackend nor VERSOLUNE_AUDIO names one. Unlike a backend named there, a
+// chosen ALSA device that does not open falls back to ALSA's default with a line on stderr.
+void SetPreferredAudioOutput(const std::string& name);
+std::string GetPreferredAudioOutput();
 
 }  // namespace vl

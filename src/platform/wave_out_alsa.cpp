@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
+#include "platform/audio_devices.h"
 #include "platform/wave_out_driver.h"
 
 namespace vl {
@@ -210,6 +212,29 @@ bool AlsaDeviceExists(const std::string& device) {
         return true;
     }
     return err == -EBUSY;
+}
+
+std::vector<AudioDevice> AlsaDevices() {
+    SilenceAlsaErrors();
+    std::vector<AudioDevice> devices;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return devices;
+    for (void** hint = hints; *hint; ++hint) {
+        char* name = snd_device_name_get_hint(*hint, "NAME");
+        char* desc = snd_device_name_get_hint(*hint, "DESC");
+        char* io = snd_device_name_get_hint(*hint, "IOID");
+        // No IOID means both directions; capture-only devices cannot play.
+        if (name && (!io || std::string(io) == "Output")) {
+            std::string text = desc ? desc : name;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            devices.push_back({name, text});
+        }
+        std::free(name);
+        std::free(desc);
+        std::free(io);
+    }
+    snd_device_name_free_hint(hints);
+    return devices;
 }
 
 }  // namespace vl

@@ -36,6 +36,8 @@ public:
     virtual bool RealTime() const { return true; }
 };
 
+// The sound server's stream, on the named sink or (empty) the server's default one.
+std::unique_ptr<WaveDriver> CreatePulseDriver(const std::string& sink);
 // ALSA device by name ("default", "hw:0", "null", ...).
 std::unique_ptr<WaveDriver> CreateAlsaDriver(const std::string& device);
 // No sound; paced in real time unless `fast`; writes a WAV file when wavPath is not empty. A

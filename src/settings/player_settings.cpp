@@ -3,6 +3,8 @@
 #include "engine/effects/effect.h"
 #include "engine/player_engine.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/wave_out.h"
 #include "settings/registry_keys.h"
 
 namespace vl {
@@ -149,8 +151,10 @@ void PlayerSettings::LoadSettings(PlayerEngine* engine) {
         for (const auto& n : kStreamNumbers) key.QueryDword(n.name, stream.*n.field);
         ReadPath(key, L"StreamingProxy", stream.proxy);
         for (const auto& n : kReplayGainNumbers) key.QueryDword(n.name, replayGain.*n.field);
+        ReadPath(key, L"AudioOutput", audioOutput);
         key.Close();
     }
+    SetPreferredAudioOutput(WideToUtf8(GetText(audioOutput)));
     if (engine) {
         // Pushed also on a first start, when the key does not exist yet.
         engine->SetPeakMeter(drawPeek != 0);
@@ -183,6 +187,7 @@ bool PlayerSettings::SaveSettings(PlayerEngine* engine) {
     for (const auto& n : kStreamNumbers) key.SetDword(n.name, stream.*n.field);
     key.SetString(L"StreamingProxy", GetText(stream.proxy));
     for (const auto& n : kReplayGainNumbers) key.SetDword(n.name, replayGain.*n.field);
+    key.SetString(L"AudioOutput", GetText(audioOutput));
     return key.Close();
 }
 

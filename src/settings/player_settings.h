@@ -96,6 +96,8 @@ public:
     OutputSettings output;
     StreamSettings stream;
     ReplayGainSettings replayGain;
+    // Where the sound goes: "auto" (empty), "pulse[:SINK]" or "alsa[:DEVICE]".
+    wchar_t audioOutput[260] = {};
 
     // ---- runtime only, never stored ----
     PlayerEngine* optionsEngine = nullptr;  // while the option sheet is open

@@ -28,9 +28,11 @@
 #include "platform/qt/page_tabs.h"
 #include "platform/screen_profile.h"
 #include "platform/registry.h"
+#include "platform/wave_out.h"
 #include "settings/file_types.h"
 #include "settings/qt/settings_dialogs_qt.h"
 #include "support/gui_fixture.h"
+#include "support/pulse_server.h"
 #include "support/shelf_lyrics_provider.h"
 
 namespace vl::test {
@@ -145,6 +147,56 @@ TEST_F(OptionSheetTest, TheBarShowsOnlyWholeTabsAndItsArrowsReachEveryPage) {
         sheet.reset();
     }
     SetScreenProfile(ScreenProfile{});
+}
+
+// The output and its device: the server's sinks are listed by name, a chosen sink that is gone
+// stays chosen with a word that the default plays, and what is chosen is kept in the settings
+// and handed to the audio device.
+TEST_F(OptionSheetTest, DecoderChoosesTheOutputAndItsDevice) {
+    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed: the sound-server tests need it";
+    PulseServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    server.Pactl("load-module module-null-sink sink_name=other");
+    PlayerSettings settings;
+    SetText(settings.audioOutput, L"pulse:gone");
+    Open(settings);
+    PropertyPage* page = Show(176);
+    auto* output = page->findChild<QComboBox*>("audioOutput");
+    auto* device = page->findChild<QComboBox*>("audioDevice");
+    auto* gone = page->findChild<QLabel*>("audioDeviceGone");
+    ASSERT_TRUE(output && device && gone);
+    EXPECT_EQ(output->currentIndex(), 1);
+    QStringList names;
+    for (int i = 0; i < device->count(); ++i) names << device->itemData(i).toString();
+    EXPECT_EQ(names, QStringList({"", "out", "other", "gone"}));
+    EXPECT_EQ(device->currentData().toString(), "gone");
+    EXPECT_FALSE(gone->isHidden());
+    EXPECT_TRUE(gone->text().contains("gone"));
+    device->setCurrentIndex(2);
+    Done();
+    EXPECT_EQ(GetText(settings.audioOutput), L"pulse:other");
+    EXPECT_EQ(GetPreferredAudioOutput(), "pulse:other");
+
+    struct Row {
+        int output;
+        int device;
+        const wchar_t* kept;
+    } rows[] = {{2, 0, L"alsa"}, {0, 0, L""}, {1, 1, L"pulse:out"}};
+    for (const Row& row : rows) {
+        Open(settings);
+        page = Show(176);
+        output = page->findChild<QComboBox*>("audioOutput");
+        device = page->findChild<QComboBox*>("audioDevice");
+        output->setCurrentIndex(row.output);
+        emit output->activated(row.output);
+        EXPECT_TRUE(page->findChild<QLabel*>("audioDeviceGone")->isHidden());
+        EXPECT_EQ(device->isEnabled(), row.output != 0);
+        device->setCurrentIndex(row.device);
+        Done();
+        EXPECT_EQ(GetText(settings.audioOutput), row.kept);
+    }
+    EXPECT_EQ(GetPreferredAudioOutput(), "pulse:out");
+    SetPreferredAudioOutput("");
 }
 
 // A page applies only when it was shown: the stored buffer length 7 is clamped to 20 by the

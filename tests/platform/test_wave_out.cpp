@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -320,6 +321,40 @@ TEST(WaveOutSelection, ImpossibleBackendsHaveNoDevice) {
     for (WaveFormat bad : {WaveFormat{2, 44100, 12}, WaveFormat{9, 44100, 16}, WaveFormat{0, 44100, 16}})
         EXPECT_EQ(WaveOut::Open(device, bad, nullptr, 0), WAVERR_BADFORMAT);
     SetAudioBackend("");
+}
+
+// The output chosen in the options never leaves the player without sound: a device that is gone
+// gives way to the default one, a server that does not answer to ALSA (or silence), where the
+// same names given on the command line refuse to open. Any name given there wins over it.
+TEST(WaveOutSelection, TheChosenOutputFallsBackWhereAGivenOneRefuses) {
+    const char* env = std::getenv("VERSOLUNE_AUDIO");
+    std::string savedEnv = env ? env : "";
+    const char* server = std::getenv("PULSE_SERVER");
+    std::string savedServer = server ? server : "";
+    unsetenv("VERSOLUNE_AUDIO");
+    setenv("PULSE_SERVER", ("unix:" + test::TempDir() + "/no-server").c_str(), 1);
+    for (const char* name : {"pulse", "pulse:gone", "alsa:versolune_no_such_device"}) {
+        SCOPED_TRACE(name);
+        SetAudioBackend(name);
+        std::unique_ptr<WaveOut> device;
+        EXPECT_EQ(WaveOut::GetNumDevs(), 0u);
+        EXPECT_EQ(WaveOut::Open(device, WaveFormat{}, nullptr, 0), MMSYSERR_NODRIVER);
+        SetAudioBackend("");
+        SetPreferredAudioOutput(name);
+        EXPECT_EQ(GetAudioBackend(), name);
+        EXPECT_EQ(WaveOut::GetNumDevs(), 1u);
+        ASSERT_EQ(WaveOut::Open(device, WaveFormat{}, nullptr, 0), MMSYSERR_NOERROR);
+        device->Close();
+        SetAudioBackend("null-fast");
+        EXPECT_EQ(GetAudioBackend(), "null-fast");
+    }
+    SetPreferredAudioOutput("bogus");
+    SetAudioBackend("");
+    EXPECT_EQ(GetPreferredAudioOutput(), "auto");
+    EXPECT_EQ(GetAudioBackend(), "auto");
+    if (server) setenv("PULSE_SERVER", savedServer.c_str(), 1);
+    else unsetenv("PULSE_SERVER");
+    if (env) setenv("VERSOLUNE_AUDIO", savedEnv.c_str(), 1);
 }
 
 }  // namespace

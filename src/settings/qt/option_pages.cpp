@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "engine/player_engine.h"
+#include "platform/audio_devices.h"
+#include "platform/text.h"
+#include "platform/wave_out.h"
 #include "platform/qt/wrapping_check_box.h"
 #include "settings/qt/associations_page.h"
 #include "settings/qt/file_browser.h"
@@ -87,28 +90,101 @@ const BoxBinding kDecoderBoxes[] = {
     {1042, "Always open output device (noiseless)", [](PlayerSettings& s) -> int32_t& { return s.output.alwaysOpenDev; }},
 };
 
+// The outputs in the order of the output list: its value in the settings, its text.
+struct OutputKind {
+    const char* value;
+    const char* text;
+    std::vector<AudioDevice> (*devices)();
+};
+const OutputKind kOutputKinds[] = {
+    {"auto", "Automatic (sound server, else ALSA)", nullptr},
+    {"pulse", "Sound server (PulseAudio, PipeWire)", SoundServerSinks},
+    {"alsa", "ALSA", AlsaDevices},
+};
+
 class DecoderPage : public PropertyPage {
 public:
     explicit DecoderPage(PlayerSettings& settings) : PropertyPage(176, QStringLiteral("Decoder")), settings_(settings) {
+        Body()->addWidget(new QLabel(QStringLiteral("Output : "), this));
+        output_ = new QComboBox(this);
+        output_->setObjectName(QStringLiteral("audioOutput"));
+        for (const OutputKind& kind : kOutputKinds) output_->addItem(QString::fromUtf8(kind.text));
+        Body()->addWidget(output_);
+        device_ = new QComboBox(this);
+        device_->setObjectName(QStringLiteral("audioDevice"));
+        Body()->addWidget(device_);
+        gone_ = new QLabel(this);
+        gone_->setObjectName(QStringLiteral("audioDeviceGone"));
+        gone_->setWordWrap(true);
+        gone_->setVisible(false);
+        Body()->addWidget(gone_);
         bufferLen_ = AddNumberRow(*this, "Output Buffer length : ", 1049, 1001, 4,
                                   SpinRule{50, kBufferLenMin, kBufferLenMax}, "ms");
         prebuffer_ = AddNumberRow(*this, "Output Prebuffer : ", 1050, 1002, 3, SpinRule{5, 0, kPrebufferMax}, "%");
         AddBoxes(*this, kDecoderBoxes);
         Body()->addStretch();
+        connect(output_, &QComboBox::activated, this, [this](int) { FillDevices(std::string()); });
     }
     void OnInitDialog() override {
+        std::string chosen = WideToUtf8(GetText(settings_.audioOutput));
+        size_t colon = chosen.find(':');
+        std::string kind = chosen.substr(0, colon);
+        int index = 0;
+        for (int i = 0; i < static_cast<int>(std::size(kOutputKinds)); ++i)
+            if (kind == kOutputKinds[i].value) index = i;
+        output_->setCurrentIndex(index);
+        FillDevices(index > 0 && colon != std::string::npos ? chosen.substr(colon + 1) : std::string());
         bufferLen_->setText(QString::number(settings_.output.bufferLenMs));
         prebuffer_->setText(QString::number(settings_.output.prebufferPercent));
         ShowBoxes(*this, kDecoderBoxes, settings_);
     }
     void OnApply() override {
+        std::string chosen;
+        int index = std::max(0, output_->currentIndex());
+        if (index > 0) {
+            chosen = kOutputKinds[index].value;
+            std::string device = device_->currentData().toString().toStdString();
+            if (!device.empty()) chosen += ":" + device;
+        }
+        SetText(settings_.audioOutput, Utf8ToWide(chosen));
+        // The next time the device opens (the next song, or play after a stop).
+        SetPreferredAudioOutput(chosen);
         settings_.output.bufferLenMs = static_cast<int32_t>(std::clamp<long>(EditNumber(*bufferLen_), kBufferLenMin, kBufferLenMax));
         settings_.output.prebufferPercent = static_cast<int32_t>(std::clamp<long>(EditNumber(*prebuffer_), 0, kPrebufferMax));
         ReadBoxes(*this, kDecoderBoxes, settings_);
     }
 
 private:
+    // The devices of the chosen output, `chosen` selected; one that is gone stays listed (and
+    // chosen) with a word that the default device plays instead.
+    void FillDevices(const std::string& chosen) {
+        const OutputKind& kind = kOutputKinds[std::max(0, output_->currentIndex())];
+        device_->clear();
+        device_->addItem(QStringLiteral("Default device"), QString());
+        std::vector<AudioDevice> devices = kind.devices ? kind.devices() : std::vector<AudioDevice>();
+        int selected = 0;
+        for (const AudioDevice& d : devices) {
+            QString name = QString::fromStdString(d.name);
+            QString text = d.description == d.name ? name : QString::fromStdString(d.description) + " (" + name + ")";
+            device_->addItem(text, name);
+            if (d.name == chosen) selected = device_->count() - 1;
+        }
+        bool gone = !chosen.empty() && selected == 0;
+        if (gone) {
+            device_->addItem(QString::fromStdString(chosen) + QStringLiteral(" (not found)"), QString::fromStdString(chosen));
+            selected = device_->count() - 1;
+            gone_->setText(QStringLiteral("The chosen device %1 is not there now: the default device plays until it is back.")
+                               .arg(QString::fromStdString(chosen)));
+        }
+        gone_->setVisible(gone);
+        device_->setCurrentIndex(selected);
+        device_->setEnabled(kind.devices != nullptr);
+    }
+
     PlayerSettings& settings_;
+    QComboBox* output_;
+    QComboBox* device_;
+    QLabel* gone_;
     QLineEdit* bufferLen_;
     QLineEdit* prebuffer_;
 };
