@@ -24,12 +24,15 @@ inline bool OneOf(const std::string& value, std::initializer_list<const char*> l
     return std::any_of(list.begin(), list.end(), [&value](const char* item) { return value == item; });
 }
 
-// A path as the player passes it (wide) in UTF-8, as the C library and the codecs open it.
+// A path as the player passes it (wide) in the bytes the C library and the codecs open: UTF-8,
+// and U+DC80..U+DCFF back to the byte of a name that was not UTF-8.
 inline std::string PathToUtf8(const wchar_t* path) {
     std::string out;
     for (const wchar_t* p = path; p && *p; ++p) {
         const uint32_t c = static_cast<uint32_t>(*p);
-        if (c < 0x80) {
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += static_cast<char>(c - 0xDC00);
+        } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));

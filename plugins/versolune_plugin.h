@@ -38,7 +38,9 @@
  *     the same open file may follow one another; a Seek may come before or during a run.
  *   - OpenStream, DecodeStream, CloseStream: the stream's decode thread.
  *   - At most one file and one stream are open at a time, each by at most one plug-in.
- *   - Texts are wide (wchar_t, zero-terminated); paths are absolute.
+ *   - Texts are wide (wchar_t, zero-terminated); paths are absolute. A byte of a file name
+ *     that begins no valid UTF-8 sequence comes as U+DC00 + byte (U+DC80..U+DCFF): open the
+ *     name with that byte.
  *   - Return values are int32_t truth values: non-zero means yes/success.
  *
  * Output

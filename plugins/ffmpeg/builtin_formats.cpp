@@ -48,8 +48,9 @@ bool HoldsBuiltInFormat(const FfmpegFile& file) {
     const std::string& codec = file.CodecName();
     if (OneOf(format, {"mp3", "flac"})) return true;
     if (format == "ogg") return codec == "vorbis";
+    // A rate beyond what a device plays is left to this plug-in, which resamples it.
     if (format == "wav")
-        return OneOf(codec, {"pcm_u8", "pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_f32le", "adpcm_ima_wav",
+        return file.OutputRate() == file.Rate() && OneOf(codec, {"pcm_u8", "pcm_s16le", "pcm_s24le", "pcm_s32le", "pcm_f32le", "adpcm_ima_wav",
                              "adpcm_ms", "pcm_alaw", "pcm_mulaw", "mp3", "mp2"});
     return false;
 }

@@ -38,7 +38,7 @@ struct HeldFile {
         const std::string name = PathToUtf8(path);
         if (!info || !OpenOurs(file, name)) return false;
         info->channels = file.Channels();
-        info->sampleRate = file.Rate();
+        info->sampleRate = file.OutputRate();
         info->bitsPerSample = 16;
         info->bitrate = file.BitrateKbps();
         const int64_t frames = std::max<int64_t>(file.TotalFrames(), 0);

@@ -18,6 +18,11 @@ namespace {
 // must end the run, not spin through it).
 constexpr int kMaxBadPackets = 500;
 
+// The rates a sound device is asked to play; a file beyond them plays at a fraction or a
+// multiple of its rate (705.6 kHz at 352.8 kHz, 768 kHz at 384 kHz, 800 Hz at 1600 Hz).
+constexpr int kMinOutputRate = 1000;
+constexpr int kMaxOutputRate = 384000;
+
 // iTunSMPB: " 00000000 PPPPPPPP AAAAAAAA LLLLLLLLLLLLLLLL ..." (hex): encoder delay, padding and
 // the length of the original signal in samples.
 bool ParseSmpb(const char* text, int64_t& priming, int64_t& length) {
@@ -72,12 +77,13 @@ void FfmpegFile::CloseStreams() {
     swr_free(&swr_);
     swrFormat_ = -1;
     stream_ = -1;
+    swr_free(&resampler_);
 }
 
 void FfmpegFile::Close() {
     CloseStreams();
     atStart_ = false;
-    channels_ = rate_ = bitrate_ = 0;
+    channels_ = rate_ = outRate_ = bitrate_ = 0;
     totalFrames_ = -1;
     codecName_.clear();
     formatName_.clear();
@@ -97,10 +103,13 @@ bool FfmpegFile::Open(const std::string& path) {
     formatName_ = format_->iformat->name;
     const int64_t bitsPerSecond = format_->bit_rate > 0 ? format_->bit_rate : st->codecpar->bit_rate;
     bitrate_ = static_cast<int>(std::clamp<int64_t>(bitsPerSecond / 1000, 0, 1 << 20));
-    if (channels_ < 1 || channels_ > 8 || rate_ <= 0 || rate_ > 768000) {
+    if (channels_ < 1 || channels_ > 8 || rate_ <= 0 || rate_ > 8 * kMaxOutputRate) {
         Close();
         return false;
     }
+    outRate_ = rate_;
+    for (int divisor = 2; outRate_ > kMaxOutputRate; ++divisor) outRate_ = rate_ / divisor;
+    for (int factor = 2; outRate_ < kMinOutputRate; ++factor) outRate_ = rate_ * factor;
     path_ = path;
     ReadLength();
     if (!codec_) {  // reopening after the length scan failed
@@ -172,6 +181,12 @@ void FfmpegFile::ResetPosition(int64_t skipTo) {
     ended_ = false;
     failed_ = false;
     badPackets_ = 0;
+    resamplerDrained_ = false;
+    // What the resampler held belongs to the old position.
+    if (resampler_) {
+        swr_close(resampler_);
+        if (swr_init(resampler_) < 0) swr_free(&resampler_);
+    }
 }
 
 bool FfmpegFile::Rewind() {
@@ -232,6 +247,12 @@ size_t FfmpegFile::Read(uint8_t* out, size_t room, bool& ended, bool& failed) {
     size_t written = 0;
     atStart_ = false;
     room -= frameBytes ? room % frameBytes : room;
+    if (outRate_ != rate_) {
+        written = ReadResampled(out, room);
+        failed = failed_ || overshot_;
+        ended = resamplerDrained_ && !failed;
+        return written;
+    }
     while (written < room && FillPcm()) {
         const size_t n = std::min(room - written, pcmEnd_ - pcmPos_);
         std::memcpy(out + written, pcm_.data() + pcmPos_, n);
@@ -347,6 +368,53 @@ FfmpegFile::Take FfmpegFile::TakeFrame() {
     pcmPos_ = static_cast<size_t>(start - first) * frameBytes;
     pcmEnd_ = static_cast<size_t>(end - first) * frameBytes;
     return Take::kTaken;
+}
+
+bool FfmpegFile::StartResampler() {
+    if (resampler_) return true;
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels_);
+    int r = swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, outRate_, &layout, AV_SAMPLE_FMT_S16,
+                                rate_, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    if (r < 0 || !resampler_ || swr_init(resampler_) < 0) {
+        swr_free(&resampler_);
+        return false;
+    }
+    return true;
+}
+
+size_t FfmpegFile::ReadResampled(uint8_t* out, size_t room) {
+    const size_t frameBytes = static_cast<size_t>(channels_) * 2;
+    if (!StartResampler()) {
+        failed_ = true;
+        return 0;
+    }
+    size_t written = 0;
+    while (written < room && !resamplerDrained_) {
+        uint8_t* dst = out + written;
+        const int space = static_cast<int>((room - written) / frameBytes);
+        int got;
+        if (FillPcm()) {
+            // No more input than fills the room, so the resampler holds little.
+            const int64_t wanted = av_rescale(space, rate_, outRate_) + 1;
+            const int64_t take = std::min<int64_t>(wanted, static_cast<int64_t>((pcmEnd_ - pcmPos_) / frameBytes));
+            const uint8_t* src = pcm_.data() + pcmPos_;
+            got = swr_convert(resampler_, &dst, space, &src, static_cast<int>(take));
+            pcmPos_ += static_cast<size_t>(take) * frameBytes;
+        } else if (ended_ && !failed_ && !overshot_) {
+            got = swr_convert(resampler_, &dst, space, nullptr, 0);
+            if (got == 0) resamplerDrained_ = true;
+        } else {
+            break;
+        }
+        if (got < 0) {
+            failed_ = true;
+            break;
+        }
+        written += static_cast<size_t>(got) * frameBytes;
+    }
+    return written;
 }
 
 bool FfmpegFile::Convert() {

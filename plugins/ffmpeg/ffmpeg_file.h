@@ -38,7 +38,10 @@ public:
     bool IsOpen() const { return format_ != nullptr; }
 
     int Channels() const { return channels_; }
-    int Rate() const { return rate_; }
+    int Rate() const { return rate_; }  // of the file: positions and lengths count at this rate
+    // The rate Read hands out: the file's, or a fraction or multiple of it that a sound device
+    // plays when the file's is beyond 1 to 384 kHz (DSD through FFmpeg, 768 kHz PCM).
+    int OutputRate() const { return outRate_; }
     int64_t TotalFrames() const { return totalFrames_; }  // -1 when unknown
     int BitrateKbps() const { return bitrate_; }
     const std::string& CodecName() const { return codecName_; }
@@ -70,6 +73,9 @@ private:
     void DecodeFrame();
     Take TakeFrame();
     bool Convert();
+    // Read at the output rate when it differs from the file's.
+    size_t ReadResampled(uint8_t* out, size_t room);
+    bool StartResampler();
     // Sample index of the decoded frame from its timestamp, or -1 when it has none.
     int64_t FramePosition() const;
 
@@ -84,6 +90,9 @@ private:
 
     int channels_ = 0;
     int rate_ = 0;
+    int outRate_ = 0;
+    SwrContext* resampler_ = nullptr;  // 16-bit at rate_ to 16-bit at outRate_, when they differ
+    bool resamplerDrained_ = false;    // all the resampler held came out after the end
     int bitrate_ = 0;
     int64_t totalFrames_ = -1;
     std::string codecName_;

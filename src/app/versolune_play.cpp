@@ -410,10 +410,14 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         timing.State(state);
         if (state == kStopped) {
             if (live.terminal.Active()) live.terminal.ShowStatus("");
+            std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
             if (!o.quiet) {
-                std::wstring why = m.lParam ? engine.GetFailure() : std::wstring();
                 std::printf("state 0 %s%s%s\n", m.lParam ? "failed" : "ok", why.empty() ? "" : ": ",
                             PrintableText(why).c_str());
+            } else if (!why.empty()) {
+                // Quiet prints no states, but a run that plays nothing still says why.
+                std::fprintf(stderr, "versolune-play: %s: %s\n", PrintableText(engine.GetPath()).c_str(),
+                             PrintableText(why).c_str());
             }
             std::fflush(stdout);
             return m.lParam == 0;
@@ -447,10 +451,12 @@ bool BuildPlaylist(Playlist& playlist, const PlayOptions& o) {
     for (const auto& arg : o.files) {
         std::wstring path = WidePath(arg);
         int before = playlist.GetEntryCount();
-        if (Playlist::IsUrl(path)) playlist.AddEntry(path);
-        else if (IsDirectory(path)) playlist.AddFolder(path);
-        else if (Playlist::IsPlaylistFile(path)) playlist.LoadPlaylist(path);
-        else playlist.AddEntry(path);
+        switch (Playlist::KindOf(path)) {
+        case Playlist::PathKind::kFolder: playlist.AddFolder(path); break;
+        case Playlist::PathKind::kPlaylistFile: playlist.LoadPlaylist(path); break;
+        case Playlist::PathKind::kStream:
+        case Playlist::PathKind::kFile: playlist.AddEntry(path); break;
+        }
         if (playlist.GetEntryCount() == before) {
             std::fprintf(stderr, "versolune-play: nothing to play in %s\n", PrintableText(arg).c_str());
             ok = false;

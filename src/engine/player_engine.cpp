@@ -466,9 +466,8 @@ void PlayerEngine::GetStreamSettings(StreamSettings& settings) {
     settings.prebufferBlocks = r.GetPrebufferBlocks();
     std::wstring text;
     settings.useProxy = r.GetProxy(text) ? 1 : 0;
-    CopyText(settings.proxy, 260, text);
-    r.GetUserAgent(text);
-    CopyText(settings.userAgent, 260, text);
+    settings.proxy = text;
+    r.GetUserAgent(settings.userAgent);
 }
 
 void PlayerEngine::SetStreamLimits(const StreamLimits& limits) { streamReader->SetLimits(limits); }
@@ -504,7 +503,9 @@ void PlayerEngine::DecodeThread() {
     }
     if (playState != kStarting) SetPlayState(kStarting, 0);
     if (!StartOutput()) {
-        FinishPlayback(false, true);
+        const std::wstring why = output.OpenFailure();
+        if (why.empty()) FinishPlayback(false, true);
+        else FailPlayback(why);
         return;
     }
     if (playState != kPlaying) SetPlayState(kPlaying, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Records the engine shares with the windows, the settings and the plug-ins.
 #include <cstdint>
+#include <string>
 
 #include "versolune_plugin.h"
 
@@ -98,8 +99,8 @@ struct StreamSettings {
     int32_t bufferBlocks = 32;
     int32_t prebufferBlocks = 16;
     int32_t useProxy = 0;
-    wchar_t proxy[260] = {};
-    wchar_t userAgent[260] = {};
+    std::wstring proxy;  // "host:port"
+    std::wstring userAgent;
 };
 
 // How long a stream may take before the run gives up on it. The defaults are the player's;

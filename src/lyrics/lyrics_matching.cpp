@@ -9,6 +9,7 @@
 
 #include "engine/input/tags.h"
 #include "platform/files.h"
+#include "platform/trimmed_text.h"
 
 namespace vl {
 
@@ -86,22 +87,15 @@ std::wstring WithoutVersionSuffix(const std::wstring& s) {
     return s;
 }
 
-std::wstring Trim(const std::wstring& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::iswspace(s[a])) ++a;
-    while (b > a && std::iswspace(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
-
 }  // namespace
 
 std::wstring SearchTitle(const std::wstring& title) {
-    std::wstring clean = Trim(WithoutVersionSuffix(WithoutFeaturing(WithoutBrackets(title))));
+    std::wstring clean = Trimmed(WithoutVersionSuffix(WithoutFeaturing(WithoutBrackets(title))));
     return clean.empty() ? title : clean;
 }
 
 std::wstring SearchArtist(const std::wstring& artist) {
-    std::wstring clean = Trim(WithoutFeaturing(WithoutBrackets(artist)));
+    std::wstring clean = Trimmed(WithoutFeaturing(WithoutBrackets(artist)));
     return clean.empty() ? artist : clean;
 }
 

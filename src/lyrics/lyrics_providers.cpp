@@ -8,6 +8,7 @@
 #include "lyrics/lyrics_search.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/trimmed_text.h"
 #include "settings/registry_keys.h"
 
 namespace vl {
@@ -34,13 +35,6 @@ const LyricsProviderKind kKinds[] = {
 std::vector<LyricsProviderKind>& KindList() {
     static std::vector<LyricsProviderKind> kinds(std::begin(kKinds), std::end(kKinds));
     return kinds;
-}
-
-std::wstring Trimmed(const std::wstring& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::iswspace(s[a])) ++a;
-    while (b > a && std::iswspace(s[b - 1])) --b;
-    return s.substr(a, b - a);
 }
 
 bool IsWebAddress(const std::wstring& url) {

@@ -45,6 +45,7 @@ std::string PrintableText(const std::string& utf8) {
     return out;
 }
 
-std::string PrintableText(const std::wstring& text) { return PrintableText(WideToUtf8(text)); }
+// NativePath keeps the bytes of a file name that are not UTF-8, which then show as \xNN.
+std::string PrintableText(const std::wstring& text) { return PrintableText(NativePath(text)); }
 
 }  // namespace vl

@@ -181,20 +181,33 @@ size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c) {
     return c < min || !IsUnicodeScalar(c) ? 0 : len;
 }
 
-// UTF-8 is converted here rather than through iconv: it is on every request path of the lyrics
-// service, and each iconv conversion opens a converter under a lock of the C library.
-std::wstring Utf8ToWide(const std::string& text) {
+namespace {
+
+constexpr uint32_t kRawByteBase = 0xDC00;
+bool IsRawByte(uint32_t c) { return c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF; }
+
+// UTF-8 to characters, a byte that begins no valid sequence to broken(byte).
+template <class Broken>
+std::wstring DecodeUtf8(const std::string& text, Broken broken) {
     std::wstring out;
     out.reserve(text.size());
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t i = 0, n = text.size(); i < n;) {
         uint32_t c;
         const size_t len = NextUtf8(s, n, i, c);
-        // As iconv is used elsewhere: a byte that begins no valid sequence becomes U+FFFD.
-        out.push_back(len ? static_cast<wchar_t>(c) : L'\xFFFD');
+        out.push_back(len ? static_cast<wchar_t>(c) : broken(s[i]));
         i += len ? len : 1;
     }
     return out;
+}
+
+}  // namespace
+
+// UTF-8 is converted here rather than through iconv: it is on every request path of the lyrics
+// service, and each iconv conversion opens a converter under a lock of the C library.
+std::wstring Utf8ToWide(const std::string& text) {
+    // As iconv is used elsewhere: a byte that begins no valid sequence becomes U+FFFD.
+    return DecodeUtf8(text, [](uint8_t) { return L'\xFFFD'; });
 }
 
 std::string WideToUtf8(const std::wstring& text) {
@@ -214,8 +227,43 @@ bool StripUtf8Bom(std::string& text) {
     return true;
 }
 
-std::string NativePath(const std::wstring& path) { return WideToUtf8(path); }
-std::wstring WidePath(const std::string& path) { return Utf8ToWide(path); }
+std::string NativePath(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (wchar_t wc : path) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (IsRawByte(c)) out.push_back(static_cast<char>(c - kRawByteBase));
+        else if (IsUnicodeScalar(c)) AppendUtf8(out, c);
+        else out.push_back('?');
+    }
+    return out;
+}
+
+std::wstring WidePath(const std::string& path) {
+    return DecodeUtf8(path, [](uint8_t byte) { return static_cast<wchar_t>(kRawByteBase + byte); });
+}
+
+bool HasRawPathBytes(const std::wstring& path) {
+    for (wchar_t wc : path)
+        if (IsRawByte(static_cast<uint32_t>(wc))) return true;
+    return false;
+}
+
+std::wstring DisplayPath(const std::wstring& path) {
+    if (!HasRawPathBytes(path)) return path;
+    std::wstring out;
+    for (wchar_t wc : path) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (!IsRawByte(c)) {
+            out.push_back(wc);
+            continue;
+        }
+        const char byte = static_cast<char>(c - kRawByteBase);
+        const std::wstring shown = CharsetToWide("WINDOWS-1252", std::string(1, byte));
+        out += shown.size() == 1 && shown[0] != L'\xFFFD' ? shown : std::wstring(1, L'\xFFFD');
+    }
+    return out;
+}
 
 std::wstring Utf16LeToWide(const std::string& bytes, bool* clean) {
     std::wstring out;

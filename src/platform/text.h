@@ -42,9 +42,17 @@ size_t NextUtf8(const uint8_t* s, size_t n, size_t i, uint32_t& c);
 // Removes a UTF-8 byte-order mark from the start of text (Notepad and other tools write one
 // before the first line of a text file); true when there was one.
 bool StripUtf8Bom(std::string& text);
-// File-system paths are UTF-8 bytes on this system.
+// File-system paths are bytes, UTF-8 by convention but not always (names copied from older
+// systems keep their Latin-1 bytes). WidePath keeps every byte: a byte that begins no valid
+// UTF-8 sequence becomes U+DC00 + byte (U+DC80..U+DCFF, code points no text holds), and
+// NativePath turns those back into the byte, so each name opens again as the file system gave it.
 std::string NativePath(const std::wstring& path);
 std::wstring WidePath(const std::string& path);
+// Whether a wide path holds bytes that were not UTF-8 (see WidePath).
+bool HasRawPathBytes(const std::wstring& path);
+// A wide path to show: each byte that was not UTF-8 read as Windows-1252 (what such names
+// mostly are), the rest as it is.
+std::wstring DisplayPath(const std::wstring& path);
 
 // Whether a code page is set (the override or VERSOLUNE_CODEPAGE) rather than the locale's.
 bool IsCodePageSet();

@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What this process last wrote to each WAV path, so that reopening with the same format
-// continues the file instead of starting over.
+// continues the file instead of starting over, and another format goes to a file of its own.
 struct WavRecord {
     WaveFormat format;
     uint64_t dataBytes = 0;
@@ -36,17 +36,47 @@ void PutLE(uint8_t* p, uint32_t v, int bytes) {
 constexpr uint32_t kWavHeaderBytes = 44;
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - kWavHeaderBytes;
 
+bool SameFormat(const WaveFormat& a, const WaveFormat& b) {
+    return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample;
+}
+
+// "out.wav" -> "out-2.wav"; a name without an extension gets the number at its end.
+std::string NumberedPath(const std::string& path, int number) {
+    const size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) dot = path.size();
+    return path.substr(0, dot) + "-" + std::to_string(number) + path.substr(dot);
+}
+
+// The file of this format for the path the user named: the path itself unless this process
+// wrote another format there, then the numbered file that holds this format, or the next
+// number unused. A file holds one format, and what was written is never written over.
+std::string PathForFormat(const std::string& path, const WaveFormat& format) {
+    for (int number = 1;; ++number) {
+        const std::string candidate = number == 1 ? path : NumberedPath(path, number);
+        auto it = WavRecords().find(candidate);
+        if (it == WavRecords().end() || it->second.dataBytes == 0 || SameFormat(it->second.format, format)) {
+            if (number > 1 && (it == WavRecords().end() || it->second.dataBytes == 0))
+                std::fprintf(stderr, "versolune: %s holds another format; %d Hz, %d channels, %d bits go to %s\n",
+                             path.c_str(), format.sampleRate, format.channels, format.bitsPerSample,
+                             candidate.c_str());
+            return candidate;
+        }
+    }
+}
+
 class WavFile {
 public:
     ~WavFile() { Close(); }
 
-    int Open(const std::string& path, const WaveFormat& format) {
+    // Opens the file of this format for the path the user named (PathForFormat).
+    int Open(const std::string& named, const WaveFormat& format) {
         std::lock_guard<std::mutex> lock(g_wavMutex);
+        const std::string path = PathForFormat(named, format);
         WavRecord& rec = WavRecords()[path];
         if (rec.inUse) return MMSYSERR_ALLOCATED;
         format_ = format;
-        bool same = rec.format.channels == format.channels && rec.format.sampleRate == format.sampleRate &&
-                    rec.format.bitsPerSample == format.bitsPerSample && rec.dataBytes > 0;
+        bool same = SameFormat(rec.format, format) && rec.dataBytes > 0;
         if (same) {
             file_ = std::fopen(path.c_str(), "r+b");
             // Continue only the file we left: it must still hold all we wrote.

@@ -100,14 +100,13 @@ const struct {
     {L"StreamingUseProxy", &StreamSettings::useProxy},
 };
 
-const uint32_t kPathBuffer = 520;
+// A path of the longest a Linux path may be (4096 bytes, so at most 4096 characters) and its
+// terminator, in UTF-16 bytes (two units for a character beyond the BMP are counted as one).
+const uint32_t kPathBuffer = 2 * (4096 + 1);
 
 // A text read straight into its field: empty when it cannot be read.
-template <size_t N>
-void ReadPath(const RegKey& key, const wchar_t* name, wchar_t (&field)[N]) {
-    std::wstring text;
-    if (!key.QueryString(name, text, kPathBuffer)) text.clear();
-    SetText(field, text);
+void ReadPath(const RegKey& key, const wchar_t* name, std::wstring& field) {
+    if (!key.QueryString(name, field, kPathBuffer)) field.clear();
 }
 
 }  // namespace
@@ -203,7 +202,6 @@ bool PlayerSettings::ShowSleepTimer(void* owner) { return g_dialogs && g_dialogs
 int PlayerSettings::ShowOpenUrl(void* owner, std::wstring& url) {
     if (!g_dialogs) return 0;
     int result = g_dialogs->ShowOpenUrl(*this, owner, url);
-    urlResult = nullptr;
     return result;
 }
 

@@ -45,6 +45,9 @@ template <size_t N>
 std::wstring GetText(const wchar_t (&field)[N]) {
     return std::wstring(field, wcsnlen(field, N));
 }
+// Paths and addresses are held whole.
+inline void SetText(std::wstring& field, const std::wstring& text) { field = text; }
+inline const std::wstring& GetText(const std::wstring& field) { return field; }
 
 // The ReplayGain values of the settings key alone (for programs that keep no other setting).
 ReplayGainSettings LoadReplayGainSettings();
@@ -62,7 +65,7 @@ public:
     virtual void LoadSettings(PlayerEngine* engine);
     virtual void ShowOptions(void* owner, PlayerEngine* engine);
     virtual bool ShowSleepTimer(void* owner);
-    // The Open URL dialog: 1 (OK) when an address was produced into url (at most 259 units).
+    // The Open URL dialog: 1 (OK) when an address was produced into url (at most kUrlMaxLength).
     int ShowOpenUrl(void* owner, std::wstring& url);
     // Appends this object's option pages; returns the number of pages in the array.
     virtual int GetOptionPages(std::vector<OptionPage>& pages);
@@ -75,8 +78,8 @@ public:
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
     int32_t windowMaximized = 0;
-    wchar_t lastDir[260] = {};
-    wchar_t skinFile[260] = {};
+    std::wstring lastDir;
+    std::wstring skinFile;
     int32_t drawPeek = 1;
     int32_t shuffle = 0;
     int32_t repeat = 0;  // 0 none, 1 all, 2 one
@@ -97,11 +100,10 @@ public:
     StreamSettings stream;
     ReplayGainSettings replayGain;
     // Where the sound goes: "auto" (empty), "pulse[:SINK]" or "alsa[:DEVICE]".
-    wchar_t audioOutput[260] = {};
+    std::wstring audioOutput;
 
     // ---- runtime only, never stored ----
     PlayerEngine* optionsEngine = nullptr;  // while the option sheet is open
-    wchar_t* urlResult = nullptr;           // the caller's 260-unit buffer while Open URL is open
     int32_t sleepElapsed = -1;              // ms counted by the sleep timer; -1 = off
     int32_t sleepLastTick = 0;
 };

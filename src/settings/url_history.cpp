@@ -17,7 +17,7 @@ std::vector<std::wstring> ReadUrlHistory() {
     if (!key.Open(HKEY_CURRENT_USER, kUrlHistoryKey)) return out;
     for (int i = 0; i < kUrlHistoryShown; ++i) {
         std::wstring url;
-        if (key.QueryString(LocationName(i), url, 520)) out.push_back(url);
+        if (key.QueryString(LocationName(i), url, 2 * (kUrlMaxLength + 1))) out.push_back(url);
     }
     return out;
 }

@@ -7,7 +7,7 @@
 namespace vl {
 
 inline constexpr int kUrlHistoryShown = 5;
-inline constexpr int kUrlMaxLength = 259;  // the dialog's result buffer holds 260 with the zero
+inline constexpr int kUrlMaxLength = 4096;  // addresses with long queries (tokens) stay whole
 
 // The shown entries that can be read, newest first.
 std::vector<std::wstring> ReadUrlHistory();

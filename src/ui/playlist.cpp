@@ -90,6 +90,13 @@ bool Playlist::IsUrl(const std::wstring& path) {
     return path.compare(0, 7, L"http://") == 0 || path.compare(0, 8, L"https://") == 0;
 }
 
+Playlist::PathKind Playlist::KindOf(const std::wstring& path) {
+    if (IsUrl(path)) return PathKind::kStream;
+    if (IsDirectory(path)) return PathKind::kFolder;
+    if (IsPlaylistFile(path)) return PathKind::kPlaylistFile;
+    return PathKind::kFile;
+}
+
 bool Playlist::IsPlayable(const std::wstring& path) const { return IsUrl(path) || IsRegularFile(path); }
 
 bool Playlist::IsMissing(int index) const {
@@ -349,7 +356,7 @@ bool Playlist::GetEntryTitle(int index, std::wstring& out) {
         size_t dot = name.find_last_of(L'.');
         // A name that is all extension (".mp3") keeps its text rather than becoming empty.
         if (dot != std::wstring::npos && dot > 0) name.erase(dot);
-        entry->title = name;
+        entry->title = DisplayPath(name);
     }
     out = entry->title;
     return true;

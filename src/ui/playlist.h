@@ -138,6 +138,10 @@ public:
     // A file entry whose file is not there (or is a folder now).
     bool IsMissing(int index) const;
     static bool IsUrl(const std::wstring& path);
+    // What a path given to the player is. An http(s) address is a stream, whatever its name
+    // ends in: a station's playlist link (.pls, .m3u) is fetched and followed by the engine.
+    enum class PathKind { kStream, kFolder, kPlaylistFile, kFile };
+    static PathKind KindOf(const std::wstring& path);
     virtual bool IsInPlaylist(const std::wstring& path) const;
 
     // ---- playlist files ----

@@ -1,5 +1,6 @@
 #include "ui/playlist_files.h"
 
+#include <cctype>
 #include <cstring>
 #include <cwctype>
 
@@ -18,6 +19,16 @@ std::wstring TrimLine(std::wstring line) {
     return line;
 }
 
+// A path line: bytes that are not UTF-8 under a UTF-8 code page are a file name's own bytes
+// (written so by FormatM3u), kept as WidePath keeps them.
+std::wstring PathLineToWide(const char* text, size_t length) {
+    std::string codePage = GetAnsiCodePage();
+    for (char& c : codePage) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if ((codePage == "UTF-8" || codePage == "UTF8") && !IsValidUtf8(std::string(text, length)))
+        return WidePath(std::string(text, length));
+    return AnsiOrUtf8ToWide(text, length);
+}
+
 }  // namespace
 
 std::vector<PlaylistFileItem> ParseM3u(const std::string& bytes) {
@@ -31,7 +42,8 @@ std::vector<PlaylistFileItem> ParseM3u(const std::string& bytes) {
         size_t length = end - pos;
         const void* nul = std::memchr(bytes.data() + pos, 0, length);
         if (nul) length = static_cast<size_t>(static_cast<const char*>(nul) - (bytes.data() + pos));
-        std::wstring line = TrimLine(AnsiOrUtf8ToWide(bytes.data() + pos, length));
+        const char* start = bytes.data() + pos;
+        std::wstring line = TrimLine(length && *start != '#' ? PathLineToWide(start, length) : AnsiOrUtf8ToWide(start, length));
         pos = end + 1;
         if (line.empty()) continue;
         if (line[0] == L'#') {
@@ -80,7 +92,9 @@ std::string FormatM3u(const std::wstring& folder, const std::vector<PlaylistFile
         // A relative name that begins with '#' would read back as a comment: write it whole.
         bool inFolder = !prefix.empty() && item.path.size() > prefix.size() &&
                         item.path.compare(0, prefix.size(), prefix) == 0 && item.path[prefix.size()] != L'#';
-        out += WideToAnsiOrUtf8(inFolder ? item.path.substr(prefix.size()) : item.path);
+        const std::wstring path = inFolder ? item.path.substr(prefix.size()) : item.path;
+        // A name with bytes that are not UTF-8 is written as those bytes, to open again as it is.
+        out += HasRawPathBytes(path) ? NativePath(path) : WideToAnsiOrUtf8(path);
         out += '\n';
     }
     return out;

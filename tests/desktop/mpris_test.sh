@@ -1,7 +1,7 @@
 #!/bin/sh
 # The window as the desktop's media player, driven by playerctl on a private session bus (run
-# under dbus-run-session): status, play-pause, position, next, metadata with the lyrics, loop,
-# shuffle, volume, open, stop, bad calls, quit.
+# under dbus-run-session): status, play-pause, position (and Seeked when it falls behind the
+# clock), next, metadata with the lyrics, loop, shuffle, volume, open, stop, bad calls, quit.
 set -eu
 BUILD=$1
 SOURCE=$2
@@ -10,6 +10,9 @@ SOURCE=$2
 cp "$SOURCE/demo/demo.mp3" "$DIR/a.mp3"
 cp "$SOURCE/demo/demo.lrc" "$DIR/a.lrc"
 cp "$SOURCE/demo/demo.mp3" "$DIR/b.mp3"
+dbus-monitor --session "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'" >"$DIR/seeks" 2>/dev/null &
+MONITOR=$!
+trap 'kill $MONITOR 2>/dev/null; cleanup' EXIT
 "$BUILD/versolune" --audio null "$DIR/a.mp3" "$DIR/b.mp3" &
 PID=$!
 
@@ -26,6 +29,17 @@ expect() {
 
 expect Playing pc status
 expect "file://$DIR/a.mp3" pc metadata xesam:url
+
+# A player held up (as under load) falls behind the clock, and the desktop is told where it is.
+seeks() { grep -c 'member=Seeked' "$DIR/seeks" || true; }
+sleep 0.5
+before=$(seeks)
+kill -STOP "$PID"; sleep 0.4; kill -CONT "$PID"
+i=0
+until [ "$(seeks)" != "$before" ]; do
+  i=$((i + 1)); [ $i -lt 20 ] || fail "no Seeked after the player fell 0.4 s behind the clock"
+  sleep 0.1
+done
 pc metadata xesam:asText | grep -q "Brother John" || fail "no lyrics in the metadata"
 [ "$(pc metadata mpris:length)" -gt 1000000 ] || fail "no length"
 

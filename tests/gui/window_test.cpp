@@ -59,6 +59,67 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ErrorWithRepeatOneStays", 2, 1, true, -2, 1}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// A change of the play order while a song plays decides again what joins it at its end (the
+// next song is queued for a join without a gap as soon as one starts).
+TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
+    std::vector<std::wstring> songs;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        ASSERT_TRUE(WriteFile(home + "/" + name, ReadFile(SourceDir() + "/tests/fixtures/cbr_44k_stereo.mp3")));
+        songs.push_back(WidePath(home + "/" + name));
+    }
+    struct Row {
+        const char* name;
+        int repeat;
+        bool shuffle;
+        std::vector<int> list;  // songs in list order
+        int play;               // the entry that plays
+        std::function<void(RecordingWindow&)> change;
+        int next;               // the song heard after it; -1: the player stops
+    } rows[] = {
+        {"repeat one", 0, false, {0, 1}, 0, [](RecordingWindow& w) { w.OnCommand(IDM_REPEAT_ONE); }, 0},
+        {"no repeat at the last entry", 1, false, {0, 1}, 1, [](RecordingWindow& w) { w.OnCommand(IDM_REPEAT_NONE); }, -1},
+        {"shuffle off at the last entry", 0, true, {0, 1, 2}, 2, [](RecordingWindow& w) { w.OnCommand(IDM_SHUFFLE); }, -1},
+        {"an entry inserted after it", 0, false, {0, 1}, 0,
+         [&](RecordingWindow& w) { w.GetPlaylist().InsertEntry(songs[2], 1); }, 2},
+        {"the next entry removed", 0, false, {0, 1, 2}, 0, [](RecordingWindow& w) { w.DeleteEntry(1); }, 2},
+        {"it moved to the end", 0, false, {0, 1, 2}, 0,
+         [](RecordingWindow& w) {
+             w.MoveDown(0);
+             w.MoveDown(1);
+         },
+         -1},
+    };
+    SetAudioBackend("null");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->ClearPlaylist();
+        settings->repeat = row.repeat;
+        if ((settings->shuffle != 0) != row.shuffle) window->OnCommand(IDM_SHUFFLE);
+        for (int song : row.list) ASSERT_TRUE(window->AddEntry(songs[song]));
+        ASSERT_TRUE(window->Play(row.play));
+        ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+        const std::wstring playing = engine->GetPath();
+        window->Forget();
+        row.change(*window);
+        // The end: the run stops, or another song joins, or the same one again from its start.
+        int last = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            const int position = engine->GetPosition();
+            const bool again = position < last - 500;
+            last = position;
+            return window->ends > 0 || engine->GetPath() != playing || again;
+        }, 6000));
+        Pump(300);
+        if (row.next < 0) {
+            EXPECT_EQ(kStopped, engine->GetState());
+        } else {
+            EXPECT_NE(kStopped, engine->GetState());
+            EXPECT_EQ(WideToUtf8(songs[row.next]), WideToUtf8(engine->GetPath()));
+        }
+        window->OnCommand(IDM_STOP);
+    }
+}
+
 TEST_F(WindowTest, FirstFileAddedIsOpenedButNotPlayed) {
     std::wstring path = Tone("first.wav", 2.0);
     ASSERT_TRUE(window->AddEntry(path));

@@ -104,6 +104,21 @@ TEST_F(LyricsNotices, TheLyricsModeKeyNamesTheModeAndTheTitleNamesTheSong) {
     EXPECT_EQ(QStringLiteral("Versolune"), window->windowTitle());
 }
 
+TEST_F(LyricsNotices, TheTitleFollowsASongThatJoinsWithoutAGap) {
+    const std::string song = ReadFile(SourceDir() + "/tests/fixtures/cbr_44k_stereo.mp3");
+    for (const char* name : {"first.mp3", "second.mp3"}) {
+        ASSERT_TRUE(WriteFile(home + "/" + name, song));
+        ASSERT_TRUE(window->AddEntry(WidePath(home + "/" + name)));
+    }
+    SetAudioBackend("null");
+    ASSERT_TRUE(window->Play(0));
+    EXPECT_TRUE(PumpUntil([this] { return window->windowTitle() == QStringLiteral("first \u2014 Versolune"); }))
+        << window->windowTitle().toStdString();
+    ASSERT_TRUE(PumpUntil([this] { return window->GetCurrentIndex() == 1; }, 6000));
+    EXPECT_EQ(QStringLiteral("second \u2014 Versolune"), window->windowTitle());
+    Command(IDM_STOP);
+}
+
 TEST_F(LyricsNotices, AfterStopNoLineStaysLit) {
     AddTones(1, 2.0);
     window->lyrics.LoadBytes("[00:00.50]one\n[00:01.00]two\n[00:01.50]three\n");

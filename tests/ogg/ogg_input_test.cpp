@@ -1,6 +1,8 @@
 // The Ogg Vorbis file input: decoding against oggdec, length, seeking, comments, bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ struct PlayResult {
     bool ended = false;
     intptr_t failed = -1;
     PcmData pcm;
+    std::vector<PcmData> laterFormats;  // the device's file of each other format
 };
 
 // Opens the file, optionally seeks while stopped, plays it to the end into a WAV file.
@@ -73,6 +76,7 @@ PlayResult PlayThroughEngine(const std::string& ogg, int seekMs = -1, uint32_t* 
     if (c.finished) {
         r.failed = c.failed ? 1 : 0;
         r.pcm = std::move(c.pcm);
+        r.laterFormats = std::move(c.laterFormats);
     }
     return r;
 }
@@ -120,9 +124,9 @@ int ChainMs(const std::vector<OggLink>& links, const std::vector<PcmData>& refs)
 }
 
 TEST_F(OggInput, AChainedFilePlaysEveryLinkInItsOwnFormat) {
-    // A link of another rate or channel count reopens the output for itself: the last link's
-    // format is what the device has at the end, and it holds that link whole (the WAV device
-    // starts a new file when its format changes). Seeks land in any link, in its format.
+    // A link of another rate or channel count reopens the output for itself: each link is
+    // heard whole in its own format (the WAV device keeps a file per format, in the order the
+    // formats first play). Seeks land in any link, in its format.
     struct Row {
         const char* name;
         std::vector<OggLink> links;
@@ -139,19 +143,26 @@ TEST_F(OggInput, AChainedFilePlaysEveryLinkInItsOwnFormat) {
         std::string chained = MakeChainedOgg(g_dir, "chain" + std::to_string(++serial) + ".ogg", row.links, &refs);
         ASSERT_FALSE(chained.empty());
         const OggLink& last = row.links.back();
-        const bool sameFormat = row.links[0].sampleRate == last.sampleRate && row.links[0].channels == last.channels;
-        PcmData heard = refs.back();  // what the device holds at the end
-        if (sameFormat) {
-            heard = refs[0];
-            for (size_t i = 1; i < refs.size(); ++i) heard.bytes.insert(heard.bytes.end(), refs[i].bytes.begin(), refs[i].bytes.end());
+        std::vector<PcmData> heard;  // one per format, the links of that format one after another
+        for (const PcmData& ref : refs) {
+            auto same = std::find_if(heard.begin(), heard.end(), [&](const PcmData& p) {
+                return p.sampleRate == ref.sampleRate && p.channels == ref.channels;
+            });
+            if (same == heard.end()) heard.push_back(ref);
+            else same->bytes.insert(same->bytes.end(), ref.bytes.begin(), ref.bytes.end());
         }
         PlayResult r = PlayThroughEngine(chained);
         ASSERT_TRUE(r.ended);
         EXPECT_EQ(r.failed, 0);
-        EXPECT_EQ(r.pcm.channels, last.channels);
-        EXPECT_EQ(r.pcm.sampleRate, last.sampleRate);
-        ASSERT_EQ(r.pcm.Frames(), heard.Frames());
-        EXPECT_GT(SnrDb(heard, r.pcm, 0), 60.0);
+        std::vector<PcmData> got{r.pcm};
+        got.insert(got.end(), r.laterFormats.begin(), r.laterFormats.end());
+        ASSERT_EQ(got.size(), heard.size());
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(got[i].channels, heard[i].channels) << i;
+            EXPECT_EQ(got[i].sampleRate, heard[i].sampleRate) << i;
+            ASSERT_EQ(got[i].Frames(), heard[i].Frames()) << i;
+            EXPECT_GT(SnrDb(heard[i], got[i], 0), 60.0) << i;
+        }
 
         const int totalMs = ChainMs(row.links, refs);
         SetAudioBackend("null-fast");

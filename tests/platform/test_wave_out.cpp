@@ -287,16 +287,33 @@ TEST(WaveOutWav, VolumeScalesWhatIsWrittenPerChannel) {
     EXPECT_EQ(std::memcmp(w.data.data(), out, sizeof out), 0);
 }
 
-TEST(WaveOutWav, ReopeningWithTheSameFormatAppends) {
-    std::string path = test::TempDir() + "/append.wav";
-    std::vector<uint8_t> a(401, 0x11), b(300, 0x22), c(8, 0x33);
-    PlayToWav(path, {1, 8000, 8}, a);
-    PlayToWav(path, {1, 8000, 8}, b);
-    WavFile w = ReadWav(path);
-    EXPECT_EQ(w.data, std::string(401, '\x11') + std::string(300, '\x22'));
-    EXPECT_EQ(w.riffSize + 8, w.fileSize);
-    PlayToWav(path, {2, 8000, 16}, c);
-    EXPECT_EQ(ReadWav(path).data, std::string(8, '\x33')) << "another format starts a new file";
+// Tracks of one format follow each other in one file; another format goes to a numbered file of
+// its own, and what was written is never written over.
+TEST(WaveOutWav, EachFormatKeepsItsOwnFileAndNothingIsWrittenOver) {
+    const std::string dir = test::TempDir();
+    const std::string path = dir + "/out.wav";
+    struct Step {
+        WaveFormat format;
+        char fill;
+        size_t bytes;
+    } steps[] = {{{1, 8000, 8}, '\x11', 401}, {{1, 8000, 8}, '\x22', 300}, {{2, 8000, 16}, '\x33', 8},
+                 {{1, 11025, 8}, '\x44', 10}, {{1, 8000, 8}, '\x55', 6}, {{2, 8000, 16}, '\x66', 4}};
+    for (const Step& step : steps) PlayToWav(path, step.format, std::vector<uint8_t>(step.bytes, uint8_t(step.fill)));
+    struct Expect {
+        std::string file;
+        uint32_t rate;
+        uint16_t channels;
+        std::string data;
+    } expects[] = {{"out.wav", 8000, 1, std::string(401, '\x11') + std::string(300, '\x22') + std::string(6, '\x55')},
+                   {"out-2.wav", 8000, 2, std::string(8, '\x33') + std::string(4, '\x66')},
+                   {"out-3.wav", 11025, 1, std::string(10, '\x44')}};
+    for (const Expect& e : expects) {
+        const WavFile w = ReadWav(dir + "/" + e.file);
+        EXPECT_EQ(w.rate, e.rate) << e.file;
+        EXPECT_EQ(w.channels, e.channels) << e.file;
+        EXPECT_EQ(w.data, e.data) << e.file;
+        EXPECT_EQ(w.riffSize + 8, w.fileSize) << e.file;
+    }
 }
 
 TEST(WaveOutSelection, ImpossibleBackendsHaveNoDevice) {

@@ -62,6 +62,33 @@ TEST(PrintableText, ControlsAndBrokenBytesAreEscapedAndTheRestStays) {
         EXPECT_EQ(PrintableText(row.text), row.printed);
     }
     EXPECT_EQ(PrintableText(std::wstring(L"\u00E9\n\u0085")), "\xC3\xA9\\n\\u0085");
+    EXPECT_EQ(PrintableText(WidePath("bad\xFFname")), "bad\\xffname") << "a name's own byte shows as itself";
+}
+
+// File names are bytes: every name comes back from its wide form byte for byte, and shows readably.
+TEST(PathText, EveryNameRoundTripsAndShowsReadably) {
+    struct Row {
+        const char* name;
+        std::string native;
+        std::wstring wide;
+        std::wstring shown;
+    } rows[] = {
+        {"UTF-8", "Caf\xC3\xA9/\xF0\x9F\x8E\xB5.mp3", L"Caf\u00E9/\U0001F3B5.mp3", L"Caf\u00E9/\U0001F3B5.mp3"},
+        {"Latin-1", "Caf\xE9 na\xEFve.mp3", L"Caf\xDCE9 na\xDCEFve.mp3", L"Caf\u00E9 na\u00EFve.mp3"},
+        {"a lone 0xFF", "bad\xFFname.wav", L"bad\xDCFFname.wav", L"bad\u00FFname.wav"},
+        {"Windows-1252 quotes", "\x93q\x94", L"\xDC93q\xDC94", L"\u201Cq\u201D"},
+        {"UTF-8 of a reserved code point", "\xED\xB3\xBF", L"\xDCED\xDCB3\xDCBF", L"\u00ED\u00B3\u00BF"},
+        {"cut sequence", "ab\xE2\x82", L"ab\xDCE2\xDC82", L"ab\u00E2\u201A"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(WidePath(row.native), row.wide) << row.name;
+        EXPECT_EQ(NativePath(row.wide), row.native) << row.name;
+        EXPECT_EQ(DisplayPath(row.wide), row.shown) << row.name;
+        EXPECT_EQ(HasRawPathBytes(row.wide), row.wide != row.shown) << row.name;
+    }
+    std::string every;
+    for (int b = 1; b < 256; ++b) every.push_back(static_cast<char>(b));
+    EXPECT_EQ(NativePath(WidePath(every)), every);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/input/plugin_host.h"
 #include "support/engine_test_access.h"
 #include "platform/files.h"
+#include "platform/printable_text.h"
 #include "platform/text.h"
 #include "support/test_support.h"
 #include "ui/playlist.h"
@@ -433,6 +434,32 @@ TEST_F(PlaylistTest, SavesRelativePathsAndReadsThemBack) {
     EXPECT_TRUE(list_->SavePlaylist(file));
     EXPECT_LT(GetFileSize(file), 0) << "an empty playlist leaves no file";
     EXPECT_TRUE(list_->SavePlaylist(file));
+}
+
+// Names copied from older systems are not UTF-8: each is listed, found, saved and found again.
+TEST_F(PlaylistTest, NamesThatAreNotUtf8AreKeptByteForByte) {
+    const std::string folder = NativePath(JoinPath(dir_, L"old"));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (const char* name : {"Caf\xE9.mp3", "bad\xFFname.wav", "\xC3\xA9t\xC3\xA9.mp3"})
+        ASSERT_TRUE(test::WriteFile(folder + "/" + name, ""));
+    list_->AddFolder(WidePath(folder));
+    ASSERT_EQ(list_->GetEntryCount(), 3);
+    std::set<std::wstring> titles;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(FileExists(list_->GetEntry(i)->path)) << PrintableText(list_->GetEntry(i)->path);
+        std::wstring title;
+        list_->GetEntryTitle(i, title);
+        titles.insert(title);
+    }
+    EXPECT_EQ(titles, (std::set<std::wstring>{L"Caf\u00E9", L"bad\u00FFname", L"\u00E9t\u00E9"}));
+
+    const std::wstring file = JoinPath(dir_, L"list.m3u");
+    ASSERT_TRUE(list_->SavePlaylist(file));
+    EXPECT_NE(test::ReadFile(NativePath(file)).find("old/bad\xFFname.wav\n"), std::string::npos);
+    Playlist again(engine_);
+    again.ReadM3u(file);
+    ASSERT_EQ(again.GetEntryCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(again.GetEntry(i)->path, list_->GetEntry(i)->path);
 }
 
 TEST_F(PlaylistTest, FailedSaveKeepsTheOldFile) {

@@ -47,6 +47,10 @@ const Format kFormats[] = {
     {"wv24.wv", "-c:a wavpack", "s24", "wavpack", 44100, 2, false, 1, kSourceFrames},
     {"tta.tta", "-c:a tta", "s16", "tta", 44100, 0, false, 1, kSourceFrames},
     {"aiff.aiff", "-c:a pcm_s16be", "s16", "pcm_s16be", 44100, 0, false, 1, kSourceFrames},
+    // AIFF-C flavours: 24-bit, float, little-endian ("sowt").
+    {"aiff24.aiff", "-c:a pcm_s24be", "s16", "pcm_s24be", 44100, 1, false, 1, kSourceFrames},
+    {"float.aifc", "-c:a pcm_f32be", "s16", "pcm_f32be", 44100, 1, false, 1, kSourceFrames},
+    {"sowt.aifc", "-c:a pcm_s16le -f aiff", "s16", "pcm_s16le", 44100, 0, false, 1, kSourceFrames},
 };
 
 std::string g_dir;
@@ -392,6 +396,42 @@ TEST_F(FfmpegPlugin, LoadsFfmpegOnlyForAFileItMayTake) {
         EXPECT_EQ(status, 0) << c.file;
         EXPECT_NE(log.find("versolune_ffmpeg.so"), std::string::npos) << c.file << ": the plug-in was not loaded";
         EXPECT_EQ(log.find("file=libavcodec") != std::string::npos, c.loads) << c.file;
+    }
+}
+
+// Rates no sound device plays come out at one it does, with the tone and the length kept; a
+// WAV at such a rate is the plug-in's too (the built-in reader hands the device the file's rate).
+TEST_F(FfmpegPlugin, RatesBeyondTheDevicesArePlayedResampled) {
+    struct Row {
+        const char* file;
+        int fileRate;
+        int channels;
+        int bits;
+        int frequency;
+        int heardRate;
+    } rows[] = {
+        {"r768.aiff", 768000, 1, 16, 1000, 384000},
+        {"r705.wav", 705600, 2, 24, 1000, 352800},
+        {"r1411.aifc", 1411200, 1, 32, 1000, 352800},
+        {"r800.aiff", 800, 1, 16, 100, 1600},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = Path(row.file);
+        ASSERT_EQ(RunCommand("sox -q -n -r " + std::to_string(row.fileRate) + " -c " + std::to_string(row.channels) +
+                             " -b " + std::to_string(row.bits) + (row.bits == 32 ? " -e floating-point " : " ") + path +
+                             " synth 0.5 sine " + std::to_string(row.frequency) + " vol 0.5"), 0);
+        const PcmData got = Heard(path);
+        EXPECT_EQ(got.sampleRate, row.heardRate);
+        EXPECT_EQ(got.channels, row.channels);
+        EXPECT_NEAR(static_cast<double>(got.Frames()), row.heardRate / 2.0, row.heardRate / 200.0);
+        // The tone's pitch: its rising zero crossings in the half second heard.
+        int crossings = 0;
+        for (size_t i = 1; i < got.Frames(); ++i) crossings += got.Sample16(i - 1, 0) < 0 && got.Sample16(i, 0) >= 0;
+        EXPECT_NEAR(crossings, row.frequency / 2, row.frequency / 100 + 1);
+        int peak = 0;
+        for (size_t i = 0; i < got.Frames(); ++i) peak = std::max(peak, std::abs(int{got.Sample16(i, 0)}));
+        EXPECT_NEAR(peak, 16384, 1200) << "the level is kept";
     }
 }
 

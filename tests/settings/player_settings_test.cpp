@@ -181,8 +181,10 @@ TEST_F(PlayerSettingsTest, MissingOrUnreadableValuesKeepTheirDefaults) {
     {
         RegKey key;
         ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, kSettingsKey));
-        key.SetString(L"LastDir", std::wstring(260, L'd'));  // does not fit 520 bytes
-        key.SetString(L"SkinFile", std::wstring(259, L's'));
+        // A Linux path holds up to 4096 bytes: a longer text is not a path.
+        key.SetString(L"LastDir", std::wstring(4097, L'd'));
+        key.SetString(L"SkinFile", L"/" + std::wstring(4095, L's'));
+        key.SetString(L"StreamingProxy", std::wstring(300, L'p'));
     }
     PlayerEngine engine;
     engine.SetEffect(kEffectEcho, EffectParams{1, 999, 99});
@@ -193,7 +195,8 @@ TEST_F(PlayerSettingsTest, MissingOrUnreadableValuesKeepTheirDefaults) {
     EXPECT_EQ(2, settings.repeat);
     EXPECT_EQ(0, settings.shuffle);
     EXPECT_EQ(L"", GetText(settings.lastDir));
-    EXPECT_EQ(259u, GetText(settings.skinFile).size());
+    EXPECT_EQ(4096u, GetText(settings.skinFile).size()) << "a long path is kept whole";
+    EXPECT_EQ(300u, GetText(settings.stream.proxy).size());
     OutputSettings out;
     engine.GetOutputSettings(out);
     EXPECT_EQ(1000, out.bufferLenMs);  // the record is handed to the engine

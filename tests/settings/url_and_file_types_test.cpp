@@ -31,7 +31,7 @@ TEST_F(UrlHistoryTest, EntriesThatCannotBeReadAreSkippedAndStillMoveWhole) {
         RegKey key;
         ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, kUrlHistoryKey));
         key.SetString(L"Location0", L"http://a");
-        key.SetString(L"Location1", L"http://" + std::wstring(300, L'x'));  // too long to show
+        key.SetString(L"Location1", L"http://" + std::wstring(kUrlMaxLength, L'x'));  // too long to show
         key.SetString(L"Location2", L"http://c");
     }
     EXPECT_EQ((std::vector<std::wstring>{L"http://a", L"http://c"}), ReadUrlHistory());
@@ -39,8 +39,8 @@ TEST_F(UrlHistoryTest, EntriesThatCannotBeReadAreSkippedAndStillMoveWhole) {
     RegKey key;
     ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, kUrlHistoryKey));
     std::wstring moved;
-    EXPECT_TRUE(key.QueryString(L"Location2", moved, 4096));
-    EXPECT_EQ(307u, moved.size());
+    EXPECT_TRUE(key.QueryString(L"Location2", moved, 4 * kUrlMaxLength));
+    EXPECT_EQ(kUrlMaxLength + 7u, moved.size());
     EXPECT_EQ((std::vector<std::wstring>{L"http://new", L"http://a", L"http://c"}), ReadUrlHistory());
 }
 
@@ -57,7 +57,9 @@ TEST(UrlFromTyped, PrefixRule) {
         {L"host/a://b", L"http://host/a://b"},
         {L"://host", L"http://://host"},
         {L"", L""},
-        {std::wstring(300, L'a'), L"http://" + std::wstring(kUrlMaxLength - 7, L'a')},
+        // An address with a long query (a token) stays whole; only what no address is gets cut.
+        {L"h/?t=" + std::wstring(400, L't'), L"http://h/?t=" + std::wstring(400, L't')},
+        {std::wstring(5000, L'a'), L"http://" + std::wstring(kUrlMaxLength - 7, L'a')},
     };
     for (const auto& r : rows) EXPECT_EQ(r.url, MakeUrlFromTyped(r.typed));
 }

@@ -108,11 +108,11 @@ TEST_F(StreamPlayback, AFileShorterThanTheFirstReadPlaysWhole) {
 
 TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
     // A link of another rate or channel count reopens the output for itself (the WAV device
-    // starts a new file then: it ends holding the links since the last change).
+    // keeps a file per format: the last format's file holds the links since the last change).
     struct Row {
         const char* name;
         std::vector<OggLink> links;
-        size_t firstHeld;  // the first link the device's file holds at the end
+        size_t firstHeld;  // the first link the last format's file holds
     } rows[] = {
         {"same format: the last link, received whole before the close, plays", {{44100, 2, 3.0}, {44100, 2, 2.0}}, 0},
         {"mono 22 kHz, then stereo 44 kHz", {{22050, 1, 2.0}, {44100, 2, 2.0}}, 1},
@@ -129,7 +129,10 @@ TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
         ASSERT_TRUE(server.Started());
         EngineHarness h;
         intptr_t failed = -1;
-        PcmData got = PlayStream(h, server.WideUrl("/"), dir + "/" + name + ".wav", &failed);
+        PlayStream(h, server.WideUrl("/"), dir + "/" + name + ".wav", &failed);
+        const std::vector<PcmData> files = ReadWavPerFormat(dir + "/" + name + ".wav");
+        ASSERT_EQ(files.size(), row.firstHeld + 1) << "a file for each format";
+        const PcmData& got = files.back();
         EXPECT_EQ(failed, 0);
         EXPECT_EQ(got.channels, row.links.back().channels);
         EXPECT_EQ(got.sampleRate, row.links.back().sampleRate);
@@ -367,7 +370,7 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
 
 // A station restarted with another encoder: the reconnected stream's first bytes choose the
 // decoder again, and another rate or channel count reopens the output (the WAV device then
-// starts a new file, which ends holding exactly what the second server sent).
+// writes a file of its own for that format, which holds exactly what the second server sent).
 TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
     const std::string mp3 = ToneMp3(dir);
     ASSERT_FALSE(mp3.empty());
@@ -423,8 +426,11 @@ TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
         EXPECT_EQ(failed, 0) << WideToUtf8(h.engine.GetFailure());
         EXPECT_EQ(h.StateTrail(), "3,1,3,1,0");
         h.engine.Close();
-        PcmData got, ref;
-        ASSERT_TRUE(ReadWav(out, got));
+        // The stream after the reconnect is of another format: the device's second file.
+        const std::vector<PcmData> files = ReadWavPerFormat(out);
+        ASSERT_EQ(files.size(), 2u);
+        const PcmData& got = files.back();
+        PcmData ref;
         EXPECT_EQ(got.channels, row.channels);
         EXPECT_EQ(got.sampleRate, row.rate);
         if (row.after == mp3) {

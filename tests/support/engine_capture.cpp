@@ -1,6 +1,7 @@
 #include "support/engine_capture.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/text.h"
 #include "platform/wave_out.h"
@@ -31,7 +32,12 @@ CaptureResult PlayToPcm(const std::string& path, const std::string& workDir, con
         h.engine.Close();
     }
     SetAudioBackend("null-fast");
-    if (r.opened) r.captured = ReadWav(out, r.pcm);
+    std::vector<PcmData> files = ReadWavPerFormat(out, true);
+    if (r.opened && !files.empty()) {
+        r.captured = true;
+        r.pcm = std::move(files.front());
+        r.laterFormats.assign(std::make_move_iterator(files.begin() + 1), std::make_move_iterator(files.end()));
+    }
     std::remove(out.c_str());
     return r;
 }

@@ -3,6 +3,7 @@
 // device received.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/player_engine.h"
 #include "support/wav_file.h"
@@ -30,6 +31,9 @@ struct CaptureResult {
     int durationMs = 0;
     bool captured = false;  // the device's WAV file was read back
     PcmData pcm;            // empty when nothing reached the device
+    // What the device got in each other format, in the order they first played (the WAV
+    // device keeps one file per format).
+    std::vector<PcmData> laterFormats;
     bool queued = false;    // the next file was taken to join
     int tracks = 0;         // WM_ENGINE_TRACK messages: joins heard
 };

@@ -1,6 +1,7 @@
 #include "support/wav_file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -67,6 +68,19 @@ bool ReadWav(const std::string& path, PcmData& pcm) {
         pos += 8 + static_cast<size_t>(size) + (size & 1);
     }
     return false;
+}
+
+std::vector<PcmData> ReadWavPerFormat(const std::string& path, bool remove) {
+    std::vector<PcmData> files;
+    const std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+    for (int number = 1;; ++number) {
+        const std::string file = number == 1 ? path : stem + "-" + std::to_string(number) + ".wav";
+        PcmData pcm;
+        if (!ReadWav(file, pcm)) break;
+        files.push_back(std::move(pcm));
+        if (remove) std::remove(file.c_str());
+    }
+    return files;
 }
 
 PcmData MakeTone(int sampleRate, int channels, double seconds, double frequency, double leadingSilence,

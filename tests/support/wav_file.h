@@ -19,6 +19,9 @@ struct PcmData {
 bool WriteWav(const std::string& path, const PcmData& pcm);
 // Reads the "fmt " and "data" chunks of a PCM WAVE file (other chunks are skipped).
 bool ReadWav(const std::string& path, PcmData& pcm);
+// What the WAV device wrote for path ("x.wav"), one file per format in the order the formats
+// first played: path itself, then "x-2.wav", "x-3.wav", ...; removes each file read when asked.
+std::vector<PcmData> ReadWavPerFormat(const std::string& path, bool remove = false);
 
 // A 16-bit sine of `seconds`, with optional silence before and after.
 PcmData MakeTone(int sampleRate, int channels, double seconds, double frequency = 440.0,

@@ -18,6 +18,13 @@ std::string U16(uint32_t v) { return std::string{char(v & 0xFF), char((v >> 8) &
 std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 std::string Chunk(const std::string& id, const std::string& body) { return id + U32(uint32_t(body.size())) + body; }
 std::string Riff(const std::string& chunks) { return "RIFF" + U32(uint32_t(4 + chunks.size())) + "WAVE" + chunks; }
+std::string U64(uint64_t v) { return U32(uint32_t(v)) + U32(uint32_t(v >> 32)); }
+// A 64-bit file: the sizes of the whole and of the data in "ds64", 0xFFFFFFFF in their places.
+std::string Wide64(const char* magic, const std::string& fmt, const std::string& data, const std::string& after = "") {
+    const std::string ds64 = Chunk("ds64", U64(4 + 36 + fmt.size() + 8 + data.size() + after.size()) + U64(data.size()) +
+                                               U64(data.size() / 2) + U32(0));
+    return magic + U32(0xFFFFFFFF) + "WAVE" + ds64 + fmt + "data" + U32(0xFFFFFFFF) + data + after;
+}
 std::string Fmt(int tag, int channels, int rate, int avg, int align, int bits, const std::string& extra = "") {
     std::string body = U16(tag) + U16(channels) + U32(rate) + U32(avg) + U16(align) + U16(bits);
     if (tag != 1) body += U16(uint32_t(extra.size())) + extra;
@@ -80,6 +87,11 @@ std::vector<ChunkRow> Rows() {
         {"OddChunkAfterFmtPadded", Riff(Pcm16Fmt() + Chunk("LIST", "INFOxyz") + '\0' + Chunk("data", ramp)), true, 375, ramp},
         // The word inside a comment is not a chunk: its "size" would play text as a click.
         {"DataWordInsideAList", Riff(Pcm16Fmt() + Chunk("LIST", "INFOICMT" + U32(12) + "data" + U32(4) + "clik") + Chunk("data", ramp)), true, 375, ramp},
+        {"Rf64SizesFromDs64", Wide64("RF64", Pcm16Fmt(), ramp, Chunk("LIST", "INFOxyz!")), true, 375, ramp},
+        {"Bw64SizesFromDs64", Wide64("BW64", Pcm16Fmt(), ramp), true, 375, ramp},
+        {"ZeroSizedChunksAroundFmt", Riff(Chunk("JUNK", "") + Pcm16Fmt() + Chunk("fact", "") + Chunk("LIST", "") + Chunk("data", ramp)), true, 375, ramp},
+        // Written into a pipe: the writer could not go back to set the size.
+        {"EmptyDataRunsToTheEnd", Riff(Pcm16Fmt() + "data" + U32(0) + ramp), true, 375, ramp},
         {"CompressedWithoutFactWholeSeconds", Riff(alawFmt + Chunk("data", ALaw(12000))), true, 1000, alawOut},
         {"CompressedWithFact", Riff(alawFmt + Chunk("fact", U32(12000)) + Chunk("data", ALaw(12000))), true, 1500, alawOut},
         {"TruncatedDataPlaysToTheEnd", truncated, true, 75, Ramp16(600)},

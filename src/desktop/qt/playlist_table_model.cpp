@@ -1,7 +1,6 @@
 #include "desktop/qt/playlist_table_model.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QMimeData>
@@ -9,10 +8,13 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "lyrics/lyrics_kind.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/qt/mime_paths.h"
 #include "ui/playlist.h"
 
@@ -56,7 +58,7 @@ QIcon LyricsIcon(LyricsKind kind) {
     return icon;
 }
 
-QString FileName(const std::wstring& path) { return QString::fromStdWString(BaseName(path)); }
+QString FileName(const std::wstring& path) { return QString::fromStdWString(DisplayPath(BaseName(path))); }
 
 QString LengthText(int ms) {
     if (ms <= 0) return QString();
@@ -90,10 +92,12 @@ QString PlaylistTableModel::MissingReason(int row) const {
     if (!entry || Playlist::IsUrl(entry->path)) return QString();
     auto known = missing_.find(entry->path);
     if (known != missing_.end()) return known->second;
-    const QFileInfo file(QString::fromStdWString(entry->path));
+    // Asked of the file system by the path's own bytes (a name need not be UTF-8).
+    const std::string native = NativePath(entry->path);
+    const QString shown = QString::fromStdWString(DisplayPath(entry->path));
     QString reason;
-    if (!file.exists()) reason = QStringLiteral("The file is not there any more: %1").arg(file.filePath());
-    else if (!file.isReadable()) reason = QStringLiteral("The file cannot be read: %1").arg(file.filePath());
+    if (access(native.c_str(), F_OK) != 0) reason = QStringLiteral("The file is not there any more: %1").arg(shown);
+    else if (access(native.c_str(), R_OK) != 0) reason = QStringLiteral("The file cannot be read: %1").arg(shown);
     missing_.emplace(entry->path, reason);
     return reason;
 }
@@ -131,7 +135,7 @@ QVariant PlaylistTableModel::data(const QModelIndex& index, int role) const {
         }
     case Qt::ToolTipRole: {
         const QString reason = MissingReason(row);
-        return reason.isEmpty() ? QString::fromStdWString(entry->path) : reason;
+        return reason.isEmpty() ? QString::fromStdWString(DisplayPath(entry->path)) : reason;
     }
     case Qt::FontRole:
         if (playing) {

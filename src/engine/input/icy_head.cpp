@@ -9,7 +9,7 @@ namespace vl {
 
 namespace {
 
-constexpr size_t kTextLimit = 259;   // 8-bit copies of URL, proxy and agent hold 260 bytes
+constexpr size_t kTextLimit = 4096;  // URL, proxy and agent, in bytes
 constexpr size_t kValueLimit = 256;  // header values and the redirect target
 constexpr char kPrefix[] = "http://";
 constexpr size_t kPrefixLength = 7;

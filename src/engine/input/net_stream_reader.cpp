@@ -17,12 +17,14 @@ namespace vl {
 namespace {
 
 constexpr int kSliceMs = StreamConnection::kSliceMs;
-constexpr size_t kTextUnits = 260;  // url, proxy, agent, station texts and titles
+constexpr size_t kTextUnits = 260;      // station texts and titles
+constexpr size_t kAddressUnits = 4096;  // url, proxy, agent: addresses with long queries stay whole
 
 // A wait of ms in the connection's slices, one at least.
 int Slices(uint32_t ms) { return static_cast<int>(std::max<uint32_t>(1, (ms + kSliceMs - 1) / kSliceMs)); }
 
 std::wstring Clip(const std::wstring& text) { return text.substr(0, kTextUnits - 1); }
+std::wstring ClipAddress(const std::wstring& text) { return text.substr(0, kAddressUnits); }
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -89,7 +91,7 @@ NetStreamReader::~NetStreamReader() { Reset(); }
 bool NetStreamReader::SetUrl(const std::wstring& url) {
     if (!winsockReady_ || !(StartsWith(url, L"http://") || StartsWith(url, L"https://"))) return false;
     Locked lock(textLock_);
-    url_ = Clip(url);
+    url_ = ClipAddress(url);
     return true;
 }
 
@@ -276,7 +278,7 @@ int NetStreamReader::GetBufferState(uint32_t& totalBytes, uint32_t& filledBytes)
 void NetStreamReader::SetProxy(bool use, const std::wstring& proxy) {
     Locked text(textLock_);
     useProxy_ = use ? 1 : 0;
-    proxy_ = Clip(proxy);
+    proxy_ = ClipAddress(proxy);
 }
 
 bool NetStreamReader::GetProxy(std::wstring& proxy) const {
@@ -287,7 +289,7 @@ bool NetStreamReader::GetProxy(std::wstring& proxy) const {
 
 void NetStreamReader::SetUserAgent(const std::wstring& agent) {
     Locked text(textLock_);
-    userAgent_ = Clip(agent);
+    userAgent_ = ClipAddress(agent);
 }
 
 void NetStreamReader::GetUserAgent(std::wstring& agent) const {
@@ -442,7 +444,7 @@ bool NetStreamReader::ReceivePlaylist(const IcyHeadReader& reader, const std::st
     }
     CloseSocket();
     for (const std::string& entry : ParseStreamPlaylist(text.substr(0, limit)))
-        next.push_back(Clip(AnsiToWide(ResolveLocation(url, entry))));
+        next.push_back(ClipAddress(AnsiToWide(ResolveLocation(url, entry))));
     if (next.empty()) return Fail("playlist names no stream");
     return false;
 }
@@ -453,7 +455,7 @@ bool NetStreamReader::Connect(const std::wstring& url, std::vector<std::wstring>
     bool useProxy;
     {
         Locked text(textLock_);
-        url8 = WideToAnsi(Clip(url));
+        url8 = WideToAnsi(ClipAddress(url));
         proxy8 = WideToAnsi(proxy_);
         agent8 = WideToAnsi(userAgent_);
         useProxy = useProxy_ != 0;
@@ -473,7 +475,7 @@ bool NetStreamReader::Connect(const std::wstring& url, std::vector<std::wstring>
     if (IsIcyRedirect(head.status)) {
         CloseSocket();
         if (!head.hasLocation) return Fail("redirect without a target");
-        next.push_back(Clip(AnsiToWide(ResolveLocation(url8, head.location))));
+        next.push_back(ClipAddress(AnsiToWide(ResolveLocation(url8, head.location))));
         return false;
     }
     if (IsStreamPlaylist(head.contentType, url8)) return ReceivePlaylist(reader, url8, next);

@@ -22,6 +22,16 @@ bool ReadU32(FileReader& reader, uint32_t& value) {
     return true;
 }
 
+bool ReadU64(FileReader& reader, uint64_t& value) {
+    uint32_t low = 0, high = 0;
+    if (!ReadU32(reader, low) || !ReadU32(reader, high)) return false;
+    value = (static_cast<uint64_t>(high) << 32) | low;
+    return true;
+}
+
+// A 32-bit size of this value in a 64-bit file (RF64, BW64) means "see the ds64 chunk".
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+
 bool LooksLikeChunkId(const uint8_t id[4]) {
     for (int i = 0; i < 4; ++i)
         if (id[i] < 0x20 || id[i] > 0x7E) return false;
@@ -58,17 +68,35 @@ uint32_t SamplesPerBlock(const WavState& wav) {
     return wav.sourceFormat[18] | (wav.sourceFormat[19] << 8);
 }
 
+// The data size of a 64-bit file's "ds64" chunk, whose id was just read; the next id after it.
+bool ReadDs64(FileReader& reader, uint8_t id[4], uint64_t& dataSize) {
+    const int64_t start = reader.Tell() + 4;
+    uint64_t riffSize = 0;
+    uint32_t size = 0;
+    if (!ReadU32(reader, size) || size < 16 || !ReadU64(reader, riffSize) || !ReadU64(reader, dataSize)) return false;
+    return reader.Seek(start + size + (size & 1), FILE_BEGIN) != kNoPosition && ReadExact(reader, id, 4);
+}
+
 bool ParseWav(InputPort& port, WavState& wav) {
     FileReader& reader = port.Reader();
     uint8_t id[4];
     uint32_t size = 0;
     if (reader.Seek(0, FILE_BEGIN) != 0) return false;
-    if (!ReadExact(reader, id, 4) || std::memcmp(id, "RIFF", 4) != 0) return false;
+    // RF64 (EBU 3306) and BW64 (ITU-R BS.2088) are RIFF with 64-bit sizes in a "ds64" chunk.
+    if (!ReadExact(reader, id, 4)) return false;
+    const bool wide = std::memcmp(id, "RF64", 4) == 0 || std::memcmp(id, "BW64", 4) == 0;
+    if (!wide && std::memcmp(id, "RIFF", 4) != 0) return false;
     if (!ReadU32(reader, size)) return false;
     if (!ReadExact(reader, id, 4) || std::memcmp(id, "WAVE", 4) != 0) return false;
 
     // Chunks before "fmt " are skipped as those after it, pad bytes included.
     if (!ReadExact(reader, id, 4)) return false;
+    uint64_t ds64DataSize = 0;
+    bool haveDs64 = false;
+    if (wide && std::memcmp(id, "ds64", 4) == 0) {
+        if (!ReadDs64(reader, id, ds64DataSize)) return false;
+        haveDs64 = true;
+    }
     while (std::memcmp(id, "fmt ", 4) != 0)
         if (!NextChunk(reader, id)) return false;
     if (!ReadU32(reader, size)) return false;
@@ -100,25 +128,36 @@ bool ParseWav(InputPort& port, WavState& wav) {
     bool haveFact = false;
     if (!ReadExact(reader, id, 4)) return false;
     if (std::memcmp(id, "fact", 4) == 0) {
-        if (!ReadU32(reader, size) || size != 4) return false;
-        if (!ReadU32(reader, factSamples)) return false;
-        haveFact = true;
+        if (!ReadU32(reader, size) || (size != 4 && size != 0)) return false;
+        // An empty one (some writers leave it so) counts nothing.
+        if (size == 4) {
+            if (!ReadU32(reader, factSamples)) return false;
+            haveFact = true;
+        }
         if (!ReadExact(reader, id, 4)) return false;
     }
+    const int64_t fileSize = reader.GetSize();
     int64_t dataSize = 0;
+    // After an empty "data" chunk: a later one follows, or its writer could not go back to set
+    // the size (it wrote into a pipe) and the audio runs from there to the end of the file.
+    int64_t afterEmptyData = kNoPosition;
     for (;;) {
-        if (!FindDataChunk(reader, id)) return false;
-        if (!ReadU32(reader, size)) return false;
-        if (size != 0) {
-            dataSize = size;
+        if (!FindDataChunk(reader, id) || !ReadU32(reader, size)) {
+            if (afterEmptyData == kNoPosition || reader.Seek(afterEmptyData, FILE_BEGIN) == kNoPosition) return false;
+            dataSize = fileSize - afterEmptyData;
             break;
         }
-        // An empty "data" chunk: look for a later one.
+        if (size != 0) {
+            dataSize = haveDs64 && size == kSizeInDs64 ? static_cast<int64_t>(ds64DataSize & 0x7FFFFFFFFFFFFFFF) : size;
+            break;
+        }
+        const int64_t after = reader.Tell();
+        if (after == kNoPosition) return false;
+        if (afterEmptyData == kNoPosition) afterEmptyData = after;
         if (!ReadExact(reader, id, 4)) return false;
     }
     wav.dataStart = reader.Tell();
     if (wav.dataStart == kNoPosition) return false;
-    int64_t fileSize = reader.GetSize();
     if (fileSize < wav.dataStart + dataSize) dataSize = fileSize - wav.dataStart;
     if (dataSize <= 0) return false;
     wav.dataSize = dataSize;

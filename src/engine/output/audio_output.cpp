@@ -28,10 +28,26 @@ void AudioOutput::GetDefaults(int& bufferLenMs, int& alwaysOpenDev, int& fade) c
 
 bool AudioOutput::IsOpen() const { return device_ != nullptr; }
 
+namespace {
+
+std::wstring FormatWords(int channels, int sampleRate, int bits) {
+    return std::to_wstring(sampleRate) + L" Hz, " + std::to_wstring(channels) +
+           (channels == 1 ? L" channel, " : L" channels, ") + std::to_wstring(bits) + L" bits";
+}
+
+}  // namespace
+
+std::wstring AudioOutput::OpenFailure() {
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
+    return openFailure_;
+}
+
 bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
     std::lock_guard<InterruptibleLock> lock(deviceLock_);
+    openFailure_.clear();
     if (WaveOut::GetNumDevs() == 0) {
         CloseDevice();
+        openFailure_ = L"no sound device";
         return false;
     }
     if (device_ && format_.channels == channels && format_.sampleRate == sampleRate &&
@@ -39,8 +55,11 @@ bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
         return true;
     CloseDevice();
     if (channels < 1 || channels > 8 || sampleRate < 1000 || sampleRate > 384000 ||
-        (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        (bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+        openFailure_ = L"the sound output plays 1000 to 384000 Hz, 1 to 8 channels, not " +
+                       FormatWords(channels, sampleRate, bits);
         return false;
+    }
     format_ = WaveFormat{channels, sampleRate, bits};
 
     uint32_t size = 1024;
@@ -63,6 +82,7 @@ bool AudioOutput::OpenDevice(int channels, int sampleRate, int bits) {
     if (result != MMSYSERR_NOERROR || !device_) {
         device_.reset();
         CloseDevice();
+        openFailure_ = L"the sound device does not play " + FormatWords(channels, sampleRate, bits);
         return false;
     }
 

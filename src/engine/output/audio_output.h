@@ -12,6 +12,8 @@
 #include "platform/event.h"
 #include "platform/interruptible_lock.h"
 #include "platform/thread.h"
+#include <string>
+
 #include "platform/wave_out.h"
 
 namespace vl {
@@ -26,6 +28,8 @@ public:
     bool Configure(int bufferLenMs, int alwaysOpenDev, int fade);
     void GetDefaults(int& bufferLenMs, int& alwaysOpenDev, int& fade) const;
     bool OpenDevice(int channels, int sampleRate, int bits);
+    // Why the last OpenDevice failed, in words for the user; empty after one that worked.
+    std::wstring OpenFailure();
     // Holds the ring (while the prebuffer fills) or releases it; a kept-open device runs on
     // silence while held.
     void Start(bool hold);
@@ -97,6 +101,7 @@ private:
     // feeder waits for it only until it is told to quit.
     InterruptibleLock deviceLock_;
     WaveFormat format_{0, 0, 0};
+    std::wstring openFailure_;  // guarded by deviceLock_
     int fade_ = 0;
     int fadeStep_ = 0;
     int fadeGain_ = 0;

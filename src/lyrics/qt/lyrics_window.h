@@ -91,6 +91,7 @@ public:
     void ApplyOptions() override;
     void OnEngineState(int state, int detail) override;
     void OnEngineTrack() override;
+    void OnStreamInfo(uintptr_t wParam) override;
     void DrawBackground(QPainter& dc) override;
     void DrawTitle(QPainter& dc) override;
     void UpdateTime() override;

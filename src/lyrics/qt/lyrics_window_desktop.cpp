@@ -96,9 +96,14 @@ void LyricsWindow::AddDropped(const std::vector<std::wstring>& paths) {
     const bool idle = engine->GetState() == kStopped;
     const int first = GetEntryCount();
     for (const std::wstring& path : paths) {
-        if (IsDirectory(path)) AddFolder(path);
-        else if (IsPlaylistFile(path)) LoadPlaylist(path);
-        else if (!AddEntry(path) && !IsUrl(path) && !GetPlaylist().IsInPlaylist(path)) NoteNotAdded(path);
+        switch (Playlist::KindOf(path)) {
+        case Playlist::PathKind::kFolder: AddFolder(path); break;
+        case Playlist::PathKind::kPlaylistFile: LoadPlaylist(path); break;
+        case Playlist::PathKind::kStream: AddEntry(path); break;
+        case Playlist::PathKind::kFile:
+            if (!AddEntry(path) && !GetPlaylist().IsInPlaylist(path)) NoteNotAdded(path);
+            break;
+        }
     }
     RefreshPlaylistDialog();
     if (idle && GetEntryCount() > first) Play(first);

@@ -298,6 +298,12 @@ void LyricsWindow::OnEngineTrack() {
     markA = markB = -1;
     FollowCurrentRow(GetCurrentIndex());
     NotePosition(engine->GetPosition());
+    UpdateWindowTitle();
+}
+
+void LyricsWindow::OnStreamInfo(uintptr_t wParam) {
+    MainWindow::OnStreamInfo(wParam);
+    UpdateWindowTitle();  // the station's song of the moment
 }
 
 // ---------------------------------------------------------------- list commands

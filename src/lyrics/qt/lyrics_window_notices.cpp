@@ -149,8 +149,9 @@ void LyricsWindow::UpdateWindowTitle() {
         return;
     }
     QString song;
-    const QString title = QString::fromStdWString(entry->tags.title).trimmed();
-    const QString artist = QString::fromStdWString(entry->tags.artist).trimmed();
+    const std::optional<StreamSong> onAir = PlayingStreamSong();
+    const QString title = QString::fromStdWString(onAir ? onAir->title : entry->tags.title).trimmed();
+    const QString artist = QString::fromStdWString(onAir ? onAir->artist : entry->tags.artist).trimmed();
     if (!title.isEmpty()) {
         song = artist.isEmpty() ? title : title + QStringLiteral(" \u2013 ") + artist;
     } else {

@@ -1,8 +1,11 @@
 #include "platform/qt/mime_paths.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
+
+#include "platform/text.h"
 
 namespace vl {
 
@@ -12,12 +15,21 @@ bool IsWebAddress(const QString& text) {
     return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
 }
 
+// A file URL's path as the bytes it names (percent escapes of bytes that are not UTF-8 too).
+std::wstring LocalPath(const QUrl& url) {
+    return WidePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+}
+
+QUrl FileUrl(const std::wstring& path) {
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(NativePath(path)).toPercentEncoding("/"));
+}
+
 }  // namespace
 
 std::vector<std::wstring> PathsFromMime(const QMimeData& data) {
     std::vector<std::wstring> paths;
     auto take = [&paths](const QUrl& url) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdWString());
+        if (url.isLocalFile()) paths.push_back(LocalPath(url));
         else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
             paths.push_back(url.toString().toStdWString());
     };
@@ -40,8 +52,8 @@ QMimeData* MimeForPaths(const std::vector<std::wstring>& paths) {
     QStringList lines;
     for (const std::wstring& path : paths) {
         const QString text = QString::fromStdWString(path);
-        urls << (IsWebAddress(text) ? QUrl(text) : QUrl::fromLocalFile(text));
-        lines << text;
+        urls << (IsWebAddress(text) ? QUrl(text) : FileUrl(path));
+        lines << (IsWebAddress(text) ? text : QString::fromStdWString(DisplayPath(path)));
     }
     data->setUrls(urls);
     data->setText(lines.join(QLatin1Char('\n')));

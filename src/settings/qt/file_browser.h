@@ -14,7 +14,7 @@ namespace vl {
 
 struct FileBrowserRequest {
     std::wstring initialFolder;     // folder to show first; empty = the folder listed last
-    size_t maxPath = 260;           // files whose path would not fit are not offered
+    size_t maxPath = 4097;          // files whose path would not fit are not offered
     bool multiSelect = true;        // false: one selected row and no "Select All" (ticks still add up)
     bool includeSubfolders = false; // in: initial state of "Include sub-folders"; out: its final state
     // Each entry is matched as the end of a file name, ignoring case ("mp3", ".gps").

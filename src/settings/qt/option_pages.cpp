@@ -27,7 +27,7 @@ namespace vl {
 
 namespace {
 
-constexpr int kPathUnits = 259;  // a 260-unit path field with its terminator
+constexpr int kPathUnits = 4096;  // the longest path Linux takes
 
 // A row "label [edit][spin] unit" of a page; returns the edit.
 QLineEdit* AddNumberRow(PropertyPage& page, const char* label, int editId, int spinId, int maxLength, SpinRule rule,

@@ -87,6 +87,7 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
         if (close) CloseTrack();
     };
     hooks.changed = [this] {
+        RequeueNextEntry();
         update();
         if (onPlaylistChanged) onPlaylistChanged();
     };
@@ -514,6 +515,7 @@ void MainWindow::OnEngineTrack() {
             if (GetEntry(i)->path == heard) index = i;
     }
     queuedEntry = -1;
+    queuedPath.clear();
     if (!heldTrack.empty() && heard != heldTrack) {
         // A join queued before the track was held: the held track comes back instead.
         CloseTrack();

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "ui/play_order.h"
 #include "ui/playlist.h"
 #include "ui/qt/window_message.h"
+#include "ui/stream_song.h"
 
 class QMenu;
 class QPainter;
@@ -230,6 +232,9 @@ public:
     virtual void GetStreamStatus(std::wstring& out);
     virtual bool OpenEntry(int index);
     virtual void CloseTrack();
+    // The play order changed while a track plays (repeat, shuffle, the list around the
+    // playing entry): what joins it at its end is decided again.
+    void RequeueNextEntry();
     // While a track is held (the sync editor works on it), its end never moves on to another
     // entry: it plays again (repeat) or the player stops there, nothing else joins it, and the
     // lyrics shown stay the holder's. Opening another entry is the caller's to refuse until the
@@ -243,6 +248,9 @@ public:
     virtual bool IsPlaylistFile(const std::wstring& path);
     virtual std::wstring GetDefaultPlaylistPath();
     virtual bool IsUrl(const std::wstring& path);
+    // The song the station of the current entry says it plays now, split into artist and
+    // title; none when the entry is no stream, does not play, or its station sent no title.
+    std::optional<StreamSong> PlayingStreamSong();
     // Shows or removes the tray icon (only where the desktop has a tray).
     virtual void ShowTrayIcon(bool show);
 
@@ -350,7 +358,11 @@ private:
     // Queues the entry the play order gives after the current one, so that the engine joins
     // it without a gap; queuedEntry is that entry (-1 none).
     void QueueNextEntry();
+    // The entry the play order gives after the current one now (-1 none).
+    int DecideNextEntry();
+    void QueueEntry(int next);
     int queuedEntry = -1;
+    std::wstring queuedPath;  // the file of queuedEntry when it was queued
     std::wstring heldTrack;
     bool heldTrackRepeats = true;
 };

@@ -75,6 +75,17 @@ bool MainWindow::IsPlaylistFile(const std::wstring& path) { return Playlist::IsP
 std::wstring MainWindow::GetDefaultPlaylistPath() { return Playlist::GetDefaultPlaylistPath(); }
 bool MainWindow::IsUrl(const std::wstring& path) { return Playlist::IsUrl(path); }
 
+std::optional<StreamSong> MainWindow::PlayingStreamSong() {
+    PlaylistEntry* entry = GetEntry(GetCurrentIndex());
+    const int state = engine->GetState();
+    if (!entry || !IsUrl(entry->path) || (state != kPlaying && state != kPaused)) return std::nullopt;
+    std::wstring text;
+    if (!engine->GetStreamTitle(text)) return std::nullopt;
+    StreamSong song = SplitStreamTitle(text);
+    if (song.title.empty()) return std::nullopt;
+    return song;
+}
+
 // ---------------------------------------------------------------- engine side
 
 bool MainWindow::OpenEntry(int index) {
@@ -138,15 +149,51 @@ bool MainWindow::Play(int index) {
 
 void MainWindow::QueueNextEntry() {
     queuedEntry = -1;
+    queuedPath.clear();
     PlaylistEntry* current = GetEntry(GetCurrentIndex());
     if (!current || IsUrl(current->path)) return;
+    QueueEntry(DecideNextEntry());
+}
+
+int MainWindow::DecideNextEntry() {
     // What the end of the track would play next (OnEngineState).
     SyncPlaylistOptions();
-    const int next = !heldTrack.empty() ? (heldTrackRepeats ? GetCurrentIndex() : -1)
-                                        : JoinedNext(playlist, RepeatFromSetting(settings->repeat));
+    return !heldTrack.empty() ? (heldTrackRepeats ? GetCurrentIndex() : -1)
+                              : JoinedNext(playlist, RepeatFromSetting(settings->repeat));
+}
+
+void MainWindow::QueueEntry(int next) {
+    queuedEntry = -1;
+    queuedPath.clear();
     PlaylistEntry* entry = GetEntry(next);
-    if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path)) queuedEntry = next;
-    else engine->QueueNext(std::wstring());  // nothing joins, not even what was queued before
+    if (entry && !IsUrl(entry->path) && engine->QueueNext(entry->path)) {
+        queuedEntry = next;
+        queuedPath = entry->path;
+    } else {
+        engine->QueueNext(std::wstring());  // nothing joins, not even what was queued before
+    }
+}
+
+void MainWindow::RequeueNextEntry() {
+    // A stopped track queues at its next Play.
+    if (engine->GetState() == kStopped) return;
+    PlaylistEntry* current = GetEntry(GetCurrentIndex());
+    if (!current || IsUrl(current->path)) return;
+    int next = -1;
+    SyncPlaylistOptions();
+    const PlaylistOptions& options = playlist.GetOptions();
+    if (options.shuffle && options.repeat != RepeatMode::kOne && heldTrack.empty() && !queuedPath.empty()) {
+        // The shuffled draw stands while its entry is still in the list.
+        for (int i = 0; i < GetEntryCount() && next < 0; ++i)
+            if (i != GetCurrentIndex() && GetEntry(i)->path == queuedPath) next = i;
+    }
+    if (next < 0) next = DecideNextEntry();
+    PlaylistEntry* entry = GetEntry(next);
+    if (entry && !queuedPath.empty() && entry->path == queuedPath) {
+        queuedEntry = next;  // the same file is queued already: only its place moved
+        return;
+    }
+    QueueEntry(next);
 }
 
 void MainWindow::HoldTrack(const std::wstring& path, bool repeat) {
@@ -183,9 +230,12 @@ void MainWindow::SeekTo(int ms) { engine->Seek(ms); }
 // ---------------------------------------------------------------- filling
 
 void MainWindow::AddPath(const std::wstring& path) {
-    if (IsDirectory(path)) AddFolder(path);
-    else if (IsPlaylistFile(path)) LoadPlaylist(path);
-    else AddEntry(path);
+    switch (Playlist::KindOf(path)) {
+    case Playlist::PathKind::kFolder: AddFolder(path); break;
+    case Playlist::PathKind::kPlaylistFile: LoadPlaylist(path); break;
+    case Playlist::PathKind::kStream:
+    case Playlist::PathKind::kFile: AddEntry(path); break;
+    }
 }
 
 void MainWindow::OnCopyData(unsigned long dwData, const std::string& bytes) {

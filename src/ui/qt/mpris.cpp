@@ -144,8 +144,7 @@ Mpris::Mpris(MainWindow& window) : window_(window) {
         return;
     }
     registered_ = true;
-    lastPosition_ = Position();
-    lastPositionClock_ = QDateTime::currentMSecsSinceEpoch();
+    told_.Reset(Position(), QDateTime::currentMSecsSinceEpoch(), PlaybackStatus() == QLatin1String("Playing"));
     connect(&poll_, &QTimer::timeout, this, &Mpris::Refresh);
     poll_.start(200);
 }
@@ -233,14 +232,16 @@ QVariantMap Mpris::Metadata() const {
     if (!entry) return m;
     int duration = window_.GetEngine()->GetDuration();
     if (duration > 0) m.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(duration) * 1000);
-    QString title = QString::fromStdWString(entry->tags.title);
+    // A station's song of the moment stands for the station's own name.
+    const std::optional<StreamSong> onAir = window_.PlayingStreamSong();
+    QString title = QString::fromStdWString(onAir ? onAir->title : entry->tags.title);
     if (title.isEmpty()) {
         std::wstring shown;
         window_.GetEntryTitle(index, shown);
         title = QString::fromStdWString(shown);
     }
     m.insert(QStringLiteral("xesam:title"), title);
-    QString artist = QString::fromStdWString(entry->tags.artist);
+    QString artist = QString::fromStdWString(onAir ? onAir->artist : entry->tags.artist);
     if (!artist.isEmpty()) m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     QString album = QString::fromStdWString(entry->tags.album);
     if (!album.isEmpty()) m.insert(QStringLiteral("xesam:album"), album);
@@ -344,9 +345,9 @@ void Mpris::GoTo(int index) {
 
 void Mpris::SeekTo(qlonglong position) {
     window_.SeekTo(static_cast<int>(position / 1000));
-    lastPosition_ = Position();
-    lastPositionClock_ = QDateTime::currentMSecsSinceEpoch();
-    emit findChild<MprisPlayer*>()->Seeked(lastPosition_);
+    const qlonglong now = Position();
+    told_.Reset(now, QDateTime::currentMSecsSinceEpoch(), PlaybackStatus() == QLatin1String("Playing"));
+    emit findChild<MprisPlayer*>()->Seeked(now);
     Refresh();
 }
 
@@ -415,18 +416,20 @@ void Mpris::Refresh() {
     now.insert(QStringLiteral("CanPause"), CanPlay());
     now.insert(QStringLiteral("CanSeek"), CanSeek());
     NotifyTrackChange(now);
-    bool sameTrack = !lastPlayer_.isEmpty() && lastPlayer_.value(QStringLiteral("Metadata")) == now.value(QStringLiteral("Metadata"));
+    const QString status = now.value(QStringLiteral("PlaybackStatus")).toString();
+    const bool sameRun = !lastPlayer_.isEmpty() &&
+                         lastPlayer_.value(QStringLiteral("Metadata")) == now.value(QStringLiteral("Metadata")) &&
+                         lastPlayer_.value(QStringLiteral("PlaybackStatus")).toString() == status;
     SendChanges(kPlayerInterface, now, lastPlayer_);
 
-    // A position that moved otherwise than the clock did was a seek (keys, seek bar, A-B loop).
-    qint64 clock = QDateTime::currentMSecsSinceEpoch();
-    qlonglong position = Position();
-    qlonglong expected = lastPosition_;
-    if (PlaybackStatus() == QLatin1String("Playing")) expected += (clock - lastPositionClock_) * 1000;
-    if (sameTrack && std::llabs(position - expected) > 1500000)
+    // Another song or state is read afresh by the desktop; within one, a position that left
+    // the clock's reckoning (the output fell behind, a seek by key or A-B loop) is a seek. A
+    // run still starting has no position yet: it is looked at once it plays.
+    const qint64 clock = QDateTime::currentMSecsSinceEpoch();
+    const qlonglong position = Position();
+    if (!sameRun) told_.Reset(position, clock, status == QLatin1String("Playing"));
+    else if (window_.GetEngine()->GetState() != kStarting && told_.Left(position, clock))
         emit findChild<MprisPlayer*>()->Seeked(position);
-    lastPosition_ = position;
-    lastPositionClock_ = clock;
 }
 
 }  // namespace vl

@@ -2,8 +2,8 @@
 // The player on the session bus as a media player the desktop can drive (its media keys, sound
 // menu, playerctl): the MediaPlayer2 root and Player interfaces over the main window's commands.
 // Without a session bus it does nothing. Changes are found by comparing the published values
-// every 200 ms and after each call, and sent as PropertiesChanged; a jump of the position is
-// sent as Seeked. The song's front cover is published as mpris:artUrl (a file in the cache
+// every 200 ms and after each call, and sent as PropertiesChanged; a position more than 0.1 s away from
+// where the clock would have taken it is sent as Seeked. The song's front cover is published as mpris:artUrl (a file in the cache
 // folder), and when another song plays the desktop gets a note of it (TrackNotifier, unless the
 // "TrackNotifications" setting is off). Destroy it before the window.
 #include <QDBusObjectPath>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/position_watch.h"
 #include "ui/qt/track_notifier.h"
 
 namespace vl {
@@ -86,8 +87,8 @@ private:
     QTimer poll_;
     bool registered_ = false;
     QVariantMap lastPlayer_;
-    qlonglong lastPosition_ = 0;
-    qint64 lastPositionClock_ = 0;
+    // The position as the desktop reckons it since it was last told.
+    PositionWatch told_;
 };
 
 }  // namespace vl

@@ -1,0 +1,59 @@
+// The terminal player end to end: a file plays whatever bytes its name holds, and a run that
+// cannot play says why.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/shell_quote.h"
+#include "support/test_support.h"
+#include "support/wav_file.h"
+
+using namespace vl::test;
+
+namespace {
+
+std::string Player(const std::string& home) {
+    return "VERSOLUNE_HOME=" + ShellQuote(home) + " VERSOLUNE_PLUGIN_PATH=" + ShellQuote(BinaryDir()) + " " +
+           BinaryDir() + "/versolune-play";
+}
+
+// Names copied from older systems keep their Latin-1 bytes; each plays as the file it names.
+TEST(PlayCommand, EveryFileNamePlays) {
+    const std::string dir = TempDir();
+    ASSERT_EQ(RunCommand("sox -q -n -r 8000 -c 1 -b 16 " + dir + "/tone.wav synth 0.25 sine 440"), 0);
+    PcmData source;
+    ASSERT_TRUE(ReadWav(dir + "/tone.wav", source));
+    for (const std::string name : {"bad\xFFname.wav", "Caf\xE9 na\xEFve.wav", "\xC3\xA9t\xC3\xA9.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        ASSERT_EQ(RunCommand("cp " + dir + "/tone.wav " + ShellQuote(path)), 0);
+        const std::string out = dir + "/heard.wav";
+        std::remove(out.c_str());
+        int status = -1;
+        const std::string said =
+            CaptureCommand(Player(dir) + " -q --audio wav-fast:" + out + " " + ShellQuote(path) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << said;
+        PcmData heard;
+        ASSERT_TRUE(ReadWav(out, heard)) << said;
+        EXPECT_EQ(heard.bytes, source.bytes);
+    }
+}
+
+// A rate no sound device plays, from a decoder that does not resample it: the run says so.
+TEST(PlayCommand, AFormatTheOutputCannotTakeIsNamed) {
+    const std::string dir = TempDir();
+    const std::string flac = dir + "/high.flac";
+    ASSERT_EQ(RunCommand("sox -q -n -r 705600 -c 1 -b 16 " + flac + " synth 0.1 sine 440"), 0);
+    const std::string play = Player(dir) + " --audio null-fast ";
+    int status = 0;
+    const std::string printed = CaptureCommand(play + flac + " 2>/dev/null", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(printed.find("state 0 failed: the sound output plays 1000 to 384000 Hz, 1 to 8 channels, not 705600 Hz, "
+                           "1 channel, 16 bits"),
+              std::string::npos)
+        << printed;
+    const std::string quiet = CaptureCommand(play + "-q " + flac + " 2>&1 >/dev/null", &status);
+    EXPECT_NE(quiet.find("high.flac: the sound output plays 1000 to 384000 Hz"), std::string::npos) << quiet;
+}
+
+}  // namespace
