@@ -214,6 +214,27 @@ typedef int32_t (*VlQueueFileFunc)(const wchar_t* path, VlFileInfo* info);
 typedef void (*VlSwapFilesFunc)(void);
 typedef void (*VlCloseQueuedFunc)(void);
 
+/* Optional export for whole tag texts: the fields of VlTagInfo are cut to their arrays and hold
+ * one value each, while files carry texts of any length and several values of a field (two
+ * ARTIST comments, say). A plug-in with it gives the player every value of the texts it has,
+ * whole; the player joins several values of one field with "; ", the first value first.
+ *
+ *     int32_t mapReadTagTexts(const wchar_t* path, VlTagTextSink sink, void* context);
+ *         The texts of path, or of the open file when path is null (after a join, the file
+ *         GetTags would answer for). Calls sink(context, field, text, length) once for each
+ *         value, fields in any order, the values of one field in the file's order; text need
+ *         not be terminated and is only valid during the call. Returns zero when it read no
+ *         tags (the player then keeps what GetTags or ReadFileTags gave). Called right after
+ *         GetTags or ReadFileTags returned non-zero, on the same thread, with the same rules.
+ */
+#define VL_TAG_TITLE 0
+#define VL_TAG_ARTIST 1
+#define VL_TAG_ALBUM 2
+#define VL_TAG_COMMENT 3
+#define VL_TAG_GENRE 4
+typedef void (*VlTagTextSink)(void* context, int32_t field, const wchar_t* text, int32_t length);
+typedef int32_t (*VlReadTagTextsFunc)(const wchar_t* path, VlTagTextSink sink, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,8 @@
 
     write_tags.py FILE KEY=VALUE...
 
+A key given more than once gets every value, in the order given.
+
 Keys: title, artist, album, year, track, lyrics, replaygain_track_gain, replaygain_track_peak,
 replaygain_album_gain, replaygain_album_peak (values as taggers write them, e.g. "-6.00 dB"),
 r128_track_gain, r128_album_gain (Opus, Q7.8 integers), itunsmpb (MP4, the atom's text).
@@ -29,13 +31,13 @@ def write_mp4(path, tags):
     plain = {"title": "\xa9nam", "artist": "\xa9ART", "album": "\xa9alb", "year": "\xa9day", "lyrics": "\xa9lyr"}
     for key, value in tags.items():
         if key in plain:
-            f.tags[plain[key]] = [value]
+            f.tags[plain[key]] = value
         elif key == "track":
-            f.tags["trkn"] = [(int(value), 0)]
+            f.tags["trkn"] = [(int(value[0]), 0)]
         elif key in RG_KEYS:
-            f.tags["----:com.apple.iTunes:" + key] = [MP4FreeForm(value.encode())]
+            f.tags["----:com.apple.iTunes:" + key] = [MP4FreeForm(v.encode()) for v in value]
         elif key == "itunsmpb":
-            f.tags["----:com.apple.iTunes:iTunSMPB"] = [MP4FreeForm(value.encode())]
+            f.tags["----:com.apple.iTunes:iTunSMPB"] = [MP4FreeForm(v.encode()) for v in value]
     f.save()
 
 
@@ -44,7 +46,7 @@ def write_xiph(f, tags):
         f.add_tags()
     names = {"year": "date", "track": "tracknumber"}
     for key, value in tags.items():
-        f.tags[names.get(key, key)] = [value]
+        f.tags[names.get(key, key)] = value
     f.save()
 
 
@@ -53,7 +55,7 @@ def write_asf(path, tags):
     names = {"title": "Title", "artist": "Author", "album": "WM/AlbumTitle", "year": "WM/Year",
              "track": "WM/TrackNumber", "lyrics": "WM/Lyrics"}
     for key, value in tags.items():
-        f.tags[names.get(key, key.upper())] = [value]
+        f.tags[names.get(key, key.upper())] = value
     f.save()
 
 
@@ -72,17 +74,20 @@ def write_id3(f, tags):
     frames = {"title": TIT2, "artist": TPE1, "album": TALB, "year": TDRC, "track": TRCK}
     for key, value in tags.items():
         if key in frames:
-            f.tags.add(frames[key](encoding=3, text=[value]))
+            f.tags.add(frames[key](encoding=3, text=value))
         elif key == "lyrics":
-            f.tags.add(USLT(encoding=3, lang="eng", desc="", text=value))
+            f.tags.add(USLT(encoding=3, lang="eng", desc="", text=value[0]))
         else:
-            f.tags.add(TXXX(encoding=3, desc=key.upper(), text=[value]))
+            f.tags.add(TXXX(encoding=3, desc=key.upper(), text=value))
     f.save()
 
 
 def main():
     path = sys.argv[1]
-    tags = dict(arg.split("=", 1) for arg in sys.argv[2:])
+    tags = {}
+    for arg in sys.argv[2:]:
+        key, value = arg.split("=", 1)
+        tags.setdefault(key, []).append(value)
     lower = path.lower()
     if lower.endswith((".m4a", ".m4b", ".mp4")):
         write_mp4(path, tags)
@@ -94,7 +99,7 @@ def main():
         write_xiph(FLAC(path), tags)
     elif lower.endswith((".wma", ".asf")):
         write_asf(path, tags)
-    elif lower.endswith((".wv", ".ape", ".mpc")):
+    elif lower.endswith((".wv", ".ape", ".mpc", ".tak")):
         write_ape(path, tags)
     elif lower.endswith(".mp3"):
         try:

@@ -30,7 +30,7 @@ bool OpenOurs(FfmpegFile& file, const std::string& path) {
 // A file held open and its tags (read once at the open; the decode thread never touches TagLib).
 struct HeldFile {
     FfmpegFile file;
-    VlTagInfo tags{};
+    FileTags tags;
     bool hasTags = false;
 
     bool Open(const wchar_t* path, VlFileInfo* info) {
@@ -43,8 +43,7 @@ struct HeldFile {
         info->bitrate = file.BitrateKbps();
         const int64_t frames = std::max<int64_t>(file.TotalFrames(), 0);
         info->duration = static_cast<int32_t>(std::min<int64_t>(frames * 1000 / file.Rate(), 0x7FFFFFFF));
-        tags = VlTagInfo{};
-        hasTags = ReadFileTagsInto(name, &tags);
+        hasTags = ReadFileTagsInto(name, tags);
         return true;
     }
     void Close() {
@@ -106,14 +105,30 @@ void Close() { g_open->Close(); }
 
 int32_t GetTags(VlTagInfo* tags) {
     if (!g_open->file.IsOpen() || !tags || !g_open->hasTags) return 0;
-    *tags = g_open->tags;
+    FillTagRecord(g_open->tags, tags);
     return 1;
 }
 
 int32_t ReadFileTags(const wchar_t* path, VlTagInfo* tags) {
     const std::string file = PathToUtf8(path);
-    if (!tags || HasBuiltInExtension(file)) return 0;
-    return ReadFileTagsInto(file, tags) ? 1 : 0;
+    FileTags read;
+    if (!tags || HasBuiltInExtension(file) || !ReadFileTagsInto(file, read)) return 0;
+    FillTagRecord(read, tags);
+    return 1;
+}
+
+int32_t ReadTagTexts(const wchar_t* path, VlTagTextSink sink, void* context) {
+    if (!sink) return 0;
+    if (!path) {
+        if (!g_open->file.IsOpen() || !g_open->hasTags) return 0;
+        GiveTagTexts(g_open->tags, sink, context);
+        return 1;
+    }
+    const std::string file = PathToUtf8(path);
+    FileTags read;
+    if (HasBuiltInExtension(file) || !ReadFileTagsInto(file, read)) return 0;
+    GiveTagTexts(read, sink, context);
+    return 1;
 }
 
 int32_t GetFileCodec(wchar_t* out, int32_t capacity) {
@@ -143,6 +158,7 @@ const FfmpegCore kCore = {
     .GetTags = GetTags,
     .ReadFileTags = ReadFileTags,
     .GetFileCodec = GetFileCodec,
+    .ReadTagTexts = ReadTagTexts,
     .QueueFile = QueueFile,
     .SwapFiles = SwapFiles,
     .CloseQueued = CloseQueued,

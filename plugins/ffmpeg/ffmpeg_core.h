@@ -6,8 +6,8 @@
 // the player does not look for plug-ins.
 //
 // The functions mean what the record's functions of the same name mean (versolune_plugin.h),
-// with the same threads; GetFileCodec, QueueFile, SwapFiles and CloseQueued are the optional
-// exports mapGetFileCodec, mapQueueFile, mapSwapFiles and mapCloseQueued. Front and core are
+// with the same threads; GetFileCodec, ReadTagTexts, QueueFile, SwapFiles and CloseQueued are the
+// optional exports mapGetFileCodec, mapReadTagTexts, mapQueueFile, mapSwapFiles and mapCloseQueued. Front and core are
 // built together, so the layout needs no version.
 #include <cstdint>
 
@@ -31,6 +31,7 @@ struct FfmpegCore {
     int32_t (*GetTags)(VlTagInfo* tags);
     int32_t (*ReadFileTags)(const wchar_t* path, VlTagInfo* tags);
     int32_t (*GetFileCodec)(wchar_t* out, int32_t capacity);
+    int32_t (*ReadTagTexts)(const wchar_t* path, VlTagTextSink sink, void* context);
     int32_t (*QueueFile)(const wchar_t* path, VlFileInfo* info);
     void (*SwapFiles)();
     void (*CloseQueued)();

@@ -189,6 +189,13 @@ extern "C" __attribute__((visibility("default"))) int32_t mapGetFileCodec(wchar_
     return core ? core->GetFileCodec(out, capacity) : 0;
 }
 
+// Whole tag texts (versolune_plugin.h).
+extern "C" __attribute__((visibility("default"))) int32_t mapReadTagTexts(const wchar_t* path, VlTagTextSink sink,
+                                                                          void* context) {
+    const FfmpegCore* core = path ? CoreFor(path) : Loaded();
+    return core ? core->ReadTagTexts(path, sink, context) : 0;
+}
+
 // Gapless joins (versolune_plugin.h): the next file is opened beside the open one.
 extern "C" __attribute__((visibility("default"))) int32_t mapQueueFile(const wchar_t* path, VlFileInfo* info) {
     const FfmpegCore* core = CoreFor(path);

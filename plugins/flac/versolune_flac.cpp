@@ -3,8 +3,11 @@
  *
  * Plays native FLAC files (".flac", optionally behind an ID3v2 tag) with seeking, and reads their
  * Vorbis comments as tags: TITLE, ARTIST, ALBUM, COMMENT, GENRE, DATE (its leading digits give
- * the year) and TRACKNUMBER (its leading digits give the track), keys in any case, values UTF-8,
- * each cut to 63 characters; a later comment with the same key replaces an earlier one.
+ * the year) and TRACKNUMBER (its leading digits give the track), keys in any case, values UTF-8.
+ * Every value of a key is kept (mapReadTagTexts hands them over whole; the record's fields get
+ * them joined with "; " and cut to fit). Only the first VORBIS_COMMENT block counts, and its
+ * comments are read by their own lengths, so a block whose declared length is too short still
+ * gives them all.
  *
  * Output is always 16-bit PCM, whatever the source's sample size, so the player's preamp and
  * effects work on it: 16-bit sources come out bit for bit, wider sources (20, 24, 32 bits) are
@@ -16,7 +19,6 @@
  * No streams, no equalizer. Built against versolune_plugin.h alone.
  */
 #include <FLAC/format.h>
-#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
@@ -33,14 +35,11 @@ namespace {
 
 // ---------------------------------------------------------------- text
 
-const size_t kSlotChars = 63;
-
-// UTF-8 into at most 63 characters. A stray continuation byte or a sequence cut short ends the
-// text.
+// UTF-8 into characters. A stray continuation byte or a sequence cut short ends the text.
 std::wstring DecodeUtf8(const uint8_t* s, size_t n) {
     std::wstring out;
     size_t i = 0;
-    while (i < n && out.size() < kSlotChars) {
+    while (i < n) {
         uint8_t b = s[i];
         int extra;
         uint32_t c;
@@ -75,39 +74,138 @@ std::wstring DecodeUtf8(const uint8_t* s, size_t n) {
 
 // ---------------------------------------------------------------- comments
 
-enum Slot { kDate, kTrack, kTitle, kArtist, kAlbum, kGenre, kComment, kSlots };
-const char* const kKeys[kSlots] = {"DATE", "TRACKNUMBER", "TITLE", "ARTIST", "ALBUM", "GENRE", "COMMENT"};
+enum Slot { kTitle, kArtist, kAlbum, kComment, kGenre, kDate, kTrack, kSlots };  // VL_TAG_* first
+const char* const kKeys[kSlots] = {"TITLE", "ARTIST", "ALBUM", "COMMENT", "GENRE", "DATE", "TRACKNUMBER"};
+// A comment longer than this is no text the player shows (a picture, say): skipped unread.
+const uint32_t kLongestComment = 1u << 20;
 
 struct Comments {
-    std::wstring slot[kSlots];
+    std::vector<std::wstring> slot[kSlots];  // every value of each key, in the file's order
 };
 
-void ReadComments(const FLAC__StreamMetadata_VorbisComment& vc, Comments& out) {
-    out = Comments{};
-    for (FLAC__uint32 i = 0; i < vc.num_comments; ++i) {
-        const auto& entry = vc.comments[i];
-        if (!entry.entry) continue;
-        const uint8_t* text = entry.entry;
-        size_t length = entry.length;
-        const void* eq = std::memchr(text, '=', length);
-        if (!eq) continue;
-        size_t keyLength = static_cast<size_t>(static_cast<const uint8_t*>(eq) - text);
-        std::string key(reinterpret_cast<const char*>(text), keyLength);
-        for (char& ch : key)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        for (int s = 0; s < kSlots; ++s)
-            if (key == kKeys[s]) out.slot[s] = DecodeUtf8(text + keyLength + 1, length - keyLength - 1);
+void ReadComment(const uint8_t* text, size_t length, Comments& out) {
+    const void* eq = std::memchr(text, '=', length);
+    if (!eq) return;
+    size_t keyLength = static_cast<size_t>(static_cast<const uint8_t*>(eq) - text);
+    std::string key(reinterpret_cast<const char*>(text), keyLength);
+    for (char& ch : key)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    for (int s = 0; s < kSlots; ++s)
+        if (key == kKeys[s]) out.slot[s].push_back(DecodeUtf8(text + keyLength + 1, length - keyLength - 1));
+}
+
+std::wstring Joined(const std::vector<std::wstring>& values) {
+    std::wstring joined;
+    for (const std::wstring& value : values) {
+        if (value.empty()) continue;
+        if (!joined.empty()) joined += L"; ";
+        joined += value;
     }
+    return joined;
+}
+
+int32_t LeadingNumber(const Comments& c, Slot slot) {
+    return c.slot[slot].empty() ? 0 : static_cast<int32_t>(std::wcstol(c.slot[slot].front().c_str(), nullptr, 10));
 }
 
 void CommentsToTags(const Comments& c, VlTagInfo* tags) {
-    tags->track = static_cast<int32_t>(std::wcstol(c.slot[kTrack].c_str(), nullptr, 10));
-    tags->year = static_cast<int32_t>(std::wcstol(c.slot[kDate].c_str(), nullptr, 10));
-    PutWide(tags->title, 255, c.slot[kTitle]);
-    PutWide(tags->artist, 255, c.slot[kArtist]);
-    PutWide(tags->album, 255, c.slot[kAlbum]);
-    PutWide(tags->comment, 255, c.slot[kComment]);
-    PutWide(tags->genre, 255, c.slot[kGenre]);
+    tags->track = LeadingNumber(c, kTrack);
+    tags->year = LeadingNumber(c, kDate);
+    PutWide(tags->title, 255, Joined(c.slot[kTitle]));
+    PutWide(tags->artist, 255, Joined(c.slot[kArtist]));
+    PutWide(tags->album, 255, Joined(c.slot[kAlbum]));
+    PutWide(tags->comment, 255, Joined(c.slot[kComment]));
+    PutWide(tags->genre, 256, Joined(c.slot[kGenre]));
+}
+
+void GiveTexts(const Comments& c, VlTagTextSink sink, void* context) {
+    for (int s = kTitle; s <= kGenre; ++s)
+        for (const std::wstring& value : c.slot[s]) sink(context, s, value.data(), static_cast<int32_t>(value.size()));
+}
+
+// ---------------------------------------------------------------- the file's layout
+
+// Where a native FLAC stream starts: 0, or right after a leading ID3v2 tag; -1 when the file
+// is no FLAC.
+long FlacStart(FILE* f) {
+    uint8_t head[10];
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, 10, f) != 10) return -1;
+    if (std::memcmp(head, "fLaC", 4) == 0) return 0;
+    if (std::memcmp(head, "ID3", 3) != 0 || ((head[6] | head[7] | head[8] | head[9]) & 0x80)) return -1;
+    long size = (static_cast<long>(head[6]) << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
+    size += 10 + ((head[5] & 0x10) ? 10 : 0);
+    uint8_t magic[4];
+    bool ok = std::fseek(f, size, SEEK_SET) == 0 && std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, "fLaC", 4) == 0;
+    return ok ? size : -1;
+}
+
+bool ReadLittle32(FILE* f, uint32_t& value) {
+    uint8_t b[4];
+    if (std::fread(b, 1, 4, f) != 4) return false;
+    value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return true;
+}
+
+// The comments of a VORBIS_COMMENT block whose data starts at the file's position, read by
+// their own lengths; returns where they end (at most the file's size).
+long ReadCommentBlock(FILE* f, long fileSize, Comments& out) {
+    uint32_t vendor = 0, count = 0;
+    if (!ReadLittle32(f, vendor) || std::fseek(f, static_cast<long>(vendor), SEEK_CUR) != 0 || std::ftell(f) > fileSize ||
+        !ReadLittle32(f, count))
+        return std::min(std::ftell(f), fileSize);
+    std::vector<uint8_t> text;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length = 0;
+        if (!ReadLittle32(f, length) || length > static_cast<unsigned long>(fileSize - std::ftell(f))) break;
+        if (length > kLongestComment) {
+            std::fseek(f, static_cast<long>(length), SEEK_CUR);
+            continue;
+        }
+        text.resize(length);
+        if (length && std::fread(text.data(), 1, length, f) != length) break;
+        ReadComment(text.data(), length, out);
+    }
+    return std::min(std::ftell(f), fileSize);
+}
+
+// The tags of a FLAC file (its first VORBIS_COMMENT block) and the bytes its audio takes (the
+// file after the metadata blocks, so pictures and padding do not count in its bitrate).
+struct FlacLayout {
+    Comments comments;
+    long audioBytes = 0;
+};
+
+bool ReadLayout(const std::string& path, FlacLayout& out) {
+    out = FlacLayout{};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    long at = FlacStart(f);
+    long fileSize = -1;
+    if (at >= 0 && std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
+    if (at < 0 || fileSize < 0) {
+        std::fclose(f);
+        return false;
+    }
+    at += 4;
+    bool haveComments = false;
+    for (int blocks = 0; blocks < 1024 && at + 4 <= fileSize; ++blocks) {
+        uint8_t head[4];
+        if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(head, 1, 4, f) != 4) break;
+        const bool last = head[0] & 0x80;
+        const int type = head[0] & 0x7F;
+        const long length = (static_cast<long>(head[1]) << 16) | (head[2] << 8) | head[3];
+        if (type == 127) break;
+        long next = at + 4 + length;
+        if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !haveComments) {
+            haveComments = true;
+            next = std::max(next, ReadCommentBlock(f, fileSize, out.comments));
+        }
+        at = std::min(next, fileSize);
+        if (last) break;
+    }
+    out.audioBytes = fileSize - at;
+    std::fclose(f);
+    return true;
 }
 
 // ---------------------------------------------------------------- sniffing
@@ -116,19 +214,7 @@ void CommentsToTags(const Comments& c, VlTagInfo* tags) {
 bool LooksLikeFlac(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    uint8_t head[10];
-    bool ok = false;
-    if (std::fread(head, 1, 10, f) == 10) {
-        if (std::memcmp(head, "fLaC", 4) == 0) {
-            ok = true;
-        } else if (std::memcmp(head, "ID3", 3) == 0 && !((head[6] | head[7] | head[8] | head[9]) & 0x80)) {
-            long size = (static_cast<long>(head[6]) << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
-            size += 10 + ((head[5] & 0x10) ? 10 : 0);
-            uint8_t magic[4];
-            ok = std::fseek(f, size, SEEK_SET) == 0 && std::fread(magic, 1, 4, f) == 4 &&
-                 std::memcmp(magic, "fLaC", 4) == 0;
-        }
-    }
+    const bool ok = FlacStart(f) >= 0;
     std::fclose(f);
     return ok;
 }
@@ -190,8 +276,6 @@ void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void*
         f.bits = m->data.stream_info.bits_per_sample;
         f.totalSamples = m->data.stream_info.total_samples;
         f.haveInfo = true;
-    } else if (m->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
-        ReadComments(m->data.vorbis_comment, f.comments);
     }
 }
 
@@ -253,7 +337,6 @@ bool OpenInto(OpenFile& f, const wchar_t* path, VlFileInfo* info) {
     if (!info || !LooksLikeFlac(file)) return false;
     f.decoder = FLAC__stream_decoder_new();
     if (!f.decoder) return false;
-    FLAC__stream_decoder_set_metadata_respond(f.decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (FLAC__stream_decoder_init_file(f.decoder, file.c_str(), OnWrite, OnMetadata, OnError, &f) !=
         FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         CloseFile(f);
@@ -270,13 +353,11 @@ bool OpenInto(OpenFile& f, const wchar_t* path, VlFileInfo* info) {
     info->sampleRate = static_cast<int32_t>(f.rate);
     info->bitsPerSample = 16;
     info->duration = DurationMs(f);
-    long size = 0;
-    if (FILE* fp = std::fopen(file.c_str(), "rb")) {
-        if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
-        std::fclose(fp);
-    }
-    // kbit/s = bits per millisecond
-    info->bitrate = info->duration > 0 ? static_cast<int32_t>(static_cast<double>(size) * 8 / info->duration) : 0;
+    FlacLayout layout;
+    ReadLayout(file, layout);
+    f.comments = std::move(layout.comments);
+    // kbit/s = bits per millisecond, of the audio alone
+    info->bitrate = info->duration > 0 ? static_cast<int32_t>(static_cast<double>(layout.audioBytes) * 8 / info->duration) : 0;
     return true;
 }
 
@@ -355,15 +436,9 @@ int32_t GetTags(VlTagInfo* tags) {
 }
 
 int32_t ReadFileTags(const wchar_t* path, VlTagInfo* tags) {
-    const std::string file = PathToUtf8(path);
-    if (!tags || !LooksLikeFlac(file)) return 0;
-    Comments comments;
-    FLAC__StreamMetadata* block = nullptr;
-    if (FLAC__metadata_get_tags(file.c_str(), &block) && block) {
-        ReadComments(block->data.vorbis_comment, comments);
-        FLAC__metadata_object_delete(block);
-    }
-    CommentsToTags(comments, tags);
+    FlacLayout layout;
+    if (!tags || !ReadLayout(PathToUtf8(path), layout)) return 0;
+    CommentsToTags(layout.comments, tags);
     return 1;
 }
 
@@ -386,3 +461,18 @@ extern "C" __attribute__((visibility("default"))) int32_t mapQueueFile(const wch
 extern "C" __attribute__((visibility("default"))) void mapSwapFiles(void) { std::swap(g_open, g_queued); }
 
 extern "C" __attribute__((visibility("default"))) void mapCloseQueued(void) { CloseFile(*g_queued); }
+
+// Whole tag texts (versolune_plugin.h).
+extern "C" __attribute__((visibility("default"))) int32_t mapReadTagTexts(const wchar_t* path, VlTagTextSink sink,
+                                                                          void* context) {
+    if (!sink) return 0;
+    if (!path) {
+        if (!g_open->decoder) return 0;
+        GiveTexts(g_open->comments, sink, context);
+        return 1;
+    }
+    FlacLayout layout;
+    if (!ReadLayout(PathToUtf8(path), layout)) return 0;
+    GiveTexts(layout.comments, sink, context);
+    return 1;
+}

@@ -346,7 +346,7 @@ bool TakeFoundLyrics(BackgroundLyrics& background, LyricsModel& found, const Pla
         return false;
     }
     std::printf("lyrics-found %s\n", PrintableText(outcome.stored).c_str());
-    const TagInfo tags = entry.tags.ToTagInfo();
+    const TagInfo tags = entry.tags;
     return LoadLyricsFor(found, path, &tags, LyricsFolderSetting()).kind != LyricsSourceKind::kNone;
 }
 

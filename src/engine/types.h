@@ -8,7 +8,14 @@
 namespace vl {
 
 using EqualizerParams = VlEqualizerParams;
-using TagInfo = VlTagInfo;
+
+// Descriptive tags, each text whole; several values of one field joined with "; " (first value
+// first). year and track 0 when unknown.
+struct TagInfo {
+    std::wstring title, artist, album, comment, genre;
+    int32_t year = 0;
+    int32_t track = 0;
+};
 
 inline EqualizerParams DefaultEqualizer() {
     EqualizerParams p{};

@@ -15,9 +15,9 @@ AutoLyricsOutcome FetchLyricsFor(LyricsLookup& lookup, const PlaylistEntry& entr
         return out;
     }
     // A song known by its file name alone goes to the lyrics folder by that name too.
-    TagInfo tags = entry.tags.ToTagInfo();
-    CopyText(tags.artist, std::size(tags.artist), track.artist);
-    CopyText(tags.title, std::size(tags.title), track.title);
+    TagInfo tags = entry.tags;
+    tags.artist = track.artist;
+    tags.title = track.title;
     const std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, tags, lyricsFolder);
     if (!CanStoreLyricFile(targets)) {
         out.result = LookupResult::kFailed;

@@ -1,9 +1,6 @@
 #include "lyrics/lyric_charset.h"
 
-#include <uchardet.h>
-
-#include <memory>
-
+#include "platform/legacy_text.h"
 #include "platform/text.h"
 
 namespace vl {
@@ -11,15 +8,7 @@ namespace vl {
 std::string LyricFileCharset(const std::string& bytes) {
     if (IsCodePageSet()) return std::string();
     if (IsValidUtf8(bytes)) return "UTF-8";
-    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
-    if (!detector || uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return std::string();
-    uchardet_data_end(detector.get());
-    std::string charset = uchardet_get_charset(detector.get());
-    // Files called Latin-1 are written by Windows programs: its code page adds the quotes,
-    // dashes and euro sign in the range Latin-1 leaves to control characters.
-    if (charset == "ISO-8859-1") charset = "WINDOWS-1252";
-    if (charset == "ASCII") charset = "UTF-8";
-    return charset;
+    return DetectCharset(bytes);
 }
 
 std::wstring LyricFileText(const std::string& bytes) {

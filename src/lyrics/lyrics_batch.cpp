@@ -162,9 +162,9 @@ bool LyricsBatch::Process(size_t index, LyricsLookup& lookup) {
     }
 
     // A song known by its file name alone goes to the lyrics folder by that name too.
-    TagInfo tags = entry.tags.ToTagInfo();
-    CopyText(tags.artist, std::size(tags.artist), track.artist);
-    CopyText(tags.title, std::size(tags.title), track.title);
+    TagInfo tags = entry.tags;
+    tags.artist = track.artist;
+    tags.title = track.title;
     const std::vector<std::wstring> targets = LyricsDownloadTargets(entry.path, tags, options_.lyricsFolder);
     if (!SavesToTags(options_.place) && !CanStoreLyricFile(targets)) {
         out.outcome = BatchOutcome::kError;

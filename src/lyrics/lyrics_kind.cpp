@@ -26,7 +26,7 @@ LyricsKind KindOfLyrics(const LyricsModel& model) {
 
 LyricsKind FindLyricsKind(const std::wstring& musicPath, const EntryTags& tags, const std::wstring& lyricsFolder) {
     LyricsModel model;
-    const TagInfo info = tags.ToTagInfo();
+    const TagInfo info = tags;
     LoadLyricsFor(model, musicPath, &info, lyricsFolder);
     return KindOfLyrics(model);
 }

@@ -113,7 +113,7 @@ std::wstring NormalisedArtist(const std::wstring& artist) {
 
 LyricsTrack TrackForEntry(const PlaylistEntry& entry) {
     LyricsTrack track;
-    track.artist = entry.tags.artist;
+    track.artist = FirstTagValue(entry.tags.artist);  // several artists: the first names the song
     track.title = entry.tags.title;
     track.album = entry.tags.album;
     if (track.title.empty()) {

@@ -131,7 +131,7 @@ std::wstring LyricsFolderOrDefault(const std::wstring& lyricsFolder) {
 }
 
 Embedded ReadEmbedded(const std::wstring& musicPath) {
-    SilenceTagLib();
+    PrepareTagLib();
     Embedded out;
     std::string path = NativePath(musicPath);
     if (!tag_limits::TagReadRefusal(path).empty()) return out;
@@ -167,9 +167,9 @@ std::wstring LyricsFolderSetting() {
     return folder;
 }
 
-std::wstring LyricsFolderFileName(const std::wstring& artist, const std::wstring& title) {
-    if (artist.empty() && title.empty()) return std::wstring();
-    std::wstring name = artist + L" - " + title + L".lrc";
+std::wstring LyricsFolderFileName(const std::wstring& artists, const std::wstring& title) {
+    if (artists.empty() && title.empty()) return std::wstring();
+    std::wstring name = FirstTagValue(artists) + L" - " + title + L".lrc";
     for (auto& c : name)
         if (c == L'/') c = L'_';
     return name;
@@ -191,7 +191,7 @@ std::wstring FindInLyricsFolder(const std::wstring& folder, const std::wstring& 
 std::vector<std::wstring> LyricsDownloadTargets(const std::wstring& musicPath, const TagInfo& tags,
                                                 const std::wstring& lyricsFolder) {
     std::vector<std::wstring> targets{LyricsModel::LyricFileName(musicPath)};
-    std::wstring name = LyricsFolderFileName(TagText(tags.artist), TagText(tags.title));
+    std::wstring name = LyricsFolderFileName(tags.artist, tags.title);
     if (name.empty()) return targets;
     std::wstring folder = LyricsFolderOrDefault(lyricsFolder);
     std::wstring found = FindInLyricsFolder(folder, name);
@@ -253,7 +253,7 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
     }
     if (tags) {
         std::wstring found = FindInLyricsFolder(LyricsFolderOrDefault(lyricsFolder),
-                                                LyricsFolderFileName(TagText(tags->artist), TagText(tags->title)));
+                                                LyricsFolderFileName(tags->artist, tags->title));
         std::string bytes;
         if (!found.empty() && ReadFileBytes(found, bytes, kMaxLyricFileBytes)) {
             model.LoadBytes(bytes);
@@ -273,7 +273,7 @@ LyricsSource LoadLyricsFor(LyricsModel& model, const std::wstring& musicPath, co
 namespace vl {
 
 LyricsSource LoadLyricsFor(LyricsModel& model, const PlaylistEntry& entry, const std::wstring& lyricsFolder) {
-    const TagInfo tags = entry.tags.ToTagInfo();
+    const TagInfo tags = entry.tags;
     return LoadLyricsFor(model, entry.path, &tags, lyricsFolder);
 }
 

@@ -33,8 +33,9 @@ const char* LyricsSourceName(LyricsSourceKind kind);
 std::wstring DefaultLyricsFolder();
 // The "LyricsFolder" value of the main settings key; empty when there is none.
 std::wstring LyricsFolderSetting();
-// "Artist - Title.lrc", '/' in either replaced by '_'; empty when both are empty.
-std::wstring LyricsFolderFileName(const std::wstring& artist, const std::wstring& title);
+// "Artist - Title.lrc" by the first of several artists, '/' in either replaced by '_'; empty
+// when both are empty.
+std::wstring LyricsFolderFileName(const std::wstring& artists, const std::wstring& title);
 // The file of the folder whose name matches name (case and Unicode normalisation aside), or
 // empty. Only regular files count.
 std::wstring FindInLyricsFolder(const std::wstring& folder, const std::wstring& name);

@@ -198,7 +198,7 @@ bool WriteLyricsIntoTags(const std::wstring& musicPath, const std::wstring& lrcT
     const std::string refusal = tag_limits::TagReadRefusal(path);
     if (!refusal.empty()) return fail("its tags cannot be read safely: " + refusal);
 
-    SilenceTagLib();
+    PrepareTagLib();
     AudioShape shape;
     {
         std::unique_ptr<TagLib::File> original = Open(kind, path);

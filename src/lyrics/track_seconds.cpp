@@ -12,7 +12,7 @@ namespace vl {
 double ReadTrackSeconds(const std::wstring& path) {
     const std::string native = NativePath(path);
     if (!tag_limits::TagReadRefusal(native).empty()) return -1;
-    SilenceTagLib();
+    PrepareTagLib();
     TagLib::FileRef file(native.c_str(), true, TagLib::AudioProperties::Average);
     if (file.isNull() || !file.audioProperties()) return -1;
     const int ms = file.audioProperties()->lengthInMilliseconds();

@@ -87,7 +87,7 @@ double SiblingAudioSeconds(const std::string& lrcPath, const FolderNames* folder
             std::fprintf(stderr, "versolune-lyricsd: %s skipped: %s\n", path.c_str(), refusal.c_str());
             continue;
         }
-        SilenceTagLib();
+        PrepareTagLib();
         TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
         if (file.isNull() || !file.audioProperties()) continue;
         int ms = file.audioProperties()->lengthInMilliseconds();
@@ -121,9 +121,9 @@ bool DescribeLyricFile(const std::string& path, SongRecord& out, const FolderNam
     if (out.singer.empty() || out.title.empty()) {
         TagInfo tags{};
         if (SiblingAudioTags(path, folderNames, tags)) {
-            if (out.singer.empty()) out.singer = Trim(TagText(tags.artist));
-            if (out.title.empty()) out.title = Trim(TagText(tags.title));
-            if (out.album.empty()) out.album = Trim(TagText(tags.album));
+            if (out.singer.empty()) out.singer = Trim(tags.artist);
+            if (out.title.empty()) out.title = Trim(tags.title);
+            if (out.album.empty()) out.album = Trim(tags.album);
         }
     }
     if (out.singer.empty() || out.title.empty()) {

@@ -14,6 +14,7 @@
 #include "engine/input/mpeg_decoder.h"
 #include "engine/input/mpeg_input.h"
 #include "platform/text.h"
+#include "support/engine_harness.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -232,6 +233,17 @@ TEST(MpegEstimate, FixturesReportTheirDecodedLength) {
         ASSERT_TRUE(s.ok);
         EXPECT_NEAR(double(s.total), double(reference), 3.0 * s.format.samplesPerFrame);
     }
+}
+
+TEST(MpegEstimate, VbrWithoutATagShowsTheAverageBitrate) {
+    const uint8_t high[4] = {0xFF, 0xFB, 0xE0, 0x00};  // 320 kbit/s, 1044 bytes
+    const std::string path = WriteTemp(Frames(10, high, 1044) + Frames(90), "vbr-no-tag.mp3");
+    test::EngineHarness h;
+    ASSERT_TRUE(h.engine.Open(WidePath(path)));
+    TrackInfo info;
+    h.engine.GetTrackInfo(info);
+    const double seconds = 100 * 1152 / 44100.0;
+    EXPECT_NEAR(info.bitrate, (10 * 1044 + 90 * 417) * 8 / seconds / 1000, 1.0);
 }
 
 TEST(MpegScan, CountsFramesAndDropsFalseSyncs) {

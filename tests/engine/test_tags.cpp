@@ -56,52 +56,88 @@ TEST(Id3v1, ReadsFieldsTrackAndGenre) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TagInfo tags;
-        std::memset(&tags, 0x55, sizeof(tags));
+        TagInfo tags{L"stale", L"stale", L"stale", L"stale", L"stale", 55, 55};
         ASSERT_TRUE(ReadId3v1(WidePath(Write(std::string(300, 'a') + row.tag)), tags));
-        EXPECT_EQ(std::wstring(tags.title), row.title);
-        EXPECT_EQ(std::wstring(tags.artist), L"Artist");
-        EXPECT_EQ(std::wstring(tags.album), L"Album");
-        EXPECT_EQ(std::wstring(tags.comment), row.comment);
-        EXPECT_EQ(std::wstring(tags.genre), row.genre);
+        EXPECT_EQ(tags.title, row.title);
+        EXPECT_EQ(tags.artist, L"Artist");
+        EXPECT_EQ(tags.album, L"Album");
+        EXPECT_EQ(tags.comment, row.comment);
+        EXPECT_EQ(tags.genre, row.genre);
         EXPECT_EQ(tags.year, row.year);
         EXPECT_EQ(tags.track, row.track);
     }
 }
 
-TEST(Id3v1, MissingOrShortTagFailsAndLeavesTheRestAlone) {
+TEST(Id3v1, MissingOrShortTagFailsAndLeavesTheRecordAlone) {
     for (const std::string& bytes : {std::string(), std::string("TAG") + std::string(100, 'x'),
                                      std::string(500, 'x'), "TAX" + std::string(125, 'x')}) {
         TagInfo tags;
-        std::memset(&tags, 0, sizeof(tags));
-        CopyText(tags.title, 255, L"old title");
-        CopyText(tags.album, 255, L"old album");
+        tags.title = L"old title";
+        tags.album = L"old album";
         tags.year = 7;
         EXPECT_FALSE(ReadId3v1(WidePath(Write(bytes)), tags));
-        EXPECT_EQ(tags.title[0], 0);
-        EXPECT_EQ(std::wstring(tags.album), L"old album");
+        EXPECT_EQ(tags.title, L"old title");
+        EXPECT_EQ(tags.album, L"old album");
         EXPECT_EQ(tags.year, 7);
     }
     TagInfo tags;
     EXPECT_FALSE(ReadId3v1(L"/nonexistent/song.mp3", tags));
 }
 
-TEST(Id3v1, TextFollowsTheAnsiCodePage) {
-    SetAnsiCodePage("CP1252");
-    TagInfo tags;
-    ASSERT_TRUE(ReadId3v1(WidePath(Write(Tag("Caf\xE9 \x80", "", "", 0))), tags));
-    EXPECT_EQ(std::wstring(tags.title), L"Caf\u00E9 \u20AC");
+// A tag of title, artist and album in the bytes given.
+std::string TextTag(const std::string& title, const std::string& artist, const std::string& album) {
+    std::string t = Tag(title, "", "2000", 12);
+    std::memcpy(&t[33], (artist + std::string(30, '\0')).data(), 30);
+    std::memcpy(&t[63], (album + std::string(30, '\0')).data(), 30);
+    return t;
+}
+
+TEST(Id3v1, TextIsReadInTheEncodingItsBytesSay) {
+    struct Row {
+        const char* name;
+        const char* codePage;  // the user's setting, "" for none
+        std::string title, artist, album;
+        std::wstring wantTitle, wantArtist, wantAlbum;
+    } rows[] = {
+        {"Latin-1", "", "Caf\xE9 na\xEFve", "Bj\xF6rk", "D\xE9" "but", L"Caf\u00E9 na\u00EFve", L"Bj\u00F6rk", L"D\u00E9but"},
+        {"Windows-1252 signs", "", "Caf\xE9 \x80 \x93hi\x94", "A", "B", L"Caf\u00E9 \u20AC \u201Chi\u201D", L"A", L"B"},
+        {"UTF-8", "", "Caf\xC3\xA9", "Bj\xC3\xB6rk", "", L"Caf\u00E9", L"Bj\u00F6rk", L""},
+        {"Windows-1251", "", "\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8", "\xca\xe8\xed\xee",
+         "\xc7\xe2\xe5\xe7\xe4\xe0 \xef\xee \xe8\xec\xe5\xed\xe8 \xd1\xee\xeb\xed\xf6\xe5",
+         L"\u0413\u0440\u0443\u043f\u043f\u0430 \u043a\u0440\u043e\u0432\u0438", L"\u041a\u0438\u043d\u043e",
+         L"\u0417\u0432\u0435\u0437\u0434\u0430 \u043f\u043e \u0438\u043c\u0435\u043d\u0438 \u0421\u043e\u043b\u043d\u0446\u0435"},
+        {"Greek", "", "\xd3\xe1\xe2\xe2\xe1\xf4\xfc\xe2\xf1\xe1\xe4\xef", "\xa2\xed\xed\xe1\x20\xc2\xdf\xf3\xf3\xe7",
+         "\xca\xe1\xeb\xef\xea\xe1\xdf\xf1\xe9", L"\u03a3\u03b1\u03b2\u03b2\u03b1\u03c4\u03cc\u03b2\u03c1\u03b1\u03b4\u03bf",
+         L"\u0386\u03bd\u03bd\u03b1 \u0392\u03af\u03c3\u03c3\u03b7", L"\u039a\u03b1\u03bb\u03bf\u03ba\u03b1\u03af\u03c1\u03b9"},
+        {"GBK", "", "\xba\xec\xb6\xb9", "\xcd\xf5\xb7\xc6", "\xb3\xaa\xd3\xce", L"\u7ea2\u8c46", L"\u738b\u83f2", L"\u5531\u6e38"},
+        {"Big5", "", "\xb4\xb8\xa4\xd1", "\xa9\x50\xaa\x4e\xad\xdb", "\xb8\xad\xb4\x66\xac\xfc", L"\u6674\u5929",
+         L"\u5468\u6770\u502b", L"\u8449\u60e0\u7f8e"},
+        {"Shift-JIS", "", "\x83\x74\x83\x40\x81\x5b\x83\x58\x83\x67\x81\x45\x83\x89\x83\x94",
+         "\x89\x46\x91\xbd\x93\x63\x83\x71\x83\x4a\x83\x8b", "\x83\x74\x83\x40\x81\x5b\x83\x58\x83\x67",
+         L"\u30d5\u30a1\u30fc\u30b9\u30c8\u30fb\u30e9\u30f4", L"\u5b87\u591a\u7530\u30d2\u30ab\u30eb",
+         L"\u30d5\u30a1\u30fc\u30b9\u30c8"},
+        {"the code page set wins", "CP1251", "Caf\xE9", "A", "B", L"Caf\u0439", L"A", L"B"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetAnsiCodePage(row.codePage);
+        TagInfo tags;
+        ASSERT_TRUE(ReadId3v1(WidePath(Write(TextTag(row.title, row.artist, row.album))), tags));
+        EXPECT_EQ(tags.title, row.wantTitle);
+        EXPECT_EQ(tags.artist, row.wantArtist);
+        EXPECT_EQ(tags.album, row.wantAlbum);
+    }
     SetAnsiCodePage("");
 }
 
 TEST(Id3v1, EncoderWrittenTag) {
     TagInfo tags;
     ASSERT_TRUE(ReadId3v1(WidePath(test::SourceDir() + "/tests/fixtures/id3v1.mp3"), tags));
-    EXPECT_EQ(std::wstring(tags.title), L"Tagged Title");
-    EXPECT_EQ(std::wstring(tags.artist), L"Tagged Artist");
-    EXPECT_EQ(std::wstring(tags.album), L"An Album");
-    EXPECT_EQ(std::wstring(tags.comment), L"a comment");
-    EXPECT_EQ(std::wstring(tags.genre), L"Rock");
+    EXPECT_EQ(tags.title, L"Tagged Title");
+    EXPECT_EQ(tags.artist, L"Tagged Artist");
+    EXPECT_EQ(tags.album, L"An Album");
+    EXPECT_EQ(tags.comment, L"a comment");
+    EXPECT_EQ(tags.genre, L"Rock");
     EXPECT_EQ(tags.year, 1999);
     EXPECT_EQ(tags.track, 5);
 }

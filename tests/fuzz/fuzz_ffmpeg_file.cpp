@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
 
-    VlTagInfo tags{};
-    ReadFileTagsInto(path, &tags);
+    FileTags tags;
+    ReadFileTagsInto(path, tags);
     FfmpegFile file;
     if (!file.Open(path)) return 0;
     std::vector<uint8_t> pcm(4096);

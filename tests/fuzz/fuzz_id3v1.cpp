@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <string>
 
 #include "engine/input/tags.h"
@@ -23,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     vl::TagInfo tags;
     if (vl::ReadId3v1(vl::WidePath(path), tags)) {
-        // Every text stays terminated inside its field.
-        if (std::wcslen(tags.title) > 30 || std::wcslen(tags.artist) > 30 || std::wcslen(tags.album) > 30 ||
-            std::wcslen(tags.comment) > 30 || std::wcslen(tags.genre) > 255)
+        // A 30-byte field gives at most 30 characters.
+        if (tags.title.size() > 30 || tags.artist.size() > 30 || tags.album.size() > 30 || tags.comment.size() > 30 ||
+            tags.genre.size() > 255)
             __builtin_trap();
     }
     return 0;

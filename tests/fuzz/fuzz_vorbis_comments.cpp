@@ -17,8 +17,9 @@
 namespace {
 
 void CheckSlots(const vl::OggComments& slots) {
+    // A value ends at a NUL byte: none is ever inside a slot's text.
     for (const auto& slot : slots.slot)
-        if (wcsnlen(slot, vl::kOggSlotChars) >= static_cast<size_t>(vl::kOggSlotChars)) __builtin_trap();
+        if (slot.find(L'\0') != std::wstring::npos) __builtin_trap();
     vl::TagInfo tags{};
     vl::CommentsToTags(slots, tags);
 }

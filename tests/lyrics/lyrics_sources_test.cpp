@@ -119,6 +119,7 @@ TEST(LyricsSources, WithTagsOnlyTheSongsTagsComeBeforeAFileBesideIt) {
 TEST(LyricsSources, FolderNamesAndHostileFolders) {
     EXPECT_EQ(L"AC_DC - Back _ Black.lrc", LyricsFolderFileName(L"AC/DC", L"Back / Black"));
     EXPECT_EQ(L"", LyricsFolderFileName(L"", L""));
+    EXPECT_EQ(L"First - Duet.lrc", LyricsFolderFileName(L"First; Second", L"Duet"));
     const std::string folder = test::TempDir();
     // A link loop and a folder with the wanted name: neither is a lyric file.
     symlink((folder + "/loop").c_str(), (folder + "/loop").c_str());

@@ -130,6 +130,12 @@ TEST(LyricsMatching, ComparesNormalisedNamesAndTakesTheLengthThatFits) {
     EXPECT_EQ(L"Some Band", fromName.artist);
     EXPECT_EQ(L"Some Song", fromName.title);
     EXPECT_DOUBLE_EQ(61.5, fromName.seconds);
+
+    PlaylistEntry several;
+    several.path = L"/m/duet.mp3";
+    several.tags.artist = L"First Artist; Second Artist";
+    several.tags.title = L"Duet";
+    EXPECT_EQ(L"First Artist", TrackForEntry(several).artist);
 }
 
 TEST(LyricsProviderList, ReadsWritesAndFallsBackToTheDefault) {

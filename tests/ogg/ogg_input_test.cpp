@@ -273,13 +273,13 @@ TEST_F(OggInput, CommentsFillTheTags) {
     ASSERT_TRUE(h.engine.GetTagInfo(open));
     ASSERT_TRUE(h.engine.ReadFileTags(WidePath(g_stereo), file));
     for (const TagInfo* t : {&open, &file}) {
-        EXPECT_STREQ(t->title, L"Lower Key Title");
-        EXPECT_STREQ(t->artist, L"Zo\u00EB \u00C5ngstr\u00F6m");
-        EXPECT_EQ(std::wstring(t->album), std::wstring(63, L'x'));
+        EXPECT_EQ(t->title, L"Lower Key Title");
+        EXPECT_EQ(t->artist, L"Zo\u00EB \u00C5ngstr\u00F6m");
+        EXPECT_EQ(t->album, std::wstring(kLongAlbum.begin(), kLongAlbum.end()));  // whole
         EXPECT_EQ(t->track, 3);
         EXPECT_EQ(t->year, 1999);
-        EXPECT_STREQ(t->genre, L"Jazz");
-        EXPECT_STREQ(t->comment, L"second");  // a later comment replaces an earlier one
+        EXPECT_EQ(t->genre, L"Jazz");
+        EXPECT_EQ(t->comment, L"first; second");  // every value, the first first
     }
     EXPECT_TRUE(IsOggFile(WidePath(g_stereo)));
     EXPECT_FALSE(IsOggFile(WidePath(g_stereo + ".ref.wav")));
@@ -310,17 +310,28 @@ TEST(OggComments, SlotRules) {
         {"TITLE=ab\xE2\x82", kOggTitle, L"ab"},
         {"TITLE=a\xC3" "b", kOggTitle, L"a"},     // lead byte without its continuation
         {std::string("TITLE=x\0y", 9), kOggTitle, L"x"},
-        {"ARTIST=" + std::string(70, 'z'), kOggArtist, std::wstring(63, L'z')},
+        {"ARTIST=" + std::string(4118, 'z'), kOggArtist, std::wstring(4118, L'z')},
         {"ALBUM=" + [] { std::string s; for (int i = 0; i < 70; ++i) s += "\xC3\xA9"; return s; }(), kOggAlbum,
-         std::wstring(63, L'\u00E9')},
+         std::wstring(70, L'\u00E9')},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
+        SCOPED_TRACE(row.text.substr(0, 40));
         OggComments slots;
         ReadOggComment(row.text.data(), row.text.size(), slots);
         for (int s = 0; s < kOggSlotCount; ++s)
-            EXPECT_EQ(std::wstring(slots.slot[s]), s == row.slot ? row.value : L"") << "slot " << s;
+            EXPECT_EQ(slots.slot[s], s == row.slot ? row.value : L"") << "slot " << s;
     }
+
+    // Several comments with one key: texts joined in the file's order, numbers from the first.
+    OggComments several;
+    for (const std::string text : {"ARTIST=First Artist", "DATE=1999", "artist=", "Artist=Second Artist", "DATE=2004",
+                                   "TRACKNUMBER=4", "TRACKNUMBER=9"})
+        ReadOggComment(text.data(), text.size(), several);
+    TagInfo joined;
+    CommentsToTags(several, joined);
+    EXPECT_EQ(joined.artist, L"First Artist; Second Artist");
+    EXPECT_EQ(joined.year, 1999);
+    EXPECT_EQ(joined.track, 4);
 
     struct TagRow {
         const wchar_t* track;
@@ -329,8 +340,8 @@ TEST(OggComments, SlotRules) {
     } tagRows[] = {{L"3/12", L"1999-05-01", 3, 1999}, {L"07", L"2004", 7, 2004}, {L"", L"May 1999", 0, 0}};
     for (const TagRow& row : tagRows) {
         OggComments slots;
-        std::wcscpy(slots.slot[kOggTrackNumber], row.track);
-        std::wcscpy(slots.slot[kOggDate], row.date);
+        slots.slot[kOggTrackNumber] = row.track;
+        slots.slot[kOggDate] = row.date;
         TagInfo tags{};
         CommentsToTags(slots, tags);
         EXPECT_EQ(tags.track, row.trackValue) << row.track;

@@ -504,8 +504,8 @@ TEST_F(PlaylistTest, NothingOpensWhileOpeningIsHeld) {
 }
 
 TEST_F(PlaylistTest, AHundredThousandEntriesLoadCompactlyAndFast) {
-    // Entries keep their tags compactly: the fixed buffers of the engine's TagInfo would take
-    // 5.9 KB each (588 MB here).
+    // Entries keep their tags compactly: fixed text buffers of 255 characters would take 5.9 KB
+    // each (588 MB here).
     constexpr int kEntries = 100000;
     std::string text = "#EXTM3U\n";
     for (int i = 0; i < kEntries; ++i)

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lyrics/lyrics_sources.h"
 #include "platform/text.h"
@@ -174,15 +176,51 @@ TEST_F(FfmpegPlugin, TagsOfEveryKind) {
         h.engine.Close();
         ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), any));
         for (const TagInfo* t : {&open, &any}) {
-            EXPECT_EQ(std::wstring(t->title), L"Sch\u00f6n \u266b");
-            EXPECT_EQ(std::wstring(t->artist), L"Someone");
-            EXPECT_EQ(std::wstring(t->album), L"First");
+            EXPECT_EQ(t->title, L"Sch\u00f6n \u266b");
+            EXPECT_EQ(t->artist, L"Someone");
+            EXPECT_EQ(t->album, L"First");
             EXPECT_EQ(t->year, 2001);
             EXPECT_EQ(t->track, 7);
         }
         const std::string info = Info(file);
         EXPECT_NE(info.find(std::string("source=plugin plugin=ffmpeg codec=") + f.codec + " "), std::string::npos) << info;
         EXPECT_NE(info.find("title=\"Sch\xc3\xb6n \xe2\x99\xab\""), std::string::npos) << info;
+    }
+}
+
+// Texts of any length and several values of a field, in every container; an APEv2 tag at the
+// end of a format TagLib does not know (TAK).
+TEST_F(FfmpegPlugin, TagsWholeWithEveryValue) {
+    const std::string title(300, 'T');
+    const std::string args = "title=" + title + " 'artist=First Artist' 'artist=Second Artist' album=Album";
+    const std::string tak = Path("fake.tak");
+    ASSERT_TRUE(WriteFile(tak, "tBaK" + std::string(4000, '\0')));
+    ASSERT_TRUE(Tag(tak, args));
+    std::vector<std::string> files = {tak};
+    for (const Format& f : kFormats) {
+        // ADTS has no place for a tag; an ASF file keeps one Author where TagLib reads it.
+        if (std::strcmp(f.file, "adts.aac") == 0 || std::strcmp(f.file, "wma.wma") == 0 ||
+            std::strcmp(f.file, "wv24.wv") == 0)
+            continue;
+        files.push_back(Path(std::string("several-") + f.file));
+        ASSERT_EQ(RunCommand("cp " + Path(f.file) + " " + files.back()), 0);
+        ASSERT_TRUE(Tag(files.back(), args));
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EngineHarness h;
+        TagInfo any;
+        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), any));
+        std::vector<TagInfo> read = {any};
+        if (file != tak) {
+            ASSERT_TRUE(h.engine.Open(WidePath(file)));
+            ASSERT_TRUE(h.engine.GetTagInfo(read.emplace_back()));
+        }
+        for (const TagInfo& t : read) {
+            EXPECT_EQ(t.title, WidePath(title));
+            EXPECT_EQ(t.artist, L"First Artist; Second Artist");
+            EXPECT_EQ(t.album, L"Album");
+        }
     }
 }
 

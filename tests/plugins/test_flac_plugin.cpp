@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform/wave_out.h"
@@ -16,7 +18,7 @@ using namespace vl::test;
 
 namespace {
 
-const char kLongComment[] = "A comment that is far longer than the sixty-three characters a tag slot holds";
+const char kLongComment[] = "A comment that is far longer than the sixty-three characters of a short text field";
 
 struct Fixture {
     std::string flac;  // the file played
@@ -140,14 +142,96 @@ TEST_F(FlacPlugin, FormatDurationAndTags) {
     ASSERT_TRUE(h.engine.GetTagInfo(open));
     ASSERT_TRUE(h.engine.ReadFileTags(WidePath(g_24.flac), file));
     for (const TagInfo* t : {&open, &file}) {
-        EXPECT_EQ(std::wstring(t->title), L"Fl\u00fcsse \u266b");
-        EXPECT_EQ(std::wstring(t->artist), L"Someone");  // key written in lower case
-        EXPECT_EQ(std::wstring(t->album), L"Second");    // the later comment wins
-        EXPECT_EQ(std::wstring(t->genre), L"Folk");
-        EXPECT_EQ(std::wstring(t->comment), WidePath(std::string(kLongComment, 63)));
+        EXPECT_EQ(t->title, L"Fl\u00fcsse \u266b");
+        EXPECT_EQ(t->artist, L"Someone");        // key written in lower case
+        EXPECT_EQ(t->album, L"First; Second");   // every value, the first first
+        EXPECT_EQ(t->genre, L"Folk");
+        EXPECT_EQ(t->comment, WidePath(kLongComment));
         EXPECT_EQ(t->year, 1999);
         EXPECT_EQ(t->track, 7);
     }
+}
+
+std::string Be24(size_t n) { return {char((n >> 16) & 0xFF), char((n >> 8) & 0xFF), char(n & 0xFF)}; }
+std::string Le32(size_t n) { return {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)}; }
+
+// A metadata block; its declared length `shortBy` bytes less than its body.
+std::string Block(int type, const std::string& body, size_t shortBy = 0) {
+    return std::string(1, char(type)) + Be24(body.size() - shortBy) + body;
+}
+
+std::string CommentBody(const std::vector<std::string>& comments) {
+    std::string body = Le32(6) + "vendor" + Le32(comments.size());
+    for (const std::string& c : comments) body += Le32(c.size()) + c;
+    return body;
+}
+
+// The stream of `flac` with its metadata replaced: STREAMINFO, then `blocks` (the last marked so).
+std::string WithBlocks(const std::string& flac, std::vector<std::string> blocks) {
+    size_t at = 4;
+    std::string streamInfo;
+    for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = flac[at] & 0x80;
+        const size_t length = (uint8_t(flac[at + 1]) << 16) | (uint8_t(flac[at + 2]) << 8) | uint8_t(flac[at + 3]);
+        if ((flac[at] & 0x7F) == 0) streamInfo = flac.substr(at, 4 + length);
+        at += 4 + length;
+    }
+    blocks.insert(blocks.begin(), streamInfo);
+    blocks.back()[0] = char(blocks.back()[0] | 0x80);
+    std::string out = "fLaC";
+    for (const std::string& b : blocks) out += b;
+    return out + flac.substr(at);
+}
+
+TEST_F(FlacPlugin, TagsAsFilesCarryThem) {
+    const std::string flac = ReadFile(g_16.flac);
+    const std::string longTitle(4118, 'T');
+    const std::string tags = CommentBody({"TITLE=" + longTitle, "ARTIST=First Artist", "ALBUM=Album", "ARTIST=Second Artist"});
+    auto be32 = [](size_t n) { return std::string(1, char((n >> 24) & 0xFF)) + Be24(n); };
+    const std::string picture = be32(3) + be32(9) + "image/png" + be32(0) + be32(1) + be32(1) + be32(24) + be32(0) +
+                                be32(200000) + std::string(200000, 'p');
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::wstring title, artist, album;
+    } rows[] = {
+        {"whole texts and several artists", WithBlocks(flac, {Block(4, tags)}), WidePath(longTitle),
+         L"First Artist; Second Artist", L"Album"},
+        {"two comment blocks: the first counts",
+         WithBlocks(flac, {Block(4, CommentBody({"TITLE=One", "ARTIST=A"})), Block(4, CommentBody({"TITLE=Two"}))}),
+         L"One", L"A", L""},
+        {"a comment block declared too short",
+         WithBlocks(flac, {Block(1, std::string(100, '\0')), Block(4, CommentBody({"TITLE=Short", "ALBUM=Block"}), 9)}),
+         L"Short", L"", L"Block"},
+    };
+    EngineHarness h;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = g_dir + "/tags.flac";
+        WriteFile(path, row.bytes);
+        TagInfo read;
+        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(path), read));
+        ASSERT_TRUE(h.engine.Open(WidePath(path)));
+        TagInfo open;
+        ASSERT_TRUE(h.engine.GetTagInfo(open));
+        for (const TagInfo* t : {&read, &open}) {
+            EXPECT_EQ(t->title, row.title);
+            EXPECT_EQ(t->artist, row.artist);
+            EXPECT_EQ(t->album, row.album);
+        }
+        h.engine.Close();
+    }
+
+    // An embedded picture is no part of the audio's bitrate.
+    TrackInfo plain, pictured;
+    ASSERT_TRUE(h.engine.Open(WidePath(g_16.flac)));
+    h.engine.GetTrackInfo(plain);
+    const std::string withPicture = g_dir + "/picture.flac";
+    WriteFile(withPicture, WithBlocks(flac, {Block(6, picture), Block(4, tags)}));
+    ASSERT_TRUE(h.engine.Open(WidePath(withPicture)));
+    h.engine.GetTrackInfo(pictured);
+    EXPECT_GT(plain.bitrate, 100);
+    EXPECT_NEAR(pictured.bitrate, plain.bitrate, 3);
 }
 
 TEST_F(FlacPlugin, OtherAndDamagedFilesAreHandledSafely) {

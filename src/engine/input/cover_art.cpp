@@ -93,7 +93,7 @@ bool ReadEmbeddedCover(const std::wstring& songPath, CoverPicture& out) {
     if (songPath.empty()) return false;
     const std::string native = NativePath(songPath);
     if (!tag_limits::TagReadRefusal(native).empty()) return false;
-    SilenceTagLib();
+    PrepareTagLib();
     TagLib::FileRef ref(native.c_str(), false);
     TagLib::File* file = ref.file();
     if (!file || !file->isValid()) return false;

@@ -117,6 +117,13 @@ std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& p
     // A scan measures every frame before the file plays.
     if (scan) t.index.WaitComplete(UINT32_MAX);
     else if (waitForLength && t.tag.frames == 0) t.index.WaitComplete(2000);
+    // Without a frame count in a tag the estimate took the first frame's bitrate, which a VBR
+    // file does not keep: the walked frames give the average.
+    if (!scan && t.tag.frames == 0 && t.index.Complete() && t.first.sampleRate > 0) {
+        const double seconds = static_cast<double>(t.index.FrameCount()) * t.first.samplesPerFrame / t.first.sampleRate;
+        const double bytes = static_cast<double>(t.index.AudioEnd() - t.firstFrame);
+        if (seconds > 0 && bytes > 0) format.bitrate = static_cast<int32_t>(bytes * 8 / seconds / 1000 + 0.5);
+    }
     return track;
 }
 

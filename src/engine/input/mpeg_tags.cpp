@@ -4,20 +4,25 @@
 #include <taglib/apetag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/tbytevectorstream.h>
+#include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tpropertymap.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_frames.h"
 #include "engine/input/tags.h"
+#include "platform/legacy_text.h"
 #include "platform/text.h"
 #include "tag_limits.h"
 
@@ -30,10 +35,35 @@ public:
     void printMessage(const TagLib::String&) override {}
 };
 
-template <size_t N>
-void Put(wchar_t (&dest)[N], const TagLib::String& text) {
-    CopyText(dest, N, text.toWString());
+TagLib::String TagLibText(const std::wstring& text) { return TagLib::String(WideToUtf8(text), TagLib::String::UTF8); }
+
+// The texts of one tag read together (OneLegacyCharset): what they hold, and, on the second
+// reading, the encoding they hold it in.
+struct LegacySession {
+    std::string sample;
+    std::string charset;
+};
+thread_local LegacySession* t_session = nullptr;
+
+// Texts that name no encoding, as their bytes say.
+TagLib::String ParseLegacy(const TagLib::ByteVector& data) {
+    std::string bytes(data.data(), data.size());
+    while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
+    if (t_session && !t_session->charset.empty() && !IsValidUtf8(bytes))
+        return TagLibText(CharsetToWide(t_session->charset, bytes));
+    if (t_session) t_session->sample += bytes + " ";
+    return TagLibText(TagTextToWide(bytes));
 }
+
+class Latin1Frames : public TagLib::ID3v2::Latin1StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override { return ParseLegacy(data); }
+};
+
+class InfoTexts : public TagLib::RIFF::Info::StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override { return ParseLegacy(data); }
+};
 
 // "17", "(17)" and "(17)Rock" name genre 17 of the table; any other text is the genre itself.
 std::wstring GenreText(const std::wstring& raw) {
@@ -62,14 +92,14 @@ std::wstring Id3v2Genre(TagLib::ID3v2::Tag& tag) {
 }
 
 void FillGaps(TagInfo& tags, const TagInfo& from) {
-    auto fill = [](wchar_t* dest, const wchar_t* src, size_t n) {
-        if (dest[0] == 0) std::wmemcpy(dest, src, n);
+    auto fill = [](std::wstring& dest, const std::wstring& src) {
+        if (dest.empty()) dest = src;
     };
-    fill(tags.title, from.title, 255);
-    fill(tags.artist, from.artist, 255);
-    fill(tags.album, from.album, 255);
-    fill(tags.comment, from.comment, 255);
-    fill(tags.genre, from.genre, 256);
+    fill(tags.title, from.title);
+    fill(tags.artist, from.artist);
+    fill(tags.album, from.album);
+    fill(tags.comment, from.comment);
+    fill(tags.genre, from.genre);
     if (tags.year == 0) tags.year = from.year;
     if (tags.track == 0) tags.track = from.track;
 }
@@ -117,16 +147,52 @@ unsigned Id3v2Year(TagLib::ID3v2::Tag& tag) {
     return text.size() >= 4 ? static_cast<unsigned>(std::max(0, text.substr(0, 4).toInt())) : 0;
 }
 
+bool ReadMpegTagsOnce(const std::wstring& path, TagInfo& tags);
+
 }  // namespace
 
-void SilenceTagLib() {
+void PrepareTagLib() {
     static std::once_flag once;
     static QuietListener listener;
-    std::call_once(once, [] { TagLib::setDebugListener(&listener); });
+    static Latin1Frames latin1;
+    static InfoTexts info;
+    std::call_once(once, [] {
+        TagLib::setDebugListener(&listener);
+        TagLib::ID3v2::Tag::setLatin1StringHandler(&latin1);
+        TagLib::RIFF::Info::Tag::setStringHandler(&info);
+    });
+}
+
+std::wstring JoinedProperty(const TagLib::PropertyMap& properties, const char* key, const TagLib::String& fallback) {
+    const auto found = properties.find(key);
+    if (found == properties.end() || found->second.isEmpty()) return fallback.toWString();
+    std::vector<std::wstring> values;
+    for (const TagLib::String& value : found->second) values.push_back(value.toWString());
+    return JoinTagValues(values);
+}
+
+bool OneLegacyCharset(const std::function<bool()>& read) {
+    LegacySession session;
+    LegacySession* outer = t_session;
+    t_session = &session;
+    bool ok = read();
+    const std::string charset = session.sample.empty() ? std::string() : TagTextCharset(session.sample);
+    if (!charset.empty() && charset != "UTF-8" && charset != "WINDOWS-1252") {
+        session.charset = charset;
+        ok = read();
+    }
+    t_session = outer;
+    return ok;
 }
 
 bool ReadMpegTags(const std::wstring& path, TagInfo& tags) {
-    SilenceTagLib();
+    return OneLegacyCharset([&] { return ReadMpegTagsOnce(path, tags); });
+}
+
+namespace {
+
+bool ReadMpegTagsOnce(const std::wstring& path, TagInfo& tags) {
+    PrepareTagLib();
     // A file TagLib cannot read within bounds keeps only its ID3v1 tag.
     if (!tag_limits::TagReadRefusal(NativePath(path)).empty()) return ReadId3v1(path, tags);
     TagLib::MPEG::File file(NativePath(path).c_str(), false);
@@ -154,13 +220,14 @@ bool ReadMpegTags(const std::wstring& path, TagInfo& tags) {
     }
     if (!rich) return ReadId3v1(path, tags);
 
-    std::memset(&tags, 0, sizeof(tags));
-    Put(tags.title, rich->title());
-    Put(tags.artist, rich->artist());
-    Put(tags.album, rich->album());
-    Put(tags.comment, rich->comment());
-    if (id3v2) CopyText(tags.genre, 256, Id3v2Genre(*id3v2));
-    else Put(tags.genre, rich->genre());
+    tags = TagInfo{};
+    // Tag::properties() is not virtual: asked of the tag's own kind, it gives every value.
+    const TagLib::PropertyMap properties = id3v2 ? id3v2->properties() : ape->properties();
+    tags.title = JoinedProperty(properties, "TITLE", rich->title());
+    tags.artist = JoinedProperty(properties, "ARTIST", rich->artist());
+    tags.album = JoinedProperty(properties, "ALBUM", rich->album());
+    tags.comment = rich->comment().toWString();
+    tags.genre = id3v2 ? Id3v2Genre(*id3v2) : rich->genre().toWString();
     const unsigned year = id3v2 ? Id3v2Year(*id3v2) : rich->year();
     tags.year = static_cast<int32_t>(year > 9999 ? 0 : year);
     tags.track = static_cast<int32_t>(rich->track() > 0xFFFF ? 0 : rich->track());
@@ -168,5 +235,7 @@ bool ReadMpegTags(const std::wstring& path, TagInfo& tags) {
     if (ReadId3v1(path, v1)) FillGaps(tags, v1);
     return true;
 }
+
+}  // namespace
 
 }  // namespace vl

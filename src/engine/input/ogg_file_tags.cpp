@@ -14,7 +14,7 @@ bool ReadOggFileTags(const std::wstring& path, TagInfo& tags) {
     if (path.empty()) return false;
     const std::string native = NativePath(path);
     if (!tag_limits::TagReadRefusal(native).empty()) return false;
-    SilenceTagLib();
+    PrepareTagLib();
     TagLib::Ogg::Vorbis::File file(native.c_str(), false);
     // The decoder needs the setup header after the comments: a file cut before its end plays
     // nothing, and has no tags either.

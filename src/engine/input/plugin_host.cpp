@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/input/source.h"
+#include "engine/input/tags.h"
 #include "platform/files.h"
 #include "platform/install_dirs.h"
 #include "platform/text.h"
@@ -20,6 +21,7 @@ const char kCodecExportName[] = "mapGetFileCodec";
 const char kQueueExportName[] = "mapQueueFile";
 const char kSwapExportName[] = "mapSwapFiles";
 const char kCloseQueuedExportName[] = "mapCloseQueued";
+const char kTagTextsExportName[] = "mapReadTagTexts";
 
 bool HasEveryFunction(const VlDecoderRecord& r) {
     return r.Init && r.Shutdown && r.GetCaps && r.GetName && r.SetEqualizer && r.Configure &&
@@ -53,20 +55,30 @@ void TakeFormat(FormatRecord& format, int channels, int rate, int bitrate) {
     format.bitrate = bitrate;
 }
 
-// The fields the engine hands on, each text cut to its array so a missing terminator from the
-// plug-in cannot run past it.
-void CopyTags(const TagInfo& from, TagInfo& to) {
-    auto text = [](wchar_t* dest, const wchar_t* src, size_t n) {
-        std::copy(src, src + n, dest);
-        dest[n - 1] = 0;
-    };
-    text(to.title, from.title, std::size(to.title));
-    text(to.artist, from.artist, std::size(to.artist));
-    text(to.album, from.album, std::size(to.album));
-    text(to.comment, from.comment, std::size(to.comment));
-    text(to.genre, from.genre, std::size(to.genre));
+// The plug-in's record into the engine's, each text cut to its array so a missing terminator
+// from the plug-in cannot run past it.
+void CopyTags(const VlTagInfo& from, TagInfo& to) {
+    to.title = TagText(from.title);
+    to.artist = TagText(from.artist);
+    to.album = TagText(from.album);
+    to.comment = TagText(from.comment);
+    to.genre = TagText(from.genre);
     to.year = from.year;
     to.track = from.track;
+}
+
+// The whole texts of a plug-in with mapReadTagTexts over the cut ones of its record.
+void TakeWholeTexts(const PluginEntry& e, const wchar_t* path, TagInfo& tags) {
+    if (!e.readTagTexts) return;
+    std::vector<std::wstring> values[5];
+    const VlTagTextSink sink = [](void* context, int32_t field, const wchar_t* text, int32_t length) {
+        if (field < 0 || field >= 5 || !text || length <= 0) return;
+        static_cast<std::vector<std::wstring>*>(context)[field].emplace_back(text, static_cast<size_t>(length));
+    };
+    if (!e.readTagTexts(path, sink, values)) return;
+    std::wstring* fields[5] = {&tags.title, &tags.artist, &tags.album, &tags.comment, &tags.genre};
+    for (int f = 0; f < 5; ++f)
+        if (!values[f].empty()) *fields[f] = JoinTagValues(values[f]);
 }
 
 // A plug-in fills a private copy of the header, so it cannot touch the fields the output ring
@@ -141,6 +153,7 @@ void PluginList::LoadOne(const std::wstring& file) {
     entry.record = record;
     entry.caps = record->GetCaps();
     entry.getFileCodec = reinterpret_cast<VlGetFileCodecFunc>(dlsym(module, kCodecExportName));
+    entry.readTagTexts = reinterpret_cast<VlReadTagTextsFunc>(dlsym(module, kTagTextsExportName));
     auto queue = reinterpret_cast<VlQueueFileFunc>(dlsym(module, kQueueExportName));
     auto swap = reinterpret_cast<VlSwapFilesFunc>(dlsym(module, kSwapExportName));
     auto closeQueued = reinterpret_cast<VlCloseQueuedFunc>(dlsym(module, kCloseQueuedExportName));
@@ -185,9 +198,10 @@ void PluginList::SetEqualizer(const EqualizerParams& params) {
 bool PluginList::ReadFileTags(const std::wstring& path, TagInfo& tags) const {
     for (const PluginEntry& e : entries_) {
         if (!(e.caps & VL_CAP_TAGS)) continue;
-        TagInfo found{};
+        VlTagInfo found{};
         if (!e.record->ReadFileTags(path.c_str(), &found)) continue;
         CopyTags(found, tags);
+        TakeWholeTexts(e, path.c_str(), tags);
         return true;
     }
     return false;
@@ -333,10 +347,11 @@ bool GetPluginTags(InputPort& port, InputState& state, TagInfo& tags) {
     const PluginFileState& own = Own(state);
     const PluginEntry* e = port.Plugins().At(own.plugin);
     if (!e || !(e->caps & VL_CAP_TAGS)) return false;
-    TagInfo found{};
+    VlTagInfo found{};
     // A file still heard after a join is the plug-in's queued one: read by its path.
     bool ok = (own.closeQueued ? e->record->ReadFileTags(own.path.c_str(), &found) : e->record->GetTags(&found)) != 0;
     CopyTags(found, tags);
+    if (ok) TakeWholeTexts(*e, own.closeQueued ? own.path.c_str() : nullptr, tags);
     return ok;
 }
 

@@ -26,6 +26,7 @@ struct PluginEntry {
     uint32_t caps = 0;
     std::wstring name;  // the file name without "versolune_" and ".so", e.g. "ffmpeg"
     VlGetFileCodecFunc getFileCodec = nullptr;  // the optional mapGetFileCodec export
+    VlReadTagTextsFunc readTagTexts = nullptr;  // the optional mapReadTagTexts export
     // The optional exports of gapless joins: all three, or none.
     VlQueueFileFunc queueFile = nullptr;
     VlSwapFilesFunc swapFiles = nullptr;

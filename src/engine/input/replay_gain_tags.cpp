@@ -174,7 +174,7 @@ bool ReadLameGain(const unsigned char* data, size_t size, double& gainDb, double
 }
 
 ReplayGainTags ReadReplayGainTags(const std::wstring& path) {
-    SilenceTagLib();
+    PrepareTagLib();
     ReplayGainTags out;
     Found found;
     const std::string native = NativePath(path);

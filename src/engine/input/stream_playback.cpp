@@ -278,10 +278,10 @@ LoopEnd MpegLoop(InputPort& port, StreamInput&, std::vector<uint8_t> input, uint
 void UpdateOggTitle(InputPort& port, StreamInput& stream) {
     OggComments comments;
     stream.oggStream->GetComments(comments);
-    const wchar_t* title = comments.slot[kOggTitle];
-    if (!title[0]) return;
+    const std::wstring& title = comments.slot[kOggTitle];
+    if (title.empty()) return;
     std::wstring text = title;
-    if (comments.slot[kOggArtist][0]) text = std::wstring(comments.slot[kOggArtist]) + L" - " + title;
+    if (!comments.slot[kOggArtist].empty()) text = comments.slot[kOggArtist] + L" - " + title;
     if (!stream.title.Set(text)) return;
     port.PostMessage(WM_ENGINE_TITLE, reinterpret_cast<uintptr_t>(stream.title.Posted()), 0);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/input/file_reader.h"
+#include "platform/legacy_text.h"
 #include "platform/text.h"
 
 namespace vl {
@@ -38,14 +39,12 @@ const wchar_t* const kGenres[kGenreCount] = {
 };
 
 constexpr int64_t kTagSize = 128;
-constexpr size_t kFieldChars = 31;  // 30 bytes of text and the terminator
 
-// One fixed-width text field: trailing spaces dropped, ends at the first zero byte.
-void ConvertField(const uint8_t* src, size_t length, wchar_t* dest) {
-    char buffer[kFieldChars] = {};
-    std::memcpy(buffer, src, length);
-    for (size_t i = length; i > 0 && buffer[i - 1] == ' '; --i) buffer[i - 1] = 0;
-    CopyText(dest, kFieldChars, AnsiToWide(buffer, std::strlen(buffer)));
+// One fixed-width text field: ends at the first zero byte, trailing spaces dropped.
+std::string FieldBytes(const uint8_t* src, size_t length) {
+    std::string text(reinterpret_cast<const char*>(src), strnlen(reinterpret_cast<const char*>(src), length));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 }  // namespace
@@ -66,8 +65,19 @@ void CopyText(wchar_t* dest, size_t capacity, const std::wstring& text) {
     dest[n] = 0;
 }
 
+std::wstring JoinTagValues(const std::vector<std::wstring>& values) {
+    std::wstring joined;
+    for (const std::wstring& value : values) {
+        if (value.empty()) continue;
+        if (!joined.empty()) joined += L"; ";
+        joined += value;
+    }
+    return joined;
+}
+
+std::wstring FirstTagValue(const std::wstring& joined) { return joined.substr(0, joined.find(L"; ")); }
+
 bool ReadId3v1(const std::wstring& path, TagInfo& tags) {
-    std::memset(&tags, 0, kTagSize);
     auto reader = std::make_unique<FileReader>();
     if (!reader->Open(path)) return false;
     int64_t size = reader->GetSize();
@@ -78,23 +88,22 @@ bool ReadId3v1(const std::wstring& path, TagInfo& tags) {
         reader->Close();
         return false;
     }
+    reader->Close();
+    tags = TagInfo{};
     char year[5] = {};
     std::memcpy(year, tag + 93, 4);
     tags.year = std::atoi(year);
-    ConvertField(tag + 3, 30, tags.title);
-    ConvertField(tag + 33, 30, tags.artist);
-    ConvertField(tag + 63, 30, tags.album);
-    tags.track = 0;
-    if (tag[125] == 0) {
-        tags.track = tag[126];
-        ConvertField(tag + 97, 28, tags.comment);
-    } else {
-        ConvertField(tag + 97, 30, tags.comment);
-    }
-    int genre = tag[127];
-    if (genre >= kGenreCount) std::memset(tags.genre, 0, sizeof(tags.genre));
-    else CopyText(tags.genre, sizeof(tags.genre) / sizeof(tags.genre[0]), kGenres[genre]);
-    reader->Close();
+    const bool hasTrack = tag[125] == 0;
+    if (hasTrack) tags.track = tag[126];
+    const std::string fields[4] = {FieldBytes(tag + 3, 30), FieldBytes(tag + 33, 30), FieldBytes(tag + 63, 30),
+                                   FieldBytes(tag + 97, hasTrack ? 28 : 30)};
+    // One encoding for the whole tag: the four short fields together tell it best.
+    const std::string charset = TagTextCharset(fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3]);
+    tags.title = CharsetToWide(charset, fields[0]);
+    tags.artist = CharsetToWide(charset, fields[1]);
+    tags.album = CharsetToWide(charset, fields[2]);
+    tags.comment = CharsetToWide(charset, fields[3]);
+    if (tag[127] < kGenreCount) tags.genre = kGenres[tag[127]];
     return true;
 }
 

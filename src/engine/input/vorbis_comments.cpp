@@ -14,8 +14,8 @@ namespace {
 const char* const kSlotKeys[kOggSlotCount] = {"DATE",  "TRACKNUMBER", "TITLE",  "ARTIST",
                                               "ALBUM", "GENRE",       "COMMENT"};
 
-int32_t LeadingNumber(const wchar_t* text) {
-    long value = std::wcstol(text, nullptr, 10);
+int32_t LeadingNumber(const std::wstring& text) {
+    long value = std::wcstol(text.c_str(), nullptr, 10);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
@@ -23,14 +23,14 @@ int32_t LeadingNumber(const wchar_t* text) {
 
 }  // namespace
 
-void DecodeUtf8Slot(const char* text, size_t length, wchar_t* slot) {
+std::wstring DecodeUtf8Value(const char* text, size_t length) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     size_t i = 0;
-    int out = 0;
-    while (out < kOggSlotChars - 1 && i < length && bytes[i] != 0) {
+    std::wstring out;
+    while (i < length && bytes[i] != 0) {
         const uint8_t lead = bytes[i];
         if (lead < 0x80) {
-            slot[out++] = lead;
+            out += static_cast<wchar_t>(lead);
             ++i;
             continue;
         }
@@ -49,10 +49,10 @@ void DecodeUtf8Slot(const char* text, size_t length, wchar_t* slot) {
             code = (code << 6) | (next & 0x3F);
         }
         if (!ok) break;
-        slot[out++] = static_cast<wchar_t>(code);
+        out += static_cast<wchar_t>(code);
         i += extra + 1;
     }
-    slot[out] = 0;
+    return out;
 }
 
 void ReadOggComment(const char* text, size_t length, OggComments& slots) {
@@ -71,7 +71,11 @@ void ReadOggComment(const char* text, size_t length, OggComments& slots) {
             same = c == key[k];
         }
         if (same) {
-            DecodeUtf8Slot(equals + 1, length - keyLength - 1, slots.slot[s]);
+            std::wstring& slot = slots.slot[s];
+            const bool firstOnly = s == kOggDate || s == kOggTrackNumber;
+            const std::wstring value = DecodeUtf8Value(equals + 1, length - keyLength - 1);
+            if (slot.empty()) slot = value;
+            else if (!firstOnly && !value.empty()) slot += L"; " + value;
             return;
         }
     }
@@ -80,12 +84,11 @@ void ReadOggComment(const char* text, size_t length, OggComments& slots) {
 void CommentsToTags(const OggComments& slots, TagInfo& tags) {
     tags.track = LeadingNumber(slots.slot[kOggTrackNumber]);
     tags.year = LeadingNumber(slots.slot[kOggDate]);
-    // 254 characters at most in every field.
-    CopyText(tags.title, 255, slots.slot[kOggTitle]);
-    CopyText(tags.artist, 255, slots.slot[kOggArtist]);
-    CopyText(tags.album, 255, slots.slot[kOggAlbum]);
-    CopyText(tags.comment, 255, slots.slot[kOggComment]);
-    CopyText(tags.genre, 255, slots.slot[kOggGenre]);
+    tags.title = slots.slot[kOggTitle];
+    tags.artist = slots.slot[kOggArtist];
+    tags.album = slots.slot[kOggAlbum];
+    tags.comment = slots.slot[kOggComment];
+    tags.genre = slots.slot[kOggGenre];
 }
 
 }  // namespace vl

@@ -5,6 +5,7 @@
 
 #include "engine/input/source.h"
 #include "engine/input/file_reader.h"
+#include "engine/input/wav_tags.h"
 
 namespace vl {
 
@@ -294,6 +295,7 @@ int DecodeConverted(InputPort& port, WavState& wav) {
 // The engine's WAV input state: the open file's, when one is open.
 struct WavInput : InputState {
     std::unique_ptr<WavState> file;
+    std::wstring path;  // for its tags
 };
 
 WavState* OpenFile(InputState& state) { return static_cast<WavInput&>(state).file.get(); }
@@ -309,6 +311,7 @@ bool OpenWav(InputPort& port, InputState& state, const std::wstring& path) {
         port.Reader().Close();
         return false;
     }
+    static_cast<WavInput&>(state).path = path;
     return true;
 }
 
@@ -373,6 +376,9 @@ const SourceOps kWavSource = {
     .clearForSeek = ClearWavForSeek,
     .rewind = RewindWav,
     .close = CloseWav,
+    .getTags = [](InputPort&, InputState& state, TagInfo& tags) { return ReadWavTags(static_cast<WavInput&>(state).path, tags); },
+    .readFileTags = [](InputPort&, const std::wstring& path, TagInfo& tags) { return ReadWavTags(path, tags); },
+    .tagOrder = 1,
     .outputBits = WavBitsPerSample,
 };
 

@@ -175,7 +175,7 @@ LyricsEditorDialog::~LyricsEditorDialog() {
 
 std::wstring LyricsEditorDialog::SavePath() const {
     if (entry_.path.empty()) return std::wstring();
-    return LyricsSaveTarget(entry_.path, entry_.tags.ToTagInfo(), LyricsFolderSetting());
+    return LyricsSaveTarget(entry_.path, entry_.tags, LyricsFolderSetting());
 }
 
 bool LyricsEditorDialog::PlaysEditedSong() const { return window_.engine->GetPath() == entry_.path; }

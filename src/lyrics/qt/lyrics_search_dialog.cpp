@@ -282,7 +282,7 @@ void LyricsSearchDialog::Download() {
     auto job = std::make_shared<Job>(LoadLyricsProviders(), account);
     job->download = true;
     job->hit = hits_[index];
-    job->targets = LyricsDownloadTargets(entry->path, entry->tags.ToTagInfo(), LyricsFolderSetting());
+    job->targets = LyricsDownloadTargets(entry->path, entry->tags, LyricsFolderSetting());
     job->musicPath = entry->path;
     job->place = LoadLyricsSavePlace();
     StartJob(job, QStringLiteral("Downloading..."));
