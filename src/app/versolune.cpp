@@ -1,6 +1,7 @@
 // versolune: the player window.
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/qt/device_style.h"
 #include "platform/screen_profile.h"
+#include "platform/start_trace.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "lyrics/qt/lyrics_option_pages.h"
@@ -67,6 +69,21 @@ std::wstring ArgumentPath(std::string arg) {
     if (arg.find("://") != std::string::npos || path.empty() || path[0] == L'/') return path;
     return vl::JoinPath(vl::WidePath(QDir::currentPath().toStdString()), path);
 }
+
+// Tells the start benchmark when the window first paints.
+class FirstPaintTrace : public QObject {
+public:
+    explicit FirstPaintTrace(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            vl::TraceStartMoment("window-shown");
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
 
 // Whether the desktop lyrics show from the start: asked for, or on when the player last closed.
 bool DesktopLyricsAtStart(bool asked) {
@@ -174,6 +191,7 @@ int main(int argc, char** argv) {
     player.standalone = !screenshot.empty() || printLyrics;
     int shotCode = 0;
     player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, desktopLyrics, &shotCode](vl::MainWindow& window) {
+        window.installEventFilter(new FirstPaintTrace(&window));
         window.openLyricsSearch = [&window](int index) { vl::OpenLyricsSearch(window, index); };
         if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && desktopLyrics)
             lyricsWindow->ShowDesktopLyrics(true);

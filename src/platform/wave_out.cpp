@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/start_trace.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/audio_devices.h"
@@ -336,6 +337,7 @@ private:
                 if (frames > chunkFrames_) frames = chunkFrames_;
                 playing_ = true;
                 lock.unlock();
+                TraceStartMoment("first-sound");
                 uint32_t took = driver_->Play(ApplyVolume(src, frames), frames);
                 lock.lock();
                 if (seq != resetSeq_ || head_ != header) {  // returned by a Reset meanwhile

@@ -148,21 +148,30 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
         return window->screen()->grabWindow(window->winId(), at.x(), at.y(), pane->width() - 2, pane->height() - 2).toImage();
     };
     // Up in steps of a pixel and a few through the line's glide, two glides before a paint;
-    // only the strips are painted, the rest is the moved pixels.
-    for (double p : {3.1, 3.3, 3.6, 4.5, 5.2, 5.9}) {
-        SCOPED_TRACE(p);
-        window->lyricsLastPosition = p;
-        window->GlidePanes();
-        if (p == 3.3 || p == 5.2) continue;
+    // only the strips are painted, the rest is the moved pixels. Lines at the left, then
+    // centred (their strip lies in the middle of the pane).
+    for (const Qt::Alignment align : {Qt::AlignLeft, Qt::AlignHCenter}) {
+        SCOPED_TRACE(align == Qt::AlignLeft ? "left" : "centred");
+        window->lineAlignment = align;
+        window->lyrics.Locate(3.0, false, true);
+        window->lyricsLastPosition = 3.0;
+        window->InvalidatePanes();
         QCoreApplication::processEvents();
-        for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
-            // What the window shows, against a whole drawing at that top.
-            const QImage shown = onScreen(pane).convertToFormat(QImage::Format_RGB32);
-            QImage whole(shown.size(), QImage::Format_RGB32);
-            QPainter dc(&whole);
-            window->DrawLyricsPane(pane->Index(), dc, whole.size());
-            dc.end();
-            EXPECT_TRUE(whole == shown) << "pane " << pane->Index();
+        for (double p : {3.1, 3.3, 3.6, 4.5, 5.2, 5.9}) {
+            SCOPED_TRACE(p);
+            window->lyricsLastPosition = p;
+            window->GlidePanes();
+            if (p == 3.3 || p == 5.2) continue;
+            QCoreApplication::processEvents();
+            for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
+                // What the window shows, against a whole drawing at that top.
+                const QImage shown = onScreen(pane).convertToFormat(QImage::Format_RGB32);
+                QImage whole(shown.size(), QImage::Format_RGB32);
+                QPainter dc(&whole);
+                window->DrawLyricsPane(pane->Index(), dc, whole.size());
+                dc.end();
+                EXPECT_TRUE(whole == shown) << "pane " << pane->Index();
+            }
         }
     }
 }

@@ -79,7 +79,7 @@ protected:
         EXPECT_TRUE(w.Create(L"", 1));
         w.settings->saveDefPlayList = 0;
         if (!skinFile.empty()) {
-            std::wcsncpy(w.settings->skinFile, WidePath(skinFile).c_str(), 259);
+            w.settings->skinFile = WidePath(skinFile);
             w.UnloadSkin();
             w.LoadSkin();
         }

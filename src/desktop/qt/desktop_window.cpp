@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,7 +88,11 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) { SetDesktopDialogs(true); }
+DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) {
+    SetDesktopDialogs(true);
+    // Lyrics read down the middle of a wide pane, as a desktop's lyrics players show them.
+    lineAlignment = Qt::AlignHCenter;
+}
 
 DesktopWindow::~DesktopWindow() {
     SetDesktopDialogs(false);
@@ -340,7 +345,36 @@ QWidget* DesktopWindow::CreateTable() {
     header->hideSection(PlaylistTableModel::kFile);
     // Lyrics after the length, before the format.
     header->moveSection(header->visualIndex(PlaylistTableModel::kLyrics), header->visualIndex(PlaylistTableModel::kFormat));
-    if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) header->restoreState(kept);
+    if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) {
+        header->restoreState(kept);
+    } else {
+        // A first start fits every column into the list's share of the window (a horizontal
+        // scroll would hide the lyrics and format columns): the short columns are as wide as
+        // their titles (the number's as four digits and the playing mark), title, artist and
+        // album divide the rest.
+        const int room = width() * 2 / 5 - table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                         2 * table->frameWidth();
+        int fixed = 0;
+        for (int c : {PlaylistTableModel::kNumber, PlaylistTableModel::kLength, PlaylistTableModel::kLyrics,
+                      PlaylistTableModel::kFormat}) {
+            int w = header->sectionSizeHint(c);
+            if (c == PlaylistTableModel::kNumber)
+                w = std::max(w, table->fontMetrics().horizontalAdvance(QStringLiteral("\u25B6 0000")) + 12);
+            if (c == PlaylistTableModel::kLyrics) {
+                // Its icon and its longest word, in the playing row's bold.
+                QFont bold = table->font();
+                bold.setBold(true);
+                w = std::max(w, table->style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                                    QFontMetrics(bold).horizontalAdvance(QStringLiteral("Synced")) + 24);
+            }
+            header->resizeSection(c, w);
+            fixed += w;
+        }
+        const int rest = std::max(3 * 60, room - fixed);
+        header->resizeSection(PlaylistTableModel::kTitle, rest * 2 / 5);
+        header->resizeSection(PlaylistTableModel::kArtist, rest * 3 / 10);
+        header->resizeSection(PlaylistTableModel::kAlbum, rest - rest * 2 / 5 - rest * 3 / 10);
+    }
     // A click on a column's title sorts the list itself: what plays next is the row below.
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);

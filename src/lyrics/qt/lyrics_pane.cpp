@@ -40,12 +40,13 @@ void LyricsPane::Invalidate() {
 void LyricsPane::Glide(int dy) {
     const QSize inside(std::max(1, width() - 2), std::max(1, height() - 2));
     if (whole_ || image_.deviceIndependentSize() != QSizeF(inside) || dy == 0 || std::abs(dy) >= inside.height()) return Invalidate();
-    // The pixels on the screen move, as far right as lines reach (beyond, the pane's colour
-    // stays); only the strip that comes in is painted.
-    const int width = std::clamp(window_->GlideWidth(index_), 1, inside.width());
-    const QRect strip = dy > 0 ? QRect(0, inside.height() - dy, width, dy) : QRect(0, 0, width, -dy);
+    // The pixels on the screen move where lines reach (beside them the pane's colour stays);
+    // only the strip that comes in is painted.
+    const int left = std::clamp(window_->GlideLeft(index_), 0, inside.width() - 1);
+    const int width = std::clamp(window_->GlideWidth(index_), 1, inside.width() - left);
+    const QRect strip = dy > 0 ? QRect(left, inside.height() - dy, width, dy) : QRect(left, 0, width, -dy);
     glideStrips_ = glideStrips_.translated(0, -dy) + strip.translated(1, 1);
-    scroll(0, -dy, QRect(1, 1, width, inside.height()));
+    scroll(0, -dy, QRect(1 + left, 1, width, inside.height()));
 }
 
 void LyricsPane::paintEvent(QPaintEvent* e) {

@@ -313,6 +313,8 @@ public:
     int holdNoticeShown = 0;
     int buttonsRegistered = 0;
     double lyricsLastPosition = -1000.0;  // seconds; the position of the last lyrics check
+    // Where the panes place their lines across: the handheld's at the left, the desktop's centred.
+    Qt::Alignment lineAlignment = Qt::AlignLeft;
     int paneHeight = 0;
     int scrollBase = 0;
     int markA = -1, markB = -1;
@@ -323,7 +325,8 @@ public:
     void GlidePanes();
     // The strips a pane's glides brought in, drawn at the top the glides moved it to.
     void DrawGlidedPane(int pane, QPainter& dc, const QSize& size);
-    // The part of a pane's width, from its left, that holds the lines a glide moves.
+    // The part of a pane's width that holds the lines a glide moves: its left and its width.
+    int GlideLeft(int pane) const { return glideLeft[pane == 0 ? 0 : 1]; }
     int GlideWidth(int pane) const { return glideWidth[pane == 0 ? 0 : 1]; }
 
 protected:
@@ -445,6 +448,7 @@ private:
     int paintedGlideTop[2] = {0, 0};  // of each pane
     int glidedTop[2] = {0, 0};        // the top the last glide of each pane moved its pixels to
     int glideWidth[2] = {0, 0};       // how much of each pane's width a glide moves
+    int glideLeft[2] = {0, 0};        // from where
     // While a pane paints the strips of its glides: that top.
     std::optional<int> glidingTop;
     // Where the gliding line's top is at DisplayPosition (lyrics_window_display.cpp).

@@ -33,9 +33,9 @@ constexpr int kMaxGlideMs = 1000;
 constexpr int kGlideFrameMs = 16;
 constexpr int kLongestGlideFrameMs = 100;
 
-QTextOption WrapOption() {
+QTextOption WrapOption(Qt::Alignment align = Qt::AlignLeft) {
     // Words wrap; a word wider than the pane breaks anywhere instead of being clipped.
-    QTextOption option(Qt::AlignLeft);
+    QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
 }
@@ -66,13 +66,13 @@ int TextHeight(QPainter& dc, const QString& text, int width) { return TextSize(d
 // lineHeight, where the caller knows it, lets a line wholly outside the painter's clip (the
 // strip a glide draws) be passed over.
 void DrawWrapped(QPainter& dc, const QString& text, int y, int width, int height, const QColor& color,
-                 int lineHeight = -1) {
+                 Qt::Alignment align, int lineHeight = -1) {
     if (dc.hasClipping()) {
         const QRect clip = dc.clipBoundingRect().toAlignedRect();
         if (y > clip.bottom() || (lineHeight >= 0 && y + lineHeight <= clip.top())) return;
     }
     dc.setPen(color);
-    dc.drawText(QRectF(0, y, width, height), text, WrapOption());
+    dc.drawText(QRectF(0, y, width, height), text, WrapOption(align));
 }
 
 // Whether a word time has been reached at position p, the comparison the line timer makes.
@@ -87,7 +87,7 @@ int StartedWords(const LyricLine* line, double p) {
 // A line with word times: the words reached at p (and the untimed text before the first word,
 // sung with the line) in sung, the rest in rest; wrapped and placed as DrawWrapped places it.
 void DrawSung(QPainter& dc, const LyricLine& line, double p, int y, int width, int height, const QColor& sung,
-              const QColor& rest) {
+              const QColor& rest, Qt::Alignment align) {
     const QString text = QString::fromStdWString(line.text);
     // Spans count wide characters; the layout counts UTF-16 units.
     auto unit = [&line](size_t i) {
@@ -103,7 +103,7 @@ void DrawSung(QPainter& dc, const LyricLine& line, double p, int y, int width, i
         formats.append({start, unit(w.start + w.length) - start, Started(w, p) ? sungFormat : restFormat});
     }
     QTextLayout layout(text, dc.font(), dc.device());
-    layout.setTextOption(WrapOption());
+    layout.setTextOption(WrapOption(align));
     layout.setFormats(formats);
     // Lines as the painter's own wrapped drawText stacks them: leading, then whole pixels.
     const qreal leading = QFontMetricsF(dc.font(), dc.device()).leading();
@@ -199,18 +199,18 @@ int LyricsWindow::DrawRows(int pane, QPainter& dc, int width, int height, int an
             band.setAlpha(48);
             dc.fillRect(QRect(0, y, width, h), band);
         }
-        if (row != lit) return DrawWrapped(dc, text, y, width, height - y, colors.text, h);
+        if (row != lit) return DrawWrapped(dc, text, y, width, height - y, colors.text, lineAlignment, h);
         const LyricLine& line = lyrics.GetLine(lyrics.GetTag(row).lineIndex);
         if (index == 0 && !line.words.empty()) {
-            DrawSung(dc, line, lyricsLastPosition, y, width, height - y, colors.highlight, colors.text);
+            DrawSung(dc, line, lyricsLastPosition, y, width, height - y, colors.highlight, colors.text, lineAlignment);
             // A reading under the line (RowText's second line) is lit with it.
             const QString sung = QString::fromStdWString(line.text);
             if (text.size() > sung.size() + 1) {
                 const int below = y + TextHeight(dc, sung, width);
-                DrawWrapped(dc, text.mid(sung.size() + 1), below, width, height - below, litColor);
+                DrawWrapped(dc, text.mid(sung.size() + 1), below, width, height - below, litColor, lineAlignment);
             }
         } else {
-            DrawWrapped(dc, text, y, width, height - y, litColor, h);
+            DrawWrapped(dc, text, y, width, height - y, litColor, lineAlignment, h);
         }
     };
     int y = top;
@@ -299,13 +299,14 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     dc.fillRect(QRect(QPoint(0, 0), size), colors.back);
     dc.setFont(textFont);
     glideWidth[index] = width;  // narrowed below where Scroll Sentence knows its lines
+    glideLeft[index] = 0;
     rowHits[index].clear();
     const int height = std::max(paneHeight, size.height());
     if (!lyrics.IsLoaded()) {
         const int id = engine->GetState() == kPlaying ? kNoLyricsPlaying : kNoLyricsWelcome;
         const QString message = IsSearchingLyrics() ? QStringLiteral("Searching lyrics\u2026")
                                                     : QString::fromWCharArray(GetString(id));
-        DrawWrapped(dc, message, 0, width, height, colors.text);
+        DrawWrapped(dc, message, 0, width, height, colors.text, lineAlignment);
         return;
     }
     const int rows = RowCount();
@@ -345,13 +346,14 @@ void LyricsWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
     const int widest = DrawRows(pane, dc, width, height, followed.row, followed.top, followed.first, followed.last,
                                 lyrics.IsUnsynced() ? -1 : lit, litColor);
     if (mode != 1 || lyrics.IsUnsynced()) return;
-    // A glide brings in only lines next to those drawn: right of the widest of them there is
+    // A glide brings in only lines next to those drawn: beside the widest of them there is
     // only the pane's colour, which a glide need not move.
     int wide = widest;
     const int below = rowHits[index].empty() ? followed.row : rowHits[index].back().row;
     for (int row = below + 1; row <= std::min(followed.last, below + 3); ++row)
         wide = std::max(wide, TextSize(dc, RowText(pane, row), width).width());
     glideWidth[index] = std::min(width, wide + dc.fontMetrics().height() / 2);
+    glideLeft[index] = lineAlignment & Qt::AlignHCenter ? (width - glideWidth[index]) / 2 : 0;
     paintedGlideTop[index] = followed.top;
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/qt/command_table.h"
 #include "platform/qt/image_list.h"
+#include "platform/qt/palette_icon.h"
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
 #include "ui/commands.h"
@@ -50,14 +51,17 @@ constexpr MenuEntry kRowsMenu[] = {{IDM_ADD_FILE}, {IDM_MOVE_SELECTED_UP}, {IDM_
                                    {IDM_DELETE_SELECTED}, {IDM_SORT_BY_NAME, "Sort by File name"}};
 constexpr MenuEntry kSortMenu[] = {{IDM_SORT_BY_NAME}, {IDM_SORT_BY_PATH}};
 
-// The command bar: image in strip 127, command, text string (0 = image only).
+// The command bar: image in strip 127, command, text string (0 = image only), and the desktop
+// theme's icon for it in the desktop layout.
 struct BarButton {
     int image;
     int id;
     int text;
+    const char* themeIcon;
 };
-constexpr BarButton kBarButtons[] = {{0, kAddButton, 0}, {1, kUpButton, 1004},  {2, kDownButton, 1006},
-                                     {3, kDeleteButton, 0}, {4, IDM_SAVE_LIST, 0}, {5, IDM_MULTI_SELECT, 0}};
+constexpr BarButton kBarButtons[] = {{0, kAddButton, 0, "list-add"},          {1, kUpButton, 1004, "go-up"},
+                                     {2, kDownButton, 1006, "go-down"},       {3, kDeleteButton, 0, "list-remove"},
+                                     {4, IDM_SAVE_LIST, 0, "document-save"}, {5, IDM_MULTI_SELECT, 0, nullptr}};
 
 
 // The list: Enter plays, Esc closes, Delete deletes, Ctrl+A selects all, double click plays,
@@ -185,7 +189,8 @@ void PlaylistDialog::ShowPlaylistDialog() {
     for (const BarButton& b : kBarButtons) {
         auto* button = new QToolButton(bar);
         button->setObjectName(QString::number(b.id));
-        button->setIcon(QIcon(ResourceCellPixmap(127, 16, b.image, iconSize, ratio)));
+        const QPixmap drawing = ResourceCellPixmap(127, 16, b.image, iconSize, ratio);
+        button->setIcon(DesktopDialogs() ? PaletteIcon(b.themeIcon, drawing, window.palette()) : QIcon(drawing));
         if (b.text) {
             button->setText(QString::fromWCharArray(GetString(b.text)));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
