@@ -158,13 +158,13 @@ public:
     ~PulseDriver() override { Close(); }
 
     int Open(const WaveFormat& format) override {
-        pa_sample_spec spec{};
-        if (!SampleFormat(format.bitsPerSample, spec.format)) return WAVERR_BADFORMAT;
-        spec.rate = static_cast<uint32_t>(format.sampleRate);
-        spec.channels = static_cast<uint8_t>(format.channels);
-        if (!pa_sample_spec_valid(&spec)) return WAVERR_BADFORMAT;
+        pa_sample_spec sampleFormat{};
+        if (!SampleFormat(format.bitsPerSample, sampleFormat.format)) return WAVERR_BADFORMAT;
+        sampleFormat.rate = static_cast<uint32_t>(format.sampleRate);
+        sampleFormat.channels = static_cast<uint8_t>(format.channels);
+        if (!pa_sample_spec_valid(&sampleFormat)) return WAVERR_BADFORMAT;
         align_ = static_cast<uint32_t>(format.BlockAlign());
-        rate_ = spec.rate;
+        rate_ = sampleFormat.rate;
         if (!connection_.Connect()) return MMSYSERR_NODRIVER;
 
         PulseConnection::Lock lock(connection_);
@@ -177,10 +177,10 @@ public:
             }
         }
         pa_channel_map map;
-        if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX)) return WAVERR_BADFORMAT;
+        if (!pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX)) return WAVERR_BADFORMAT;
         pa_proplist* props = ProgramProperties();
         pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-        stream_ = pa_stream_new_with_proplist(connection_.Context(), "Versolune", &spec, &map, props);
+        stream_ = pa_stream_new_with_proplist(connection_.Context(), "Versolune", &sampleFormat, &map, props);
         pa_proplist_free(props);
         if (!stream_) return WAVERR_BADFORMAT;
         pa_stream_set_state_callback(stream_, &PulseDriver::StreamChanged, this);
@@ -190,9 +190,9 @@ public:
 
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetUs, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetUs, &sampleFormat));
         attr.prebuf = static_cast<uint32_t>(-1);
-        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUs, &spec));
+        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUs, &sampleFormat));
         attr.fragsize = static_cast<uint32_t>(-1);
         chunkFrames_ = std::max<uint32_t>(1, attr.minreq / align_);
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
