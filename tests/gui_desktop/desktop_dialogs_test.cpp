@@ -69,10 +69,11 @@ protected:
 
 TEST_F(DesktopDialogsTest, OpenFolderBringsItsSubFoldersInTheOrderOfTheirPaths) {
     AddTones(1);
+    SetAudioBackend("null");  // played in time: the first song is still the current one when it looks
     for (const char* dir : {"music/Zeta", "music/alpha/Disc 2", "music/alpha/Disc 1", "music/empty"}) Folder(dir);
     for (const char* name : {"music/b.wav", "music/Zeta/z.wav", "music/alpha/Disc 2/d2.wav", "music/a.wav",
                              "music/alpha/Disc 1/d1.wav", "music/alpha/x.wav"})
-        Tone(name, 3.0);  // long enough that the first is still playing when the list is checked
+        Tone(name, 3.0);
     const QString music = QString::fromStdString(home + "/music");
     ASSERT_TRUE(WithDialog(IDM_OPEN_FOLDER, [&](QDialog& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
