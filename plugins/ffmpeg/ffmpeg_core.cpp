@@ -39,7 +39,7 @@ struct HeldFile {
         if (!info || !OpenOurs(file, name)) return false;
         info->channels = file.Channels();
         info->sampleRate = file.OutputRate();
-        info->bitsPerSample = 16;
+        info->bitsPerSample = file.SampleBytes() * 8;
         info->bitrate = file.BitrateKbps();
         const int64_t frames = std::max<int64_t>(file.TotalFrames(), 0);
         info->duration = static_cast<int32_t>(std::min<int64_t>(frames * 1000 / file.Rate(), 0x7FFFFFFF));

@@ -84,6 +84,7 @@ void FfmpegFile::Close() {
     CloseStreams();
     atStart_ = false;
     channels_ = rate_ = outRate_ = bitrate_ = 0;
+    sampleBytes_ = 2;
     totalFrames_ = -1;
     codecName_.clear();
     formatName_.clear();
@@ -116,6 +117,7 @@ bool FfmpegFile::Open(const std::string& path) {
         Close();
         return false;
     }
+    sampleBytes_ = outRate_ != rate_ ? 2 : SampleBytesOf(codec_->sample_fmt, codec_->bits_per_raw_sample);
     // The first frame must decode, else the file is not ours to play. It tells where the signal
     // starts on the stream's clock.
     awaitingOrigin_ = true;
@@ -243,7 +245,7 @@ bool FfmpegFile::FillPcm() {
 }
 
 size_t FfmpegFile::Read(uint8_t* out, size_t room, bool& ended, bool& failed) {
-    const size_t frameBytes = static_cast<size_t>(channels_) * 2;
+    const size_t frameBytes = static_cast<size_t>(channels_) * sampleBytes_;
     size_t written = 0;
     atStart_ = false;
     room -= frameBytes ? room % frameBytes : room;
@@ -364,7 +366,7 @@ FfmpegFile::Take FfmpegFile::TakeFrame() {
         failed_ = true;
         return Take::kStop;
     }
-    const size_t frameBytes = static_cast<size_t>(channels_) * 2;
+    const size_t frameBytes = static_cast<size_t>(channels_) * sampleBytes_;
     pcmPos_ = static_cast<size_t>(start - first) * frameBytes;
     pcmEnd_ = static_cast<size_t>(end - first) * frameBytes;
     return Take::kTaken;
@@ -417,34 +419,59 @@ size_t FfmpegFile::ReadResampled(uint8_t* out, size_t room) {
     return written;
 }
 
+// Bytes per sample handed out: 16-bit for 8- and 16-bit sources, packed 24-bit for integer
+// sources of up to 24 significant bits, 32-bit for wider integers and for float (one conversion,
+// no dither).
+int FfmpegFile::SampleBytesOf(int format, int rawBits) {
+    switch (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(format))) {
+    case AV_SAMPLE_FMT_S32:
+        return rawBits > 0 && rawBits <= 24 ? 3 : 4;
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_S64:
+        return 4;
+    default:
+        return 2;
+    }
+}
+
 bool FfmpegFile::Convert() {
-    const size_t samples = static_cast<size_t>(frame_->nb_samples);
-    const size_t bytes = samples * static_cast<size_t>(channels_) * 2;
-    if (pcm_.size() < bytes) pcm_.resize(bytes);
-    if (frame_->format == AV_SAMPLE_FMT_S16) {
-        std::memcpy(pcm_.data(), frame_->data[0], bytes);
-        return true;
-    }
-    if (!swr_ || swrFormat_ != frame_->format) {
-        swr_free(&swr_);
-        AVChannelLayout layout{};
-        if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&layout, channels_);
-        else if (av_channel_layout_copy(&layout, &frame_->ch_layout) < 0)
-            return false;
-        int r = swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_S16, rate_, &layout,
-                                    static_cast<AVSampleFormat>(frame_->format), rate_, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        if (r < 0 || !swr_) return false;
-        av_opt_set_int(swr_, "dither_method", SWR_DITHER_TRIANGULAR, 0);
-        if (swr_init(swr_) < 0) {
+    const size_t samples = static_cast<size_t>(frame_->nb_samples) * static_cast<size_t>(channels_);
+    // Packed 24-bit comes from 32-bit samples packed in place.
+    const size_t width = sampleBytes_ == 3 ? 4 : static_cast<size_t>(sampleBytes_);
+    const AVSampleFormat target = width == 2 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
+    if (pcm_.size() < samples * width) pcm_.resize(samples * width);
+    if (frame_->format == target) {
+        std::memcpy(pcm_.data(), frame_->data[0], samples * width);
+    } else {
+        if (!swr_ || swrFormat_ != frame_->format) {
             swr_free(&swr_);
-            return false;
+            AVChannelLayout layout{};
+            if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&layout, channels_);
+            else if (av_channel_layout_copy(&layout, &frame_->ch_layout) < 0)
+                return false;
+            int r = swr_alloc_set_opts2(&swr_, &layout, target, rate_, &layout,
+                                        static_cast<AVSampleFormat>(frame_->format), rate_, 0, nullptr);
+            av_channel_layout_uninit(&layout);
+            if (r < 0 || !swr_) return false;
+            // Only a narrowing to 16 bits is dithered; 32-bit output takes the samples as they are.
+            av_opt_set_int(swr_, "dither_method", target == AV_SAMPLE_FMT_S16 ? SWR_DITHER_TRIANGULAR : SWR_DITHER_NONE, 0);
+            if (swr_init(swr_) < 0) {
+                swr_free(&swr_);
+                return false;
+            }
+            swrFormat_ = frame_->format;
         }
-        swrFormat_ = frame_->format;
+        uint8_t* out = pcm_.data();
+        const int got = swr_convert(swr_, &out, frame_->nb_samples, const_cast<const uint8_t**>(frame_->extended_data),
+                                    frame_->nb_samples);
+        if (got != frame_->nb_samples) return false;
     }
-    uint8_t* out = pcm_.data();
-    const int got = swr_convert(swr_, &out, frame_->nb_samples, const_cast<const uint8_t**>(frame_->extended_data),
-                                frame_->nb_samples);
-    return got == frame_->nb_samples;
+    if (sampleBytes_ == 3) {
+        // The top three bytes of each little-endian 32-bit sample; writing never overtakes reading.
+        uint8_t* p = pcm_.data();
+        for (size_t i = 0; i < samples; ++i) std::memmove(p + i * 3, p + i * 4 + 1, 3);
+    }
+    return true;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// One audio file decoded through FFmpeg into interleaved 16-bit PCM.
+// One audio file decoded through FFmpeg into interleaved PCM of the source's resolution.
 //
 // The first audio stream of the file is played. Samples are counted from the first one a
 // listener should hear: encoder delay the container marks (MP4 edit lists, Opus pre-skip) and
 // the priming and padding an iTunSMPB atom states are left out, so the length is the true one
-// and two files cut from one signal join without a gap. Float and wider sources are brought to
-// 16 bits with triangular dither; channel count and order stay as FFmpeg gives them (the WAVE
-// order).
+// and two files cut from one signal join without a gap. 8- and 16-bit sources come out as
+// 16-bit PCM, integer sources of up to 24 bits as packed 24-bit PCM, wider ones and float as
+// 32-bit PCM (SampleBytes); a file resampled to a playable rate comes out at 16 bits, with
+// triangular dither. Channel count and order stay as FFmpeg gives them (the WAVE order).
 //
 // Seeks are exact to the sample: the demuxer seeks before the target (with the codec's preroll),
 // then the decoder runs and the samples before the target are dropped; where the file gives no
@@ -42,6 +43,7 @@ public:
     // The rate Read hands out: the file's, or a fraction or multiple of it that a sound device
     // plays when the file's is beyond 1 to 384 kHz (DSD through FFmpeg, 768 kHz PCM).
     int OutputRate() const { return outRate_; }
+    int SampleBytes() const { return sampleBytes_; }  // 2, 3 or 4, little-endian, signed
     int64_t TotalFrames() const { return totalFrames_; }  // -1 when unknown
     int BitrateKbps() const { return bitrate_; }
     const std::string& CodecName() const { return codecName_; }
@@ -73,6 +75,7 @@ private:
     void DecodeFrame();
     Take TakeFrame();
     bool Convert();
+    static int SampleBytesOf(int format, int rawBits);
     // Read at the output rate when it differs from the file's.
     size_t ReadResampled(uint8_t* out, size_t room);
     bool StartResampler();
@@ -91,6 +94,7 @@ private:
     int channels_ = 0;
     int rate_ = 0;
     int outRate_ = 0;
+    int sampleBytes_ = 2;
     SwrContext* resampler_ = nullptr;  // 16-bit at rate_ to 16-bit at outRate_, when they differ
     bool resamplerDrained_ = false;    // all the resampler held came out after the end
     int bitrate_ = 0;
@@ -109,7 +113,7 @@ private:
     int64_t endFrame_ = -1;     // heard samples in all; -1: up to the data's end
     bool sawSkipMark_ = false;  // the container marked its encoder delay itself
 
-    std::vector<uint8_t> pcm_;  // the current frame as 16-bit PCM; [pcmPos_, pcmEnd_) still to go
+    std::vector<uint8_t> pcm_;  // the current frame as PCM; [pcmPos_, pcmEnd_) still to go
     size_t pcmPos_ = 0;
     size_t pcmEnd_ = 0;
     int64_t nextFrame_ = 0;  // sample index of the next decoded frame

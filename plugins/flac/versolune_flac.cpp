@@ -9,9 +9,9 @@
  * comments are read by their own lengths, so a block whose declared length is too short still
  * gives them all.
  *
- * Output is always 16-bit PCM, whatever the source's sample size, so the player's preamp and
- * effects work on it: 16-bit sources come out bit for bit, wider sources (20, 24, 32 bits) are
- * shifted right to 16 bits (truncated, no dither), narrower ones shifted left.
+ * Output keeps the source's resolution: sources of up to 16 bits come out as 16-bit PCM, of 17 to
+ * 24 bits as packed 24-bit PCM, wider ones as 32-bit PCM. A source narrower than its container
+ * (12, 20 bits) is shifted left to fill it, so full scale stays full scale; nothing is dropped.
  *
  * Gapless: a file queued to follow the open one (mapQueueFile) is held open beside it, and the
  * player goes on into it without a gap (versolune_plugin.h).
@@ -229,9 +229,10 @@ struct OpenFile {
     unsigned channels = 0;
     unsigned rate = 0;
     unsigned bits = 0;
+    unsigned outBytes = 2;  // bytes of one sample handed out: 2, 3 or 4
     FLAC__uint64 totalSamples = 0;
     Comments comments;
-    std::vector<uint8_t> pcm;  // decoded 16-bit frames not yet handed out
+    std::vector<uint8_t> pcm;  // decoded frames not yet handed out
     size_t pcmPos = 0;
 };
 
@@ -253,15 +254,15 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
     }
     const unsigned blocksize = frame->header.blocksize;
     size_t at = f.pcm.size();
-    f.pcm.resize(at + static_cast<size_t>(blocksize) * channels * 2);
+    const unsigned width = f.outBytes * 8;
+    if (bits > width) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;  // wider than the stream said
+    f.pcm.resize(at + static_cast<size_t>(blocksize) * channels * f.outBytes);
     uint8_t* out = f.pcm.data() + at;
+    const unsigned shift = width - bits;
     for (unsigned i = 0; i < blocksize; ++i) {
         for (unsigned c = 0; c < channels; ++c) {
-            FLAC__int32 s = buffer[c][i];
-            if (bits > 16) s >>= (bits - 16);
-            else if (bits < 16) s = static_cast<FLAC__int32>(static_cast<uint32_t>(s) << (16 - bits));
-            *out++ = static_cast<uint8_t>(s & 0xFF);
-            *out++ = static_cast<uint8_t>((s >> 8) & 0xFF);
+            const uint32_t s = static_cast<uint32_t>(buffer[c][i]) << shift;
+            for (unsigned k = 0; k < f.outBytes; ++k) *out++ = static_cast<uint8_t>(s >> (8 * k));
         }
     }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -274,6 +275,7 @@ void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void*
         f.channels = m->data.stream_info.channels;
         f.rate = m->data.stream_info.sample_rate;
         f.bits = m->data.stream_info.bits_per_sample;
+        f.outBytes = f.bits <= 16 ? 2 : f.bits <= 24 ? 3 : 4;
         f.totalSamples = m->data.stream_info.total_samples;
         f.haveInfo = true;
     }
@@ -351,7 +353,7 @@ bool OpenInto(OpenFile& f, const wchar_t* path, VlFileInfo* info) {
     }
     info->channels = static_cast<int32_t>(f.channels);
     info->sampleRate = static_cast<int32_t>(f.rate);
-    info->bitsPerSample = 16;
+    info->bitsPerSample = static_cast<int32_t>(f.outBytes * 8);
     info->duration = DurationMs(f);
     FlacLayout layout;
     ReadLayout(file, layout);
@@ -388,7 +390,7 @@ int32_t Start() {
 int32_t Decode(VlWaveHeader* header) {
     OpenFile& f = *g_open;
     if (!f.decoder || !header || !header->lpData) return -1;
-    const size_t frameBytes = static_cast<size_t>(f.channels) * 2;
+    const size_t frameBytes = static_cast<size_t>(f.channels) * f.outBytes;
     const size_t room = header->dwBufferLength - header->dwBufferLength % frameBytes;
     size_t written = 0;
     for (;;) {

@@ -35,6 +35,8 @@ const char kUsage[] =
     "  --fade               fade in after seeks\n"
     "  --suppress-zero      cut leading and trailing silence\n"
     "  --always-open        keep the audio device open between tracks\n"
+    "  --bit-perfect        no fade-in: with no effect, gain or volume the samples reach the\n"
+    "                       device as decoded, at the file's depth and rate\n"
     "  --crossfade S        overlap the end of each track with the start of the next for S\n"
     "                       seconds (1..12; never between the tracks of an album in order)\n"
     "  --titles             print stream titles (title TEXT) and the station once known\n"
@@ -191,6 +193,8 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions& o) {
             o.output.suppressZeroSamples = 1;
         } else if (a == "--always-open") {
             o.output.alwaysOpenDev = 1;
+        } else if (a == "--bit-perfect") {
+            o.output.bitPerfect = 1;
         } else if (const EffectDescriptor* effect = EffectOfOption(a)) {
             // With a switch: E,RATE or E,DELAY,RATE; without: the level.
             const char* value = needValue(a.c_str());

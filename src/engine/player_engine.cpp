@@ -462,12 +462,13 @@ bool PlayerEngine::SetOutputSettings(const OutputSettings& settings) {
     // A run just started has not posted its state yet, but it is no longer stopped; joining it
     // here would hang both (it waits for engineLock in StartOutput).
     if (decodeThread.Joinable() && !decodeThread.Finished() && !runEnding) return false;
-    if (settings.bufferLenMs != outputSettings.bufferLenMs || settings.fade != outputSettings.fade ||
+    const auto fades = [](const OutputSettings& s) { return s.fade && !s.bitPerfect; };
+    if (settings.bufferLenMs != outputSettings.bufferLenMs || fades(settings) != fades(outputSettings) ||
         settings.alwaysOpenDev != outputSettings.alwaysOpenDev) {
         // A run that ended by itself may still be finishing with the device.
         if (decodeThread.Joinable()) decodeThread.Join();
         output.CloseDevice();
-        if (!output.Configure(settings.bufferLenMs, settings.alwaysOpenDev, settings.fade)) return false;
+        if (!output.Configure(settings.bufferLenMs, settings.alwaysOpenDev, fades(settings) ? 1 : 0)) return false;
     }
     outputSettings = settings;
     return true;
@@ -524,6 +525,18 @@ InputState& PlayerEngine::SourceState() {
     static InputState none;
     const int index = SourceIndex(sourceType);
     return index >= 0 ? *inputs[index] : none;
+}
+
+DeviceFormat PlayerEngine::GetDeviceFormat() {
+    const WaveFormat open = output.OpenFormat();
+    DeviceFormat f{open.bitsPerSample, open.sampleRate, open.channels, false};
+    if (f.bits == 0 || playState == kStopped) return DeviceFormat{};
+    const uint32_t volume = GetWaveVolume();
+    const bool fullVolume = (volume & 0xFFFF) == 0xFFFF && (volume >> 16) == 0xFFFF;
+    f.bitPerfect = outputSettings.bitPerfect && outputSettings.crossfadeSeconds == 0 && fullVolume &&
+                   replayGain.Unity() && effects.Untouched(f.channels) && f.bits == OutputBits() &&
+                   f.sampleRate == format.sampleRate;
+    return f;
 }
 
 int PlayerEngine::OutputBits() const {

@@ -29,6 +29,7 @@
 #include "engine/input/plugin_host.h"
 #include "engine/input/source.h"
 #include "engine/output/audio_output.h"
+#include "engine/output/device_format.h"
 #include "engine/types.h"
 #include "platform/event.h"
 #include "platform/interruptible_lock.h"
@@ -153,6 +154,9 @@ public:
     int GetBassBoost() const { return effects.GetBassBoost(); }
     bool SetOutputSettings(const OutputSettings& settings);
     void GetOutputSettings(OutputSettings& settings) const { settings = outputSettings; }
+    // The format the sound device is open at, and whether the samples reach it as decoded
+    // (bit-perfect set, and no effect, gain, software volume or crossfade applies).
+    DeviceFormat GetDeviceFormat();
     void SetPeakMeter(bool on) { output.SetPeakMeter(on); }
     bool GetPeakMeter() const { return output.GetPeakMeter(); }
     void ReleaseOutput();

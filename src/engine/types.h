@@ -46,6 +46,9 @@ struct OutputSettings {
     int32_t alwaysOpenDev = 0;
     // 1..12: the end of a track and the start of the one queued after it overlap this many seconds.
     int32_t crossfadeSeconds = 0;
+    // Nothing of the player's own (the fade-in) touches the samples: when no effect, gain or
+    // software volume applies either, they reach the device exactly as decoded.
+    int32_t bitPerfect = 0;
 };
 
 // ReplayGain: which gain of the tags is applied, and the gains around it.

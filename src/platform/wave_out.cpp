@@ -170,6 +170,8 @@ public:
 
     bool RealTime() const override { return driver_->RealTime(); }
 
+    int DeviceBits() const override { return driver_->DeviceBits(format_); }
+
     int Close() override {
         // The driver thread cannot wait for itself: a callback must not close its device.
         if (thread_.IsCurrent()) return MMSYSERR_ERROR;

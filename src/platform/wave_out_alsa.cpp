@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <vector>
+
 #include "platform/audio_devices.h"
+#include "platform/sample_width.h"
 #include "platform/wave_out_driver.h"
 
 namespace vl {
@@ -49,6 +52,8 @@ public:
 
     uint32_t ChunkFrames() const override { return static_cast<uint32_t>(period_); }
 
+    int DeviceBits(const WaveFormat&) const override { return deviceBits_; }
+
     uint32_t Play(const uint8_t* data, uint32_t frames) override {
         snd_pcm_t* pcm;
         {
@@ -61,6 +66,12 @@ public:
         snd_pcm_wait(pcm, kWaitMs);
         std::lock_guard<std::mutex> lock(mutex_);
         if (held_) return 0;
+        if (deviceBits_ != sourceBits_) {
+            // A device that takes another width: the samples brought to it (ChunkFrames at most).
+            frames = std::min<uint32_t>(frames, static_cast<uint32_t>(converted_.size() / (channels_ * deviceBits_ / 8)));
+            width_.Convert(data, sourceBits_, converted_.data(), deviceBits_, static_cast<size_t>(frames) * channels_);
+            data = converted_.data();
+        }
         for (int attempt = 0; attempt < 2; ++attempt) {
             snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
             if (n >= 0) {
@@ -144,18 +155,34 @@ private:
         return frames;
     }
 
-    int Configure(const WaveFormat& format) {
-        snd_pcm_format_t pcmFormat;
-        switch (format.bitsPerSample) {
-        case 8: pcmFormat = SND_PCM_FORMAT_U8; break;
-        case 16: pcmFormat = SND_PCM_FORMAT_S16_LE; break;
-        case 24: pcmFormat = SND_PCM_FORMAT_S24_3LE; break;
-        case 32: pcmFormat = SND_PCM_FORMAT_S32_LE; break;
-        default: return WAVERR_BADFORMAT;
+    static bool PcmFormat(int bits, snd_pcm_format_t& format) {
+        switch (bits) {
+        case 8: format = SND_PCM_FORMAT_U8; return true;
+        case 16: format = SND_PCM_FORMAT_S16_LE; return true;
+        case 24: format = SND_PCM_FORMAT_S24_3LE; return true;
+        case 32: format = SND_PCM_FORMAT_S32_LE; return true;
+        default: return false;
         }
+    }
+
+    int Configure(const WaveFormat& format) {
         snd_pcm_hw_params_t* hw;
         snd_pcm_hw_params_alloca(&hw);
         if (snd_pcm_hw_params_any(pcm_, hw) < 0) return MMSYSERR_NODRIVER;
+        // The source's width when the device takes it, else the nearest it does.
+        int widths[3];
+        const int count = SampleWidth::Candidates(format.bitsPerSample, widths);
+        snd_pcm_format_t pcmFormat = SND_PCM_FORMAT_UNKNOWN;
+        for (int i = 0; i < count && pcmFormat == SND_PCM_FORMAT_UNKNOWN; ++i) {
+            snd_pcm_format_t f;
+            if (PcmFormat(widths[i], f) && snd_pcm_hw_params_test_format(pcm_, hw, f) == 0) {
+                pcmFormat = f;
+                deviceBits_ = widths[i];
+            }
+        }
+        if (pcmFormat == SND_PCM_FORMAT_UNKNOWN) return WAVERR_BADFORMAT;
+        sourceBits_ = format.bitsPerSample;
+        channels_ = static_cast<uint32_t>(format.channels);
         unsigned rate = static_cast<unsigned>(format.sampleRate);
         if (snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
             snd_pcm_hw_params_set_format(pcm_, hw, pcmFormat) < 0 ||
@@ -173,6 +200,13 @@ private:
         if (buffer < period) buffer = period;
         period_ = period;
         canPause_ = snd_pcm_hw_params_can_pause(hw) != 0;
+        if (deviceBits_ != sourceBits_) {
+            try {
+                converted_.assign(static_cast<size_t>(period) * channels_ * static_cast<size_t>(deviceBits_ / 8), 0);
+            } catch (...) {
+                return MMSYSERR_NOMEM;
+            }
+        }
 
         snd_pcm_sw_params_t* sw;
         snd_pcm_sw_params_alloca(&sw);
@@ -191,6 +225,10 @@ private:
     snd_pcm_t* pcm_ = nullptr;
     snd_pcm_uframes_t period_ = 1024;
     bool canPause_ = false;
+    int sourceBits_ = 16, deviceBits_ = 16;  // what Play takes, what the device takes
+    uint32_t channels_ = 2;
+    std::vector<uint8_t> converted_;  // one chunk at the device's width, when it differs
+    SampleWidth width_;
     bool held_ = false;
     bool failed_ = false;
     uint64_t written_ = 0;       // frames handed to ALSA since the last reset

@@ -34,6 +34,8 @@ public:
     virtual void Close() = 0;
     // False when Play never waits for the clock.
     virtual bool RealTime() const { return true; }
+    // The sample width the device itself was opened at (Play still takes the format of Open).
+    virtual int DeviceBits(const WaveFormat& format) const { return format.bitsPerSample; }
 };
 
 // The sound server's stream, on the named sink or (empty) the server's default one.

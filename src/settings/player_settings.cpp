@@ -79,6 +79,7 @@ const struct {
     {L"SuppressZeroSamples", &OutputSettings::suppressZeroSamples},
     {L"AlwaysOpenDev", &OutputSettings::alwaysOpenDev},
     {L"Crossfade", &OutputSettings::crossfadeSeconds},
+    {L"BitPerfect", &OutputSettings::bitPerfect},
 };
 
 const struct {

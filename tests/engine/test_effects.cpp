@@ -13,6 +13,7 @@
 #include "engine/effects/bass_boost.h"
 #include "engine/effects/delay_effect.h"
 #include "engine/effects/effect.h"
+#include "engine/effects/effect_chain.h"
 #include "engine/effects/equalizer_design.h"
 #include "engine/effects/filter_equalizer.h"
 #include "engine/effects/spatial_effects.h"
@@ -706,6 +707,107 @@ TEST(EffectTable, EveryRowIsComplete) {
         }
     }
     EXPECT_EQ(static_cast<int>(kinds.size()), kEffectKinds);
+}
+
+
+// ---- 24- and 32-bit samples ----
+
+// Wide samples from 16-bit ones: the 16-bit value on top, `low` below it.
+Bytes Widen(const Samples& in, int bits, uint32_t low) {
+    const size_t bytes = static_cast<size_t>(bits / 8);
+    Bytes out(in.size() * bytes);
+    for (size_t i = 0; i < in.size(); ++i) {
+        const uint32_t v = (static_cast<uint32_t>(static_cast<int32_t>(in[i])) << (bits - 16)) | low;
+        for (size_t k = 0; k < bytes; ++k) out[i * bytes + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    return out;
+}
+
+int32_t WideAt(const Bytes& b, int bits, size_t i) {
+    const size_t bytes = static_cast<size_t>(bits / 8);
+    uint32_t v = 0;
+    for (size_t k = 0; k < bytes; ++k) v |= static_cast<uint32_t>(b[i * bytes + k]) << (8 * k + 32 - bits);
+    return static_cast<int32_t>(v) >> (32 - bits);
+}
+
+// Every effect acts on 24- and 32-bit sources as it does on 16-bit ones (the same sound, the
+// bits below 16 kept), and a chain with nothing on leaves wide samples exactly as they were.
+TEST(WideSamples, EveryEffectActsAsAtSixteenBits) {
+    struct Row {
+        const char* name;
+        int kind;  // -1: the equalizer
+        EffectParams params;
+    };
+    const Row rows[] = {
+        {"nothing on", -1, {}},
+        {"reverb", kEffectReverb, Params(1, 2, 40)},
+        {"echo", kEffectEcho, Params(1, 2, 40)},
+        {"surround", kEffectSurround, Params(1, 0, 60)},
+        {"chorus", kEffectChorus3D, Params(1, 0, 50)},
+        {"bass boost", kEffectBassBoost, LevelParams(12)},
+        {"equalizer", -1, Params(1, 0, 0)},
+    };
+    const Samples in = Noise(6000, 11);
+    for (const Row& row : rows) {
+        for (int bits : {24, 32}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(bits) + " bits");
+            const bool equalizer = row.kind < 0 && row.params.enable;
+            auto chainOf = [&] {
+                auto chain = std::make_unique<EffectChain>();
+                if (row.kind >= 0) chain->SetParams(row.kind, row.params);
+                if (equalizer) chain->SetEqualizer(Sliders(35, {{0, 20}, {6, 45}}));
+                chain->Prepare(2, 44100);
+                return chain;
+            };
+            auto narrow = chainOf();
+            Bytes sixteen(in.size() * 2);
+            std::memcpy(sixteen.data(), in.data(), sixteen.size());
+            if (equalizer) narrow->Equalize(sixteen.data(), static_cast<uint32_t>(sixteen.size()), 16);
+            narrow->Process(16, 2, sixteen.data(), static_cast<uint32_t>(sixteen.size()));
+            Samples expected(in.size());
+            std::memcpy(expected.data(), sixteen.data(), sixteen.size());
+
+            const uint32_t low = bits == 24 ? 0x5A : 0x5A3C;
+            auto wide = chainOf();
+            Bytes out = Widen(in, bits, low);
+            EXPECT_EQ(wide->Untouched(2), row.params.enable == 0);
+            if (equalizer) wide->Equalize(out.data(), static_cast<uint32_t>(out.size()), bits);
+            wide->Process(bits, 2, out.data(), static_cast<uint32_t>(out.size()));
+            if (row.params.enable == 0) {
+                EXPECT_TRUE(out == Widen(in, bits, low));
+                continue;
+            }
+            size_t differ = 0;
+            for (size_t i = 0; i < in.size(); ++i) {
+                const double got = WideAt(out, bits, i) / std::ldexp(1.0, bits - 16);
+                // The equalizer works in float on the whole sample; the others see the top 16 bits.
+                const double tolerance = equalizer ? 1.5 : 1.0;
+                if (std::abs(got - expected[i]) > tolerance) ++differ;
+            }
+            EXPECT_EQ(differ, 0u);
+        }
+    }
+}
+
+// A signal quieter than one 16-bit step is lifted by the preamp, not lost.
+TEST(WideSamples, EqualizerKeepsWhatLiesBelowSixteenBits) {
+    FilterEqualizer eq;
+    eq.SetParams(Sliders(22, {}));  // about +6 dB
+    ASSERT_TRUE(eq.Prepare(1, 48000));
+    Bytes data(3 * 480);
+    for (size_t i = 0; i < 480; ++i) {
+        const int32_t v = static_cast<int32_t>(std::lrint(100 * std::sin(2 * M_PI * 1000 * i / 48000.0)));
+        for (int k = 0; k < 3; ++k) data[i * 3 + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    Bytes before = data;
+    eq.Process(24, data.data(), static_cast<uint32_t>(data.size()));
+    int32_t peakIn = 0, peakOut = 0;
+    for (size_t i = 240; i < 480; ++i) {
+        peakIn = std::max(peakIn, std::abs(WideAt(before, 24, i)));
+        peakOut = std::max(peakOut, std::abs(WideAt(data, 24, i)));
+    }
+    EXPECT_EQ(peakIn, 100);
+    EXPECT_NEAR(peakOut, 100 * std::pow(10.0, EqualizerStepToDb(22) / 20), 6);
 }
 
 }  // namespace

@@ -126,6 +126,40 @@ TEST_F(PulseOutput, WhatIsPlayedArrivesBitExactInOrderAcrossAPause) {
     EXPECT_TRUE(heard == queue.bytes) << "the samples arrive untouched and in order";
 }
 
+// A 24-bit 96 kHz stream reaches a sink of that format untouched.
+TEST_F(PulseOutput, TwentyFourBitSamplesArriveBitExact) {
+    server_->Pactl("load-module module-null-sink sink_name=hires rate=96000 format=s24le channels=2 norewinds=1");
+    recording_ = std::make_unique<test::MonitorRecording>(*server_, "hires", "s24le", 96000);
+    ASSERT_TRUE(recording_->Started());
+    // Frames never silent, every byte of each sample in use.
+    const uint32_t frames = 96000 / 2;
+    std::string bytes(frames * 6, '\0');
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t left = static_cast<int32_t>((i * 2654435761u) % 8000000u) + 1;
+        const int32_t right = -static_cast<int32_t>((i * 40503u + 7u) % 8000000u) - 1;
+        for (int k = 0; k < 3; ++k) {
+            bytes[i * 6 + k] = static_cast<char>(left >> (8 * k));
+            bytes[i * 6 + 3 + k] = static_cast<char>(right >> (8 * k));
+        }
+    }
+    SetAudioBackend("pulse:hires");
+    std::unique_ptr<WaveOut> device;
+    ASSERT_EQ(WaveOut::Open(device, WaveFormat{2, 96000, 24}, &Returned::Callback, reinterpret_cast<uintptr_t>(&returned_)),
+              MMSYSERR_NOERROR);
+    WaveHeader header{};
+    header.lpData = reinterpret_cast<uint8_t*>(bytes.data());
+    header.dwBufferLength = static_cast<uint32_t>(bytes.size());
+    ASSERT_EQ(device->Write(&header), MMSYSERR_NOERROR);
+    ASSERT_TRUE(returned_.WaitFor(1));
+    EXPECT_TRUE(WaitPosition(*device, frames));
+    std::this_thread::sleep_for(100ms);  // the monitor's own delay
+    EXPECT_EQ(device->Close(), MMSYSERR_NOERROR);
+    recording_->Stop();
+    const std::string heard = test::WithoutSilence(recording_->Bytes(), 6);
+    ASSERT_EQ(heard.size(), bytes.size());
+    EXPECT_TRUE(heard == bytes) << "the 24-bit samples arrive untouched and in order";
+}
+
 // A seek resets the device: what was unplayed is dropped, the position starts again at 0 and
 // what follows plays at once; a stop (Close) drops the rest.
 TEST_F(PulseOutput, ResetAndCloseDropWhatIsUnplayed) {

@@ -31,7 +31,8 @@ struct Format {
     const char* source;    // "s16" (44.1 kHz, 16-bit) or "s24" (44.1 kHz, 24-bit)
     const char* codec;     // as --info names it
     int rate;
-    int tolerance;         // largest difference to FFmpeg's undithered decode, in LSB
+    int bits;              // what the plug-in hands over: the source's resolution, float as 32-bit
+    int tolerance;         // largest difference to FFmpeg's undithered 16-bit decode, in 16-bit LSB
     bool lossy;            // a seek is checked by SNR (the decoder restarts mid-signal)
     int frameSamples;      // the codec's frame: the length may differ by less than this
     long length;           // frames heard; 0: as many as FFmpeg's own decode gives
@@ -40,19 +41,19 @@ struct Format {
 const long kSourceFrames = 88200;  // two seconds at 44.1 kHz
 
 const Format kFormats[] = {
-    {"aac.m4a", "-c:a aac -b:a 160k", "s16", "aac", 44100, 2, true, 1024, kSourceFrames},
-    {"adts.aac", "-c:a aac -b:a 160k -f adts", "s16", "aac", 44100, 2, true, 1024, 0},
-    {"alac.m4a", "-c:a alac", "s16", "alac", 44100, 0, false, 1, kSourceFrames},
-    {"opus.opus", "-c:a libopus -b:a 128k", "s16", "opus", 48000, 2, true, 960, 96000},
-    {"wma.wma", "-c:a wmav2 -b:a 160k", "s16", "wmav2", 44100, 2, true, 2048, 0},
-    {"wv.wv", "-c:a wavpack", "s16", "wavpack", 44100, 0, false, 1, kSourceFrames},
-    {"wv24.wv", "-c:a wavpack", "s24", "wavpack", 44100, 2, false, 1, kSourceFrames},
-    {"tta.tta", "-c:a tta", "s16", "tta", 44100, 0, false, 1, kSourceFrames},
-    {"aiff.aiff", "-c:a pcm_s16be", "s16", "pcm_s16be", 44100, 0, false, 1, kSourceFrames},
+    {"aac.m4a", "-c:a aac -b:a 160k", "s16", "aac", 44100, 32, 2, true, 1024, kSourceFrames},
+    {"adts.aac", "-c:a aac -b:a 160k -f adts", "s16", "aac", 44100, 32, 2, true, 1024, 0},
+    {"alac.m4a", "-c:a alac", "s16", "alac", 44100, 16, 0, false, 1, kSourceFrames},
+    {"opus.opus", "-c:a libopus -b:a 128k", "s16", "opus", 48000, 32, 2, true, 960, 96000},
+    {"wma.wma", "-c:a wmav2 -b:a 160k", "s16", "wmav2", 44100, 32, 2, true, 2048, 0},
+    {"wv.wv", "-c:a wavpack", "s16", "wavpack", 44100, 16, 0, false, 1, kSourceFrames},
+    {"wv24.wv", "-c:a wavpack", "s24", "wavpack", 44100, 32, 2, false, 1, kSourceFrames},
+    {"tta.tta", "-c:a tta", "s16", "tta", 44100, 16, 0, false, 1, kSourceFrames},
+    {"aiff.aiff", "-c:a pcm_s16be", "s16", "pcm_s16be", 44100, 16, 0, false, 1, kSourceFrames},
     // AIFF-C flavours: 24-bit, float, little-endian ("sowt").
-    {"aiff24.aiff", "-c:a pcm_s24be", "s16", "pcm_s24be", 44100, 1, false, 1, kSourceFrames},
-    {"float.aifc", "-c:a pcm_f32be", "s16", "pcm_f32be", 44100, 1, false, 1, kSourceFrames},
-    {"sowt.aifc", "-c:a pcm_s16le -f aiff", "s16", "pcm_s16le", 44100, 0, false, 1, kSourceFrames},
+    {"aiff24.aiff", "-c:a pcm_s24be", "s16", "pcm_s24be", 44100, 24, 1, false, 1, kSourceFrames},
+    {"float.aifc", "-c:a pcm_f32be", "s16", "pcm_f32be", 44100, 32, 1, false, 1, kSourceFrames},
+    {"sowt.aifc", "-c:a pcm_s16le -f aiff", "s16", "pcm_s16le", 44100, 16, 0, false, 1, kSourceFrames},
 };
 
 std::string g_dir;
@@ -81,7 +82,7 @@ int MaxDifference(const PcmData& ref, size_t refFrom, const PcmData& got) {
 // The tail of ref from frame `from`.
 PcmData Tail(const PcmData& ref, size_t from) {
     PcmData out = ref;
-    const size_t frameBytes = static_cast<size_t>(ref.channels) * 2;
+    const size_t frameBytes = static_cast<size_t>(ref.channels) * static_cast<size_t>(ref.bits / 8);
     out.bytes.erase(out.bytes.begin(), out.bytes.begin() + static_cast<long>(std::min(out.bytes.size(), from * frameBytes)));
     return out;
 }
@@ -128,7 +129,7 @@ TEST_F(FfmpegPlugin, PlaysLikeFfmpegWithTheTrueLength) {
         ASSERT_TRUE(FfmpegDecode(Path(f.file), ref));
         const size_t expected = f.length ? static_cast<size_t>(f.length) : ref.Frames();
         PcmData got = Heard(Path(f.file));
-        EXPECT_EQ(got.bits, 16);
+        EXPECT_EQ(got.bits, f.bits);
         EXPECT_EQ(got.channels, 2);
         EXPECT_EQ(got.sampleRate, f.rate);
         EXPECT_EQ(got.Frames(), expected);
@@ -277,7 +278,7 @@ TEST_F(FfmpegPlugin, AnItunesLengthAtomCutsThePadding) {
 // The first `frames` frames of pcm.
 PcmData Head(const PcmData& pcm, size_t frames) {
     PcmData out = pcm;
-    out.bytes.resize(std::min(out.bytes.size(), frames * static_cast<size_t>(pcm.channels) * 2));
+    out.bytes.resize(std::min(out.bytes.size(), frames * static_cast<size_t>(pcm.channels) * static_cast<size_t>(pcm.bits / 8)));
     return out;
 }
 

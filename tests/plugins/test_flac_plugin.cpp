@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "support/engine_capture.h"
@@ -22,7 +23,7 @@ const char kLongComment[] = "A comment that is far longer than the sixty-three c
 
 struct Fixture {
     std::string flac;  // the file played
-    PcmData expected;  // flac -d output brought to 16 bits the way the plug-in does
+    PcmData expected;  // flac -d output, every bit of it
     int rate;
 };
 
@@ -43,15 +44,7 @@ bool MakeFixture(const std::string& name, int rate, int bits, double seconds, Fi
     if (!ReadWav(base + "-ref.wav", ref) || ref.bits != bits) return false;
     out.flac = base + ".flac";
     out.rate = rate;
-    out.expected.channels = ref.channels;
-    out.expected.sampleRate = ref.sampleRate;
-    out.expected.bits = 16;
-    const size_t bytes = static_cast<size_t>(bits / 8);
-    for (size_t i = 0; i + bytes <= ref.bytes.size(); i += bytes) {
-        // The top 16 bits of each sample (arithmetic shift, as the plug-in delivers).
-        out.expected.bytes.push_back(ref.bytes[i + bytes - 2]);
-        out.expected.bytes.push_back(ref.bytes[i + bytes - 1]);
-    }
+    out.expected = ref;
     return true;
 }
 
@@ -60,12 +53,11 @@ protected:
     static void SetUpTestSuite() {
         g_dir = TempDir();
         ASSERT_TRUE(MakeFixture("s16", 44100, 16, 3.0, g_16));
-        ASSERT_TRUE(MakeFixture("s24", 48000, 24, 2.0, g_24));
+        ASSERT_TRUE(MakeFixture("s24", 96000, 24, 2.0, g_24));
     }
     const std::string& Home() const override { return g_dir; }
     // Plays the file from `seekMs` to the end through wav-fast; what was heard.
-    PcmData Heard(const Fixture& f, int seekMs = 0) {
-        CaptureOptions options;
+    PcmData Heard(const Fixture& f, int seekMs = 0, CaptureOptions options = {}) {
         options.seekMs = seekMs ? seekMs : -1;
         options.beforePlay = [&](PlayerEngine& engine) {
             EXPECT_EQ(engine.GetSourceType(), kSourcePlugin);
@@ -85,15 +77,37 @@ protected:
     }
 };
 
-TEST_F(FlacPlugin, PcmMatchesTheReferenceDecoder) {
+// With the bit-perfect setting the device opens at the file's own depth and rate and gets its
+// samples bit for bit, and the engine says so.
+TEST_F(FlacPlugin, PcmMatchesTheReferenceDecoderBitForBit) {
     for (const Fixture* f : {&g_16, &g_24}) {
-        PcmData got = Heard(*f);
-        EXPECT_EQ(got.bits, 16);
+        DeviceFormat seen;
+        CaptureOptions options;
+        options.realTime = true;  // the device stays open while the test looks at it
+        options.beforeOpen = [](PlayerEngine& engine) {
+            OutputSettings settings;
+            engine.GetOutputSettings(settings);
+            settings.bitPerfect = 1;
+            settings.fade = 1;  // the setting wins over the fade-in
+            ASSERT_TRUE(engine.SetOutputSettings(settings));
+        };
+        options.whilePlaying = [&seen](PlayerEngine& engine) {
+            for (int i = 0; i < 200 && seen.bits == 0; ++i) {
+                seen = engine.GetDeviceFormat();
+                if (seen.bits == 0) Sleep(5);
+            }
+        };
+        PcmData got = Heard(*f, 0, options);
+        EXPECT_EQ(got.bits, f->expected.bits);
         EXPECT_EQ(got.channels, 2);
         EXPECT_EQ(got.sampleRate, f->rate);
         ASSERT_EQ(got.bytes.size(), f->expected.bytes.size()) << f->flac;
         EXPECT_TRUE(got.bytes == f->expected.bytes) << f->flac;
+        EXPECT_EQ(seen.bits, f->expected.bits);
+        EXPECT_TRUE(seen.bitPerfect) << f->flac;
     }
+    EXPECT_EQ(DeviceFormatText(DeviceFormat{24, 96000, 2, true}), L"24-bit 96 kHz bit-perfect");
+    EXPECT_EQ(DeviceFormatText(DeviceFormat{16, 44100, 2, false}), L"16-bit 44.1 kHz");
 }
 
 TEST_F(FlacPlugin, SeekStartsAtTheTargetSample) {
@@ -132,7 +146,7 @@ TEST_F(FlacPlugin, FormatDurationAndTags) {
     TrackInfo info;
     h.engine.GetTrackInfo(info);
     EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.sampleRate, 48000);
+    EXPECT_EQ(info.sampleRate, 96000);
     EXPECT_EQ(info.duration, 2000);
     EXPECT_GT(info.bitrate, 0);
     ASSERT_TRUE(h.engine.Open(WidePath(g_16.flac)));

@@ -19,7 +19,7 @@ bool ReferenceDecode(const std::string& path, PcmData& out, bool gapless) {
 }
 
 double SnrDb(const PcmData& ref, const PcmData& test, long offset, size_t from, size_t count) {
-    if (ref.channels != test.channels || ref.channels == 0 || ref.bits != 16 || test.bits != 16) return -1000;
+    if (ref.channels != test.channels || ref.channels == 0 || ref.bits < 16 || test.bits < 16) return -1000;
     const int ch = ref.channels;
     long begin = std::max<long>({0, offset, static_cast<long>(from)});
     long end = std::min<long>(static_cast<long>(ref.Frames()), static_cast<long>(test.Frames()) + offset);

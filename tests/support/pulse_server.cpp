@@ -51,9 +51,11 @@ std::string PulseServer::Pactl(const std::string& arguments) const {
     return CaptureCommand("PULSE_SERVER=" + ShellQuote(address_) + " pactl " + arguments + " 2>/dev/null");
 }
 
-MonitorRecording::MonitorRecording(const PulseServer& server, const std::string& sink) {
+MonitorRecording::MonitorRecording(const PulseServer& server, const std::string& sink, const std::string& format,
+                                   int rate) {
     path_ = TempDir() + "/monitor.raw";
-    pid_ = SpawnProgram({"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=10",
+    pid_ = SpawnProgram({"parec", "--raw", "--format=" + format, "--rate=" + std::to_string(rate), "--channels=2",
+                         "--latency-msec=10",
                          "--device=" + sink + ".monitor", path_},
                         {server.Environment()});
 }
@@ -69,12 +71,12 @@ std::string MonitorRecording::Bytes() const { return ReadFile(path_); }
 
 void MonitorRecording::Stop() { StopChild(pid_); }
 
-std::string WithoutSilence(const std::string& bytes) {
+std::string WithoutSilence(const std::string& bytes, size_t frameBytes) {
     std::string out;
     out.reserve(bytes.size());
-    static const char kSilent[4] = {};
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        if (std::memcmp(bytes.data() + i, kSilent, 4) != 0) out.append(bytes, i, 4);
+    const std::string silent(frameBytes, '\0');
+    for (size_t i = 0; i + frameBytes <= bytes.size(); i += frameBytes) {
+        if (bytes.compare(i, frameBytes, silent) != 0) out.append(bytes, i, frameBytes);
     }
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A PulseAudio server of the test's own, and recordings of what it plays. The server runs in a
 // temporary folder with its own HOME and runtime folder: one null sink "out" (44.1 kHz, 16-bit
-// stereo, so a stream of that format reaches it untouched) and the native protocol on a private
+// stereo, so a stream of that format reaches it untouched; a test may load more through Pactl) and the native protocol on a private
 // socket. While the object lives this process (libpulse) talks to it through PULSE_SERVER.
 #include <string>
 #include <vector>
@@ -35,10 +35,12 @@ private:
     bool hadAddress_ = false;
 };
 
-// parec recording a sink's monitor (raw 16-bit stereo at 44.1 kHz) into a file while it lives.
+// parec recording a sink's monitor (raw stereo, 16-bit at 44.1 kHz unless told) into a file while
+// it lives.
 class MonitorRecording {
 public:
-    explicit MonitorRecording(const PulseServer& server, const std::string& sink = "out");
+    explicit MonitorRecording(const PulseServer& server, const std::string& sink = "out",
+                              const std::string& format = "s16le", int rate = 44100);
     ~MonitorRecording() { Stop(); }
     // True once parec delivers (the monitor sends silence while nothing plays).
     bool Started();
@@ -51,7 +53,7 @@ private:
     std::string path_;
 };
 
-// The recorded 16-bit stereo bytes without their silent frames: what was played, in order.
-std::string WithoutSilence(const std::string& bytes);
+// The recorded frames (16-bit stereo unless told) without the silent ones: what was played, in order.
+std::string WithoutSilence(const std::string& bytes, size_t frameBytes = 4);
 
 }  // namespace vl::test

@@ -9,7 +9,9 @@
 namespace vl::test {
 
 int16_t PcmData::Sample16(size_t frame, int channel) const {
-    size_t i = (frame * channels + channel) * 2;
+    // The top 16 bits of a wider sample.
+    const size_t width = bits > 16 ? static_cast<size_t>(bits / 8) : 2;
+    size_t i = (frame * channels + channel) * width + width - 2;
     return static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
 }
 

@@ -13,7 +13,7 @@ struct PcmData {
     int bits = 0;
     std::vector<uint8_t> bytes;  // interleaved little-endian samples
     size_t Frames() const { return channels && bits ? bytes.size() / (channels * bits / 8) : 0; }
-    int16_t Sample16(size_t frame, int channel) const;
+    int16_t Sample16(size_t frame, int channel) const;  // the top 16 bits of wider samples
 };
 
 bool WriteWav(const std::string& path, const PcmData& pcm);

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,7 +159,16 @@ void DesktopWindow::CreateMenuBar() {
     statusLine->setTextFormat(Qt::PlainText);
     statusLine->setContentsMargins(8, 2, 8, 2);
     statusLine->setMinimumWidth(1);
-    column->addWidget(statusLine);
+    // At the status line's right end: the format the sound device plays at.
+    deviceFormat = new QLabel(this);
+    deviceFormat->setObjectName(QStringLiteral("deviceFormat"));
+    deviceFormat->setTextFormat(Qt::PlainText);
+    deviceFormat->setContentsMargins(8, 2, 8, 2);
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->addWidget(statusLine, 1);
+    statusRow->addWidget(deviceFormat);
+    column->addLayout(statusRow);
     statusTimer = new QTimer(this);
     statusTimer->setSingleShot(true);
     connect(statusTimer, &QTimer::timeout, this, [this] { ShowStatusText(QString()); });
@@ -614,6 +624,10 @@ void DesktopWindow::RefreshTransport() {
 void DesktopWindow::UpdateTime() {
     LyricsWindow::UpdateTime();
     RefreshTransport();
+    if (deviceFormat && engine) {
+        const QString device = QString::fromStdWString(DeviceFormatText(engine->GetDeviceFormat()));
+        if (deviceFormat->text() != device) deviceFormat->setText(device);
+    }
     AnnounceLyricLine();
     FollowLoadedLyrics();
 }

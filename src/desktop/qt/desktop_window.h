@@ -161,6 +161,7 @@ public:
     QSplitter* splitter = nullptr;      // the list | the lyric panes
     QSplitter* paneSplitter = nullptr;  // the lyrics | the comparison
     QLabel* statusLine = nullptr;
+    QLabel* deviceFormat = nullptr;  // "24-bit 96 kHz bit-perfect" while a device is open
     QTimer* statusTimer = nullptr;
     std::unique_ptr<MessageLog> messages;
     QLineEdit* filterField = nullptr;

@@ -23,7 +23,8 @@ public:
     // A run's start: lines and filters for this format. False when the effect could not get
     // ready for it; it then passes samples through.
     virtual bool Prepare(int channels, int sampleRate) = 0;
-    // One buffer of interleaved PCM (8 or 16 bits), in place.
+    // One buffer of interleaved PCM (8 or 16 bits), in place; the chain hands an effect the top
+    // 16 bits of 24- and 32-bit samples.
     virtual void Process(int bits, uint8_t* data, uint32_t length) = 0;
     // After a seek: delay lines and filter histories forget the old position.
     virtual void Reset() = 0;

@@ -34,6 +34,8 @@ public:
     void Prepare(int channels, int sampleRate);
     // Every effect over one buffer of interleaved PCM, in place.
     void Process(int bits, int channels, uint8_t* data, uint32_t length);
+    // True when neither an effect nor the equalizer or its preamp changes a sample.
+    bool Untouched(int channels) const;
     // After a seek: the delay lines and filter histories forget the old position.
     void ClearForSeek();
     // A run's end: the lines are freed.
@@ -45,6 +47,8 @@ private:
         std::unique_ptr<Effect> effect;
     };
     Effect* Find(int kind) const;
+    bool AnyOn(int channels) const;
+    void RunStages(int bits, int channels, uint8_t* data, uint32_t length);
 
     FilterEqualizer equalizer_;
     std::vector<Stage> stages_;  // in the order they run

@@ -133,6 +133,14 @@ void FilterEqualizer::Step() {
     if (stepsLeft_ == 0) SetFilters();  // filters back at 0 dB stop
 }
 
+bool FilterEqualizer::Flat() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (asked_.flatDb != 0) return false;
+    for (const double db : asked_.bandDb)
+        if (db != 0) return false;
+    return true;
+}
+
 bool FilterEqualizer::Idle() const { return activeCount_ == 0 && flat_ == 1.0f && stepsLeft_ == 0; }
 
 // kFilters sections over whole frames of kChannels, in registers: the sections of one frame
@@ -231,7 +239,7 @@ void FilterEqualizer::Run(float* x, uint32_t count) {
 }
 
 void FilterEqualizer::Process(int bits, uint8_t* data, uint32_t length) {
-    if (channels_ == 0 || !data || (bits != 8 && bits != 16)) return;
+    if (channels_ == 0 || !data || (bits != 8 && bits != 16 && bits != 24 && bits != 32)) return;
     bool changed;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -247,6 +255,19 @@ void FilterEqualizer::Process(int bits, uint8_t* data, uint32_t length) {
             Run(buffer, n);
             for (uint32_t i = 0; i < n; ++i) s[i] = ToPcm16(buffer[i]);
         });
+        return;
+    }
+    if (bits == 24 || bits == 32) {
+        // Wide samples in float on the 16-bit scale: the filters are the same, and a float
+        // keeps every bit of a 24-bit sample.
+        const uint32_t bytes = static_cast<uint32_t>(bits / 8);
+        for (uint32_t done = 0; done + bytes <= length;) {
+            const uint32_t n = std::min((length - done) / bytes, kPcmChunk);
+            for (uint32_t i = 0; i < n; ++i) buffer[i] = ToSixteenScale(ReadPcmWide(data + done + i * bytes, bits), bits);
+            Run(buffer, n);
+            for (uint32_t i = 0; i < n; ++i) WritePcmWide(data + done + i * bytes, bits, FromSixteenScale(buffer[i], bits));
+            done += n * bytes;
+        }
         return;
     }
     for (uint32_t done = 0; done < length;) {

@@ -26,10 +26,12 @@ public:
     // A run's start: the gains take their values at once. False (samples pass) for more channels
     // than kMaxChannels.
     bool Prepare(int channels, int sampleRate);
-    // Interleaved 8- or 16-bit PCM in place; a buffer may end inside a frame.
+    // Interleaved 8-, 16-, 24- or 32-bit PCM in place; a buffer may end inside a frame.
     void Process(int bits, uint8_t* data, uint32_t length);
     // After a seek: the filters forget the old position.
     void Reset();
+    // True when the gains asked for leave every sample as it is (any thread).
+    bool Flat() const;
 
 private:
     void TakeParams(bool glide);
@@ -47,7 +49,7 @@ public:
 
 private:
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     EqualizerGains asked_;  // under lock_
     unsigned askedGeneration_ = 0;
 

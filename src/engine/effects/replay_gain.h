@@ -40,6 +40,8 @@ public:
     // guarded raise is first lowered so that the loudest sample of the track so far fits.
     // Called by one thread (the decode thread); allocates nothing.
     void Apply(uint8_t* data, uint32_t length, int bits);
+    // True when Apply leaves every sample as it is (any thread).
+    bool Unity() const { return gainQ16_.load(std::memory_order_relaxed) == 65536; }
 
 private:
     void Update();  // under mutex_

@@ -91,6 +91,12 @@ const BoxBinding kDecoderBoxes[] = {
     {1042, "Always open output device (noiseless)", [](PlayerSettings& s) -> int32_t& { return s.output.alwaysOpenDev; }},
 };
 
+// Beside the output choice: samples reach the device as decoded when nothing changes them.
+const BoxBinding kBitPerfectBox[] = {
+    {1093, "Bit-perfect output (no fade-in; untouched when no effect, gain or volume applies)",
+     [](PlayerSettings& s) -> int32_t& { return s.output.bitPerfect; }},
+};
+
 // The outputs in the order of the output list: its value in the settings, its text.
 struct OutputKind {
     const char* value;
@@ -119,6 +125,7 @@ public:
         gone_->setWordWrap(true);
         gone_->setVisible(false);
         Body()->addWidget(gone_);
+        AddBoxes(*this, kBitPerfectBox);
         bufferLen_ = AddNumberRow(*this, "Output Buffer length : ", 1049, 1001, 4,
                                   SpinRule{50, kBufferLenMin, kBufferLenMax}, "ms");
         prebuffer_ = AddNumberRow(*this, "Output Prebuffer : ", 1050, 1002, 3, SpinRule{5, 0, kPrebufferMax}, "%");
@@ -140,6 +147,7 @@ public:
         prebuffer_->setText(QString::number(settings_.output.prebufferPercent));
         crossfade_->setText(QString::number(settings_.output.crossfadeSeconds));
         ShowBoxes(*this, kDecoderBoxes, settings_);
+        ShowBoxes(*this, kBitPerfectBox, settings_);
     }
     void OnApply() override {
         std::string chosen;
@@ -156,6 +164,7 @@ public:
         settings_.output.prebufferPercent = static_cast<int32_t>(std::clamp<long>(EditNumber(*prebuffer_), 0, kPrebufferMax));
         settings_.output.crossfadeSeconds = static_cast<int32_t>(std::clamp<long>(EditNumber(*crossfade_), 0, kCrossfadeMax));
         ReadBoxes(*this, kDecoderBoxes, settings_);
+        ReadBoxes(*this, kBitPerfectBox, settings_);
     }
 
 private:

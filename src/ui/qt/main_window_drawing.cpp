@@ -298,9 +298,12 @@ void MainWindow::DrawFormatInfo(QPainter& dc) {
     // In the wide printf family "%s" takes a narrow string.
     std::swprintf(text, 128, GetString(kStringFormatInfo), entry->trackInfo.bitrate,
                   entry->trackInfo.sampleRate / 1000, entry->trackInfo.channels == 1 ? "MONO" : "STEREO");
+    // While it plays, what the device was opened at follows: "24-bit 96 kHz bit-perfect".
+    QString line = QString::fromWCharArray(text);
+    const std::wstring device = DeviceFormatText(engine->GetDeviceFormat());
+    if (!device.empty()) line += QStringLiteral(" ") + QString::fromStdWString(device);
     // The whole line always shows: a line wider than its place is drawn in smaller type.
     const QRect r = FormatInfoRect();
-    const QString line = QString::fromWCharArray(text);
     QFont font = textFont;
     while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(line) > r.width())
         font.setPixelSize(font.pixelSize() - 1);

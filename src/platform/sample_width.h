@@ -1,0 +1,24 @@
+#pragma once
+// Signed little-endian PCM from one sample width to another, for a device that does not take the
+// source's: 16-bit, packed 24-bit and 32-bit. Widening is exact (the sample moves up, zeros
+// below); narrowing is the one place samples lose bits, so it adds triangular dither of one step
+// of the narrower width before it rounds, and saturates.
+#include <cstddef>
+#include <cstdint>
+
+namespace vl {
+
+class SampleWidth {
+public:
+    // The widths a device is tried at for a source of `bits`, nearest first: the source's own,
+    // then wider ones (no loss), then narrower ones. `out` gets up to three; returns the count.
+    static int Candidates(int bits, int out[3]);
+
+    // samples from fromBits to toBits (16, 24 or 32 each); nothing is allocated.
+    void Convert(const uint8_t* from, int fromBits, uint8_t* to, int toBits, size_t samples);
+
+private:
+    uint32_t noise_ = 0x9E3779B9u;  // the dither's generator state
+};
+
+}  // namespace vl
