@@ -533,7 +533,9 @@ DeviceFormat PlayerEngine::GetDeviceFormat() {
     if (f.bits == 0 || playState == kStopped) return DeviceFormat{};
     const uint32_t volume = GetWaveVolume();
     const bool fullVolume = (volume & 0xFFFF) == 0xFFFF && (volume >> 16) == 0xFFFF;
-    f.bitPerfect = outputSettings.bitPerfect && outputSettings.crossfadeSeconds == 0 && fullVolume &&
+    // Cutting silence drops samples: that is no longer the file either.
+    f.bitPerfect = outputSettings.bitPerfect && outputSettings.crossfadeSeconds == 0 &&
+                   !outputSettings.suppressZeroSamples && fullVolume &&
                    replayGain.Unity() && effects.Untouched(f.channels) && f.bits == OutputBits() &&
                    f.sampleRate == format.sampleRate;
     return f;

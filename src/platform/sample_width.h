@@ -5,8 +5,30 @@
 // of the narrower width before it rounds, and saturates.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vl {
+
+// One signed little-endian sample of 16, 24 (packed) or 32 bits, at its own scale.
+inline int32_t ReadPcmSample(const uint8_t* p, int bits) {
+    if (bits == 16) {
+        int16_t s;
+        std::memcpy(&s, p, sizeof s);
+        return s;
+    }
+    if (bits == 24) {
+        const uint32_t u = (uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 24);
+        return static_cast<int32_t>(u) >> 8;
+    }
+    int32_t s;
+    std::memcpy(&s, p, sizeof s);
+    return s;
+}
+
+inline void WritePcmSample(uint8_t* p, int bits, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int k = 0; k < bits / 8; ++k) p[k] = static_cast<uint8_t>(u >> (8 * k));
+}
 
 class SampleWidth {
 public:

@@ -73,13 +73,13 @@ void EffectChain::Process(int bits, int channels, uint8_t* data, uint32_t length
         const uint32_t n = std::min(samples - done, chunk);
         uint8_t* p = data + static_cast<size_t>(done) * bytes;
         for (uint32_t i = 0; i < n; ++i) {
-            const int32_t v = ReadPcmWide(p + i * bytes, bits);
+            const int32_t v = ReadPcmSample(p + i * bytes, bits);
             top[i] = static_cast<int16_t>(v >> shift);
             low[i] = static_cast<uint32_t>(v) & lowMask;
         }
         RunStages(16, channels, reinterpret_cast<uint8_t*>(top), n * 2);
         for (uint32_t i = 0; i < n; ++i)
-            WritePcmWide(p + i * bytes, bits, static_cast<int32_t>((static_cast<uint32_t>(top[i]) << shift) | low[i]));
+            WritePcmSample(p + i * bytes, bits, static_cast<int32_t>((static_cast<uint32_t>(top[i]) << shift) | low[i]));
         done += n;
     }
 }

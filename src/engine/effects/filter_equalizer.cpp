@@ -263,9 +263,9 @@ void FilterEqualizer::Process(int bits, uint8_t* data, uint32_t length) {
         const uint32_t bytes = static_cast<uint32_t>(bits / 8);
         for (uint32_t done = 0; done + bytes <= length;) {
             const uint32_t n = std::min((length - done) / bytes, kPcmChunk);
-            for (uint32_t i = 0; i < n; ++i) buffer[i] = ToSixteenScale(ReadPcmWide(data + done + i * bytes, bits), bits);
+            for (uint32_t i = 0; i < n; ++i) buffer[i] = ToSixteenScale(ReadPcmSample(data + done + i * bytes, bits), bits);
             Run(buffer, n);
-            for (uint32_t i = 0; i < n; ++i) WritePcmWide(data + done + i * bytes, bits, FromSixteenScale(buffer[i], bits));
+            for (uint32_t i = 0; i < n; ++i) WritePcmSample(data + done + i * bytes, bits, FromSixteenScale(buffer[i], bits));
             done += n * bytes;
         }
         return;

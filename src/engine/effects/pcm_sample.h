@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/sample_width.h"
+
 namespace vl {
 
 inline int32_t ReadPcm16(const uint8_t* p) {
@@ -69,28 +71,6 @@ void ForEachChunk16Read(const uint8_t* data, uint32_t samples, Fn fn) {
 }
 
 inline int32_t Clamp16(int32_t v) { return std::clamp<int32_t>(v, -32768, 32767); }
-
-// Packed little-endian 24-bit and 32-bit samples, read into and written from 32 bits (a 24-bit
-// sample keeps its own scale, -8388608..8388607).
-inline int32_t ReadPcmWide(const uint8_t* p, int bits) {
-    if (bits == 24) {
-        const uint32_t u = (uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 24);
-        return static_cast<int32_t>(u) >> 8;
-    }
-    int32_t s;
-    std::memcpy(&s, p, sizeof s);
-    return s;
-}
-
-inline void WritePcmWide(uint8_t* p, int bits, int32_t v) {
-    if (bits == 24) {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
-        return;
-    }
-    std::memcpy(p, &v, sizeof v);
-}
 
 // A wide sample in float on the 16-bit scale the effects' filters work at, and back, rounded and
 // saturated.
