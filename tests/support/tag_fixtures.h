@@ -1,5 +1,5 @@
 #pragma once
-// Tagged music files made by tools/make_tag_fixtures.py (mutagen), once per test program.
+// Tagged music files made by tools/make_tag_fixtures.py (mutagen), once per build tree.
 #include <string>
 
 namespace vl::test {
