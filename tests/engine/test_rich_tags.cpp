@@ -145,13 +145,6 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
     }
 }
 
-// An APEv2 tag (footer only) of one text item.
-std::string ApeTag(const std::string& key, const std::string& value) {
-    auto le32 = [](size_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)}; };
-    const std::string items = le32(value.size()) + le32(0) + key + '\0' + value;
-    return items + "APETAGEX"s + le32(2000) + le32(items.size() + 32) + le32(1) + le32(0) + std::string(8, '\0');
-}
-
 TEST(RichTags, TextsWholeInTheirEncodingWithEveryValue) {
     const std::string audio = test::ReadFile(test::SourceDir() + "/tests/fixtures/mono_44k.mp3");
     const std::string cyrillic = "\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8";  // Windows-1251
@@ -167,7 +160,11 @@ TEST(RichTags, TextsWholeInTheirEncodingWithEveryValue) {
          L"Caf\u00E9 na\u00EFve", L"Bj\u00F6rk"},
         {"2.4 with two artists", Id3v2Tag(4, 0, TextFrames(4, {{"TIT2", "T"}, {"TPE1", "First Artist\0Second Artist"s}})) + audio,
          L"T", L"First Artist; Second Artist"},
-        {"an APE value longer than 254", audio + ApeTag("Title", std::string(1000, 'a')), std::wstring(1000, L'a'), L""},
+        {"an APE value longer than 254", audio + test::ApeTextTag("Title", std::string(1000, 'a')), std::wstring(1000, L'a'),
+         L""},
+        {"APE texts in Windows-1251", audio + test::ApeTextTag("Title", cyrillic),
+         L"\u0413\u0440\u0443\u043f\u043f\u0430 \u043a\u0440\u043e\u0432\u0438", L""},
+        {"APE texts in Latin-1, two values", audio + test::ApeTextTag("Artist", "Bj\xF6rk\0Caf\xE9"s), L"", L"Bj\u00F6rk; Caf\u00E9"},
     };
     const std::string dir = test::TempDir();
     for (const Row& row : rows) {

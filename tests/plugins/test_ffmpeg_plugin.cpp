@@ -18,6 +18,7 @@
 #include "support/engine_test_access.h"
 #include "support/files_made_once.h"
 #include "support/plugin_fixture.h"
+#include "support/tag_fixtures.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -238,6 +239,26 @@ TEST_F(FfmpegPlugin, TagsWholeWithEveryValue) {
             EXPECT_EQ(t.artist, L"First Artist; Second Artist");
             EXPECT_EQ(t.album, L"Album");
         }
+    }
+}
+
+// APE items written in a code page, not UTF-8, read as their bytes say: a TAK file's tag, and a
+// WavPack file's while it plays.
+TEST_F(FfmpegPlugin, ApeTextsInACodePage) {
+    const std::string tag = ApeTextTag("Title", "Caf\xE9 na\xEFve");
+    const std::string tak = Path("latin1.tak"), wv = Path("latin1.wv");
+    ASSERT_TRUE(WriteFile(tak, "tBaK" + std::string(4000, '\0') + tag));
+    ASSERT_TRUE(WriteFile(wv, ReadFile(Path("wv.wv")) + tag));
+    for (const std::string& file : {tak, wv}) {
+        SCOPED_TRACE(file);
+        EngineHarness h;
+        std::vector<TagInfo> read(1);
+        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), read[0]));
+        if (file == wv) {
+            ASSERT_TRUE(h.engine.Open(WidePath(file)));
+            ASSERT_TRUE(h.engine.GetTagInfo(read.emplace_back()));
+        }
+        for (const TagInfo& t : read) EXPECT_EQ(t.title, L"Caf\u00E9 na\u00EFve");
     }
 }
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/input/ape_legacy_texts.h"
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_frames.h"
 #include "engine/input/tags.h"
@@ -275,6 +276,7 @@ bool ReadMpegTagsOnce(const std::wstring& path, TagInfo& tags) {
     const unsigned year = id3v2 ? Id3v2Year(*id3v2) : rich->year();
     tags.year = static_cast<int32_t>(year > 9999 ? 0 : year);
     tags.track = static_cast<int32_t>(rich->track() > 0xFFFF ? 0 : rich->track());
+    if (!id3v2) MendLegacyApeTexts(path, tags);
     TagInfo v1;
     if (ReadId3v1(path, v1)) FillGaps(tags, v1);
     return true;
