@@ -109,6 +109,7 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
         for (uint32_t v : {static_cast<uint32_t>(items.size() + 32), 1u, flags}) p += std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
         return p + std::string(8, '\0');
     };
+    const std::string empty = "TENC"s + std::string(6, '\0');  // a frame of no bytes
     std::string id3v1 = "TAGV1 Title";
     id3v1.resize(128, '\0');
     const std::string lyrics3 = "LYRICSBEGINLYR00005la la000024LYRICS200";
@@ -122,6 +123,9 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
         {"2.4 with a footer", Id3v2Tag(4, 0x10, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
         {"2.4 with an extended header, no padding", Id3v2Tag(4, 0x40, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
         {"2.4 with TYER", Id3v2Tag(4, 0, TextFrames(4, with(v4, "TYER", "1998")), 32) + audio, L"Title", 1998, 5},
+        {"2.4 with empty frames", Id3v2Tag(4, 0, empty + TextFrames(4, v4) + empty, 16) + audio, L"Title", 1998, 5},
+        {"2.3 with an extended header and an empty frame", Id3v2Tag(3, 0x40, empty + TextFrames(3, v3)) + audio,
+         L"Title", 1998, 5},
         {"APEv2, Lyrics3v2, ID3v1", audio + apePart(0xA0000000u) + items + apePart(0x80000000u) + lyrics3 + id3v1,
          L"APE Title", 0, 0},
     };

@@ -99,6 +99,8 @@ TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
         ASSERT_TRUE(window->Play(row.play));
         ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
         const std::wstring playing = engine->GetPath();
+        // The last second is enough to hear what follows; the next song was chosen at the start.
+        ASSERT_TRUE(engine->Seek(engine->GetDuration() - 1000));
         window->Forget();
         row.change(*window);
         // The end: the run stops, or another song joins, or the same one again from its start.
