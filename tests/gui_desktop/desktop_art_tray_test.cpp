@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTableView>
 
 #include <functional>
 #include <set>
@@ -61,6 +64,35 @@ TEST_F(DesktopWindowTest, TheCoverInTheSongsTagsShowsInTheBarAndTheLargeView) {
     // The view is kept for the next start.
     Open();
     EXPECT_TRUE(window->ArtShown());
+}
+
+TEST_F(DesktopWindowTest, TheLargeCoverLeavesTheListItsRowsAndStaysWhereTheUserPutsIt) {
+    // The size a first start has on a 1920 x 1080 screen at 192 dpi.
+    window->resize(864, 486);
+    window->OnCommand(IDM_SHOW_ART);
+    QApplication::processEvents();
+    QSplitter* split = window->listSplitter;
+    ASSERT_TRUE(window->coverView->isVisible());
+    EXPECT_LE(window->coverView->height(), split->height() / 3 + 1);
+    EXPECT_GE(window->table->height(), split->height() / 2);
+
+    // Dragged higher, and so at the next start.
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint from = handle->rect().center(), to = from - QPoint(0, 40);
+    auto mouse = [&](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    const int before = window->coverView->height();
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    const int dragged = window->coverView->height();
+    EXPECT_NEAR(before + 40, dragged, 2);
+    Open();
+    window->resize(864, 486);
+    QApplication::processEvents();
+    EXPECT_NEAR(dragged, window->coverView->height(), 2);
 }
 
 TEST_F(DesktopWindowTest, TheTrayMenuDrivesThePlayerAndClosingToTheTrayIsAChoice) {
