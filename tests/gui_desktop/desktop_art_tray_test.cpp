@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTableView>
 
 #include <functional>
@@ -117,6 +119,39 @@ TEST_F(DesktopWindowTest, TheTrayMenuDrivesThePlayerAndClosingToTheTrayIsAChoice
     window->OnCommand(IDM_CLOSE_TO_TRAY);
     Open();
     EXPECT_TRUE(window->ClosesToTray());
+}
+
+// Runs with a tray under openbox (tests/desktop/tray_session.sh); skipped where none can exist.
+TEST_F(DesktopWindowTest, ClosingToTheTrayKeepsThePlayerAndTheTrayBringsItBack) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray on this desktop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray && window->tray->Shown(); }, 5000));
+    window->OnCommand(IDM_CLOSE_TO_TRAY);
+    ASSERT_TRUE(window->ClosesToTray());
+    SetAudioBackend("null");
+    ASSERT_TRUE(window->AddEntry(Tone("long.wav", 30.0)));
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    EXPECT_FALSE(window->close()) << "the close is refused: the player stays";
+    Pump(300);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(0, quitting.count());
+    EXPECT_EQ(kPlaying, engine->GetState()) << "the music goes on";
+
+    // The tray's Show the Window.
+    QMenu* menu = window->tray->Menu();
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QAction* show = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Show the Window")) show = action;
+    ASSERT_NE(nullptr, show);
+    show->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+
+    // Quit still ends it.
+    window->OnCommand(IDM_CLOSE_TO_TRAY);
+    EXPECT_TRUE(window->close());
 }
 
 // Roles a user acts on, which a screen reader must be able to name.
