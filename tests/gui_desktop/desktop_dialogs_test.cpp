@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
 
 #include "gui_desktop/desktop_fixture.h"
 #include "lyrics/qt/lyrics_option_pages.h"
+#include "lyrics/qt/lyrics_search_dialog.h"
 #include "settings/qt/settings_dialogs_qt.h"
 #include "settings/url_history.h"
 #include "ui/command_line.h"
@@ -114,8 +116,8 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
     settings->saveDefPlayList = 1;
     settings->addExisting = 0;
     // A box of the page on show.
-    auto box = [](QDialog& dialog, int id) {
-        return dialog.findChild<QStackedWidget*>()->currentWidget()->findChild<QCheckBox*>(ControlId(id));
+    auto box = [](QDialog& dialog, const char* name) {
+        return dialog.findChild<QStackedWidget*>()->currentWidget()->findChild<QCheckBox*>(QLatin1String(name));
     };
     auto click = [](QDialog& dialog, const char* name) {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
@@ -134,11 +136,11 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
         EXPECT_FALSE(names.contains(QStringLiteral("Display")));
         ASSERT_EQ(QStringLiteral("Preferences"), pages->currentItem()->text());
 
-        QTest::mouseClick(box(dialog, 1071), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, "addExistingFilesOnly"), Qt::LeftButton);
         click(dialog, "apply");
         EXPECT_EQ(1, settings->addExisting);
         EXPECT_TRUE(window->GetPlaylist().GetOptions().addExisting);  // the window took it up
-        QTest::mouseClick(box(dialog, 1070), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, "loadPreviousPlaylist"), Qt::LeftButton);
         click(dialog, "cancel");
     }));
     EXPECT_EQ(0, settings->addExisting);
@@ -146,10 +148,51 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
     EXPECT_EQ(1, settings->saveDefPlayList);
 
     ASSERT_TRUE(WithDialog(IDM_OPTIONS, [&](QDialog& dialog) {
-        QTest::mouseClick(box(dialog, 1070), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, "loadPreviousPlaylist"), Qt::LeftButton);
         click(dialog, "done");
     }));
     EXPECT_EQ(0, settings->saveDefPlayList);
+}
+
+TEST_F(DesktopDialogsTest, AStartWithNothingPlayableKeepsTheSavedList) {
+    settings->saveDefPlayList = 1;
+    AddTones(2);
+    for (const std::string& path : {home + "/missing.mp3", Folder("empty/sub")}) {
+        SCOPED_TRACE(path);
+        // The list is saved at the close; the next start names only the path.
+        window->close();
+        window = std::make_unique<RecordingDesktopWindow>();
+        ASSERT_TRUE(window->Create(JoinCommandLine({WidePath(path)}), 1));
+        QApplication::processEvents();
+        EXPECT_EQ((std::vector<std::wstring>{L"t0", L"t1"}), Titles());
+        EXPECT_TRUE(Status().contains(QStringLiteral("the playlist is kept"))) << Status().toStdString();
+    }
+    settings = window->GetLyricsSettings();
+}
+
+TEST_F(DesktopDialogsTest, TheLyricsSearchKeepsItsButtonsWholeAndOffTheEdges) {
+    LyricsSearchDialog dialog(window.get());
+    dialog.show();
+    QApplication::processEvents();
+    int buttons = 0;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        ++buttons;
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_GE(at.left(), 4);
+        EXPECT_GE(at.top(), 4);
+        EXPECT_LE(at.right(), dialog.width() - 1 - 4);
+        EXPECT_LE(at.bottom(), dialog.height() - 1 - 4);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole text shows";
+    }
+    EXPECT_GE(buttons, 4);
+    // Every column of the hits shows whole inside the list.
+    auto* list = dialog.findChild<QTreeWidget*>();
+    ASSERT_NE(nullptr, list);
+    int columns = 0;
+    for (int c = 0; c < list->columnCount(); ++c) columns += list->columnWidth(c);
+    EXPECT_LE(columns, list->viewport()->width());
 }
 
 TEST_F(DesktopDialogsTest, OpenLocationIsSmallAndCompletesFromTheHistory) {

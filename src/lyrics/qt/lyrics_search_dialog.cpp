@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,7 +35,6 @@ constexpr size_t kSearchUrlChars = 1024;  // the buffer, terminator included
 constexpr int kMaxEditChars = 511;
 
 QString Text(int id) { return QString::fromWCharArray(GetString(id)); }
-QString Id(int id) { return QString::number(id); }
 
 // Text grows with the screen's resolution, like every other length of the dialogs.
 void UseScaledFont(QWidget& widget) {
@@ -53,6 +53,7 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 
 // Base pixels at 96 dpi of the client area below the title.
 constexpr int kMargin = 4;
+constexpr int kDesktopMargin = 6;  // the desktop layout's dialogs keep their controls this far in
 constexpr int kRowHeight = 22;
 constexpr int kRowStep = 26;
 constexpr int kLabelWidth = 48;
@@ -109,15 +110,19 @@ struct LyricsSearchDialog::Job {
 };
 
 LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), owner(window) {
-    setObjectName(Id(168));
+    setObjectName(QStringLiteral("lyricsSearch"));
     setWindowTitle(QStringLiteral("Search Lyrics"));
     setModal(false);
     UseScaledFont(*this);
 
+    const bool desktop = DesktopDialogs();
+    const int margin = desktop ? kDesktopMargin : kMargin;
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, ScaleY(kMargin));
+    layout->setContentsMargins(0, 0, 0, ScaleY(margin));
     layout->setSpacing(ScaleY(2));
     AddTitleRow(*this, *layout, QStringLiteral("Search Lyrics"))->setContentsMargins(ScaleX(kMargin), ScaleY(2), 0, 0);
+    // On the desktop the window's title names the dialog.
+    if (desktop) findChild<QLabel*>(QStringLiteral("title"))->hide();
 
     client_ = new QWidget(this);
     client_->installEventFilter(this);
@@ -125,16 +130,16 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     singerLabel_ = new QLabel(QStringLiteral("Singer:"), client_);
     titleLabel_ = new QLabel(QStringLiteral("Title:"), client_);
     singer_ = new QLineEdit(client_);
-    singer_->setObjectName(Id(1060));
+    singer_->setObjectName(QStringLiteral("singer"));
     singer_->setMaxLength(kMaxEditChars);
     title_ = new QLineEdit(client_);
-    title_->setObjectName(Id(1061));
+    title_->setObjectName(QStringLiteral("title"));
     title_->setMaxLength(kMaxEditChars);
-    search_ = MakeButton(QStringLiteral("Search"), Id(1046), client_);
+    search_ = MakeButton(QStringLiteral("Search"), QStringLiteral("search"), client_);
     search_->setDefault(true);
-    download_ = MakeButton(QStringLiteral("Download"), Id(1062), client_);
+    download_ = MakeButton(QStringLiteral("Download"), QStringLiteral("download"), client_);
     list = new QTreeWidget(client_);
-    list->setObjectName(Id(1004));
+    list->setObjectName(QStringLiteral("results"));
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setHeaderLabels({Text(IDS_LYRICS_SINGER), Text(IDS_LYRICS_SONG_NAME), QStringLiteral("Album"),
@@ -156,13 +161,17 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
 
     // Below the list: the account, the busy state with Cancel, and Done.
     auto* row = new QHBoxLayout();
-    row->setContentsMargins(ScaleX(kMargin), 0, ScaleX(kMargin), 0);
+    row->setContentsMargins(ScaleX(margin), 0, ScaleX(margin), 0);
     account_ = MakeButton(QStringLiteral("Account..."), QStringLiteral("Account"), this);
     busy_ = new QLabel(this);
     busy_->setObjectName(QStringLiteral("Busy"));
-    cancel_ = MakeButton(QStringLiteral("Cancel"), Id(2), this);
-    done_ = MakeButton(QStringLiteral("Done"), Id(1), this);
-    for (QPushButton* button : {account_, cancel_, done_}) button->setFixedWidth(ScaleX(kButtonWidth));
+    cancel_ = MakeButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), this);
+    done_ = MakeButton(QStringLiteral("Done"), QStringLiteral("done"), this);
+    for (QPushButton* button : {account_, cancel_, done_}) {
+        // The desktop's font is wider than the device's: a button is as wide as its text needs.
+        if (desktop) button->setMinimumWidth(ScaleX(kButtonWidth));
+        else button->setFixedWidth(ScaleX(kButtonWidth));
+    }
     row->addWidget(account_);
     row->addWidget(busy_, 1);
     row->addWidget(cancel_);
@@ -189,10 +198,14 @@ bool LyricsSearchDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LyricsSearchDialog::LayOut(int w, int h) {
-    int left = ScaleX(kMargin), top = ScaleY(kMargin);
+    const bool desktop = DesktopDialogs();
+    int left = ScaleX(desktop ? kDesktopMargin : kMargin), top = ScaleY(kMargin);
     int rowHeight = ScaleY(kRowHeight), step = ScaleY(kRowStep);
     int buttonWidth = ScaleX(kButtonWidth);
-    int buttonLeft = w - buttonWidth - ScaleX(2);
+    // On the desktop the buttons take the width their text needs and keep off the edge as
+    // the controls on the left do.
+    if (desktop) buttonWidth = std::max({buttonWidth, search_->sizeHint().width(), download_->sizeHint().width()});
+    int buttonLeft = w - buttonWidth - (desktop ? left : ScaleX(2));
     search_->setGeometry(buttonLeft, top, buttonWidth, rowHeight);
     download_->setGeometry(buttonLeft, top + step, buttonWidth, rowHeight);
     int editLeft = left + ScaleX(kLabelWidth);
@@ -209,7 +222,14 @@ void LyricsSearchDialog::LayOut(int w, int h) {
     preview_->setGeometry(left, listTop + listHeight + ScaleY(2), w - 2 * left, previewHeight);
     // The song name takes what the other columns leave, so that all five show.
     int others = ScaleX(kAlbumColumn) + ScaleX(kLengthColumn) + ScaleX(kKindColumn);
-    list->setColumnWidth(1, std::max(ScaleX(kMinSongColumn), w - ScaleX(kSongColumnLess) - others));
+    int song = w - ScaleX(kSongColumnLess) - others;
+    if (desktop) {
+        // The other columns are as wide as their titles: the song takes what is left inside
+        // the list's frame and its scroll bar.
+        song = list->width() - 2 * list->frameWidth() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        for (int c : {0, 2, 3, 4}) song -= list->columnWidth(c);
+    }
+    list->setColumnWidth(1, std::max(ScaleX(kMinSongColumn), song));
 }
 
 void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar_t* url) {
@@ -458,8 +478,8 @@ LyricsAccountDialog::LyricsAccountDialog(const LyricsAccount& account, QWidget* 
     layout->addLayout(form);
     layout->addStretch();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(Id(1));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(Id(2));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
