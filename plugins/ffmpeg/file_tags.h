@@ -1,7 +1,7 @@
 #pragma once
 // Tags of the files this plug-in plays, through TagLib: MP4 atoms, Opus and Vorbis comments,
-// ASF attributes, APE and ID3v2 tags, whichever the file carries; an APEv2 tag at the end of a
-// file TagLib knows no format of (TAK).
+// ASF attributes (every Author an artist), APE and ID3v2 tags, whichever the file carries; the
+// ID3v2 tag of a DSF file and an APEv2 tag at the end of a file TagLib knows no format of (TAK).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -45,6 +45,12 @@ std::string Quoted(const std::wstring& text) {
     return out + "\"";
 }
 
+void PrintTags(const TagInfo& tags) {
+    std::printf(" title=%s artist=%s album=%s year=%d track=%d genre=%s comment=%s", Quoted(tags.title).c_str(),
+                Quoted(tags.artist).c_str(), Quoted(tags.album).c_str(), tags.year, tags.track,
+                Quoted(tags.genre).c_str(), Quoted(tags.comment).c_str());
+}
+
 void PrintInfo(PlayerEngine& engine) {
     TrackInfo info;
     engine.GetTrackInfo(info);
@@ -62,12 +68,21 @@ void PrintInfo(PlayerEngine& engine) {
     const ReplayGainChoice gain = engine.GetReplayGainChoice();
     std::printf(" replaygain=%s gain_db=%.2f scale=%.6f", gain.source, gain.gainDb, gain.scale);
     TagInfo tags{};
-    if (engine.GetTagInfo(tags)) {
-        std::printf(" title=%s artist=%s album=%s year=%d track=%d genre=%s comment=%s",
-                    Quoted(tags.title).c_str(), Quoted(tags.artist).c_str(), Quoted(tags.album).c_str(),
-                    tags.year, tags.track, Quoted(tags.genre).c_str(), Quoted(tags.comment).c_str());
-    }
+    if (engine.GetTagInfo(tags)) PrintTags(tags);
     std::printf("\n");
+}
+
+// A file with no audio the player can take may still carry tags (a bare tag file, a file cut
+// before its first frame): those are printed after source=none, and stderr says why. False
+// when it has none either.
+bool PrintTagsOnly(PlayerEngine& engine, const std::wstring& path) {
+    TagInfo tags{};
+    if (Playlist::IsUrl(path) || !engine.ReadFileTags(path, tags)) return false;
+    std::printf("source=none");
+    PrintTags(tags);
+    std::printf("\n");
+    std::fprintf(stderr, "versolune-play: no audio to play in %s, only tags\n", PrintableText(path).c_str());
+    return true;
 }
 
 // Each tag of the model: time in ms, text and second text, tab-separated; lines without times
@@ -566,7 +581,8 @@ int main(int argc, char** argv) {
         bool ok = OpenPath(engine, path);
         engine.SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
         if (!ok) {
-            std::fprintf(stderr, "versolune-play: cannot open %s\n", PrintableText(path).c_str());
+            if (!o.info || !PrintTagsOnly(engine, path))
+                std::fprintf(stderr, "versolune-play: cannot open %s\n", PrintableText(path).c_str());
         } else if (o.info) {
             PrintInfo(engine);
         } else {

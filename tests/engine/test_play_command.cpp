@@ -9,6 +9,7 @@
 #include "support/wav_file.h"
 
 using namespace vl::test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -54,6 +55,40 @@ TEST(PlayCommand, AFormatTheOutputCannotTakeIsNamed) {
         << printed;
     const std::string quiet = CaptureCommand(play + "-q " + flac + " 2>&1 >/dev/null", &status);
     EXPECT_NE(quiet.find("low.flac: the sound output plays 1000 to 384000 Hz"), std::string::npos) << quiet;
+}
+
+// --info of a file with no audio to play prints the tags it still has, or says it cannot open it.
+TEST(PlayCommand, InfoOfAFileWithoutAudioPrintsItsTags) {
+    const std::string dir = TempDir();
+    auto frame = [](const std::string& id, const std::string& text) {
+        const size_t size = text.size() + 1;
+        return id + std::string{0, 0, 0, char(size)} + std::string(2, '\0') + '\0' + text;
+    };
+    const std::string frames = frame("TIT2", "Only Tags") + frame("TPE1", "Nobody") + frame("TALB", "Silence");
+    const std::string tagOnly = "ID3\x04\0\0"s + std::string{0, 0, 0, char(frames.size())} + frames;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* printed;  // stdout; empty: nothing
+        const char* said;     // on stderr
+    } rows[] = {
+        {"tags.mp3", tagOnly, "source=none title=\"Only Tags\" artist=\"Nobody\" album=\"Silence\"", "only tags"},
+        {"noise.mp3", std::string(3000, 'x'), "", "cannot open"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir + "/" + row.name;
+        ASSERT_TRUE(WriteFile(path, row.bytes));
+        int status = 0;
+        const std::string out = CaptureCommand(Player(dir) + " --info " + path + " 2>" + dir + "/err", &status);
+        EXPECT_NE(status, 0);
+        if (*row.printed) {
+            EXPECT_EQ(out.rfind(row.printed, 0), 0u) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_NE(ReadFile(dir + "/err").find(row.said), std::string::npos) << ReadFile(dir + "/err");
+    }
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
         for (uint32_t v : {static_cast<uint32_t>(items.size() + 32), 1u, flags}) p += std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
         return p + std::string(8, '\0');
     };
+    const std::string empty = "TENC"s + std::string(6, '\0');  // a frame of no bytes
     std::string id3v1 = "TAGV1 Title";
     id3v1.resize(128, '\0');
     const std::string lyrics3 = "LYRICSBEGINLYR00005la la000024LYRICS200";
@@ -122,6 +123,9 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
         {"2.4 with a footer", Id3v2Tag(4, 0x10, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
         {"2.4 with an extended header, no padding", Id3v2Tag(4, 0x40, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
         {"2.4 with TYER", Id3v2Tag(4, 0, TextFrames(4, with(v4, "TYER", "1998")), 32) + audio, L"Title", 1998, 5},
+        {"2.4 with empty frames", Id3v2Tag(4, 0, empty + TextFrames(4, v4) + empty, 16) + audio, L"Title", 1998, 5},
+        {"2.3 with an extended header and an empty frame", Id3v2Tag(3, 0x40, empty + TextFrames(3, v3)) + audio,
+         L"Title", 1998, 5},
         {"APEv2, Lyrics3v2, ID3v1", audio + apePart(0xA0000000u) + items + apePart(0x80000000u) + lyrics3 + id3v1,
          L"APE Title", 0, 0},
     };
@@ -141,13 +145,6 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
     }
 }
 
-// An APEv2 tag (footer only) of one text item.
-std::string ApeTag(const std::string& key, const std::string& value) {
-    auto le32 = [](size_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)}; };
-    const std::string items = le32(value.size()) + le32(0) + key + '\0' + value;
-    return items + "APETAGEX"s + le32(2000) + le32(items.size() + 32) + le32(1) + le32(0) + std::string(8, '\0');
-}
-
 TEST(RichTags, TextsWholeInTheirEncodingWithEveryValue) {
     const std::string audio = test::ReadFile(test::SourceDir() + "/tests/fixtures/mono_44k.mp3");
     const std::string cyrillic = "\xc3\xf0\xf3\xef\xef\xe0 \xea\xf0\xee\xe2\xe8";  // Windows-1251
@@ -163,7 +160,11 @@ TEST(RichTags, TextsWholeInTheirEncodingWithEveryValue) {
          L"Caf\u00E9 na\u00EFve", L"Bj\u00F6rk"},
         {"2.4 with two artists", Id3v2Tag(4, 0, TextFrames(4, {{"TIT2", "T"}, {"TPE1", "First Artist\0Second Artist"s}})) + audio,
          L"T", L"First Artist; Second Artist"},
-        {"an APE value longer than 254", audio + ApeTag("Title", std::string(1000, 'a')), std::wstring(1000, L'a'), L""},
+        {"an APE value longer than 254", audio + test::ApeTextTag("Title", std::string(1000, 'a')), std::wstring(1000, L'a'),
+         L""},
+        {"APE texts in Windows-1251", audio + test::ApeTextTag("Title", cyrillic),
+         L"\u0413\u0440\u0443\u043f\u043f\u0430 \u043a\u0440\u043e\u0432\u0438", L""},
+        {"APE texts in Latin-1, two values", audio + test::ApeTextTag("Artist", "Bj\xF6rk\0Caf\xE9"s), L"", L"Bj\u00F6rk; Caf\u00E9"},
     };
     const std::string dir = test::TempDir();
     for (const Row& row : rows) {

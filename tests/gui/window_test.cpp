@@ -101,6 +101,8 @@ TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
         ASSERT_TRUE(window->Play(row.play));
         ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
         const std::wstring playing = engine->GetPath();
+        // The last second is enough to hear what follows; the next song was chosen at the start.
+        ASSERT_TRUE(engine->Seek(engine->GetDuration() - 1000));
         if (late) {
             ASSERT_TRUE(PumpUntil([&] { return EngineTestAccess::JoinAhead(*engine); }, 4000));
         }

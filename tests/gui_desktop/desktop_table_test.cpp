@@ -37,9 +37,10 @@ protected:
 };
 
 TEST_F(DesktopTableTest, FilterNarrowsAsOneTypes) {
+    SetAudioBackend("null");  // played in time: the entry played is still the current one when it looks
     ASSERT_TRUE(window->AddEntry(Tone("Blue Moon.wav", 0.2)));
     ASSERT_TRUE(window->AddEntry(Tone("Red River.wav", 0.2)));
-    ASSERT_TRUE(window->AddEntry(Tone("blue river.wav", 0.2)));
+    ASSERT_TRUE(window->AddEntry(Tone("blue river.wav", 5.0)));
     EXPECT_EQ(QStringList({"Blue Moon", "Red River", "blue river"}), Shown());
     window->table->setFocus();
     Press(Qt::Key_F, Qt::ControlModifier);

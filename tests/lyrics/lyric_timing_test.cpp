@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,16 +14,25 @@ namespace {
 
 TEST(LyricTiming, DemoLinesPrintOnTheirTagsMovedByTheOffsetForAllSongs) {
     // The demo's tags: 0.5 s, then every 2 s. An offset of +0.3 s shows each line 0.3 s early.
-    for (const int offsetMs : {0, 300}) {
-        SCOPED_TRACE(offsetMs);
+    // Both players run at once: each keeps its own clock, and the test waits for one song.
+    const int offsets[] = {0, 300};
+    std::vector<std::future<std::string>> runs;
+    for (const int offsetMs : offsets) {
         const std::string home = test::TempDir();
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(offsetMs));
         test::WriteFile(home + "/HKEY_CURRENT_USER.reg",
                         std::string("[Software\\Talvessa\\Versolune\\MP3]\n\"LyricsOffset\"=dword:") + hex + "\n");
-        std::string out = test::CaptureCommand("VERSOLUNE_HOME=" + home + " " + test::BinaryDir() +
-                                               "/versolune-play --audio null --lyrics -q --stop-after 7000 " +
-                                               test::SourceDir() + "/demo/demo.mp3");
+        runs.push_back(std::async(std::launch::async, test::CaptureCommand,
+                                  "VERSOLUNE_HOME=" + home + " " + test::BinaryDir() +
+                                      "/versolune-play --audio null --lyrics -q --stop-after 7000 " +
+                                      test::SourceDir() + "/demo/demo.mp3",
+                                  nullptr));
+    }
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const int offsetMs = offsets[run];
+        SCOPED_TRACE(offsetMs);
+        const std::string out = runs[run].get();
         std::istringstream lines(out);
         std::vector<int> positions;
         for (std::string line; std::getline(lines, line);)

@@ -289,6 +289,35 @@ TEST_F(OggInput, CommentsFillTheTags) {
     EXPECT_FALSE(ReadOggFileTags(WidePath(g_dir + "/missing.ogg"), none));
 }
 
+// A film's sound names itself by the comments of its video, unless it has a name of its own; a
+// file whose first stream is the video is one TagLib does not read.
+TEST_F(OggInput, ASoundWithoutANameTakesItsVideosComments) {
+    struct Row {
+        const char* name;
+        const char* soundTitle;  // empty: the sound's comments name nothing
+        const wchar_t* title;
+    } rows[] = {{"film.ogg", "", L"Film Title"}, {"named.ogg", "Sound Title", L"Sound Title"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = g_dir + "/" + row.name;
+        std::string sound = *row.soundTitle ? " -metadata:s:a:0 'title=" + std::string(row.soundTitle) + "'" : "";
+        ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=32x32:rate=5:d=1 -f lavfi "
+                             "-i sine=d=1:sample_rate=8000 -map_metadata -1 -c:v libtheora -c:a libvorbis "
+                             "-metadata:s:v:0 'title=Film Title' -metadata:s:v:0 'artist=Film Maker'" + sound +
+                             " " + path),
+                  0);
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(path)));
+        TagInfo open{}, file{};
+        ASSERT_TRUE(h.engine.GetTagInfo(open));
+        ASSERT_TRUE(ReadOggFileTags(WidePath(path), file));
+        for (const TagInfo* t : {&open, &file}) {
+            EXPECT_EQ(t->title, row.title);
+            EXPECT_EQ(t->artist, L"Film Maker");
+        }
+    }
+}
+
 TEST(OggComments, SlotRules) {
     struct Row {
         std::string text;

@@ -17,6 +17,7 @@
 #include "support/engine_harness.h"
 #include "support/engine_test_access.h"
 #include "support/plugin_fixture.h"
+#include "support/tag_fixtures.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -188,19 +189,36 @@ TEST_F(FfmpegPlugin, TagsOfEveryKind) {
     }
 }
 
+// A DSF file of one channel: its header (no tag yet), format and a block of silence.
+std::string DsfFile() {
+    auto le = [](uint64_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const std::string format = le(1, 4) + le(0, 4) + le(1, 4) + le(1, 4) + le(2822400, 4) + le(1, 4) +
+                               le(4096 * 8, 8) + le(4096, 4) + le(0, 4);
+    const std::string data = "data" + le(12 + 4096, 8) + std::string(4096, '\x69');
+    const std::string body = "fmt " + le(12 + format.size(), 8) + format + data;
+    return "DSD " + le(28, 8) + le(28 + body.size(), 8) + le(0, 8) + body;
+}
+
 // Texts of any length and several values of a field, in every container; an APEv2 tag at the
-// end of a format TagLib does not know (TAK).
+// end of a format TagLib does not know (TAK), and the ID3v2 tag of a DSF file, which it does
+// not read either.
 TEST_F(FfmpegPlugin, TagsWholeWithEveryValue) {
     const std::string title(300, 'T');
     const std::string args = "title=" + title + " 'artist=First Artist' 'artist=Second Artist' album=Album";
     const std::string tak = Path("fake.tak");
     ASSERT_TRUE(WriteFile(tak, "tBaK" + std::string(4000, '\0')));
     ASSERT_TRUE(Tag(tak, args));
-    std::vector<std::string> files = {tak};
+    const std::string dsf = Path("tagged.dsf");
+    ASSERT_TRUE(WriteFile(dsf, DsfFile()));
+    ASSERT_TRUE(Tag(dsf, args));
+    std::vector<std::string> files = {tak, dsf};
     for (const Format& f : kFormats) {
-        // ADTS has no place for a tag; an ASF file keeps one Author where TagLib reads it.
-        if (std::strcmp(f.file, "adts.aac") == 0 || std::strcmp(f.file, "wma.wma") == 0 ||
-            std::strcmp(f.file, "wv24.wv") == 0)
+        // ADTS has no place for a tag.
+        if (std::strcmp(f.file, "adts.aac") == 0 || std::strcmp(f.file, "wv24.wv") == 0)
             continue;
         files.push_back(Path(std::string("several-") + f.file));
         ASSERT_EQ(RunCommand("cp " + Path(f.file) + " " + files.back()), 0);
@@ -212,7 +230,7 @@ TEST_F(FfmpegPlugin, TagsWholeWithEveryValue) {
         TagInfo any;
         ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), any));
         std::vector<TagInfo> read = {any};
-        if (file != tak) {
+        if (file != tak && file != dsf) {
             ASSERT_TRUE(h.engine.Open(WidePath(file)));
             ASSERT_TRUE(h.engine.GetTagInfo(read.emplace_back()));
         }
@@ -221,6 +239,26 @@ TEST_F(FfmpegPlugin, TagsWholeWithEveryValue) {
             EXPECT_EQ(t.artist, L"First Artist; Second Artist");
             EXPECT_EQ(t.album, L"Album");
         }
+    }
+}
+
+// APE items written in a code page, not UTF-8, read as their bytes say: a TAK file's tag, and a
+// WavPack file's while it plays.
+TEST_F(FfmpegPlugin, ApeTextsInACodePage) {
+    const std::string tag = ApeTextTag("Title", "Caf\xE9 na\xEFve");
+    const std::string tak = Path("latin1.tak"), wv = Path("latin1.wv");
+    ASSERT_TRUE(WriteFile(tak, "tBaK" + std::string(4000, '\0') + tag));
+    ASSERT_TRUE(WriteFile(wv, ReadFile(Path("wv.wv")) + tag));
+    for (const std::string& file : {tak, wv}) {
+        SCOPED_TRACE(file);
+        EngineHarness h;
+        std::vector<TagInfo> read(1);
+        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), read[0]));
+        if (file == wv) {
+            ASSERT_TRUE(h.engine.Open(WidePath(file)));
+            ASSERT_TRUE(h.engine.GetTagInfo(read.emplace_back()));
+        }
+        for (const TagInfo& t : read) EXPECT_EQ(t.title, L"Caf\u00E9 na\u00EFve");
     }
 }
 

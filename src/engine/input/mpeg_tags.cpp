@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/input/ape_legacy_texts.h"
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_frames.h"
 #include "engine/input/tags.h"
@@ -110,9 +111,49 @@ uint32_t BigEndian(const TagLib::ByteVector& b, unsigned at, bool syncsafe) {
     return v;
 }
 
+// Whether a frame of the tag at the file's start holds nothing: TagLib stops reading the tag at
+// the first such frame, and writers leave empty ones (an encoder field with no text) first. The
+// walk reads only the frame headers; a 2.3 tag under unsynchronisation is not walked.
+bool HasEmptyFrame(TagLib::File& file, int version, uint8_t flags, uint32_t body) {
+    if (version == 3 && (flags & 0x80)) return false;
+    uint32_t pos = 10;
+    if (flags & 0x40) {  // the frames follow the extended header
+        file.seek(10);
+        const TagLib::ByteVector size = file.readBlock(4);
+        if (size.size() < 4) return false;
+        pos += version == 4 ? BigEndian(size, 0, true) : 4 + BigEndian(size, 0, false);
+    }
+    while (pos + 10 <= 10 + body) {
+        file.seek(pos);
+        const TagLib::ByteVector header = file.readBlock(10);
+        if (header.size() < 10 || header[0] == 0) return false;  // the padding
+        const uint32_t size = BigEndian(header, 4, version == 4);
+        if (size == 0) return true;
+        if (size > body - pos) return false;
+        pos += 10 + size;
+    }
+    return false;
+}
+
+// A tag (its header and frames, no extended header) with the empty frames left out; the rest,
+// from the padding or a frame whose size runs past the tag, as it stands.
+TagLib::ByteVector WithoutEmptyFrames(const TagLib::ByteVector& tag, int version) {
+    TagLib::ByteVector out = tag.mid(0, 10);
+    uint32_t pos = 10;
+    while (pos + 10 <= tag.size() && tag[pos] != 0) {
+        const uint32_t size = BigEndian(tag, pos + 4, version == 4);
+        if (size > tag.size() - pos - 10) break;
+        if (size > 0) out.append(tag.mid(pos, 10 + size));
+        pos += 10 + size;
+    }
+    out.append(tag.mid(pos));
+    return out;
+}
+
 // The file's leading ID3v2 tag, made plain for TagLib, which misreads some of what the
 // versions allow: the extended header (2.3 counts its size without itself, 2.4 with) is taken
-// out and a 2.4 footer left off. Empty when the file has no tag TagLib would misread.
+// out, a 2.4 footer left off and empty frames dropped. Empty when the file has no tag TagLib
+// would misread.
 TagLib::ByteVector PlainId3v2(TagLib::File& file) {
     file.seek(0);
     TagLib::ByteVector tag = file.readBlock(10);
@@ -121,8 +162,11 @@ TagLib::ByteVector PlainId3v2(TagLib::File& file) {
         if (tag[i] & 0x80) return {};
     const int version = tag[3];
     uint8_t flags = static_cast<uint8_t>(tag[5]);
-    if (!(flags & 0x40) && !(version == 4 && (flags & 0x10))) return {};
-    tag.append(file.readBlock(BigEndian(tag, 6, true)));
+    const uint32_t body = BigEndian(tag, 6, true);
+    const bool empties = HasEmptyFrame(file, version, flags, body);
+    if (!empties && !(flags & 0x40) && !(version == 4 && (flags & 0x10))) return {};
+    file.seek(10);
+    tag.append(file.readBlock(body));
     if (version == 4) flags &= ~0x10;
     // A 2.3 extended header under unsynchronisation is left to TagLib.
     if ((flags & 0x40) && version >= 3 && !(version == 3 && (flags & 0x80)) && tag.size() >= 14) {
@@ -132,9 +176,10 @@ TagLib::ByteVector PlainId3v2(TagLib::File& file) {
             flags &= ~0x40;
         }
     }
+    if (empties && !(flags & 0x40)) tag = WithoutEmptyFrames(tag, version);
     tag[5] = static_cast<char>(flags);
-    const uint32_t body = tag.size() - 10;
-    for (int i = 0; i < 4; ++i) tag[9 - i] = static_cast<char>((body >> (7 * i)) & 0x7F);
+    const uint32_t size = tag.size() - 10;
+    for (int i = 0; i < 4; ++i) tag[9 - i] = static_cast<char>((size >> (7 * i)) & 0x7F);
     return tag;
 }
 
@@ -231,6 +276,7 @@ bool ReadMpegTagsOnce(const std::wstring& path, TagInfo& tags) {
     const unsigned year = id3v2 ? Id3v2Year(*id3v2) : rich->year();
     tags.year = static_cast<int32_t>(year > 9999 ? 0 : year);
     tags.track = static_cast<int32_t>(rich->track() > 0xFFFF ? 0 : rich->track());
+    if (!id3v2) MendLegacyApeTexts(path, tags);
     TagInfo v1;
     if (ReadId3v1(path, v1)) FillGaps(tags, v1);
     return true;

@@ -10,6 +10,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "engine/input/ogg_file_tags.h"
+#include "engine/input/ogg_header_comments.h"
 #include "engine/input/source.h"
 #include "engine/input/vorbis_channels.h"
 
@@ -37,6 +38,8 @@ struct OggFile {
     std::vector<uint8_t> carry;
     uint32_t carryBytes = 0;
     uint32_t carryUsed = 0;
+    // The comments of the file's Theora video, for a sound that names itself less.
+    OggComments video;
     ~OggFile() { ov_clear(&vf); }
 };
 
@@ -137,6 +140,7 @@ bool OpenOgg(InputPort& port, InputState& state, const std::wstring& path) {
     CloseOgg(port, state);
     auto ogg = std::make_unique<OggFile>();
     if (!OpenVorbisFile(path, ogg->vf)) return false;
+    ReadOggHeaderComments(path, kTheoraMagic, ogg->video);
     Handle(state) = std::move(ogg);
     OggFile* file = Handle(state).get();
     OggVorbis_File* vf = &file->vf;
@@ -259,6 +263,7 @@ bool GetOggTags(InputPort& port, InputState& state, TagInfo& tags) {
     const OggLinkSpan& heard = LinkAtSeconds(*ogg, port.PositionMs() / 1000.0);
     OggComments slots;
     ReadOggComments(ov_comment(&ogg->vf, static_cast<int>(&heard - ogg->links.data())), slots);
+    FillEmptySlots(slots, ogg->video);
     CommentsToTags(slots, tags);
     return true;
 }

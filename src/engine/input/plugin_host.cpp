@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/input/ape_legacy_texts.h"
 #include "engine/input/source.h"
 #include "engine/input/tags.h"
 #include "platform/files.h"
@@ -202,6 +203,7 @@ bool PluginList::ReadFileTags(const std::wstring& path, TagInfo& tags) const {
         if (!e.record->ReadFileTags(path.c_str(), &found)) continue;
         CopyTags(found, tags);
         TakeWholeTexts(e, path.c_str(), tags);
+        MendLegacyApeTexts(path, tags);
         return true;
     }
     return false;
@@ -351,8 +353,10 @@ bool GetPluginTags(InputPort& port, InputState& state, TagInfo& tags) {
     // A file still heard after a join is the plug-in's queued one: read by its path.
     bool ok = (own.closeQueued ? e->record->ReadFileTags(own.path.c_str(), &found) : e->record->GetTags(&found)) != 0;
     CopyTags(found, tags);
-    if (ok) TakeWholeTexts(*e, own.closeQueued ? own.path.c_str() : nullptr, tags);
-    return ok;
+    if (!ok) return false;
+    TakeWholeTexts(*e, own.closeQueued ? own.path.c_str() : nullptr, tags);
+    MendLegacyApeTexts(own.path, tags);
+    return true;
 }
 
 }  // namespace
