@@ -1,5 +1,6 @@
 #include "ui/playlist.h"
 
+#include "engine/input/file_formats.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/playlist_files.h"
@@ -11,15 +12,14 @@ namespace {
 constexpr size_t kMaxPlaylistBytes = 64u << 20;
 }  // namespace
 
-bool Playlist::IsPlaylistFile(const std::wstring& path) {
-    std::wstring ext = PlaylistFileExtension(path);
-    return ext == L"m3u" || ext == L"pls";
-}
+bool Playlist::IsPlaylistFile(const std::wstring& path) { return PlaylistSyntaxOfName(path) != PlaylistSyntax::kNone; }
 
 void Playlist::LoadPlaylist(const std::wstring& path) {
-    std::wstring ext = PlaylistFileExtension(path);
-    if (ext == L"m3u") ReadM3u(path);
-    else if (ext == L"pls") ReadPls(path);
+    switch (PlaylistSyntaxOfName(path)) {
+        case PlaylistSyntax::kM3u: ReadM3u(path); break;
+        case PlaylistSyntax::kPls: ReadPls(path); break;
+        case PlaylistSyntax::kNone: break;
+    }
 }
 
 void Playlist::ReadM3u(const std::wstring& path) { ReadListFile(path, false); }
@@ -48,7 +48,7 @@ bool Playlist::WriteListFile(const std::wstring& path) {
         items.push_back(std::move(item));
     }
     // A list saved under a .pls name is written as one, to read back as one.
-    const bool pls = PlaylistFileExtension(path) == L"pls";
+    const bool pls = PlaylistSyntaxOfName(path) == PlaylistSyntax::kPls;
     return WriteFileAtomic(path, pls ? FormatPls(DirName(path), items) : FormatM3u(DirName(path), items));
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "support/audio_compare.h"
+#include "support/files_made_once.h"
 #include "support/test_support.h"
 
 namespace vl {
@@ -303,7 +305,7 @@ TEST(MpegPlaybackHostile, GarbageAfterAHeaderPairEndsQuietly) {
     EXPECT_EQ(p.failed, 0);
 }
 
-// Files made by lame from sources made by sox, once per test run.
+// Files made by lame from sources made by sox, once per build tree.
 class Encoded {
 public:
     static const Encoded& Get() {
@@ -313,21 +315,35 @@ public:
     std::string dir = test::TempDir();
 
     // A source of `seconds` seconds: pink noise swelling and fading (so that a VBR encoder
-    // varies its frames) over a sweep; its path.
+    // varies its frames) over a sweep, the same on every run; its path.
     std::string Source(const std::string& name, int rate, int channels, int seconds) const {
-        std::string path = dir + "/" + name + ".wav";
-        if (test::ReadFile(path).empty())
-            test::RunCommand("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
-                             path + " synth " + std::to_string(seconds) +
-                             " pinknoise synth " + std::to_string(seconds) + " sine amod 0.3 100 synth " +
-                             std::to_string(seconds) + " sine mix 200-2000 vol 0.7 2>/dev/null");
-        return path;
+        test::MakeFilesOnce(SourceCommand(name, rate, channels, seconds), dir);
+        return dir + "/" + name + ".wav";
     }
+    // `source` is a path Source gave.
     std::string Lame(const std::string& name, const std::string& source, const std::string& options) const {
-        std::string path = dir + "/" + name + ".mp3";
-        if (test::ReadFile(path).empty()) test::RunCommand("lame --quiet " + options + " " + source + " " + path);
+        const std::string path = dir + "/" + name + ".mp3";
+        if (!test::ReadFile(path).empty()) return path;
+        const auto made = sources_.find(source);
+        if (made != sources_.end())
+            test::MakeFilesOnce(made->second + " && lame --quiet " + options + " \"$OUT/" + made->first.substr(dir.size() + 1) +
+                                    "\" \"$OUT/" + name + ".mp3\"",
+                                dir);
+        else
+            test::RunCommand("lame --quiet " + options + " " + source + " " + path);
         return path;
     }
+
+private:
+    std::string SourceCommand(const std::string& name, int rate, int channels, int seconds) const {
+        const std::string command = "sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                                    " -b 16 \"$OUT/" + name + ".wav\" synth " + std::to_string(seconds) +
+                                    " pinknoise synth " + std::to_string(seconds) + " sine amod 0.3 100 synth " +
+                                    std::to_string(seconds) + " sine mix 200-2000 vol 0.7 2>/dev/null";
+        sources_[dir + "/" + name + ".wav"] = command;
+        return command;
+    }
+    mutable std::map<std::string, std::string> sources_;  // path -> the command that makes it
 };
 
 // The same file without its first frame (the encoder's metadata frame).

@@ -13,6 +13,7 @@
 
 #include "lyrics/lyrics_save_place.h"
 #include "platform/text.h"
+#include "support/files_made_once.h"
 #include "support/shell_quote.h"
 #include "support/test_support.h"
 
@@ -27,10 +28,9 @@ const std::wstring kLyrics =
 
 // A second of tone in the format of the extension, with a title tag of its own.
 std::string MakeSong(const std::string& dir, const std::string& name, const std::string& codec) {
-    const std::string path = dir + "/" + name;
     const std::string command = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1 -ac 2 -c:a " + codec +
-                                " -metadata title=Tone " + ShellQuote(path);
-    return test::RunCommand(command) == 0 ? path : std::string();
+                                " -metadata title=Tone \"$OUT\"/" + ShellQuote(name);
+    return test::MakeFilesOnce(command, dir) ? dir + "/" + name : std::string();
 }
 
 // The MD5 of the file's audio packets, as the container holds them.

@@ -16,6 +16,7 @@
 #include "support/engine_capture.h"
 #include "support/engine_harness.h"
 #include "support/engine_test_access.h"
+#include "support/files_made_once.h"
 #include "support/plugin_fixture.h"
 #include "support/tag_fixtures.h"
 #include "support/test_support.h"
@@ -93,15 +94,14 @@ protected:
         g_dir = TempDir();
         // Two sweeps: tonal (lossy coders keep it without noise substitution) and unique at
         // every offset, so a seek that lands one sample off shows.
-        ASSERT_EQ(RunCommand("sox -q -n -r 44100 -c 2 -b 16 " + Path("s16.wav") +
-                             " synth 2.0 sine 100-3000 sine 300-5000 vol 0.5 && "
-                             "sox -q -n -r 44100 -c 2 -b 24 " + Path("s24.wav") +
-                             " synth 2.0 sine 100-3000 sine 300-5000 vol 0.5"), 0);
+        std::string make = "cd \"$OUT\" && sox -q -n -r 44100 -c 2 -b 16 s16.wav"
+                           " synth 2.0 sine 100-3000 sine 300-5000 vol 0.5 && "
+                           "sox -q -n -r 44100 -c 2 -b 24 s24.wav synth 2.0 sine 100-3000 sine 300-5000 vol 0.5";
         for (const Format& f : kFormats) {
             const std::string extra = std::strcmp(f.source, "s24") == 0 ? " -sample_fmt s32p" : "";
-            ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + Path(std::string(f.source) + ".wav") + " " + f.encode +
-                                 extra + " " + Path(f.file)), 0) << f.file;
+            make += std::string(" && ffmpeg -v error -y -i ") + f.source + ".wav " + f.encode + extra + " " + f.file;
         }
+        ASSERT_TRUE(MakeFilesOnce(make, g_dir));
     }
     const std::string& Home() const override { return g_dir; }
     PcmData Heard(const std::string& file, int seekMs = -1) {
@@ -144,10 +144,10 @@ TEST_F(FfmpegPlugin, PlaysLikeFfmpegWithTheTrueLength) {
 
 TEST_F(FfmpegPlugin, SeeksToTheExactSample) {
     for (const Format& f : kFormats) {
+        PcmData ref;
+        ASSERT_TRUE(FfmpegDecode(Path(f.file), ref)) << f.file;
         for (int ms : {250, 1250}) {
             SCOPED_TRACE(std::string(f.file) + " at " + std::to_string(ms));
-            PcmData ref;
-            ASSERT_TRUE(FfmpegDecode(Path(f.file), ref));
             const size_t from = static_cast<size_t>(f.rate) * static_cast<size_t>(ms) / 1000;
             const size_t expected = (f.length ? static_cast<size_t>(f.length) : ref.Frames()) - from;
             PcmData got = Heard(Path(f.file), ms);
@@ -343,21 +343,24 @@ TEST_F(FfmpegPlugin, FilesCutFromOneToneJoinWithoutAGap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const long total = 3L * c.rate, cut = 3L * c.rate / 2 + 77;
-        const std::string tone = Path(std::string("sweep-") + c.name + ".wav");
-        const std::string first = Path(std::string("first-") + c.name), second = Path(std::string("second-") + c.name);
-        ASSERT_EQ(RunCommand("sox -q -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + tone +
-                             " synth 3.0 sine 100-3000 sine 300-5000 vol 0.5"), 0);
-        ASSERT_EQ(RunCommand("sox " + tone + " " + first + ".wav trim 0 " + std::to_string(cut) + "s && sox " + tone + " " +
-                             second + ".wav trim " + std::to_string(cut) + "s"), 0);
-        for (const std::string& part : {first, second})
-            ASSERT_EQ(RunCommand("ffmpeg -v error -y -i " + part + ".wav " + c.encode + " " + part), 0);
+        const std::string tone = std::string("sweep-") + c.name + ".wav";
+        const std::string firstName = std::string("first-") + c.name, secondName = std::string("second-") + c.name;
+        std::string make = "cd \"$OUT\" && sox -q -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + tone +
+                           " synth 3.0 sine 100-3000 sine 300-5000 vol 0.5 && sox " + tone + " " + firstName +
+                           ".wav trim 0 " + std::to_string(cut) + "s && sox " + tone + " " + secondName + ".wav trim " +
+                           std::to_string(cut) + "s";
+        for (const std::string& part : {firstName, secondName})
+            make += " && ffmpeg -v error -y -i " + part + ".wav " + c.encode + " " + part;
+        const std::string tagger = SourceDir() + "/tools/write_tags.py";
         if (c.smpb) {
             char atom[80];
-            for (const auto& [file, frames] : {std::pair{first, cut}, std::pair{second, total - cut}}) {
+            for (const auto& [file, frames] : {std::pair{firstName, cut}, std::pair{secondName, total - cut}}) {
                 std::snprintf(atom, sizeof atom, "' 00000000 00000400 00000000 %016lX 00000000 00000000'", frames);
-                ASSERT_TRUE(Tag(file, std::string("itunsmpb=") + atom));
+                make += " && /usr/bin/python3 " + tagger + " " + file + " itunsmpb=" + atom;
             }
         }
+        ASSERT_TRUE(MakeFilesOnce(make, g_dir, {tagger}));
+        const std::string first = Path(firstName), second = Path(secondName);
         const PcmData a = Heard(first), b = Heard(second);
         ASSERT_EQ(long(a.Frames()), cut);
         ASSERT_EQ(long(b.Frames()), total - cut);
@@ -374,7 +377,7 @@ TEST_F(FfmpegPlugin, FilesCutFromOneToneJoinWithoutAGap) {
         // Both halves stand where they stood in the source (a lossy coder's error at the cut
         // itself is the coder's, and shows in each file alone as well).
         PcmData source;
-        ASSERT_TRUE(ReadWav(tone, source));
+        ASSERT_TRUE(ReadWav(Path(tone), source));
         for (size_t from : {size_t(0), size_t(cut)}) {
             const size_t count = from ? size_t(total - cut) : size_t(cut);
             const Alignment at = Align(Head(Tail(source, from), count), Head(Tail(r.pcm, from), count), 1024);

@@ -1,5 +1,5 @@
 #pragma once
-// Tagged music files made by tools/make_tag_fixtures.py (mutagen), once per test program, and
+// Tagged music files made by tools/make_tag_fixtures.py (mutagen), once per build tree, and
 // tags made byte by byte.
 #include <string>
 
