@@ -13,6 +13,9 @@
  * 24 bits as packed 24-bit PCM, wider ones as 32-bit PCM. A source narrower than its container
  * (12, 20 bits) is shifted left to fill it, so full scale stays full scale; nothing is dropped.
  *
+ * Rates beyond what a sound device plays (above 384 kHz) come out at an integer fraction of
+ * theirs, low-pass filtered first (rate_divider.h).
+ *
  * Gapless: a file queued to follow the open one (mapQueueFile) is held open beside it, and the
  * player goes on into it without a gap (versolune_plugin.h).
  *
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "plugin_common.h"
+#include "rate_divider.h"
 #include "versolune_plugin.h"
 
 namespace {
@@ -234,6 +238,7 @@ struct OpenFile {
     Comments comments;
     std::vector<uint8_t> pcm;  // decoded frames not yet handed out
     size_t pcmPos = 0;
+    RateDivider divider;  // a rate beyond the device's comes out at a fraction of it
 };
 
 // The open file, and the one queued to follow it without a gap; a join exchanges the two. The
@@ -252,7 +257,12 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
         f.pcm.clear();
         f.pcmPos = 0;
     }
-    const unsigned blocksize = frame->header.blocksize;
+    const FLAC__int32* const* samples = buffer;
+    unsigned blocksize = frame->header.blocksize;
+    if (f.divider.Factor() > 1) {
+        blocksize = f.divider.Run(buffer, blocksize);
+        samples = f.divider.Output();
+    }
     size_t at = f.pcm.size();
     const unsigned width = f.outBytes * 8;
     if (bits > width) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;  // wider than the stream said
@@ -261,7 +271,7 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
     const unsigned shift = width - bits;
     for (unsigned i = 0; i < blocksize; ++i) {
         for (unsigned c = 0; c < channels; ++c) {
-            const uint32_t s = static_cast<uint32_t>(buffer[c][i]) << shift;
+            const uint32_t s = static_cast<uint32_t>(samples[c][i]) << shift;
             for (unsigned k = 0; k < f.outBytes; ++k) *out++ = static_cast<uint8_t>(s >> (8 * k));
         }
     }
@@ -351,8 +361,9 @@ bool OpenInto(OpenFile& f, const wchar_t* path, VlFileInfo* info) {
         CloseFile(f);
         return false;
     }
+    f.divider.Start(RateDivider::FactorFor(f.rate), f.channels, f.bits);
     info->channels = static_cast<int32_t>(f.channels);
-    info->sampleRate = static_cast<int32_t>(f.rate);
+    info->sampleRate = static_cast<int32_t>(f.rate / f.divider.Factor());
     info->bitsPerSample = static_cast<int32_t>(f.outBytes * 8);
     info->duration = DurationMs(f);
     FlacLayout layout;
@@ -373,6 +384,7 @@ int32_t Seek(int32_t ms) {
     // libFLAC hands over the frame holding the target while seeking: drop what came before.
     f.pcm.clear();
     f.pcmPos = 0;
+    f.divider.Reset();
     if (!FLAC__stream_decoder_seek_absolute(f.decoder, target)) {
         Recover(f.decoder);
         f.pcm.clear();
@@ -421,6 +433,7 @@ void Rewind() {
     // As in Seek: the first frame comes while seeking and is kept.
     f.pcm.clear();
     f.pcmPos = 0;
+    f.divider.Reset();
     if (!FLAC__stream_decoder_seek_absolute(f.decoder, 0)) {
         Recover(f.decoder);
         FLAC__stream_decoder_reset(f.decoder);  // rewinds the file itself
