@@ -235,6 +235,18 @@ typedef void (*VlCloseQueuedFunc)(void);
 typedef void (*VlTagTextSink)(void* context, int32_t field, const wchar_t* text, int32_t length);
 typedef int32_t (*VlReadTagTextsFunc)(const wchar_t* path, VlTagTextSink sink, void* context);
 
+/* Optional export, for a plug-in asked before the inputs that play some of its files by name:
+ *
+ *     void mapSetOthersExtensions(const wchar_t* const* extensions, int32_t count);
+ *         The extensions (lower case, without the dot) whose files another input plays: those
+ *         the player's own inputs take whatever the file holds (MPEG audio), and those the other
+ *         loaded plug-ins declare and this one does not. Called once, after every plug-in has
+ *         loaded and before any file is offered, on the user-interface thread; the array and
+ *         its texts are valid during the call only. The plug-in may decline such files by their
+ *         name without opening them. Without the export nothing is told.
+ */
+typedef void (*VlSetOthersExtensionsFunc)(const wchar_t* const* extensions, int32_t count);
+
 #ifdef __cplusplus
 }
 #endif

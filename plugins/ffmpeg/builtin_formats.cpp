@@ -22,10 +22,6 @@ const uint8_t* OggPage(const uint8_t* data, size_t length, size_t at, size_t& si
 
 }  // namespace
 
-bool HasBuiltInExtension(const std::string& path) {
-    return OneOf(LowerExtension(path), {"mp3", "mp2", "mpa", "rmp", "flac"});
-}
-
 bool StartsAsOggVorbis(const std::string& path) {
     uint8_t head[4096];
     FILE* f = std::fopen(path.c_str(), "rb");

@@ -1,13 +1,12 @@
 #pragma once
-// The files the player's own inputs and its FLAC plug-in play: this plug-in leaves them alone,
+// The files the player's own inputs play, told by what they hold: this plug-in leaves them alone,
 // so they keep their own decoders (and the MPEG input its subband equalizer). Plug-ins are asked
-// before the built-in inputs, which is why this matters.
+// before the built-in inputs, which is why this matters. What other inputs take by the name the
+// player tells the plug-in when it loads.
 #include <string>
 
 class FfmpegFile;
 
-// MPEG audio and FLAC by their extension (without probing the file).
-bool HasBuiltInExtension(const std::string& path);
 // By the first bytes of the file, without FFmpeg: Ogg whose only stream is Vorbis, a file
 // HoldsBuiltInFormat would decline once FFmpeg had opened it.
 bool StartsAsOggVorbis(const std::string& path);

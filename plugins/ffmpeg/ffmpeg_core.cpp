@@ -17,9 +17,10 @@ extern "C" {
 
 namespace {
 
-// A file this plug-in plays: FFmpeg decodes it and no built-in input would.
+// A file this plug-in plays: FFmpeg decodes it and no built-in input would (the front has
+// declined what other inputs take by the name).
 bool OpenOurs(FfmpegFile& file, const std::string& path) {
-    if (HasBuiltInExtension(path) || !file.Open(path)) return false;
+    if (!file.Open(path)) return false;
     if (HoldsBuiltInFormat(file)) {
         file.Close();
         return false;
@@ -112,7 +113,7 @@ int32_t GetTags(VlTagInfo* tags) {
 int32_t ReadFileTags(const wchar_t* path, VlTagInfo* tags) {
     const std::string file = PathToUtf8(path);
     FileTags read;
-    if (!tags || HasBuiltInExtension(file) || !ReadFileTagsInto(file, read)) return 0;
+    if (!tags || !ReadFileTagsInto(file, read)) return 0;
     FillTagRecord(read, tags);
     return 1;
 }
@@ -126,7 +127,7 @@ int32_t ReadTagTexts(const wchar_t* path, VlTagTextSink sink, void* context) {
     }
     const std::string file = PathToUtf8(path);
     FileTags read;
-    if (HasBuiltInExtension(file) || !ReadFileTagsInto(file, read)) return 0;
+    if (!ReadFileTagsInto(file, read)) return 0;
     GiveTagTexts(read, sink, context);
     return 1;
 }

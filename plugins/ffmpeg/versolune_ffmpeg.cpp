@@ -3,21 +3,24 @@
  * holds beyond the player's own (AAC in MP4/M4A and ADTS, ALAC, Opus, WMA, Monkey's Audio,
  * WavPack, Musepack, TTA, AIFF, ...), and any other audio the linked FFmpeg decodes.
  *
- * Files the player's own inputs or its FLAC plug-in play are declined (builtin_formats.h).
+ * Files another input plays are declined: by the name when the player says another input takes
+ * it (mapSetOthersExtensions), and by what they hold when a built-in input would (builtin_formats.h).
  * Output is 16-bit PCM (dithered from wider and float sources), gapless and seekable to the
  * exact sample (ffmpeg_file.h says how). Tags come through TagLib.
  *
  * No streams, no equalizer. Built against versolune_plugin.h alone.
  *
  * This object is the front: it answers what the player asks at every start (capabilities,
- * extensions) and declines the built-in formats it can tell by name or first bytes, linking
+ * extensions) and declines the files it can tell are another input's by name or first bytes, linking
  * nothing of FFmpeg. The decoding core, with FFmpeg and TagLib, is loaded on the first file that
  * gets past that (ffmpeg_core.h), and stays until Shutdown.
  */
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "builtin_formats.h"
 #include "ffmpeg_core.h"
@@ -94,10 +97,20 @@ const FfmpegCore* Core() {
 // The core, for calls about the open or queued file: there is none before the core was loaded.
 const FfmpegCore* Loaded() { return g_core.load(std::memory_order_acquire); }
 
-// A file the core may take: not one the front can tell is built-in.
+// The extensions another input plays by the name, as the player told them (UTF-8, lower case).
+std::vector<std::string> g_othersExtensions;
+
+bool IsOthersByName(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    return !extension.empty() &&
+           std::find(g_othersExtensions.begin(), g_othersExtensions.end(), extension) != g_othersExtensions.end();
+}
+
+// A file the core may take: not one the front can tell is another input's. Every call about a
+// file by its path passes here, so the core need not look at names.
 const FfmpegCore* CoreFor(const wchar_t* path) {
     const std::string name = PathToUtf8(path);
-    if (HasBuiltInExtension(name) || StartsAsOggVorbis(name)) return nullptr;
+    if (IsOthersByName(name) || StartsAsOggVorbis(name)) return nullptr;
     return Core();
 }
 
@@ -194,6 +207,14 @@ extern "C" __attribute__((visibility("default"))) int32_t mapReadTagTexts(const 
                                                                           void* context) {
     const FfmpegCore* core = path ? CoreFor(path) : Loaded();
     return core ? core->ReadTagTexts(path, sink, context) : 0;
+}
+
+// What other inputs play by the name (versolune_plugin.h).
+extern "C" __attribute__((visibility("default"))) void mapSetOthersExtensions(const wchar_t* const* extensions,
+                                                                              int32_t count) {
+    g_othersExtensions.clear();
+    for (int32_t i = 0; extensions && i < count; ++i)
+        if (extensions[i]) g_othersExtensions.push_back(LowerExtension("." + PathToUtf8(extensions[i])));
 }
 
 // Gapless joins (versolune_plugin.h): the next file is opened beside the open one.

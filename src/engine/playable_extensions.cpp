@@ -1,8 +1,7 @@
 #include "engine/playable_extensions.h"
 
-#include <cwctype>
-
 #include "engine/input/file_formats.h"
+#include "engine/input/plugin_host.h"
 #include "engine/player_engine.h"
 
 namespace vl {
@@ -13,17 +12,8 @@ std::set<std::wstring> PluginExtensions(const PlayerEngine* engine) {
     for (int i = 0; i < engine->GetPluginCount(); ++i) {
         const VlDecoderRecord* plugin = engine->GetPlugin(i);
         if (!plugin || !plugin->GetExtensionCount || !plugin->GetExtension) continue;
-        int count = plugin->GetExtensionCount();
-        for (int k = 0; k < count; ++k) {
-            wchar_t ext[32] = {};
-            wchar_t description[260] = {};
-            if (!plugin->GetExtension(k, ext, description)) continue;
-            ext[31] = 0;
-            std::wstring e(ext);
-            if (e.empty() || IsBuiltInAudioExtension(e)) continue;
-            for (wchar_t& c : e) c = static_cast<wchar_t>(std::towlower(c));
-            out.insert(e);
-        }
+        for (const std::wstring& extension : DeclaredExtensions(*plugin))
+            if (!IsBuiltInAudioExtension(extension)) out.insert(extension);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
+#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
@@ -23,57 +24,50 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/input/file_formats.h"
 #include "engine/input/tags.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tag_limits.h"
-#include "ui/playlist_files.h"
 
 namespace vl {
 
 namespace {
 
-enum class Kind { kNone, kMpeg, kFlac, kOgg, kOpus, kMp4, kApe, kWavPack };
-
-Kind KindOf(const std::wstring& path) {
-    const std::wstring name = LowerPath(BaseName(path));
+// Where the file's tags take lyrics, by its extension (the format table says).
+LyricsTag LyricsTagOf(const std::wstring& path) {
+    const std::wstring name = BaseName(path);
     const size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos) return Kind::kNone;
-    const std::wstring ext = name.substr(dot + 1);
-    if (ext == L"mp3" || ext == L"mp2") return Kind::kMpeg;
-    if (ext == L"flac") return Kind::kFlac;
-    if (ext == L"ogg" || ext == L"oga") return Kind::kOgg;
-    if (ext == L"opus") return Kind::kOpus;
-    if (ext == L"m4a" || ext == L"mp4" || ext == L"m4b") return Kind::kMp4;
-    if (ext == L"ape") return Kind::kApe;
-    if (ext == L"wv") return Kind::kWavPack;
-    return Kind::kNone;
+    return dot == std::wstring::npos ? LyricsTag::kNone : LyricsTagOfExtension(name.substr(dot + 1));
 }
 
 TagLib::String Text(const std::wstring& s) { return TagLib::String(s); }
 
-// The file as TagLib's class for its kind, or null when that class does not take it as valid.
-// An Ogg file is Vorbis or Opus.
-std::unique_ptr<TagLib::File> Open(Kind kind, const std::string& path) {
-    std::unique_ptr<TagLib::File> file;
-    switch (kind) {
-        case Kind::kMpeg: file = std::make_unique<TagLib::MPEG::File>(path.c_str(), true); break;
-        case Kind::kFlac: file = std::make_unique<TagLib::FLAC::File>(path.c_str(), true); break;
-        case Kind::kOgg:
-            file = std::make_unique<TagLib::Ogg::Vorbis::File>(path.c_str(), true);
-            if (!file->isValid()) file = std::make_unique<TagLib::Ogg::Opus::File>(path.c_str(), true);
-            break;
-        case Kind::kOpus: file = std::make_unique<TagLib::Ogg::Opus::File>(path.c_str(), true); break;
-        case Kind::kMp4: file = std::make_unique<TagLib::MP4::File>(path.c_str(), true); break;
-        case Kind::kApe: file = std::make_unique<TagLib::APE::File>(path.c_str(), true); break;
-        case Kind::kWavPack: file = std::make_unique<TagLib::WavPack::File>(path.c_str(), true); break;
-        case Kind::kNone: break;
-    }
-    if (!file || !file->isValid() || !file->audioProperties()) return nullptr;
-    return file;
+// The file as TagLib's class for it (by the name, then by the content), or a null reference when
+// none takes it as valid.
+TagLib::FileRef Open(const std::string& path) {
+    TagLib::FileRef ref(path.c_str(), true);
+    if (ref.isNull() || !ref.file()->isValid() || !ref.audioProperties()) return TagLib::FileRef();
+    return ref;
+}
+
+// Whether PutLyrics knows where this class of file keeps lyrics.
+bool TakesLyrics(TagLib::File& file) {
+    return dynamic_cast<TagLib::MPEG::File*>(&file) || dynamic_cast<TagLib::FLAC::File*>(&file) ||
+           dynamic_cast<TagLib::Ogg::Vorbis::File*>(&file) || dynamic_cast<TagLib::Ogg::Opus::File*>(&file) ||
+           dynamic_cast<TagLib::MP4::File*>(&file) || dynamic_cast<TagLib::APE::File*>(&file) ||
+           dynamic_cast<TagLib::WavPack::File*>(&file);
+}
+
+std::string OnlyInto() {
+    std::string names;
+    const std::vector<std::string> all = LyricsTagFormatNames();
+    for (size_t i = 0; i < all.size(); ++i) names += (i == 0 ? "" : i + 1 == all.size() ? " and " : ", ") + all[i];
+    return "lyrics are written only into " + names + " files";
 }
 
 // The timed lines of the lyrics for SYLT (none for lyrics without times).
@@ -174,7 +168,7 @@ bool CopyBytes(int in, int out, std::string& why) {
 
 }  // namespace
 
-bool CanWriteLyricsTags(const std::wstring& musicPath) { return KindOf(musicPath) != Kind::kNone; }
+bool CanWriteLyricsTags(const std::wstring& musicPath) { return LyricsTagOf(musicPath) != LyricsTag::kNone; }
 
 bool WriteLyricsIntoTags(const std::wstring& musicPath, const std::wstring& lrcText, std::string* error) {
     std::string why;
@@ -182,8 +176,7 @@ bool WriteLyricsIntoTags(const std::wstring& musicPath, const std::wstring& lrcT
         if (error) *error = reason;
         return false;
     };
-    const Kind kind = KindOf(musicPath);
-    if (kind == Kind::kNone) return fail("lyrics are written only into MP3, FLAC, Ogg, Opus, MP4, APE and WavPack files");
+    if (!CanWriteLyricsTags(musicPath)) return fail(OnlyInto());
     char* resolved = realpath(NativePath(musicPath).c_str(), nullptr);
     if (!resolved) return fail(Why("the file cannot be found"));
     const std::string path = resolved;
@@ -201,16 +194,19 @@ bool WriteLyricsIntoTags(const std::wstring& musicPath, const std::wstring& lrcT
     PrepareTagLib();
     AudioShape shape;
     {
-        std::unique_ptr<TagLib::File> original = Open(kind, path);
-        if (!original) return fail("TagLib does not take it as a valid file of its kind");
-        if (original->readOnly()) return fail("the file cannot be written");
-        shape = ShapeOf(*original);
+        TagLib::FileRef original = Open(path);
+        if (original.isNull()) return fail("TagLib does not take it as a valid file of its kind");
+        if (!TakesLyrics(*original.file())) return fail(OnlyInto());
+        if (original.file()->readOnly()) return fail("the file cannot be written");
+        shape = ShapeOf(*original.file());
     }
 
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail(Why("the file cannot be read"));
-    std::string temp = dir + "/." + NativePath(BaseName(WidePath(path))) + ".lyrics-XXXXXX";
-    const int out = mkstemp(temp.data());
+    // The copy ends in the song's own name, so that TagLib takes it for the same kind.
+    const std::string name = NativePath(BaseName(WidePath(path)));
+    std::string temp = dir + "/." + name + ".lyrics-XXXXXX-" + name;
+    const int out = mkstemps(temp.data(), static_cast<int>(name.size() + 1));
     if (out < 0) {
         close(in);
         return fail(Why("no copy can be made beside it"));
@@ -218,16 +214,17 @@ bool WriteLyricsIntoTags(const std::wstring& musicPath, const std::wstring& lrcT
     bool ok = CopyBytes(in, out, why);
     close(in);
     if (ok) {
-        std::unique_ptr<TagLib::File> copy = Open(kind, temp);
-        if (!copy || !PutLyrics(*copy, lrcText)) {
+        TagLib::FileRef copy = Open(temp);
+        if (copy.isNull() || !PutLyrics(*copy.file(), lrcText)) {
             ok = false;
             why = "TagLib could not write its tags (is the disk full?)";
         }
     }
     if (ok) {
         // What was written must read back: the same audio, the lyrics as given.
-        std::unique_ptr<TagLib::File> check = Open(kind, temp);
-        if (!check || !(ShapeOf(*check) == shape) || check->properties()["LYRICS"].toString() != Text(lrcText)) {
+        TagLib::FileRef check = Open(temp);
+        if (check.isNull() || !(ShapeOf(*check.file()) == shape) ||
+            check.file()->properties()["LYRICS"].toString() != Text(lrcText)) {
             ok = false;
             why = "the written file did not read back as it should; the song is left as it was";
         }

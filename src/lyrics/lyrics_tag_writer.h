@@ -14,7 +14,8 @@
 
 namespace vl {
 
-// Whether the file's kind (by its name) is one whose tags take lyrics here.
+// Whether the file's kind (by its extension, as the format table says) is one whose tags take
+// lyrics here.
 bool CanWriteLyricsTags(const std::wstring& musicPath);
 
 // Writes lrcText (LRC, or plain lines) into the tags of the file at musicPath. False with

@@ -106,10 +106,4 @@ std::wstring LowerPath(const std::wstring& path) {
     return lower;
 }
 
-std::wstring PlaylistFileExtension(const std::wstring& path) {
-    size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring::npos) return std::wstring();
-    return LowerPath(path.substr(dot + 1, 3));
-}
-
 }  // namespace vl

@@ -27,7 +27,5 @@ std::vector<PlaylistFileItem> ParsePls(FILE* file);
 std::string FormatM3u(const std::wstring& folder, const std::vector<PlaylistFileItem>& items);
 // Lower-cased copy, character by character: paths equal ignoring case are equal copies.
 std::wstring LowerPath(const std::wstring& path);
-// The first three characters after the last dot, lower-cased; empty without a dot.
-std::wstring PlaylistFileExtension(const std::wstring& path);
 
 }  // namespace vl

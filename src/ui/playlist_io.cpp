@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/input/file_formats.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "ui/playlist_files.h"
@@ -13,15 +14,14 @@ namespace {
 constexpr size_t kMaxPlaylistBytes = 64u << 20;
 }  // namespace
 
-bool Playlist::IsPlaylistFile(const std::wstring& path) {
-    std::wstring ext = PlaylistFileExtension(path);
-    return ext == L"m3u" || ext == L"pls";
-}
+bool Playlist::IsPlaylistFile(const std::wstring& path) { return PlaylistSyntaxOfName(path) != PlaylistSyntax::kNone; }
 
 void Playlist::LoadPlaylist(const std::wstring& path) {
-    std::wstring ext = PlaylistFileExtension(path);
-    if (ext == L"m3u") ReadM3u(path);
-    else if (ext == L"pls") ReadPls(path);
+    switch (PlaylistSyntaxOfName(path)) {
+        case PlaylistSyntax::kM3u: ReadM3u(path); break;
+        case PlaylistSyntax::kPls: ReadPls(path); break;
+        case PlaylistSyntax::kNone: break;
+    }
 }
 
 void Playlist::ReadM3u(const std::wstring& path) {

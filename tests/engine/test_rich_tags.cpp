@@ -110,6 +110,8 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
         return p + std::string(8, '\0');
     };
     const std::string empty = "TENC"s + std::string(6, '\0');  // a frame of no bytes
+    // A frame of one byte whose flags announce a four-byte data length before its data.
+    const std::string shortOfLength = "TCOP"s + Be32(1, true) + "\x00\x01"s + '\0';
     std::string id3v1 = "TAGV1 Title";
     id3v1.resize(128, '\0');
     const std::string lyrics3 = "LYRICSBEGINLYR00005la la000024LYRICS200";
@@ -124,6 +126,8 @@ TEST(RichTags, Id3v2VariantsAndAnApeTagBehindLyrics3) {
         {"2.4 with an extended header, no padding", Id3v2Tag(4, 0x40, TextFrames(4, v4)) + audio, L"Title", 1998, 5},
         {"2.4 with TYER", Id3v2Tag(4, 0, TextFrames(4, with(v4, "TYER", "1998")), 32) + audio, L"Title", 1998, 5},
         {"2.4 with empty frames", Id3v2Tag(4, 0, empty + TextFrames(4, v4) + empty, 16) + audio, L"Title", 1998, 5},
+        {"2.4 with a frame shorter than its data length", Id3v2Tag(4, 0, shortOfLength + TextFrames(4, v4)) + audio,
+         L"Title", 1998, 5},
         {"2.3 with an extended header and an empty frame", Id3v2Tag(3, 0x40, empty + TextFrames(3, v3)) + audio,
          L"Title", 1998, 5},
         {"APEv2, Lyrics3v2, ID3v1", audio + apePart(0xA0000000u) + items + apePart(0x80000000u) + lyrics3 + id3v1,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/input/file_formats.h"
 #include "platform/text.h"
 #include "ui/playlist_files.h"
 
@@ -145,15 +146,17 @@ TEST_F(PlaylistFilesTest, WrittenM3uReadsBack) {
     ExpectItems(ParseM3u(FormatM3u(L"/p", items)), {{L"a b.mp3", L"T1"}, {L"/q/c.ogg", L""}}, "round trip");
 }
 
-TEST_F(PlaylistFilesTest, PlaylistExtension) {
+// Only the first three characters of the file's own extension count, in any case.
+TEST_F(PlaylistFilesTest, PlaylistByName) {
+    const auto M3u = PlaylistSyntax::kM3u, Pls = PlaylistSyntax::kPls, None = PlaylistSyntax::kNone;
     struct Row {
         const wchar_t* path;
-        const wchar_t* ext;
+        PlaylistSyntax syntax;
     };
-    const Row rows[] = {{L"/a/list.m3u", L"m3u"}, {L"/a/LIST.M3U", L"m3u"}, {L"/a/list.m3u8", L"m3u"},
-                        {L"/a/list.Pls", L"pls"}, {L"/a/list", L""},       {L"/a/x.mp3", L"mp3"},
-                        {L"/a/x.", L""}};
-    for (const Row& row : rows) EXPECT_EQ(PlaylistFileExtension(row.path), row.ext) << row.path;
+    const Row rows[] = {{L"/a/list.m3u", M3u},  {L"/a/LIST.M3U", M3u}, {L"/a/list.m3u8", M3u},
+                        {L"/a/list.Pls", Pls},  {L"/a/list", None},    {L"/a/x.mp3", None},
+                        {L"/a/x.", None},       {L"/a.m3u/list", None}, {L"list.pls", Pls}};
+    for (const Row& row : rows) EXPECT_EQ(PlaylistSyntaxOfName(row.path), row.syntax) << NativePath(row.path);
 }
 
 }  // namespace

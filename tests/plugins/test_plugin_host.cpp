@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/input/file_formats.h"
 #include "engine/input/plugin_host.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
@@ -156,6 +157,30 @@ TEST_F(PluginHost, EqualizerPluginGetsSettingsAndNoPreamp) {
 
     EXPECT_EQ(Values(Heard(h, FakeFile("FAKE eq"))), (std::map<int, size_t>{{1000, 4000}}));
     EXPECT_EQ(Values(Heard(h, FakeFile("FAKE plain"))), (std::map<int, size_t>{{7943, 4000}}));
+}
+
+// Each plug-in hears what the built-in inputs take by the name (a row added to the format table
+// among them) and what the other plug-ins declare, less what it declares itself.
+TEST_F(PluginHost, EachPluginHearsWhatOtherInputsTakeByName) {
+    AddFileFormat({"Test input", FormatPlayer::kBuiltIn, {"vlx"}, {}, LyricsTag::kNone, true});
+    const std::string a = Install("p", "a-v1-c01-eaaa");
+    const std::string b = Install("p", "b-v1-c01-ebbb");
+    const std::string c = Install("p", "c-v1-c01-eaaa");
+    UseFolders("p");
+    PluginList list;
+    list.Load();
+    ASSERT_EQ(list.Count(), 3);
+    auto told = [](const std::string& path) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(module, nullptr) << path;
+        auto fn = module ? reinterpret_cast<const wchar_t* (*)()>(dlsym(module, "fakeOthersExtensions")) : nullptr;
+        const std::wstring value = fn ? fn() : L"(no export)";
+        if (module) dlclose(module);
+        return NativePath(value);
+    };
+    EXPECT_EQ(told(a), "mp3 mp2 mpa rmp vlx bbb");
+    EXPECT_EQ(told(b), "mp3 mp2 mpa rmp vlx aaa");
+    EXPECT_EQ(told(c), "mp3 mp2 mpa rmp vlx bbb");
 }
 
 TEST_F(PluginHost, SeekAndTagsFollowTheCapabilities) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/input/file_formats.h"
+#include "engine/input/stream_playlist.h"
 #include "engine/playable_extensions.h"
 #include "engine/player_engine.h"
+#include "lyrics/lyrics_tag_writer.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "settings/desktop_associations.h"
@@ -75,17 +77,27 @@ protected:
 };
 
 // A new input's row is all it takes: the folder scan adds its files, the file dialog offers
-// them, its type becomes the desktop's default while it is ticked and the launcher lists it.
+// them, its type becomes the desktop's default while it is ticked and the launcher lists it,
+// lyrics go into its tags and the plug-ins leave its files alone; a new playlist row is read
+// from disk and taken for a station's playlist.
 TEST_F(NewFormat, IsSeenByEveryConsumer) {
-    AddFileFormat({"Test format", FormatPlayer::kBuiltIn, {"vlx"}, {"audio/x-vlx", "audio/vlx"}});
+    AddFileFormat({"Test format", FormatPlayer::kBuiltIn, {"vlx"}, {"audio/x-vlx", "audio/vlx"}, LyricsTag::kId3v2, true});
+    AddFileFormat({"Test list", FormatPlayer::kPlaylist, {"vll"}, {"audio/x-vll"}, LyricsTag::kNone, false,
+                   PlaylistSyntax::kM3u});
 
     EXPECT_TRUE(Has(PlayableExtensions(nullptr), L"vlx"));
+    EXPECT_TRUE(Has(ExtensionsTakenByName(), L"vlx"));
+    EXPECT_TRUE(CanWriteLyricsTags(L"/music/a.VLX"));
+    EXPECT_TRUE(IsStreamPlaylist("audio/x-vll", "http://r/live"));
+    EXPECT_TRUE(IsStreamPlaylist("", "http://r/live.VLL?x=1"));
+    EXPECT_FALSE(IsStreamPlaylist("", "http://r/live.vlx"));
     EXPECT_EQ(MimeTypeOfExtension(L"VLX"), "audio/x-vlx");
     EXPECT_NE(LauncherMimeTypes().find("audio/x-vlx;audio/vlx;"), std::string::npos);
 
     const std::wstring folder = WidePath(home + "/music");
     MakeDirectory(folder);
     for (const char* name : {"a.VLX", "b.vlx", "c.vlxx", "d.txt"}) ASSERT_TRUE(test::WriteFile(home + "/music/" + name, ""));
+    ASSERT_TRUE(test::WriteFile(home + "/list.vll", "music/b.vlx\nmusic/a.VLX\n"));
     PlayerEngine* engine = CreateEngine();
     {
         Playlist list(engine);
@@ -93,6 +105,11 @@ TEST_F(NewFormat, IsSeenByEveryConsumer) {
         ASSERT_EQ(list.GetEntryCount(), 2);
         EXPECT_EQ(BaseName(list.GetEntry(0)->path), L"a.VLX");
         EXPECT_EQ(BaseName(list.GetEntry(1)->path), L"b.vlx");
+        Playlist read(engine);
+        ASSERT_TRUE(Playlist::IsPlaylistFile(WidePath(home + "/list.vll")));
+        read.LoadPlaylist(WidePath(home + "/list.vll"));
+        ASSERT_EQ(read.GetEntryCount(), 2);
+        EXPECT_EQ(BaseName(read.GetEntry(0)->path), L"b.vlx");
     }
     DestroyEngine(engine);
 

@@ -9,22 +9,27 @@ namespace {
 // To add a format: one row. A built-in input's row goes with its entry in kSources.
 std::vector<FileFormat> BuiltInTable() {
     using P = FormatPlayer;
+    using L = LyricsTag;
+    const auto M3u = PlaylistSyntax::kM3u;
+    const auto Pls = PlaylistSyntax::kPls;
     return {
-        {"MPEG audio", P::kBuiltIn, {"mp3", "mp2", "mpa"}, {"audio/mpeg", "audio/x-mp3"}},
-        {"Ogg Vorbis", P::kBuiltIn, {"ogg"}, {"audio/ogg", "audio/x-vorbis+ogg", "audio/vorbis"}},
+        {"MPEG audio", P::kBuiltIn, {"mp3", "mp2", "mpa"}, {"audio/mpeg", "audio/x-mp3"}, L::kId3v2, true},
+        {"Ogg Vorbis", P::kBuiltIn, {"ogg"}, {"audio/ogg", "audio/x-vorbis+ogg", "audio/vorbis"}, L::kXiphComment},
         {"WAV", P::kBuiltIn, {"wav"}, {"audio/x-wav", "audio/wav"}},
         // An MPEG file by another name; the desktop has no type for it.
-        {"MPEG audio (rmp)", P::kBuiltIn, {"rmp"}, {}},
-        {"M3U playlist", P::kPlaylist, {"m3u"}, {"audio/x-mpegurl", "audio/mpegurl"}},
-        {"PLS playlist", P::kPlaylist, {"pls"}, {"audio/x-scpls"}},
-        {"FLAC", P::kPlugIn, {"flac"}, {"audio/flac", "audio/x-flac"}},
-        {"Ogg audio", P::kPlugIn, {"oga"}, {"audio/ogg"}},
-        {"MPEG-4 audio", P::kPlugIn, {"m4a", "m4b", "mp4"}, {"audio/mp4", "audio/x-m4a"}},
+        {"MPEG audio", P::kBuiltIn, {"rmp"}, {}, L::kId3v2, true},
+        {"M3U playlist", P::kPlaylist, {"m3u"}, {"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl"},
+         L::kNone, false, M3u},
+        {"PLS playlist", P::kPlaylist, {"pls"}, {"audio/x-scpls", "audio/scpls", "application/pls+xml"}, L::kNone,
+         false, Pls},
+        {"FLAC", P::kPlugIn, {"flac"}, {"audio/flac", "audio/x-flac"}, L::kXiphComment},
+        {"Ogg audio", P::kPlugIn, {"oga"}, {"audio/ogg"}, L::kXiphComment},
+        {"MPEG-4 audio", P::kPlugIn, {"m4a", "m4b", "mp4"}, {"audio/mp4", "audio/x-m4a"}, L::kMp4Item},
         {"AAC", P::kPlugIn, {"aac"}, {"audio/aac", "audio/x-aac"}},
-        {"Opus", P::kPlugIn, {"opus"}, {"audio/x-opus+ogg", "audio/opus"}},
+        {"Opus", P::kPlugIn, {"opus"}, {"audio/x-opus+ogg", "audio/opus"}, L::kXiphComment},
         {"Windows Media audio", P::kPlugIn, {"wma"}, {"audio/x-ms-wma"}},
-        {"Monkey's Audio", P::kPlugIn, {"ape"}, {"audio/x-ape"}},
-        {"WavPack", P::kPlugIn, {"wv"}, {"audio/x-wavpack"}},
+        {"Monkey's Audio", P::kPlugIn, {"ape"}, {"audio/x-ape"}, L::kApeItem},
+        {"WavPack", P::kPlugIn, {"wv"}, {"audio/x-wavpack"}, L::kApeItem},
         {"Musepack", P::kPlugIn, {"mpc"}, {"audio/x-musepack"}},
         {"True Audio", P::kPlugIn, {"tta"}, {"audio/x-tta"}},
         {"AIFF", P::kPlugIn, {"aiff", "aif", "aifc"}, {"audio/x-aiff", "audio/aiff"}},
@@ -108,6 +113,47 @@ bool IsPlaylistExtension(const std::wstring& extension) {
     bool playlist = false;
     WithRowOf(extension, [&](const FileFormat& row) { playlist = row.player == FormatPlayer::kPlaylist; });
     return playlist;
+}
+
+PlaylistSyntax PlaylistSyntaxOfName(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L'/');
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos) return PlaylistSyntax::kNone;
+    PlaylistSyntax syntax = PlaylistSyntax::kNone;
+    WithRowOf(name.substr(dot + 1, 3), [&](const FileFormat& row) { syntax = row.playlist; });
+    return syntax;
+}
+
+bool IsPlaylistMimeType(const std::string& type) {
+    bool found = false;
+    VisitRows([&](const FileFormat& row) {
+        found = row.playlist != PlaylistSyntax::kNone &&
+                std::find(row.mimeTypes.begin(), row.mimeTypes.end(), type) != row.mimeTypes.end();
+        return found;
+    });
+    return found;
+}
+
+LyricsTag LyricsTagOfExtension(const std::wstring& extension) {
+    LyricsTag tag = LyricsTag::kNone;
+    WithRowOf(extension, [&](const FileFormat& row) { tag = row.lyricsTag; });
+    return tag;
+}
+
+std::vector<std::string> LyricsTagFormatNames() {
+    std::vector<std::string> names;
+    for (const FileFormat& row : FileFormats())
+        if (row.lyricsTag != LyricsTag::kNone) AddOnce(names, row.name);
+    return names;
+}
+
+std::vector<std::wstring> ExtensionsTakenByName() {
+    std::vector<std::wstring> out;
+    for (const FileFormat& row : FileFormats())
+        if (row.player == FormatPlayer::kBuiltIn && row.takenByName)
+            for (const std::string& extension : row.extensions) out.push_back(Wide(extension));
+    return out;
 }
 
 std::vector<std::wstring> ExtensionsOf(std::initializer_list<FormatPlayer> players) {

@@ -21,13 +21,31 @@ enum class FormatPlayer {
     kPlaylist,  // read by the playlist, not played
 };
 
+// Where a format's tags hold the lyrics written into them.
+enum class LyricsTag {
+    kNone,          // its tags take no lyrics here
+    kId3v2,         // USLT and SYLT frames
+    kXiphComment,   // the comment LYRICS (FLAC, Ogg Vorbis, Opus)
+    kMp4Item,       // the "\xA9lyr" item
+    kApeItem,       // the APE item "Lyrics" (Monkey's Audio, WavPack)
+};
+
+// How a playlist file is written.
+enum class PlaylistSyntax { kNone, kM3u, kPls };
+
 struct FileFormat {
     const char* name;
     FormatPlayer player;
     std::vector<std::string> extensions;
     // The first is the type the desktop's default application is set for; the others are the
-    // aliases the launcher lists as well. Empty: the desktop has no type for it.
+    // aliases the launcher lists and a station's answer may carry. Empty: the desktop has no
+    // type for it.
     std::vector<std::string> mimeTypes;
+    LyricsTag lyricsTag = LyricsTag::kNone;
+    // A built-in input takes every file with these extensions whatever it holds, so a plug-in
+    // asked before it may leave them alone by the name (it is told them when it loads).
+    bool takenByName = false;
+    PlaylistSyntax playlist = PlaylistSyntax::kNone;  // set on the playlist rows
 };
 
 // A copy of every row, in the table's order.
@@ -39,6 +57,17 @@ void AddFileFormat(FileFormat format);
 // Audio played by the player's own inputs (not the plug-ins' formats, not playlists).
 bool IsBuiltInAudioExtension(const std::wstring& extension);
 bool IsPlaylistExtension(const std::wstring& extension);
+// A playlist file by its name (the last part of path): the first three characters after its last
+// dot, in any case (so "m3u8" is an M3U list); kNone for any other name.
+PlaylistSyntax PlaylistSyntaxOfName(const std::wstring& path);
+// A MIME type (lower case, without parameters) of a playlist row.
+bool IsPlaylistMimeType(const std::string& type);
+// Where the tags of files with this extension take lyrics.
+LyricsTag LyricsTagOfExtension(const std::wstring& extension);
+// The names of the formats whose tags take lyrics, each once, in the table's order.
+std::vector<std::string> LyricsTagFormatNames();
+// The extensions of the rows a built-in input takes by the name alone.
+std::vector<std::wstring> ExtensionsTakenByName();
 
 // The extensions of the rows of these players, in the table's order.
 std::vector<std::wstring> ExtensionsOf(std::initializer_list<FormatPlayer> players);

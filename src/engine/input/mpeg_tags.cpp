@@ -111,10 +111,16 @@ uint32_t BigEndian(const TagLib::ByteVector& b, unsigned at, bool syncsafe) {
     return v;
 }
 
-// Whether a frame of the tag at the file's start holds nothing: TagLib stops reading the tag at
-// the first such frame, and writers leave empty ones (an encoder field with no text) first. The
-// walk reads only the frame headers; a 2.3 tag under unsynchronisation is not walked.
-bool HasEmptyFrame(TagLib::File& file, int version, uint8_t flags, uint32_t body) {
+// A frame that holds nothing, or less than the data length its 2.4 flags announce (four bytes):
+// TagLib stops reading the tag at the first such frame, and writers leave them (an encoder
+// field with no text) first.
+bool HollowFrame(const TagLib::ByteVector& header, int version, uint32_t size) {
+    return size == 0 || (version == 4 && (header[9] & 0x01) && size < 4);
+}
+
+// Whether the tag at the file's start has a hollow frame. The walk reads only the frame
+// headers; a 2.3 tag under unsynchronisation is not walked.
+bool HasHollowFrame(TagLib::File& file, int version, uint8_t flags, uint32_t body) {
     if (version == 3 && (flags & 0x80)) return false;
     uint32_t pos = 10;
     if (flags & 0x40) {  // the frames follow the extended header
@@ -128,22 +134,22 @@ bool HasEmptyFrame(TagLib::File& file, int version, uint8_t flags, uint32_t body
         const TagLib::ByteVector header = file.readBlock(10);
         if (header.size() < 10 || header[0] == 0) return false;  // the padding
         const uint32_t size = BigEndian(header, 4, version == 4);
-        if (size == 0) return true;
+        if (HollowFrame(header, version, size)) return true;
         if (size > body - pos) return false;
         pos += 10 + size;
     }
     return false;
 }
 
-// A tag (its header and frames, no extended header) with the empty frames left out; the rest,
+// A tag (its header and frames, no extended header) with the hollow frames left out; the rest,
 // from the padding or a frame whose size runs past the tag, as it stands.
-TagLib::ByteVector WithoutEmptyFrames(const TagLib::ByteVector& tag, int version) {
+TagLib::ByteVector WithoutHollowFrames(const TagLib::ByteVector& tag, int version) {
     TagLib::ByteVector out = tag.mid(0, 10);
     uint32_t pos = 10;
     while (pos + 10 <= tag.size() && tag[pos] != 0) {
         const uint32_t size = BigEndian(tag, pos + 4, version == 4);
         if (size > tag.size() - pos - 10) break;
-        if (size > 0) out.append(tag.mid(pos, 10 + size));
+        if (!HollowFrame(tag.mid(pos, 10), version, size)) out.append(tag.mid(pos, 10 + size));
         pos += 10 + size;
     }
     out.append(tag.mid(pos));
@@ -152,7 +158,7 @@ TagLib::ByteVector WithoutEmptyFrames(const TagLib::ByteVector& tag, int version
 
 // The file's leading ID3v2 tag, made plain for TagLib, which misreads some of what the
 // versions allow: the extended header (2.3 counts its size without itself, 2.4 with) is taken
-// out, a 2.4 footer left off and empty frames dropped. Empty when the file has no tag TagLib
+// out, a 2.4 footer left off and hollow frames dropped. Empty when the file has no tag TagLib
 // would misread.
 TagLib::ByteVector PlainId3v2(TagLib::File& file) {
     file.seek(0);
@@ -163,8 +169,8 @@ TagLib::ByteVector PlainId3v2(TagLib::File& file) {
     const int version = tag[3];
     uint8_t flags = static_cast<uint8_t>(tag[5]);
     const uint32_t body = BigEndian(tag, 6, true);
-    const bool empties = HasEmptyFrame(file, version, flags, body);
-    if (!empties && !(flags & 0x40) && !(version == 4 && (flags & 0x10))) return {};
+    const bool hollow = HasHollowFrame(file, version, flags, body);
+    if (!hollow && !(flags & 0x40) && !(version == 4 && (flags & 0x10))) return {};
     file.seek(10);
     tag.append(file.readBlock(body));
     if (version == 4) flags &= ~0x10;
@@ -176,7 +182,7 @@ TagLib::ByteVector PlainId3v2(TagLib::File& file) {
             flags &= ~0x40;
         }
     }
-    if (empties && !(flags & 0x40)) tag = WithoutEmptyFrames(tag, version);
+    if (hollow && !(flags & 0x40)) tag = WithoutHollowFrames(tag, version);
     tag[5] = static_cast<char>(flags);
     const uint32_t size = tag.size() - 10;
     for (int i = 0; i < 4; ++i) tag[9 - i] = static_cast<char>((size >> (7 * i)) & 0x7F);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 #include <limits>
 
 #include "engine/input/ape_legacy_texts.h"
+#include "engine/input/file_formats.h"
 #include "engine/input/source.h"
 #include "engine/input/tags.h"
 #include "platform/files.h"
@@ -23,6 +25,7 @@ const char kQueueExportName[] = "mapQueueFile";
 const char kSwapExportName[] = "mapSwapFiles";
 const char kCloseQueuedExportName[] = "mapCloseQueued";
 const char kTagTextsExportName[] = "mapReadTagTexts";
+const char kOthersExportName[] = "mapSetOthersExtensions";
 
 bool HasEveryFunction(const VlDecoderRecord& r) {
     return r.Init && r.Shutdown && r.GetCaps && r.GetName && r.SetEqualizer && r.Configure &&
@@ -97,6 +100,21 @@ uint32_t CallDecode(const VlDecoderRecord& record, uint8_t* data, uint32_t capac
 int NormalisedResult(int result) { return result < 0 ? -1 : (result > 0 ? 1 : 0); }
 
 }  // namespace
+
+std::vector<std::wstring> DeclaredExtensions(const VlDecoderRecord& record) {
+    std::vector<std::wstring> out;
+    const int count = record.GetExtensionCount();
+    for (int k = 0; k < count; ++k) {
+        wchar_t ext[32] = {};
+        wchar_t description[260] = {};
+        if (!record.GetExtension(k, ext, description)) continue;
+        ext[31] = 0;
+        std::wstring e(ext);
+        for (wchar_t& c : e) c = static_cast<wchar_t>(std::towlower(c));
+        if (!e.empty() && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(std::move(e));
+    }
+    return out;
+}
 
 std::vector<std::wstring> PluginFolders() {
     std::vector<std::wstring> folders;
@@ -173,6 +191,28 @@ void PluginList::LoadOne(const std::wstring& file) {
 void PluginList::Load() {
     for (const std::wstring& folder : PluginFolders())
         for (const std::wstring& name : SharedObjects(folder)) LoadOne(JoinPath(folder, name));
+    TellOthersExtensions();
+}
+
+// What the built-in inputs take by the name, then what every other plug-in declares and this one
+// does not: files a plug-in asked first may leave alone unopened.
+void PluginList::TellOthersExtensions() const {
+    for (const PluginEntry& e : entries_) {
+        auto tell = reinterpret_cast<VlSetOthersExtensionsFunc>(dlsym(e.module, kOthersExportName));
+        if (!tell) continue;
+        const std::vector<std::wstring> own = DeclaredExtensions(*e.record);
+        std::vector<std::wstring> others = ExtensionsTakenByName();
+        for (const PluginEntry& other : entries_) {
+            if (&other == &e) continue;
+            for (const std::wstring& extension : DeclaredExtensions(*other.record))
+                if (std::find(own.begin(), own.end(), extension) == own.end() &&
+                    std::find(others.begin(), others.end(), extension) == others.end())
+                    others.push_back(extension);
+        }
+        std::vector<const wchar_t*> texts;
+        for (const std::wstring& extension : others) texts.push_back(extension.c_str());
+        tell(texts.data(), static_cast<int32_t>(texts.size()));
+    }
 }
 
 void PluginList::Unload() {

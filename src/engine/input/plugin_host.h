@@ -56,9 +56,14 @@ private:
     friend struct EngineTestAccess;  // tests that plant entries (tests/support)
     bool AlreadyLoaded(void* module) const;
     void LoadOne(const std::wstring& file);
+    // Tells each plug-in with mapSetOthersExtensions what the other inputs play by the name.
+    void TellOthersExtensions() const;
 
     std::vector<PluginEntry> entries_;
 };
+
+// The extensions a plug-in's record declares, lower case, each once, in its order.
+std::vector<std::wstring> DeclaredExtensions(const VlDecoderRecord& record);
 
 // The folders plug-ins are loaded from, in order.
 std::vector<std::wstring> PluginFolders();

@@ -3,12 +3,12 @@
 #include <taglib/asffile.h>
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 
 #include "engine/input/file_reader.h"
 #include "engine/input/mpeg_frames.h"
@@ -24,15 +24,6 @@ namespace {
 constexpr double kMaxGainDb = 60.0;
 // An encoder's raise beyond this is a misreading of near silence (LAME 3.96 wrote +51 dB).
 constexpr double kMaxEncoderGainDb = 15.0;
-
-std::wstring LowerExtension(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L'/');
-    const size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return std::wstring();
-    std::wstring ext = path.substr(dot + 1);
-    for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-    return ext;
-}
 
 // A decimal number at the start of text (a decimal comma taken as a point); rest: what follows.
 bool ParseDecimal(const std::string& text, double& value, std::string& rest) {
@@ -123,16 +114,15 @@ bool LameGainOfFile(const std::wstring& path, double& gain, double& peak) {
     return read && ReadLameGain(first, got, gain, peak);
 }
 
-void FromTagLib(const std::string& native, const std::wstring& ext, Found& found) {
-    if (ext == L"m4a" || ext == L"m4b" || ext == L"mp4" || ext == L"aac") {
-        TagLib::MP4::File file(native.c_str(), false);
-        if (file.isValid()) FromMp4(file, found);
-    } else if (ext == L"wma" || ext == L"asf") {
-        TagLib::ASF::File file(native.c_str(), false);
-        if (file.isValid()) FromAsf(file, found);
-    }
+// The tags TagLib reads, through its class for the file (by the name, then by the content);
+// true when that class is MPEG audio, whose first frame may hold the encoder's gain.
+bool FromTagLib(const std::string& native, Found& found) {
     TagLib::FileRef ref(native.c_str(), false);
-    if (!ref.isNull() && ref.file()) FromProperties(ref.file()->properties(), found);
+    if (ref.isNull() || !ref.file()) return false;
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(ref.file())) FromMp4(*mp4, found);
+    else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(ref.file())) FromAsf(*asf, found);
+    FromProperties(ref.file()->properties(), found);
+    return dynamic_cast<TagLib::MPEG::File*>(ref.file()) != nullptr;
 }
 
 }  // namespace
@@ -178,8 +168,7 @@ ReplayGainTags ReadReplayGainTags(const std::wstring& path) {
     ReplayGainTags out;
     Found found;
     const std::string native = NativePath(path);
-    const std::wstring ext = LowerExtension(path);
-    if (tag_limits::TagReadRefusal(native).empty()) FromTagLib(native, ext, found);
+    const bool mpeg = tag_limits::TagReadRefusal(native).empty() && FromTagLib(native, found);
 
     double v = 0;
     if (ParseGainText(found.trackGain, v) || ParseR128(found.r128Track, v)) {
@@ -192,7 +181,7 @@ ReplayGainTags ReadReplayGainTags(const std::wstring& path) {
     }
     if (out.hasTrack) ParsePeak(found.trackPeak, out.trackPeak);
     if (out.hasAlbum) ParsePeak(found.albumPeak, out.albumPeak);
-    if (ext == L"mp3" || ext == L"mp2" || ext == L"mpa" || ext == L"rmp") {
+    if (mpeg) {
         double gain = 0, peak = 0;
         if (LameGainOfFile(path, gain, peak) && gain <= kMaxEncoderGainDb) {
             out.hasEncoder = true;

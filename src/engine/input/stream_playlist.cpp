@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/input/file_formats.h"
+
 namespace vl {
 
 namespace {
@@ -42,19 +44,15 @@ void ForEachLine(std::string_view text, Take take) {
 }  // namespace
 
 bool IsStreamPlaylist(const std::string& contentType, const std::string& url) {
-    static const char* const kPlaylistTypes[] = {
-        "audio/x-scpls", "audio/scpls", "application/pls+xml", "audio/x-mpegurl", "audio/mpegurl",
-        "application/x-mpegurl",
-    };
-    for (const char* type : kPlaylistTypes)
-        if (contentType == type) return true;
+    if (IsPlaylistMimeType(contentType)) return true;
     if (contentType.compare(0, 6, "audio/") == 0 || contentType == "application/ogg") return false;
-    std::string path = Lower(url.substr(0, url.find_first_of("?#")));
-    for (const char* extension : {".pls", ".m3u", ".m3u8"}) {
-        size_t n = std::char_traits<char>::length(extension);
-        if (path.size() > n && path.compare(path.size() - n, n, extension) == 0) return true;
-    }
-    return false;
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    const size_t scheme = path.find("://");
+    if (scheme != std::string::npos) path.erase(0, scheme + 3);
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return false;  // a host without a path
+    const std::string name = path.substr(slash + 1);
+    return PlaylistSyntaxOfName(std::wstring(name.begin(), name.end())) != PlaylistSyntax::kNone;
 }
 
 std::vector<std::string> ParseStreamPlaylist(std::string_view text) {

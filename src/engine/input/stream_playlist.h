@@ -11,8 +11,9 @@ namespace vl {
 constexpr size_t kMaxStreamPlaylistBytes = 64 * 1024;
 constexpr size_t kMaxStreamPlaylistEntries = 16;
 
-// contentType lower case without parameters. A playlist type decides; an audio type says no;
-// any other type (or none) leaves it to the extension of the URL's path (.pls, .m3u, .m3u8).
+// contentType lower case without parameters. A playlist type of the format table decides; an
+// audio type says no; any other type (or none) leaves it to the name at the end of the URL's
+// path, read as a playlist file's name is (.pls, .m3u, .m3u8).
 bool IsStreamPlaylist(const std::string& contentType, const std::string& url);
 // The http and https addresses of a PLS text (File1, File2, ... in their number order) or an
 // M3U text (its lines that are not comments), in order.

@@ -1,5 +1,6 @@
 // A decoder plug-in for the tests. Its behaviour comes from its own file name, so one build can be
-// copied under several names: "NAME-vVALUE-cCAPS[-huge]" (caps in hex), e.g. "a-v1000-c09.so".
+// copied under several names: "NAME-vVALUE-cCAPS[-huge][-eEXT]" (caps in hex; EXT the extension
+// it declares, "fake" without it), e.g. "a-v1000-c09.so".
 //
 // It accepts a file whose text is "FAKE" followed by names: "*" or its own NAME. It plays 0.5 s
 // of mono 8000 Hz 16-bit PCM whose every sample is VALUE. "-huge" reports absurd byte counts and
@@ -28,12 +29,14 @@ struct Config {
     int value = 0;
     uint32_t caps = 0;
     bool huge = false;
+    std::wstring extension = L"fake";
 };
 
 Config g_config;
 int g_position = -1;  // frame; -1 = no file open
 int g_equalizerCalls = 0;
 int g_equalizerPreamp = -1;
+std::wstring g_othersExtensions = L"(never told)";
 
 Config ReadConfig() {
     Dl_info info{};
@@ -50,6 +53,7 @@ Config ReadConfig() {
         if (!part.empty() && part[0] == 'v') c.value = std::atoi(part.c_str() + 1);
         if (!part.empty() && part[0] == 'c') c.caps = static_cast<uint32_t>(std::strtoul(part.c_str() + 1, nullptr, 16));
         if (part == "huge") c.huge = true;
+        if (part.size() > 1 && part[0] == 'e') c.extension.assign(part.begin() + 1, part.end());
         dash = next;
     }
     return c;
@@ -84,7 +88,7 @@ void Configure(void* parent) {
 int32_t GetExtensionCount() { return 1; }
 int32_t GetExtension(int32_t index, wchar_t* ext, wchar_t* description) {
     if (index != 0) return 0;
-    wcscpy(ext, L"fake");
+    wcscpy(ext, g_config.extension.c_str());
     wcscpy(description, L"Fake files");
     return 1;
 }
@@ -187,3 +191,10 @@ FAKE_EXPORT const VlDecoderRecord* mapGetDecoder(void) { return &kRecord; }
 // For the tests: what SetEqualizer received.
 FAKE_EXPORT int fakeEqualizerCalls(void) { return g_equalizerCalls; }
 FAKE_EXPORT int fakeEqualizerPreamp(void) { return g_equalizerPreamp; }
+
+FAKE_EXPORT void mapSetOthersExtensions(const wchar_t* const* extensions, int32_t count) {
+    g_othersExtensions.clear();
+    for (int32_t i = 0; i < count; ++i) g_othersExtensions += std::wstring(g_othersExtensions.empty() ? L"" : L" ") + extensions[i];
+}
+// For the tests: what mapSetOthersExtensions received, separated by spaces.
+FAKE_EXPORT const wchar_t* fakeOthersExtensions(void) { return g_othersExtensions.c_str(); }
