@@ -665,7 +665,7 @@ TEST(FilterEqualizer, EightBitSamplesScaleAroundTheMiddle) {
 }
 
 TEST(EffectTable, EveryRowIsComplete) {
-    std::set<int> kinds, stages, ids;
+    std::set<int> kinds, stages;
     std::set<std::string> names, sections, options;
     std::set<std::wstring> values;
     for (const EffectDescriptor* e : kEffects) {
@@ -688,8 +688,6 @@ TEST(EffectTable, EveryRowIsComplete) {
         }
         EXPECT_TRUE(sections.insert(e->presetSection).second && *e->presetSection);
         EXPECT_TRUE(*e->label);
-        EXPECT_TRUE(ids.insert(e->boxId).second && e->boxId > 0);
-        EXPECT_TRUE(ids.insert(e->sliderId).second && e->sliderId > 0);
         EXPECT_GT(e->sliderMax, 0);
         EXPECT_GT(e->tickStep, 0);
         EXPECT_TRUE(e->tickFrom >= 0 && e->tickFrom <= e->tickTo && e->tickTo <= e->sliderMax);

@@ -114,8 +114,8 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
     settings->saveDefPlayList = 1;
     settings->addExisting = 0;
     // A box of the page on show.
-    auto box = [](QDialog& dialog, int id) {
-        return dialog.findChild<QStackedWidget*>()->currentWidget()->findChild<QCheckBox*>(ControlId(id));
+    auto box = [](QDialog& dialog, const char* name) {
+        return dialog.findChild<QStackedWidget*>()->currentWidget()->findChild<QCheckBox*>(QLatin1String(name));
     };
     auto click = [](QDialog& dialog, const char* name) {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
@@ -134,11 +134,11 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
         EXPECT_FALSE(names.contains(QStringLiteral("Display")));
         ASSERT_EQ(QStringLiteral("Preferences"), pages->currentItem()->text());
 
-        QTest::mouseClick(box(dialog, 1071), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, "addExistingFilesOnly"), Qt::LeftButton);
         click(dialog, "apply");
         EXPECT_EQ(1, settings->addExisting);
         EXPECT_TRUE(window->GetPlaylist().GetOptions().addExisting);  // the window took it up
-        QTest::mouseClick(box(dialog, 1070), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, "loadPreviousPlaylist"), Qt::LeftButton);
         click(dialog, "cancel");
     }));
     EXPECT_EQ(0, settings->addExisting);
@@ -146,7 +146,7 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
     EXPECT_EQ(1, settings->saveDefPlayList);
 
     ASSERT_TRUE(WithDialog(IDM_OPTIONS, [&](QDialog& dialog) {
-        QTest::mouseClick(box(dialog, 1070), Qt::LeftButton);
+        QTest::mouseClick(box(dialog, "loadPreviousPlaylist"), Qt::LeftButton);
         click(dialog, "done");
     }));
     EXPECT_EQ(0, settings->saveDefPlayList);

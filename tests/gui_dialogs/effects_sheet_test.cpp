@@ -42,12 +42,12 @@ protected:
         return sheet->Page(page);
     }
     template <class T>
-    T* Control(Page page, int id) {
-        T* control = sheet->Page(page)->findChild<T*>(QString::number(id));
-        EXPECT_NE(control, nullptr) << id;
+    T* Control(Page page, const char* name) {
+        T* control = sheet->Page(page)->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
         return control;
     }
-    void Click(Page page, int id) { QTest::mouseClick(Control<QPushButton>(page, id), Qt::LeftButton); }
+    void Click(Page page, const char* name) { QTest::mouseClick(Control<QPushButton>(page, name), Qt::LeftButton); }
     EqualizerParams Equalizer() {
         EqualizerParams eq;
         engine.GetEqualizer(eq);
@@ -73,15 +73,15 @@ TEST_F(EffectsSheetTest, EqualizerSlidersBoxAndFlatGoStraightToTheEngine) {
     engine.SetEqualizer(eq);
     Open();
     Show(kEqualizer);
-    EXPECT_TRUE(Control<QCheckBox>(kEqualizer, 1043)->isChecked());
-    EXPECT_EQ(Control<QSlider>(kEqualizer, 1044)->value(), 54);
-    EXPECT_EQ(Control<SmallSlider>(kEqualizer, 1080)->GetPos(), 45);
+    EXPECT_TRUE(Control<QCheckBox>(kEqualizer, "equalizerEnabled")->isChecked());
+    EXPECT_EQ(Control<QSlider>(kEqualizer, "preamp")->value(), 54);
+    EXPECT_EQ(Control<SmallSlider>(kEqualizer, "equalizerBand9")->GetPos(), 45);
 
     // Band 0 to its bottom, the preamp to both ends: each reaches the engine as it moves.
-    QTest::keyClick(Control<SmallSlider>(kEqualizer, 1037), Qt::Key_End);
+    QTest::keyClick(Control<SmallSlider>(kEqualizer, "equalizerBand0"), Qt::Key_End);
     EXPECT_EQ(Equalizer().band[0], 64);
     EXPECT_EQ(Equalizer().band[9], 45);
-    auto* preamp = Control<QSlider>(kEqualizer, 1044);
+    auto* preamp = Control<QSlider>(kEqualizer, "preamp");
     QTest::keyClick(preamp, Qt::Key_End);
     EXPECT_EQ(Equalizer().preamp, 0);
     QTest::keyClick(preamp, Qt::Key_Home);
@@ -89,7 +89,7 @@ TEST_F(EffectsSheetTest, EqualizerSlidersBoxAndFlatGoStraightToTheEngine) {
     EXPECT_EQ(Equalizer().enable, 1);
 
     // Flat: preamp and bands 31, the enable flag kept.
-    Click(kEqualizer, 1041);
+    Click(kEqualizer, "flat");
     QCoreApplication::processEvents();
     EqualizerParams flat = Equalizer();
     EXPECT_EQ(flat.enable, 1);
@@ -97,7 +97,7 @@ TEST_F(EffectsSheetTest, EqualizerSlidersBoxAndFlatGoStraightToTheEngine) {
     for (int band : flat.band) EXPECT_EQ(band, 31);
     EXPECT_EQ(preamp->value(), 33);
 
-    Tick(Control<QCheckBox>(kEqualizer, 1043));
+    Tick(Control<QCheckBox>(kEqualizer, "equalizerEnabled"));
     EXPECT_EQ(Equalizer().enable, 0);
     EXPECT_EQ(Equalizer().preamp, 31);
 }
@@ -113,23 +113,23 @@ TEST_F(EffectsSheetTest, ReverbPositionsRewriteBothEffects) {
         engine.SetEffect(kEffectReverb, EffectParams{1, row.delay, 20});
         Open();
         Show(kReverb);
-        EXPECT_EQ(Control<QSlider>(kReverb, 1039)->value(), row.position);
+        EXPECT_EQ(Control<QSlider>(kReverb, "reverbSlider")->value(), row.position);
     }
     engine.SetEffect(kEffectEcho, EffectParams{1, 125, 99});
     Show(kBassBoost);
     Show(kReverb);  // shown again: read again
-    EXPECT_EQ(Control<QSlider>(kReverb, 1041)->value(), 3);
-    QTest::keyClick(Control<QSlider>(kReverb, 1039), Qt::Key_Home);
+    EXPECT_EQ(Control<QSlider>(kReverb, "echoSlider")->value(), 3);
+    QTest::keyClick(Control<QSlider>(kReverb, "reverbSlider"), Qt::Key_Home);
     EXPECT_EQ(Effect(kEffectReverb).delay, 50);
     EXPECT_EQ(Effect(kEffectReverb).rate, 20);
-    QTest::keyClick(Control<QSlider>(kReverb, 1039), Qt::Key_End);
+    QTest::keyClick(Control<QSlider>(kReverb, "reverbSlider"), Qt::Key_End);
     EffectParams reverb = Effect(kEffectReverb), echo = Effect(kEffectEcho);
     EXPECT_EQ(reverb.delay, 200);
     EXPECT_EQ(reverb.rate, 32);
     EXPECT_EQ(reverb.enable, 1);
     EXPECT_EQ(echo.delay, 125);
     EXPECT_EQ(echo.rate, 26);  // from the echo slider's position, not the stored 99
-    Tick(Control<QCheckBox>(kReverb, 1040));
+    Tick(Control<QCheckBox>(kReverb, "echoEnabled"));
     EXPECT_EQ(Effect(kEffectEcho).enable, 0);
     EXPECT_EQ(Effect(kEffectReverb).enable, 1);
 }
@@ -137,14 +137,14 @@ TEST_F(EffectsSheetTest, ReverbPositionsRewriteBothEffects) {
 TEST_F(EffectsSheetTest, SurroundAndBassBoostAndCloseWithoutDoneKeepsWhatWasHeard) {
     Open();
     Show(kSurround);
-    Tick(Control<QCheckBox>(kSurround, 1031));
+    Tick(Control<QCheckBox>(kSurround, "surroundEnabled"));
     EXPECT_EQ(Effect(kEffectSurround).enable, 1);
     EXPECT_EQ(Effect(kEffectChorus3D).enable, 0);
-    QTest::keyClick(Control<QSlider>(kSurround, 1046), Qt::Key_PageUp);
-    EXPECT_EQ(Effect(kEffectChorus3D).rate, Control<QSlider>(kSurround, 1046)->value());
+    QTest::keyClick(Control<QSlider>(kSurround, "chorusSlider"), Qt::Key_PageUp);
+    EXPECT_EQ(Effect(kEffectChorus3D).rate, Control<QSlider>(kSurround, "chorusSlider")->value());
     EXPECT_GT(Effect(kEffectChorus3D).rate, 0);
     Show(kBassBoost);
-    QTest::keyClick(Control<QSlider>(kBassBoost, 1072), Qt::Key_End);
+    QTest::keyClick(Control<QSlider>(kBassBoost, "bassSlider"), Qt::Key_End);
     EXPECT_EQ(engine.GetBassBoost(), 20);
     // Every change was live: Escape closes the sheet and changes nothing back.
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
@@ -164,17 +164,17 @@ TEST_F(EffectsSheetTest, PresetSavesLoadsAndRoundTripsByteForByte) {
     engine.SetBassBoost(6);
     Open();
     Show(kPresets);
-    auto* list = Control<QListWidget>(kPresets, 1004);
-    EXPECT_FALSE(Control<QPushButton>(kPresets, 1021)->isEnabled());
+    auto* list = Control<QListWidget>(kPresets, "presets");
+    EXPECT_FALSE(Control<QPushButton>(kPresets, "delete")->isEnabled());
     {
         DialogDriver driver("142", [](QDialog& d) {
-            for (const char* box : {"1043", "1031", "1005", "1032", "1040", "1033"})
+            for (const char* box : {"equalizerEnabled", "surroundEnabled", "chorusEnabled", "reverbEnabled", "echoEnabled", "bassEnabled"})
                 EXPECT_TRUE(d.findChild<QCheckBox*>(box)->isChecked()) << box;
             QTest::keyClicks(d.findChild<QLineEdit*>("presetName"), "Warm");
-            Tick(d.findChild<QCheckBox*>("1031"));  // no surround section
+            Tick(d.findChild<QCheckBox*>("surroundEnabled"));  // no surround section
             QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
-        Click(kPresets, 40044);
+        Click(kPresets, "save");
     }
     std::string saved;
     ASSERT_TRUE(ReadFileBytes(PresetPath("Warm"), saved));
@@ -182,7 +182,7 @@ TEST_F(EffectsSheetTest, PresetSavesLoadsAndRoundTripsByteForByte) {
     EXPECT_NE(saved.find("[Versolune Equalizer]\nEnable=1\nPreamp=31\n0=31\n1=31\n2=31\n3=40\n"), std::string::npos);
     ASSERT_EQ(list->count(), 1);
     EXPECT_TRUE(list->item(0)->isSelected());
-    EXPECT_TRUE(Control<QPushButton>(kPresets, 1021)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(kPresets, "delete")->isEnabled());
 
     engine.SetEqualizer(DefaultEqualizer());
     engine.SetEffect(kEffectReverb, EffectParams{});
@@ -193,17 +193,17 @@ TEST_F(EffectsSheetTest, PresetSavesLoadsAndRoundTripsByteForByte) {
     EXPECT_EQ(Effect(kEffectReverb).delay, 150);
     EXPECT_EQ(engine.GetBassBoost(), 6);
     Show(kEqualizer);
-    EXPECT_EQ(Control<SmallSlider>(kEqualizer, 1042)->GetPos(), 40);
-    EXPECT_TRUE(Control<QCheckBox>(kEqualizer, 1043)->isChecked());
+    EXPECT_EQ(Control<SmallSlider>(kEqualizer, "equalizerBand3")->GetPos(), 40);
+    EXPECT_TRUE(Control<QCheckBox>(kEqualizer, "equalizerEnabled")->isChecked());
 
     Show(kPresets);
     {
         DialogDriver driver("142", [](QDialog& d) {
             EXPECT_EQ(d.findChild<QLineEdit*>("presetName")->text(), "Warm");  // the selected row's name
-            Tick(d.findChild<QCheckBox*>("1031"));
+            Tick(d.findChild<QCheckBox*>("surroundEnabled"));
             QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
-        Click(kPresets, 40044);
+        Click(kPresets, "save");
     }
     std::string again;
     ASSERT_TRUE(ReadFileBytes(PresetPath("Warm"), again));
@@ -229,11 +229,11 @@ TEST_F(EffectsSheetTest, SaveRefusesSlashedNamesAndCancelWritesNothing) {
             stayed = d.isVisible() && name->selectedText() == "../x";
             QTest::mouseClick(d.findChild<QPushButton*>("cancel"), Qt::LeftButton);
         });
-        Click(kPresets, 40044);
+        Click(kPresets, "save");
     }
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(ListDirectory(WidePath(home + "/Presets")).empty());
-    EXPECT_EQ(Control<QListWidget>(kPresets, 1004)->count(), 0);
+    EXPECT_EQ(Control<QListWidget>(kPresets, "presets")->count(), 0);
 }
 
 // The window's Effects command runs the sheet on the window's own engine.
@@ -242,7 +242,7 @@ TEST_F(WindowTest, EffectsCommandOpensTheSheetOnTheWindowsEngine) {
         auto* sheet = static_cast<PropertySheet*>(&d);
         EXPECT_EQ(sheet->PageCount(), 5);
         sheet->SetCurrentPage(kBassBoost);
-        QTest::keyClick(sheet->Page(kBassBoost)->findChild<QSlider*>("1072"), Qt::Key_End);
+        QTest::keyClick(sheet->Page(kBassBoost)->findChild<QSlider*>("bassSlider"), Qt::Key_End);
         QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
     });
     window->OnCommand(IDM_EFFECTS);

@@ -62,20 +62,22 @@ protected:
         return nullptr;
     }
     template <class T>
-    static T* Control(QWidget* page, int id) {
-        T* control = page->findChild<T*>(QString::number(id));
-        EXPECT_NE(control, nullptr) << id;
+    static T* Control(QWidget* page, const char* name) {
+        T* control = page->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
         return control;
     }
-    static void Type(QWidget* page, int id, const QString& text) {
-        auto* edit = Control<QLineEdit>(page, id);
+    static void Type(QWidget* page, const char* name, const QString& text) {
+        auto* edit = Control<QLineEdit>(page, name);
         edit->clear();
         QTest::keyClicks(edit, text);
     }
-    static QString Spin(QWidget* page, int editId, int spinId, const QString& from, const char* button) {
-        Control<QLineEdit>(page, editId)->setText(from);
-        QTest::mouseClick(Control<QWidget>(page, spinId)->findChild<QToolButton*>(button), Qt::LeftButton);
-        return Control<QLineEdit>(page, editId)->text();
+    // Sets the number edit to from and clicks its spin's button; the edit's text after it.
+    static QString Spin(QWidget* page, const char* edit, const QString& from, const char* button) {
+        Control<QLineEdit>(page, edit)->setText(from);
+        const QByteArray spin = QByteArray(edit) + "Spin";
+        QTest::mouseClick(Control<QWidget>(page, spin.constData())->findChild<QToolButton*>(button), Qt::LeftButton);
+        return Control<QLineEdit>(page, edit)->text();
     }
     void Done() { QTest::mouseClick(sheet->findChild<QPushButton*>("done"), Qt::LeftButton); }
 
@@ -216,8 +218,8 @@ TEST_F(OptionSheetTest, PagesNeverShownAreNeverApplied) {
 TEST_F(OptionSheetTest, ClosingWithoutDoneAppliesNothing) {
     PlayerSettings settings;
     Open(settings);
-    Tick(Control<QCheckBox>(sheet->Page(0), 1005));
-    Type(Show(176), 1049, "1000");
+    Tick(Control<QCheckBox>(sheet->Page(0), "scrollTitle"));
+    Type(Show(176), "bufferLength", "1000");
     sheet->reject();
     EXPECT_EQ(settings.scrollTitle, 0);
     EXPECT_EQ(settings.output.bufferLenMs, 500);
@@ -229,10 +231,10 @@ TEST_F(OptionSheetTest, PreferencesShowAndApplyTheirSwitches) {
     settings.drawPeek = 1;
     Open(settings);
     PropertyPage* page = Show(115);
-    EXPECT_TRUE(Control<QCheckBox>(page, 1036)->isChecked());
-    EXPECT_FALSE(Control<QCheckBox>(page, 1038)->isVisible());
-    Tick(Control<QCheckBox>(page, 1069));  // peak meter off
-    Tick(Control<QCheckBox>(page, 1037));  // play on start on
+    EXPECT_TRUE(Control<QCheckBox>(page, "resume")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(page, "trayIcon")->isVisible());
+    Tick(Control<QCheckBox>(page, "drawPeakMeter"));  // peak meter off
+    Tick(Control<QCheckBox>(page, "playOnStart"));  // play on start on
     Done();
     EXPECT_EQ(settings.drawPeek, 0);
     EXPECT_EQ(settings.playOnStart, 1);
@@ -257,12 +259,12 @@ TEST_F(OptionSheetTest, DecoderClampsTypedValues) {
         PlayerSettings settings;
         Open(settings);
         PropertyPage* page = Show(176);
-        EXPECT_EQ(Control<QLineEdit>(page, 1049)->text(), "500");
-        EXPECT_EQ(Control<QLineEdit>(page, 1051)->text(), "0");  // no crossfade unless asked
-        Type(page, 1049, row.length);
-        Type(page, 1050, row.prebuffer);
-        Type(page, 1051, row.crossfade);
-        Tick(Control<QCheckBox>(page, 1030));
+        EXPECT_EQ(Control<QLineEdit>(page, "bufferLength")->text(), "500");
+        EXPECT_EQ(Control<QLineEdit>(page, "crossfade")->text(), "0");  // no crossfade unless asked
+        Type(page, "bufferLength", row.length);
+        Type(page, "prebuffer", row.prebuffer);
+        Type(page, "crossfade", row.crossfade);
+        Tick(Control<QCheckBox>(page, "fadeIn"));
         Done();
         EXPECT_EQ(settings.output.bufferLenMs, row.storedLength);
         EXPECT_EQ(settings.output.prebufferPercent, row.storedPrebuffer);
@@ -273,24 +275,25 @@ TEST_F(OptionSheetTest, DecoderClampsTypedValues) {
 
 TEST_F(OptionSheetTest, SpinsStepAndStopAtTheirLimits) {
     struct Row {
-        int page, edit, spin;
+        int page;
+        const char* edit;
         const char* from;
         const char* button;
         const char* expected;
     };
     const Row rows[] = {
-        {176, 1049, 1001, "4950", "up", "5000"}, {176, 1049, 1001, "4990", "up", "5000"},
-        {176, 1049, 1001, "100", "up", "150"},   {176, 1049, 1001, "40", "down", "20"},
-        {176, 1049, 1001, "100", "down", "50"},  {176, 1050, 1002, "95", "up", "100"},
-        {176, 1050, 1002, "3", "down", "0"},     {176, 1051, 1052, "12", "up", "12"},
-        {176, 1051, 1052, "1", "down", "0"},     {175, 1000, 1002, "5", "down", "4"},
-        {175, 1000, 1002, "1023", "up", "1024"}, {175, 1001, 1003, "64", "up", "66"},
+        {176, "bufferLength", "4950", "up", "5000"}, {176, "bufferLength", "4990", "up", "5000"},
+        {176, "bufferLength", "100", "up", "150"},   {176, "bufferLength", "40", "down", "20"},
+        {176, "bufferLength", "100", "down", "50"},  {176, "prebuffer", "95", "up", "100"},
+        {176, "prebuffer", "3", "down", "0"},        {176, "crossfade", "12", "up", "12"},
+        {176, "crossfade", "1", "down", "0"},        {175, "streamBuffer", "5", "down", "4"},
+        {175, "streamBuffer", "1023", "up", "1024"}, {175, "streamPrebuffer", "64", "up", "66"},
     };
     PlayerSettings settings;
     Open(settings);
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.edit) + " " + row.from + " " + row.button);
-        EXPECT_EQ(Spin(Show(row.page), row.edit, row.spin, row.from, row.button), row.expected);
+        SCOPED_TRACE(std::string(row.edit) + " " + row.from + " " + row.button);
+        EXPECT_EQ(Spin(Show(row.page), row.edit, row.from, row.button), row.expected);
     }
 }
 
@@ -307,10 +310,10 @@ TEST_F(OptionSheetTest, StreamingStoresKilobytesAsBlocks) {
         settings.stream.bufferBlocks = 20;
         Open(settings);
         PropertyPage* page = Show(175);
-        EXPECT_EQ(Control<QLineEdit>(page, 1000)->text(), "40");
-        Type(page, 1000, row.typed);
-        Type(page, 1016, "proxy.example:3128");
-        Tick(Control<QCheckBox>(page, 1005));
+        EXPECT_EQ(Control<QLineEdit>(page, "streamBuffer")->text(), "40");
+        Type(page, "streamBuffer", row.typed);
+        Type(page, "proxy", "proxy.example:3128");
+        Tick(Control<QCheckBox>(page, "useProxy"));
         Done();
         EXPECT_EQ(settings.stream.bufferBlocks, row.blocks);
         EXPECT_EQ(settings.stream.prebufferBlocks, 16);
@@ -324,23 +327,23 @@ TEST_F(OptionSheetTest, ReplayGainShowsAndClampsItsValues) {
     settings.replayGain = {kReplayGainTrack, -2, 4, 0};
     Open(settings);
     PropertyPage* page = Show(185);
-    auto* mode = Control<QComboBox>(page, 1110);
+    auto* mode = Control<QComboBox>(page, "replayGainMode");
     EXPECT_EQ(mode->currentIndex(), kReplayGainTrack);
     EXPECT_EQ(mode->count(), 4);
-    EXPECT_EQ(Control<QLineEdit>(page, 1111)->text(), "-2");
-    EXPECT_EQ(Control<QLineEdit>(page, 1113)->text(), "4");
-    EXPECT_FALSE(Control<QCheckBox>(page, 1115)->isChecked());
-    EXPECT_FALSE(Control<QCheckBox>(page, 1116)->isChecked());  // the encoder's gain: off unless asked
+    EXPECT_EQ(Control<QLineEdit>(page, "replayGainPreamp")->text(), "-2");
+    EXPECT_EQ(Control<QLineEdit>(page, "untaggedGain")->text(), "4");
+    EXPECT_FALSE(Control<QCheckBox>(page, "preventClipping")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(page, "encoderGain")->isChecked());  // the encoder's gain: off unless asked
     auto* measure = page->findChild<QCheckBox*>("measureUntagged");
     ASSERT_TRUE(measure);
     EXPECT_TRUE(measure->isChecked());  // measuring untagged files: on unless turned off
-    EXPECT_EQ(Spin(page, 1111, 1112, "15", "up"), "15");
-    EXPECT_EQ(Spin(page, 1113, 1114, "-15", "down"), "-15");
+    EXPECT_EQ(Spin(page, "replayGainPreamp", "15", "up"), "15");
+    EXPECT_EQ(Spin(page, "untaggedGain", "-15", "down"), "-15");
     mode->setCurrentIndex(kReplayGainAuto);
-    Type(page, 1111, "40");
-    Type(page, 1113, "-7");
-    Tick(Control<QCheckBox>(page, 1115));
-    Tick(Control<QCheckBox>(page, 1116));
+    Type(page, "replayGainPreamp", "40");
+    Type(page, "untaggedGain", "-7");
+    Tick(Control<QCheckBox>(page, "preventClipping"));
+    Tick(Control<QCheckBox>(page, "encoderGain"));
     Tick(measure);
     Done();
     EXPECT_EQ(settings.replayGain.mode, kReplayGainAuto);
@@ -356,12 +359,12 @@ TEST_F(OptionSheetTest, SkinFileAndPluginList) {
     SetText(settings.skinFile, L"/skins/old.gps");
     Open(settings);
     PropertyPage* skin = Show(178);
-    EXPECT_EQ(Control<QLineEdit>(skin, 1040)->text(), "/skins/old.gps");
-    Type(skin, 1040, "/skins/new.gps");
+    EXPECT_EQ(Control<QLineEdit>(skin, "skinFile")->text(), "/skins/old.gps");
+    Type(skin, "skinFile", "/skins/new.gps");
     // No engine, no plug-ins: nothing to configure.
     PropertyPage* plugins = Show(171);
-    EXPECT_EQ(Control<QListWidget>(plugins, 1084)->count(), 0);
-    EXPECT_FALSE(Control<QPushButton>(plugins, 1083)->isEnabled());
+    EXPECT_EQ(Control<QListWidget>(plugins, "plugins")->count(), 0);
+    EXPECT_FALSE(Control<QPushButton>(plugins, "configure")->isEnabled());
     Done();
     EXPECT_EQ(GetText(settings.skinFile), L"/skins/new.gps");
 }
@@ -384,9 +387,9 @@ TEST_F(OptionSheetTest, SkinBrowseTakesTheTickedFileAndItsFolder) {
             files->topLevelItem(0)->setCheckState(0, Qt::Checked);
             QTest::mouseClick(d.findChild<QPushButton*>("done"), Qt::LeftButton);
         });
-        QTest::mouseClick(Control<QPushButton>(skin, 1041), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(skin, "browseSkin"), Qt::LeftButton);
     }
-    EXPECT_EQ(Control<QLineEdit>(skin, 1040)->text().toStdString(), folder + "/night.GPS");
+    EXPECT_EQ(Control<QLineEdit>(skin, "skinFile")->text().toStdString(), folder + "/night.GPS");
     EXPECT_EQ(GetText(settings.lastDir), WidePath(folder));
 }
 
@@ -405,10 +408,10 @@ TEST_F(OptionSheetTest, PluginsAndTheirExtensionsComeFromTheEngine) {
         settings.optionsEngine = &engine;
         Open(settings);
         PropertyPage* page = Show(171);
-        auto* list = Control<QListWidget>(page, 1084);
+        auto* list = Control<QListWidget>(page, "plugins");
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->item(0)->text(), "conf");
-        auto* configure = Control<QPushButton>(page, 1083);
+        auto* configure = Control<QPushButton>(page, "configure");
         list->setCurrentRow(1);
         EXPECT_FALSE(configure->isEnabled());
         list->setCurrentRow(0);
@@ -419,16 +422,16 @@ TEST_F(OptionSheetTest, PluginsAndTheirExtensionsComeFromTheEngine) {
         EXPECT_EQ(trace, "owner");
 
         page = Show(177);
-        auto* types = Control<QListWidget>(page, 1080);
+        auto* types = Control<QListWidget>(page, "fileTypes");
         QStringList rows;
         for (int i = 0; i < types->count(); ++i) rows << types->item(i)->text();
         EXPECT_EQ(rows, (QStringList{"fake", "m3u", "mp2", "mp3", "mpa", "ogg", "pls", "rmp", "wav"}));
-        QTest::mouseClick(Control<QPushButton>(page, 1081), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(page, "checkAll"), Qt::LeftButton);
         types->item(0)->setCheckState(Qt::Unchecked);
         Done();
         Open(settings);
         page = Show(177);
-        types = Control<QListWidget>(page, 1080);
+        types = Control<QListWidget>(page, "fileTypes");
         EXPECT_EQ(types->item(0)->checkState(), Qt::Unchecked);
         EXPECT_EQ(types->item(1)->checkState(), Qt::Checked);
         sheet.reset();
@@ -452,15 +455,15 @@ TEST_F(OptionSheetTest, DisplayDelayComboAndApplyRule) {
     settings.setBacklightRequirement = [&backlight](bool on) { backlight.push_back(on); };
     Open(settings);
     PropertyPage* page = Show(180);
-    auto* combo = Control<QComboBox>(page, 1010);
+    auto* combo = Control<QComboBox>(page, "autoTurnOff");
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
     EXPECT_EQ(items, (QStringList{"Select", "5 sec.", "10 sec.", "15 sec.", "20 sec.", "30 sec.", "60 sec.",
                                   "90 sec.", "120 sec.", "180 sec.", "300 sec."}));
     EXPECT_EQ(combo->currentText(), "30 sec.");
     combo->setCurrentIndex(0);
-    Tick(Control<QCheckBox>(page, 1005));
-    Tick(Control<QCheckBox>(page, 1090));
+    Tick(Control<QCheckBox>(page, "autoTurnOn"));
+    Tick(Control<QCheckBox>(page, "autoBacklight"));
     Done();
     EXPECT_EQ(settings.dispAutoOff, 0);
     EXPECT_EQ(settings.dispAutoOn, 1);
@@ -471,8 +474,8 @@ TEST_F(OptionSheetTest, DisplayDelayComboAndApplyRule) {
     settings.dispAutoOff = 7;
     Open(settings);
     page = Show(180);
-    EXPECT_EQ(Control<QComboBox>(page, 1010)->currentIndex(), -1);
-    Tick(Control<QCheckBox>(page, 1005));
+    EXPECT_EQ(Control<QComboBox>(page, "autoTurnOff")->currentIndex(), -1);
+    Tick(Control<QCheckBox>(page, "autoTurnOn"));
     Done();
     EXPECT_EQ(settings.dispAutoOff, 7);
     EXPECT_EQ(settings.dispAutoOn, 1);
@@ -584,15 +587,15 @@ protected:
         ASSERT_NE(page, nullptr);
     }
     void Choose(int command) {
-        auto* combo = Control<QComboBox>(page, 1009);
+        auto* combo = Control<QComboBox>(page, "buttonFunction");
         combo->setCurrentIndex(combo->findData(command));
     }
     void Press(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(Control<QWidget>(page, 1009), static_cast<Qt::Key>(qtKey), modifiers);
+        QTest::keyClick(Control<QWidget>(page, "buttonFunction"), static_cast<Qt::Key>(qtKey), modifiers);
     }
     QStringList Rows() {
         QStringList rows;
-        auto* list = Control<QTreeWidget>(page, 1004);
+        auto* list = Control<QTreeWidget>(page, "buttonMap");
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             rows << list->topLevelItem(i)->text(0) + "=" + list->topLevelItem(i)->text(1);
         return rows;
@@ -614,7 +617,7 @@ TEST_F(ButtonsPageTest, PressedButtonsAreMappedWithTheirFlags) {
     EXPECT_EQ(Rows(), QStringList{"Up=Next"});
     Choose(40027);
     Press(Qt::Key_F1);
-    EXPECT_EQ(Control<QComboBox>(page, 1009)->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(page, "buttonFunction")->currentIndex(), 0);
     Choose(40036);
     Press(Qt::Key_F1, Qt::ControlModifier);
     // The same button and flags again replaces the function.
@@ -625,7 +628,7 @@ TEST_F(ButtonsPageTest, PressedButtonsAreMappedWithTheirFlags) {
     EXPECT_EQ(Rows(), (QStringList{"Up=Next", "Button1=Next", "Button1=Stop"}));
     Choose(40025);  // <Un-map>
     Press(Qt::Key_Up);
-    Tick(Control<QCheckBox>(page, 1005));
+    Tick(Control<QCheckBox>(page, "unmapInBackground"));
     Done();
     EXPECT_EQ(KeyMap(), (std::vector<std::tuple<int, int, int>>{{0x21, 0xC1, 40038}, {0x29, 0xC1, 40036}}));
     EXPECT_EQ(settings.releaseKeyMap, 0);

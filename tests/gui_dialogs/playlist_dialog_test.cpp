@@ -81,12 +81,12 @@ TEST_F(PlaylistDialogTest, MovesAndDeletesKeepRowsPlaylistAndSelection) {
         std::vector<int> selectedAfter;
     };
     const Row rows[] = {
-        {"1004", {1, 3}, {1, 0, 3, 2, 4}, {0, 2}},
-        {"1004", {1, 2}, {1, 2, 0, 3, 4}, {0, 1}},
-        {"1004", {0, 3}, {0, 1, 2, 3, 4}, {0, 3}},
-        {"1006", {1, 3}, {0, 2, 1, 4, 3}, {2, 4}},
-        {"1006", {2, 4}, {0, 1, 2, 3, 4}, {2, 4}},
-        {"1007", {1, 3}, {0, 2, 4}, {1}},
+        {"up", {1, 3}, {1, 0, 3, 2, 4}, {0, 2}},
+        {"up", {1, 2}, {1, 2, 0, 3, 4}, {0, 1}},
+        {"up", {0, 3}, {0, 1, 2, 3, 4}, {0, 3}},
+        {"down", {1, 3}, {0, 2, 1, 4, 3}, {2, 4}},
+        {"down", {2, 4}, {0, 1, 2, 3, 4}, {2, 4}},
+        {"delete", {1, 3}, {0, 2, 4}, {1}},
     };
     AddNumbered(5);
     for (const Row& row : rows) {
@@ -160,7 +160,7 @@ TEST_F(PlaylistDialogTest, DraggingIntoTheBandsMovesTheSelectionOneRowPerMove) {
 TEST_F(PlaylistDialogTest, MultiSelectModeEndsWithTheDialog) {
     AddNumbered(3);
     Show([](QDialog& d, PlaylistDialog& dialog) {
-        QTest::mouseClick(d.findChild<QToolButton*>("32807"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QToolButton*>("multiSelect"), Qt::LeftButton);
         EXPECT_EQ(dialog.controlHeld, 1);
         // Taps add to the selection while the mode is on.
         QListWidget* list = List(d);

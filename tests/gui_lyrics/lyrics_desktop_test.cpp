@@ -182,7 +182,7 @@ TEST_F(DesktopWindow, DialogsCoverTheWindowAtItsDpiAndOneOpenedFromAnotherStands
         playlist.findChild<QListWidget*>("entries")->setCurrentRow(0);
         window->playlistDialog->OnCommand(IDM_DOWNLOAD_LYRICS);
         QCoreApplication::processEvents();
-        search = window->findChild<QDialog*>("168");
+        search = window->findChild<QDialog*>("lyricsSearch");
         ASSERT_TRUE(search && search->isVisible());
         EXPECT_EQ(&playlist, search->parentWidget());
         EXPECT_EQ(search, QApplication::activeWindow());

@@ -432,7 +432,7 @@ TEST_F(LyricsWindowTest, DownloadedLyricsShowAtOnceWhilePaused) {
 
     // The search dialog stored the current entry's file; closing it loads and places the lines.
     OpenLyricsSearch(*window, 0);
-    auto* dialog = window->findChild<LyricsSearchDialog*>("168");
+    auto* dialog = window->findChild<LyricsSearchDialog*>("lyricsSearch");
     ASSERT_TRUE(dialog);
     WriteFile(home + "/t0.lrc", kLyrics);
     dialog->downloaded = 1;

@@ -58,7 +58,7 @@ TEST_F(LyricsWindowTest, LyricsModeCommandStepsAndIsStored) {
 QAction* Item(QMenu* menu, int id) { return menu->findChild<QAction*>(QString::number(id)); }
 
 TEST_F(LyricsWindowTest, MenusCarryTheirCheckMarksAndReleaseTheButtons) {
-    auto* bar = window->findChild<QMenuBar*>(QStringLiteral("133"));
+    auto* bar = window->findChild<QMenuBar*>(QStringLiteral("menus"));
     ASSERT_NE(nullptr, bar);
     QStringList titles;
     for (QAction* a : bar->actions()) titles << a->text();

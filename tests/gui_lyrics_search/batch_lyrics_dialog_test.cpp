@@ -133,11 +133,11 @@ TEST_F(BatchLyricsDialogTest, ShowsEachEntryThenTheSummaryAndTheMissesWhileTheWi
     QListWidget* misses = Find<QListWidget>(dialog, "misses");
     ASSERT_EQ(1, misses->count());
     dialog->OpenMiss(0);
-    auto* search = window->findChild<LyricsSearchDialog*>("168");
+    auto* search = window->findChild<LyricsSearchDialog*>("lyricsSearch");
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->isVisible());
-    EXPECT_EQ("Song 2", Find<QLineEdit>(search, "1061")->text().toStdString());
-    EXPECT_EQ("Band", Find<QLineEdit>(search, "1060")->text().toStdString());
+    EXPECT_EQ("Song 2", Find<QLineEdit>(search, "title")->text().toStdString());
+    EXPECT_EQ("Band", Find<QLineEdit>(search, "singer")->text().toStdString());
     search->CloseDialog();
 
     // A second run finds them all with lyrics but the miss, which is not asked again this week.

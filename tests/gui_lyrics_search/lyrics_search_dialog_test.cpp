@@ -78,7 +78,7 @@ protected:
         }
         window->OpenEntry(index);
         window->OnCommand(IDM_DOWNLOAD_LYRICS);
-        auto* dialog = window->findChild<LyricsSearchDialog*>("168");
+        auto* dialog = window->findChild<LyricsSearchDialog*>("lyricsSearch");
         EXPECT_TRUE(dialog && dialog->isVisible());
         return dialog;
     }
@@ -110,8 +110,8 @@ protected:
 TEST_F(LyricsSearchDialogTest, OpensForTheEntryWithTheSpecifiedLayout) {
     LyricsSearchDialog* dialog = Open(1);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ("t1", Find<QLineEdit>(dialog, "1061")->text().toStdString());  // no title tag: the playlist title
-    EXPECT_EQ("", Find<QLineEdit>(dialog, "1060")->text().toStdString());
+    EXPECT_EQ("t1", Find<QLineEdit>(dialog, "title")->text().toStdString());  // no title tag: the playlist title
+    EXPECT_EQ("", Find<QLineEdit>(dialog, "singer")->text().toStdString());
     EXPECT_EQ(QSize(240, 320), dialog->size());
     EXPECT_EQ("Singer", dialog->list->headerItem()->text(0).toStdString());
     EXPECT_EQ("Song Name", dialog->list->headerItem()->text(1).toStdString());
@@ -131,13 +131,13 @@ TEST_F(LyricsSearchDialogTest, OpensForTheEntryWithTheSpecifiedLayout) {
     int others = dialog->list->columnWidth(2) + dialog->list->columnWidth(3) + dialog->list->columnWidth(4);
     EXPECT_EQ(std::max(40, w - 67 - others), dialog->list->columnWidth(1));
     EXPECT_EQ(58, dialog->list->columnWidth(0));
-    for (const char* button : {"1046", "1062"})
+    for (const char* button : {"search", "download"})
         EXPECT_EQ(w - 2, Find<QPushButton>(dialog, button)->geometry().right() + 1) << button;
-    int searchLeft = Find<QPushButton>(dialog, "1046")->geometry().left();
-    for (const char* edit : {"1060", "1061"})
+    int searchLeft = Find<QPushButton>(dialog, "search")->geometry().left();
+    for (const char* edit : {"singer", "title"})
         EXPECT_EQ(searchLeft - 4, Find<QLineEdit>(dialog, edit)->geometry().right() + 1) << edit;
     // Idle: no Cancel.
-    EXPECT_FALSE(Find<QPushButton>(dialog, "2")->isVisible());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "cancel")->isVisible());
 }
 
 TEST_F(LyricsSearchDialogTest, SearchesDownloadsAndReloadsOnlyTheCurrentEntry) {
@@ -148,22 +148,22 @@ TEST_F(LyricsSearchDialogTest, SearchesDownloadsAndReloadsOnlyTheCurrentEntry) {
     ASSERT_TRUE(dialog);
 
     // The first search asks the bootstrap page, the next one only searches.
-    ClickAndWait(dialog, "1046");
+    ClickAndWait(dialog, "search");
     EXPECT_EQ((std::vector<std::string>{"Someone|Tone 1", "Other|Tone"}), Rows(dialog));
     EXPECT_TRUE(dialog->list->topLevelItem(0)->isSelected());
     EXPECT_EQ(2u, server.Requests().size());
     EXPECT_EQ(server.WideUrl("/search"), std::wstring(dialog->searchUrl));
-    ClickAndWait(dialog, "1046");
+    ClickAndWait(dialog, "search");
     EXPECT_EQ(3u, server.Requests().size());
     EXPECT_TRUE(messages.texts.empty());
 
     // Downloaded for entry 1 while entry 0 became current: closing does not load it.
     window->OpenEntry(0);
-    ClickAndWait(dialog, "1062");
+    ClickAndWait(dialog, "download");
     EXPECT_EQ(std::vector<std::string>{"Lyrics downloaded successfully!"}, messages.texts);
     EXPECT_EQ(std::vector<std::string>{"Versolune"}, messages.captions);
     EXPECT_EQ(kLyrics, ReadFile(home + "/t1.lrc"));
-    Click(dialog, "1");
+    Click(dialog, "done");
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(window->lyrics.IsLoaded());
 
@@ -172,8 +172,8 @@ TEST_F(LyricsSearchDialogTest, SearchesDownloadsAndReloadsOnlyTheCurrentEntry) {
     EXPECT_EQ(2u, Rows(dialog).size());
     dialog = Open(0);
     EXPECT_TRUE(Rows(dialog).empty());
-    ClickAndWait(dialog, "1046");
-    ClickAndWait(dialog, "1062");
+    ClickAndWait(dialog, "search");
+    ClickAndWait(dialog, "download");
     ASSERT_EQ(2u, messages.texts.size());
     EXPECT_FALSE(window->lyrics.IsLoaded());
     dialog->close();
@@ -193,9 +193,9 @@ TEST_F(LyricsSearchDialogTest, ListsTheHitsOfEveryProviderAndPreviewsTheChosenOn
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(SaveLyricsProviders({{L"classic", server.WideUrl("")},
                                      {L"lrclib", server.WideUrl("")}}));
-    Find<QLineEdit>(dialog, "1061")->setText("Tone 1");
-    Find<QLineEdit>(dialog, "1060")->setText("Band");
-    ClickAndWait(dialog, "1046");
+    Find<QLineEdit>(dialog, "title")->setText("Tone 1");
+    Find<QLineEdit>(dialog, "singer")->setText("Band");
+    ClickAndWait(dialog, "search");
     std::vector<std::string> rows;
     for (int i = 0; i < dialog->list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = dialog->list->topLevelItem(i);
@@ -215,7 +215,7 @@ TEST_F(LyricsSearchDialogTest, ListsTheHitsOfEveryProviderAndPreviewsTheChosenOn
     dialog->list->clearSelection();
     dialog->list->topLevelItem(1)->setSelected(true);
     size_t asked = server.Requests().size();
-    ClickAndWait(dialog, "1062");
+    ClickAndWait(dialog, "download");
     EXPECT_EQ(std::vector<std::string>{"Lyrics downloaded successfully!"}, messages.texts);
     EXPECT_EQ(asked, server.Requests().size());  // the record carried its lyrics
     EXPECT_EQ("\xFF\xFE" + WideToUtf16Le(L"[00:00.05]json line\n"), ReadFile(home + "/t1.lrc"));
@@ -247,12 +247,12 @@ TEST_F(LyricsSearchDialogTest, RealServiceFindsDownloadsAndTheWindowShowsIt) {
         entry->tags.artist = L"Singer One";
         entry->tags.title = L"Song One";
         window->OnCommand(IDM_DOWNLOAD_LYRICS);
-        auto* dialog = window->findChild<LyricsSearchDialog*>("168");
+        auto* dialog = window->findChild<LyricsSearchDialog*>("lyricsSearch");
         ASSERT_TRUE(dialog && dialog->isVisible());
-        EXPECT_EQ("Singer One", Find<QLineEdit>(dialog, "1060")->text().toStdString());
-        ClickAndWait(dialog, "1046");
+        EXPECT_EQ("Singer One", Find<QLineEdit>(dialog, "singer")->text().toStdString());
+        ClickAndWait(dialog, "search");
         EXPECT_EQ((std::vector<std::string>{"Singer One|Song One", "Singer Two|Song One"}), Rows(dialog));
-        ClickAndWait(dialog, "1062");
+        ClickAndWait(dialog, "download");
         dialog->close();
         EXPECT_EQ(L"from the service", window->lyrics.GetLine(0).text);
     }
@@ -272,11 +272,11 @@ TEST_F(LyricsSearchDialogTest, TellsWhatWentWrong) {
     ASSERT_TRUE(dialog);
     WriteFile(home + "/t0.lrc", kLyrics);
 
-    Find<QLineEdit>(dialog, "1061")->clear();
-    Click(dialog, "1046");  // no title
+    Find<QLineEdit>(dialog, "title")->clear();
+    Click(dialog, "search");  // no title
     EXPECT_TRUE(server.Requests().empty());
-    QTest::keyClicks(Find<QLineEdit>(dialog, "1061"), "Tone");
-    ClickAndWait(dialog, "1046");  // an empty answer
+    QTest::keyClicks(Find<QLineEdit>(dialog, "title"), "Tone");
+    ClickAndWait(dialog, "search");  // an empty answer
     std::vector<std::string> expected = {"Please input title!",
                                          "Can't find any lyrics! Please change title or singer to try again."};
     EXPECT_EQ(expected, messages.texts);
@@ -289,8 +289,8 @@ TEST_F(LyricsSearchDialogTest, TellsWhatWentWrong) {
     account.server = other.WideUrl("");
     SaveLyricsAccount(account);
     SaveLyricsProviders({{L"classic", account.server}});
-    ClickAndWait(dialog, "1046");
-    ClickAndWait(dialog, "1062");
+    ClickAndWait(dialog, "search");
+    ClickAndWait(dialog, "download");
     EXPECT_EQ("Can't connect to Internet", messages.texts.back());
     EXPECT_EQ(kLyrics, ReadFile(home + "/t0.lrc"));
     EXPECT_EQ(0, dialog->downloaded);
@@ -302,10 +302,10 @@ TEST_F(LyricsSearchDialogTest, WaitsWithoutFreezingTheWindowAndCancels) {
     MessageCatcher messages;
     LyricsSearchDialog* dialog = Open(0, &server);
     ASSERT_TRUE(dialog);
-    QPushButton* cancel = Find<QPushButton>(dialog, "2");
+    QPushButton* cancel = Find<QPushButton>(dialog, "cancel");
 
     // While the answer stalls, the window's own events go on and the dialog offers Cancel.
-    Click(dialog, "1046");
+    Click(dialog, "search");
     EXPECT_TRUE(dialog->IsBusy());
     int ticks = 0;
     QTimer tick;
@@ -314,27 +314,27 @@ TEST_F(LyricsSearchDialogTest, WaitsWithoutFreezingTheWindowAndCancels) {
     EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() == 2 && ticks >= 3; }, 30000));
     EXPECT_TRUE(dialog->IsBusy());
     EXPECT_TRUE(cancel->isVisible());
-    EXPECT_FALSE(Find<QPushButton>(dialog, "1046")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(dialog, "search")->isEnabled());
     EXPECT_FALSE(Find<QLabel>(dialog, "Busy")->text().isEmpty());
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_FALSE(dialog->IsBusy());
     EXPECT_FALSE(cancel->isVisible());
-    EXPECT_TRUE(Find<QPushButton>(dialog, "1046")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(dialog, "search")->isEnabled());
     Pump(100);
     EXPECT_TRUE(messages.texts.empty());
 
     // A stall longer than the request may take ends with the connection message, and the
     // search address is asked again next time.
     dialog->SetTimeouts(HttpTimeouts{10000, 1500});
-    ClickAndWait(dialog, "1046");
+    ClickAndWait(dialog, "search");
     EXPECT_EQ(std::vector<std::string>{"Can't connect to Internet"}, messages.texts);
     EXPECT_EQ(L"", std::wstring(dialog->searchUrl));
 
     // Done while it waits cancels too.
     dialog->SetTimeouts(HttpTimeouts{});
-    Click(dialog, "1046");
+    Click(dialog, "search");
     EXPECT_TRUE(dialog->IsBusy());
-    Click(dialog, "1");
+    Click(dialog, "done");
     EXPECT_FALSE(dialog->IsBusy());
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -350,7 +350,9 @@ TEST_F(LyricsSearchDialogTest, AccountDialogStoresTheServiceAccount) {
         account->findChild<QLineEdit*>("LyricsUser")->setText("me");
         account->findChild<QLineEdit*>("LyricsPass")->setText("secret");
         EXPECT_EQ(QLineEdit::Password, account->findChild<QLineEdit*>("LyricsPass")->echoMode());
-        account->accept();
+        auto* ok = account->findChild<QPushButton*>("ok");
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
     });
     Click(dialog, "Account");
     LyricsAccount stored;

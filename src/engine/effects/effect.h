@@ -62,12 +62,11 @@ struct EffectDescriptor {
     // Preset file: the section; its keys are Enable (with a switch), Delay (with a delay), Rate.
     const char* presetSection = "";
     // The effects sheet and the presets dialog: the box (or, without a switch, the label) text,
-    // its control id, the page, the slider's id, its range of positions and its ticks.
+    // the page, the slider's range of positions and its ticks. The controls are named after the
+    // effect's name: "surroundEnabled", "surroundSlider".
     const char* label = "";
-    int boxId = 0;
     EffectPage page = EffectPage::kSurround;
     EffectSlider slider = EffectSlider::kRate;
-    int sliderId = 0;
     int sliderMax = 0;
     int tickFrom = 0, tickTo = 0, tickStep = 1;
     // versolune-play: the option and its value, "E,RATE" or "E,DELAY,RATE" (or "LEVEL" without

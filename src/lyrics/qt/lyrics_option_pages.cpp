@@ -42,9 +42,9 @@ constexpr int kDelays[] = {0, 5, 10, 15, 20, 30, 60, 90, 120, 180, 300};  // sec
 LyricsSettings& Lyrics(PlayerSettings& s) { return static_cast<LyricsSettings&>(s); }
 
 const BoxBinding kDisplayBoxes[] = {
-    {1017, "Enable at battery use", [](PlayerSettings& s) -> int32_t& { return Lyrics(s).dispEnableBattery; }},
-    {1005, "Auto turn on ", [](PlayerSettings& s) -> int32_t& { return Lyrics(s).dispAutoOn; }},
-    {1090, "Auto turn on backlight", [](PlayerSettings& s) -> int32_t& { return Lyrics(s).alwaysTurnOnBacklight; }},
+    {"enableOnBattery", "Enable at battery use", [](PlayerSettings& s) -> int32_t& { return Lyrics(s).dispEnableBattery; }},
+    {"autoTurnOn", "Auto turn on ", [](PlayerSettings& s) -> int32_t& { return Lyrics(s).dispAutoOn; }},
+    {"autoBacklight", "Auto turn on backlight", [](PlayerSettings& s) -> int32_t& { return Lyrics(s).alwaysTurnOnBacklight; }},
 };
 
 class DisplayPage : public PropertyPage {
@@ -53,7 +53,7 @@ public:
         auto* row = new QHBoxLayout();
         row->addWidget(new QLabel(QStringLiteral("Auto turn off :"), this));
         delay_ = new QComboBox(this);
-        delay_->setObjectName(ControlId(1010));
+        delay_->setObjectName(QStringLiteral("autoTurnOff"));
         row->addWidget(delay_, 1);
         Body()->addLayout(row);
         AddBoxes(*this, kDisplayBoxes);
@@ -101,11 +101,11 @@ LyricsSettingsDialogsQt::LyricsSettingsDialogsQt() {
 ButtonsPage::ButtonsPage(LyricsSettings& settings) : PropertyPage(179, QStringLiteral("Buttons")), settings_(settings) {
     Body()->addWidget(new QLabel(QStringLiteral("1. Select Function"), this));
     functions_ = new QComboBox(this);
-    functions_->setObjectName(ControlId(1009));
+    functions_->setObjectName(QStringLiteral("buttonFunction"));
     Body()->addWidget(functions_);
     Body()->addWidget(new QLabel(QStringLiteral("2. Press Hardware Button"), this));
     list_ = new QTreeWidget(this);
-    list_->setObjectName(ControlId(1004));
+    list_->setObjectName(QStringLiteral("buttonMap"));
     list_->setColumnCount(2);
     list_->setHeaderLabels({Text(40080), Text(40081)});
     list_->setRootIsDecorated(false);
@@ -114,7 +114,7 @@ ButtonsPage::ButtonsPage(LyricsSettings& settings) : PropertyPage(179, QStringLi
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     Body()->addWidget(list_, 1);
     releaseKeyMap_ = new WrappingCheckBox(QStringLiteral("Un-map buttons during background play"), this);
-    releaseKeyMap_->setObjectName(ControlId(1005));
+    releaseKeyMap_->setObjectName(QStringLiteral("unmapInBackground"));
     Body()->addWidget(releaseKeyMap_);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);

@@ -34,7 +34,6 @@ constexpr size_t kSearchUrlChars = 1024;  // the buffer, terminator included
 constexpr int kMaxEditChars = 511;
 
 QString Text(int id) { return QString::fromWCharArray(GetString(id)); }
-QString Id(int id) { return QString::number(id); }
 
 // Text grows with the screen's resolution, like every other length of the dialogs.
 void UseScaledFont(QWidget& widget) {
@@ -109,7 +108,7 @@ struct LyricsSearchDialog::Job {
 };
 
 LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), owner(window) {
-    setObjectName(Id(168));
+    setObjectName(QStringLiteral("lyricsSearch"));
     setWindowTitle(QStringLiteral("Search Lyrics"));
     setModal(false);
     UseScaledFont(*this);
@@ -125,16 +124,16 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     singerLabel_ = new QLabel(QStringLiteral("Singer:"), client_);
     titleLabel_ = new QLabel(QStringLiteral("Title:"), client_);
     singer_ = new QLineEdit(client_);
-    singer_->setObjectName(Id(1060));
+    singer_->setObjectName(QStringLiteral("singer"));
     singer_->setMaxLength(kMaxEditChars);
     title_ = new QLineEdit(client_);
-    title_->setObjectName(Id(1061));
+    title_->setObjectName(QStringLiteral("title"));
     title_->setMaxLength(kMaxEditChars);
-    search_ = MakeButton(QStringLiteral("Search"), Id(1046), client_);
+    search_ = MakeButton(QStringLiteral("Search"), QStringLiteral("search"), client_);
     search_->setDefault(true);
-    download_ = MakeButton(QStringLiteral("Download"), Id(1062), client_);
+    download_ = MakeButton(QStringLiteral("Download"), QStringLiteral("download"), client_);
     list = new QTreeWidget(client_);
-    list->setObjectName(Id(1004));
+    list->setObjectName(QStringLiteral("results"));
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setHeaderLabels({Text(IDS_LYRICS_SINGER), Text(IDS_LYRICS_SONG_NAME), QStringLiteral("Album"),
@@ -160,8 +159,8 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     account_ = MakeButton(QStringLiteral("Account..."), QStringLiteral("Account"), this);
     busy_ = new QLabel(this);
     busy_->setObjectName(QStringLiteral("Busy"));
-    cancel_ = MakeButton(QStringLiteral("Cancel"), Id(2), this);
-    done_ = MakeButton(QStringLiteral("Done"), Id(1), this);
+    cancel_ = MakeButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), this);
+    done_ = MakeButton(QStringLiteral("Done"), QStringLiteral("done"), this);
     for (QPushButton* button : {account_, cancel_, done_}) button->setFixedWidth(ScaleX(kButtonWidth));
     row->addWidget(account_);
     row->addWidget(busy_, 1);
@@ -458,8 +457,8 @@ LyricsAccountDialog::LyricsAccountDialog(const LyricsAccount& account, QWidget* 
     layout->addLayout(form);
     layout->addStretch();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(Id(1));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(Id(2));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -412,7 +412,7 @@ void LyricsWindow::CreateMenuBar() {
     row->setSpacing(0);
     menus = new QMenuBar(menuBar);
     menus->setNativeMenuBar(false);
-    menus->setObjectName(QStringLiteral("133"));
+    menus->setObjectName(QStringLiteral("menus"));
     struct Top {
         const char* title;
         const MenuEntry* items;

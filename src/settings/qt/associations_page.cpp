@@ -20,10 +20,10 @@ class AssociationsPage : public PropertyPage {
 public:
     explicit AssociationsPage(PlayerSettings& settings)
         : PropertyPage(177, QStringLiteral("Associations")), settings_(settings) {
-        list_ = AddListWithButtons(*this, 1080, {{1081, "Check All"}, {1082, "Clear All"}});
+        list_ = AddListWithButtons(*this, "fileTypes", {{"checkAll", "Check All"}, {"clearAll", "Clear All"}});
         list_->setSortingEnabled(true);
-        for (auto [id, state] : {std::pair{1081, Qt::Checked}, std::pair{1082, Qt::Unchecked}}) {
-            connect(findChild<QPushButton*>(ControlId(id)), &QPushButton::clicked, this, [this, state = state] {
+        for (auto [name, state] : {std::pair{"checkAll", Qt::Checked}, std::pair{"clearAll", Qt::Unchecked}}) {
+            connect(findChild<QPushButton*>(QLatin1String(name)), &QPushButton::clicked, this, [this, state = state] {
                 for (int i = 0; i < list_->count(); ++i) list_->item(i)->setCheckState(state);
             });
         }

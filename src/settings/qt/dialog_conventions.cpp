@@ -44,6 +44,8 @@ bool IsSmallPortraitScreen() {
 
 QString ControlId(int id) { return QString::number(id); }
 
+QString RowControlName(const char* row, const char* what) { return QLatin1String(row) + QLatin1String(what); }
+
 void SetDesktopDialogs(bool on) { g_desktopDialogs = on; }
 bool DesktopDialogs() { return g_desktopDialogs; }
 

@@ -2,9 +2,10 @@
 // What every dialog and option page of the player shares: full-screen on the device screen, a
 // title static (object name "title") in the highlight colour at the top with a separator line
 // under it on a 240 x 320 screen only, a Done button ("done") and, where the dialog has one,
-// Cancel ("cancel"). A control with one purpose has an object name that says what it is; the
-// controls made from the rows of a table (effects, bands, option rows) carry their row's control
-// id as their name (ControlId), which the table keeps.
+// Cancel ("cancel"). Every control has an object name that says what it is ("scrollTitle"); a
+// control made from a table's row is named after the row ("surroundEnabled", "equalizerBand3").
+// Numbers name only dialogs and pages (their dialog ids) and the controls whose id is also a
+// command.
 //
 // PropertySheet/PropertyPage: a modal sheet with its tabs along the bottom edge and one Done
 // button for all pages. A page is initialised the first time it is shown; Done applies the
@@ -25,8 +26,11 @@ class QVBoxLayout;
 
 namespace vl {
 
-// The object name of a control made from a table's row: its control id.
+// The object name of a dialog or page: its dialog id; of a control whose id is a command: the id.
 QString ControlId(int id);
+// The object name of a control made from a row: the row's name and what the control is of it,
+// e.g. "surround" and "Enabled".
+QString RowControlName(const char* row, const char* what);
 
 // The desktop layout's dialogs: sized to their contents, transient for the window (never laid
 // over it), in the desktop's font, their buttons at the bottom (OK, Cancel), no title line of

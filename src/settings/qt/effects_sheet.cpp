@@ -29,7 +29,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kBandIds[10] = {1037, 1038, 1039, 1042, 1040, 1076, 1077, 1078, 1079, 1080};
 constexpr int kEqMax = 64;
 constexpr int kBandTick = 31;
 constexpr int kPreampTick = 33;  // preamp 31, the flat position
@@ -43,9 +42,9 @@ int PositionOfDelay(int delay) { return (delay - 50) / 25; }
 // A horizontal trackbar with tick marks at chosen values (a plain slider only knows an interval).
 class Trackbar : public QSlider {
 public:
-    Trackbar(QWidget* parent, int id, int maximum, std::vector<int> tics)
+    Trackbar(QWidget* parent, const QString& name, int maximum, std::vector<int> tics)
         : QSlider(Qt::Horizontal, parent), tics_(std::move(tics)) {
-        setObjectName(ControlId(id));
+        setObjectName(name);
         setRange(0, maximum);
         setPageStep(maximum >= 20 ? maximum / 5 : 1);
         setMinimumHeight(DialogPixels(26));
@@ -153,15 +152,15 @@ private:
     QStringList texts_;
 };
 
-QCheckBox* AddBox(PropertyPage& page, int id, const char* text) {
+QCheckBox* AddBox(PropertyPage& page, const QString& name, const char* text) {
     auto* box = new WrappingCheckBox(QString::fromUtf8(text), &page);
-    box->setObjectName(ControlId(id));
+    box->setObjectName(name);
     page.Body()->addWidget(box);
     return box;
 }
 
-Trackbar* AddTrackbar(PropertyPage& page, int id, int maximum, std::vector<int> tics) {
-    auto* bar = new Trackbar(&page, id, maximum, std::move(tics));
+Trackbar* AddTrackbar(PropertyPage& page, const QString& name, int maximum, std::vector<int> tics) {
+    auto* bar = new Trackbar(&page, name, maximum, std::move(tics));
     page.Body()->addWidget(bar);
     return bar;
 }
@@ -189,11 +188,11 @@ public:
         : PropertyPage(158, QStringLiteral("Equalizer")), context_(context) {
         auto* top = new QHBoxLayout();
         enable_ = new QCheckBox(QStringLiteral("Equalizer"), this);
-        enable_->setObjectName(ControlId(1043));
+        enable_->setObjectName(QStringLiteral("equalizerEnabled"));
         top->addWidget(enable_);
         top->addStretch();
         auto* flat = new QPushButton(QStringLiteral("Flat"), this);
-        flat->setObjectName(ControlId(1041));
+        flat->setObjectName(QStringLiteral("flat"));
         flat->setAutoDefault(false);
         top->addWidget(flat);
         Body()->addLayout(top);
@@ -206,7 +205,7 @@ public:
         }
         for (int i = 0; i < kEqualizerBands; ++i) {
             bands_[i] = new SmallSlider(this, GetScreenProfile().dpiX);
-            bands_[i]->setObjectName(ControlId(kBandIds[i]));
+            bands_[i]->setObjectName(QStringLiteral("equalizerBand%1").arg(i));
             bands_[i]->setFixedWidth(ScaleX(16));
             bands_[i]->setFocusPolicy(Qt::StrongFocus);
             bands_[i]->SetRange(0, kEqMax);
@@ -229,7 +228,7 @@ public:
 
         auto* preampRow = new QHBoxLayout();
         preampRow->addWidget(new QLabel(QStringLiteral("Preamp"), this));
-        preamp_ = new Trackbar(this, 1044, kEqMax, {kPreampTick});
+        preamp_ = new Trackbar(this, QStringLiteral("preamp"), kEqMax, {kPreampTick});
         preampRow->addWidget(preamp_, 1);
         Body()->addLayout(preampRow);
 
@@ -324,7 +323,7 @@ private:
     void AddEffect(const EffectDescriptor& row) {
         QCheckBox* box = nullptr;
         if (row.enableValue) {
-            box = AddBox(*this, row.boxId, row.label);
+            box = AddBox(*this, RowControlName(row.name, "Enabled"), row.label);
             const int kind = row.kind;
             connect(box, &QCheckBox::clicked, this, [this, kind](bool on) {
                 UpdateEffect(*context_.engine, kind, [on](EffectParams& p) { p.enable = on ? 1 : 0; });
@@ -332,7 +331,8 @@ private:
         } else {
             Body()->addWidget(new QLabel(QString::fromUtf8(row.label), this));
         }
-        Trackbar* slider = AddTrackbar(*this, row.sliderId, row.sliderMax, Steps(row.tickFrom, row.tickTo, row.tickStep));
+        Trackbar* slider = AddTrackbar(*this, RowControlName(row.name, "Slider"), row.sliderMax,
+                                       Steps(row.tickFrom, row.tickTo, row.tickStep));
         effects_.push_back(EffectControl{&row, box, slider});
         connect(slider, &QSlider::valueChanged, this, [this] {
             for (const EffectControl& e : effects_)

@@ -4,7 +4,9 @@
 // heard at once; each page reads the engine again whenever it is shown, so a preset loaded on
 // the last page shows on the others. Nothing is written to the registry here (the values are
 // saved at exit), and closing the sheet, by Done or otherwise, has nothing left to apply.
-// Object names: the sheet "Effects", Done 1; the controls by their ids.
+// Object names: the sheet "Effects", Done "done"; the equalizer's "equalizerEnabled", "flat",
+// "equalizerBand0".."equalizerBand9" (lowest first) and "preamp"; each effect's box and slider
+// after its name in the effect table ("surroundEnabled", "surroundSlider").
 #include "settings/presets.h"
 
 class QWidget;

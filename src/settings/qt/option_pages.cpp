@@ -29,21 +29,21 @@ namespace {
 
 constexpr int kPathUnits = 4096;  // the longest path Linux takes
 
-// A row "label [edit][spin] unit" of a page; returns the edit.
-QLineEdit* AddNumberRow(PropertyPage& page, const char* label, int editId, int spinId, int maxLength, SpinRule rule,
+// A row "label [edit][spin] unit" of a page; returns the edit, named name (its spin name + "Spin").
+QLineEdit* AddNumberRow(PropertyPage& page, const char* label, const char* name, int maxLength, SpinRule rule,
                         const char* unit) {
     auto* row = new QHBoxLayout();
     row->addWidget(new QLabel(QString::fromUtf8(label), &page));
-    QLineEdit* edit = AddNumberEdit(page, *row, ControlId(editId), ControlId(spinId), maxLength, rule);
+    QLineEdit* edit = AddNumberEdit(page, *row, QLatin1String(name), RowControlName(name, "Spin"), maxLength, rule);
     row->addWidget(new QLabel(QString::fromUtf8(unit), &page));
     row->addStretch();
     page.Body()->addLayout(row);
     return edit;
 }
 
-QLineEdit* AddTextEdit(PropertyPage& page, QHBoxLayout& row, int id) {
+QLineEdit* AddTextEdit(PropertyPage& page, QHBoxLayout& row, const char* name) {
     auto* edit = new QLineEdit(&page);
-    edit->setObjectName(ControlId(id));
+    edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(kPathUnits);
     row.addWidget(edit, 1);
     return edit;
@@ -52,14 +52,14 @@ QLineEdit* AddTextEdit(PropertyPage& page, QHBoxLayout& row, int id) {
 // ---------------------------------------------------------------- Preferences
 
 const BoxBinding kPreferenceBoxes[] = {
-    {1069, "Draw Peak meter", [](PlayerSettings& s) -> int32_t& { return s.drawPeek; }},
-    {1070, "Load previous Playlist", [](PlayerSettings& s) -> int32_t& { return s.saveDefPlayList; }},
-    {1071, "Add to playlist existing files", [](PlayerSettings& s) -> int32_t& { return s.addExisting; }},
-    {1036, "Resume (Save position and track)", [](PlayerSettings& s) -> int32_t& { return s.resume; }},
-    {1037, "Start playback at startup", [](PlayerSettings& s) -> int32_t& { return s.playOnStart; }},
-    {1038, "Add tray icon", [](PlayerSettings& s) -> int32_t& { return s.trayIcon; }},
-    {1005, "Scroll title", [](PlayerSettings& s) -> int32_t& { return s.scrollTitle; }},
-    {1091, "Notify when the song changes", [](PlayerSettings& s) -> int32_t& { return s.trackNotifications; }},
+    {"drawPeakMeter", "Draw Peak meter", [](PlayerSettings& s) -> int32_t& { return s.drawPeek; }},
+    {"loadPreviousPlaylist", "Load previous Playlist", [](PlayerSettings& s) -> int32_t& { return s.saveDefPlayList; }},
+    {"addExistingFilesOnly", "Add to playlist existing files", [](PlayerSettings& s) -> int32_t& { return s.addExisting; }},
+    {"resume", "Resume (Save position and track)", [](PlayerSettings& s) -> int32_t& { return s.resume; }},
+    {"playOnStart", "Start playback at startup", [](PlayerSettings& s) -> int32_t& { return s.playOnStart; }},
+    {"trayIcon", "Add tray icon", [](PlayerSettings& s) -> int32_t& { return s.trayIcon; }},
+    {"scrollTitle", "Scroll title", [](PlayerSettings& s) -> int32_t& { return s.scrollTitle; }},
+    {"trackNotifications", "Notify when the song changes", [](PlayerSettings& s) -> int32_t& { return s.trackNotifications; }},
 };
 
 class PreferencesPage : public PropertyPage {
@@ -68,7 +68,7 @@ public:
         : PropertyPage(115, QStringLiteral("Preferences")), settings_(settings) {
         AddBoxes(*this, kPreferenceBoxes);
         // The tray box exists but is not shown on the device.
-        findChild<QCheckBox*>(ControlId(1038))->setVisible(false);
+        findChild<QCheckBox*>(QStringLiteral("trayIcon"))->setVisible(false);
         Body()->addStretch();
     }
     void OnInitDialog() override { ShowBoxes(*this, kPreferenceBoxes, settings_); }
@@ -85,10 +85,10 @@ constexpr int kPrebufferMax = 100;
 constexpr int kCrossfadeMax = 12;
 
 const BoxBinding kDecoderBoxes[] = {
-    {1030, "Fade in", [](PlayerSettings& s) -> int32_t& { return s.output.fade; }},
-    {1005, "Scan file completely", [](PlayerSettings& s) -> int32_t& { return s.output.scanCompletely; }},
-    {1069, "Suppress zero samples", [](PlayerSettings& s) -> int32_t& { return s.output.suppressZeroSamples; }},
-    {1042, "Always open output device (noiseless)", [](PlayerSettings& s) -> int32_t& { return s.output.alwaysOpenDev; }},
+    {"fadeIn", "Fade in", [](PlayerSettings& s) -> int32_t& { return s.output.fade; }},
+    {"scanCompletely", "Scan file completely", [](PlayerSettings& s) -> int32_t& { return s.output.scanCompletely; }},
+    {"suppressZeroSamples", "Suppress zero samples", [](PlayerSettings& s) -> int32_t& { return s.output.suppressZeroSamples; }},
+    {"alwaysOpenDevice", "Always open output device (noiseless)", [](PlayerSettings& s) -> int32_t& { return s.output.alwaysOpenDev; }},
 };
 
 // The outputs in the order of the output list: its value in the settings, its text.
@@ -119,10 +119,10 @@ public:
         gone_->setWordWrap(true);
         gone_->setVisible(false);
         Body()->addWidget(gone_);
-        bufferLen_ = AddNumberRow(*this, "Output Buffer length : ", 1049, 1001, 4,
+        bufferLen_ = AddNumberRow(*this, "Output Buffer length : ", "bufferLength", 4,
                                   SpinRule{50, kBufferLenMin, kBufferLenMax}, "ms");
-        prebuffer_ = AddNumberRow(*this, "Output Prebuffer : ", 1050, 1002, 3, SpinRule{5, 0, kPrebufferMax}, "%");
-        crossfade_ = AddNumberRow(*this, "Crossfade (0 = off) : ", 1051, 1052, 2, SpinRule{1, 0, kCrossfadeMax}, "s");
+        prebuffer_ = AddNumberRow(*this, "Output Prebuffer : ", "prebuffer", 3, SpinRule{5, 0, kPrebufferMax}, "%");
+        crossfade_ = AddNumberRow(*this, "Crossfade (0 = off) : ", "crossfade", 2, SpinRule{1, 0, kCrossfadeMax}, "s");
         AddBoxes(*this, kDecoderBoxes);
         Body()->addStretch();
         connect(output_, &QComboBox::activated, this, [this](int) { FillDevices(std::string()); });
@@ -203,14 +203,14 @@ public:
     explicit StreamingPage(PlayerSettings& settings)
         : PropertyPage(175, QStringLiteral("Streaming")), settings_(settings) {
         const SpinRule kb{2, kStreamKbMin, kStreamKbMax};
-        buffer_ = AddNumberRow(*this, "Buffer size : ", 1000, 1002, 4, kb, "KB");
-        prebuffer_ = AddNumberRow(*this, "Prebuffer : ", 1001, 1003, 4, kb, "KB");
+        buffer_ = AddNumberRow(*this, "Buffer size : ", "streamBuffer", 4, kb, "KB");
+        prebuffer_ = AddNumberRow(*this, "Prebuffer : ", "streamPrebuffer", 4, kb, "KB");
         useProxy_ = new WrappingCheckBox(QStringLiteral("Use Proxy server"), this);
-        useProxy_->setObjectName(ControlId(1005));
+        useProxy_->setObjectName(QStringLiteral("useProxy"));
         Body()->addWidget(useProxy_);
         auto* row = new QHBoxLayout();
         row->addWidget(new QLabel(QStringLiteral("Address :"), this));
-        proxy_ = AddTextEdit(*this, *row, 1016);
+        proxy_ = AddTextEdit(*this, *row, "proxy");
         Body()->addLayout(row);
         Body()->addStretch();
     }
@@ -252,19 +252,19 @@ public:
         // The mode on a line of its own, so that its longest text fits a narrow screen.
         Body()->addWidget(new QLabel(QStringLiteral("Mode : "), this));
         mode_ = new QComboBox(this);
-        mode_->setObjectName(ControlId(1110));
+        mode_->setObjectName(QStringLiteral("replayGainMode"));
         // In the order of the mode values: off, track, album, auto.
         mode_->addItems({QStringLiteral("Off"), QStringLiteral("Track gain"), QStringLiteral("Album gain"),
                          QStringLiteral("Album gain for albums in order")});
         Body()->addWidget(mode_);
         const SpinRule db{1, kGainDbMin, kGainDbMax};
-        preamp_ = AddNumberRow(*this, "Preamp : ", 1111, 1112, 3, db, "dB");
-        untagged_ = AddNumberRow(*this, "Files without gain : ", 1113, 1114, 3, db, "dB");
+        preamp_ = AddNumberRow(*this, "Preamp : ", "replayGainPreamp", 3, db, "dB");
+        untagged_ = AddNumberRow(*this, "Files without gain : ", "untaggedGain", 3, db, "dB");
         preventClipping_ = new WrappingCheckBox(QStringLiteral("Prevent clipping by the peak"), this);
-        preventClipping_->setObjectName(ControlId(1115));
+        preventClipping_->setObjectName(QStringLiteral("preventClipping"));
         Body()->addWidget(preventClipping_);
         encoderGain_ = new WrappingCheckBox(QStringLiteral("Use the encoder's gain of untagged MP3 files (LAME header)"), this);
-        encoderGain_->setObjectName(ControlId(1116));
+        encoderGain_->setObjectName(QStringLiteral("encoderGain"));
         Body()->addWidget(encoderGain_);
         measure_ = new WrappingCheckBox(QStringLiteral("Measure files without gain in the background"), this);
         measure_->setObjectName(QStringLiteral("measureUntagged"));
@@ -307,10 +307,10 @@ public:
     explicit SkinPage(PlayerSettings& settings) : PropertyPage(178, QStringLiteral("Skin")), settings_(settings) {
         auto* row = new QHBoxLayout();
         row->addWidget(new QLabel(QStringLiteral("File : "), this));
-        file_ = AddTextEdit(*this, *row, 1040);
+        file_ = AddTextEdit(*this, *row, "skinFile");
         Body()->addLayout(row);
         auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
-        browse->setObjectName(ControlId(1041));
+        browse->setObjectName(QStringLiteral("browseSkin"));
         auto* buttons = new QHBoxLayout();
         buttons->addStretch();
         buttons->addWidget(browse);
@@ -357,8 +357,8 @@ class PluginsPage : public PropertyPage {
 public:
     explicit PluginsPage(PlayerSettings& settings)
         : PropertyPage(171, QStringLiteral("Plug-ins")), settings_(settings) {
-        list_ = AddListWithButtons(*this, 1084, {{1083, "Configure..."}});
-        configure_ = findChild<QPushButton*>(ControlId(1083));
+        list_ = AddListWithButtons(*this, "plugins", {{"configure", "Configure..."}});
+        configure_ = findChild<QPushButton*>(QStringLiteral("configure"));
         connect(list_, &QListWidget::itemSelectionChanged, this, &PluginsPage::UpdateButton);
         connect(list_, &QListWidget::itemDoubleClicked, this, &PluginsPage::Configure);
         connect(configure_, &QPushButton::clicked, this, &PluginsPage::Configure);
@@ -406,14 +406,15 @@ PropertyPage* Create(PlayerSettings& settings) {
 
 }  // namespace
 
-QListWidget* AddListWithButtons(PropertyPage& page, int listId, std::initializer_list<std::pair<int, const char*>> buttons) {
+QListWidget* AddListWithButtons(PropertyPage& page, const char* listName,
+                                std::initializer_list<std::pair<const char*, const char*>> buttons) {
     auto* list = new QListWidget(&page);
-    list->setObjectName(ControlId(listId));
+    list->setObjectName(QLatin1String(listName));
     page.Body()->addWidget(list, 1);
     auto* row = new QHBoxLayout();
-    for (const auto& [id, text] : buttons) {
+    for (const auto& [name, text] : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(text), &page);
-        button->setObjectName(ControlId(id));
+        button->setObjectName(QLatin1String(name));
         button->setFixedHeight(DialogPixels(20));
         row->addWidget(button);
     }

@@ -24,13 +24,14 @@ struct OptionPageKind {
 };
 extern const OptionPageKind kBaseOptionPages[7];
 
-// The list pages' layout: the list (object name listId) fills the page above one row of buttons
-// 20 pixels high, {id, text} in order from the left.
-QListWidget* AddListWithButtons(PropertyPage& page, int listId, std::initializer_list<std::pair<int, const char*>> buttons);
+// The list pages' layout: the list (object name listName) fills the page above one row of
+// buttons 20 pixels high, {object name, text} in order from the left.
+QListWidget* AddListWithButtons(PropertyPage& page, const char* listName,
+                                std::initializer_list<std::pair<const char*, const char*>> buttons);
 
-// A check box of a page bound to one int field of the settings (0/1).
+// A check box of a page bound to one int field of the settings (0/1), its object name name.
 struct BoxBinding {
-    int id;
+    const char* name;
     const char* label;
     int32_t& (*field)(PlayerSettings& settings);
 };
@@ -39,19 +40,19 @@ template <size_t N>
 void AddBoxes(PropertyPage& page, const BoxBinding (&bindings)[N]) {
     for (const BoxBinding& b : bindings) {
         auto* box = new WrappingCheckBox(QString::fromUtf8(b.label), &page);
-        box->setObjectName(ControlId(b.id));
+        box->setObjectName(QLatin1String(b.name));
         page.Body()->addWidget(box);
     }
 }
 template <size_t N>
 void ShowBoxes(PropertyPage& page, const BoxBinding (&bindings)[N], PlayerSettings& settings) {
     for (const BoxBinding& b : bindings)
-        page.findChild<QCheckBox*>(ControlId(b.id))->setChecked(b.field(settings) != 0);
+        page.findChild<QCheckBox*>(QLatin1String(b.name))->setChecked(b.field(settings) != 0);
 }
 template <size_t N>
 void ReadBoxes(PropertyPage& page, const BoxBinding (&bindings)[N], PlayerSettings& settings) {
     for (const BoxBinding& b : bindings)
-        b.field(settings) = page.findChild<QCheckBox*>(ControlId(b.id))->isChecked() ? 1 : 0;
+        b.field(settings) = page.findChild<QCheckBox*>(QLatin1String(b.name))->isChecked() ? 1 : 0;
 }
 
 }  // namespace vl

@@ -51,17 +51,19 @@ constexpr MenuEntry kRowsMenu[] = {{IDM_ADD_FILE}, {IDM_MOVE_SELECTED_UP}, {IDM_
                                    {IDM_DELETE_SELECTED}, {IDM_SORT_BY_NAME, "Sort by File name"}};
 constexpr MenuEntry kSortMenu[] = {{IDM_SORT_BY_NAME}, {IDM_SORT_BY_PATH}};
 
-// The command bar: image in strip 127, command, text string (0 = image only), and the desktop
-// theme's icon for it in the desktop layout.
+// The command bar: image in strip 127, command, the button's object name, text string (0 = image
+// only), and the desktop theme's icon for it in the desktop layout.
 struct BarButton {
     int image;
     int id;
+    const char* name;
     int text;
     const char* themeIcon;
 };
-constexpr BarButton kBarButtons[] = {{0, kAddButton, 0, "list-add"},          {1, kUpButton, 1004, "go-up"},
-                                     {2, kDownButton, 1006, "go-down"},       {3, kDeleteButton, 0, "list-remove"},
-                                     {4, IDM_SAVE_LIST, 0, "document-save"}, {5, IDM_MULTI_SELECT, 0, nullptr}};
+constexpr BarButton kBarButtons[] = {
+    {0, kAddButton, "add", 0, "list-add"},           {1, kUpButton, "up", 1004, "go-up"},
+    {2, kDownButton, "down", 1006, "go-down"},       {3, kDeleteButton, "delete", 0, "list-remove"},
+    {4, IDM_SAVE_LIST, "save", 0, "document-save"}, {5, IDM_MULTI_SELECT, "multiSelect", 0, nullptr}};
 
 
 // The list: Enter plays, Esc closes, Delete deletes, Ctrl+A selects all, double click plays,
@@ -184,11 +186,11 @@ void PlaylistDialog::ShowPlaylistDialog() {
     layout->addWidget(list, 1);
 
     auto* bar = new QToolBar(&window);
-    bar->setObjectName(QStringLiteral("128"));
+    bar->setObjectName(QStringLiteral("commandBar"));
     bar->setIconSize(QSize(iconSize, iconSize));
     for (const BarButton& b : kBarButtons) {
         auto* button = new QToolButton(bar);
-        button->setObjectName(QString::number(b.id));
+        button->setObjectName(QLatin1String(b.name));
         const QPixmap drawing = ResourceCellPixmap(127, 16, b.image, iconSize, ratio);
         button->setIcon(DesktopDialogs() ? PaletteIcon(b.themeIcon, drawing, window.palette()) : QIcon(drawing));
         if (b.text) {

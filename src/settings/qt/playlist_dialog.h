@@ -4,8 +4,8 @@
 // saves entries through the window's playlist operations. The window creates the object on
 // first use and keeps it for its whole life; the dialog itself exists only while it runs
 // (modal), so Refresh and MarkCurrent do nothing outside it.
-// Object names: list "entries", Done "done", Cancel "cancel", command bar buttons (command ids) 1005 (add), 1004 (up),
-// 1006 (down), 1007 (delete), 40044 (save), 32807 (multi-select), "Sort" (sort menu).
+// Object names: list "entries", Done "done", Cancel "cancel", the bar "commandBar" with "add",
+// "up", "down", "delete", "save", "multiSelect" and "Sort" (sort menu).
 #include <QIcon>
 #include <QPoint>
 

@@ -20,8 +20,6 @@ namespace vl {
 namespace {
 
 // The boxes of "Save Presets": the equalizer's, then each effect's in the table's order.
-constexpr int kEqualizerBox = 1043;
-
 int& SaveFlag(PresetFlags& flags, int box) {
     return box == 0 ? flags.saveEqualizer : flags.saveEffect[kEffects[box - 1]->kind];
 }
@@ -30,14 +28,14 @@ class PresetsPage : public PropertyPage {
 public:
     explicit PresetsPage(EffectsSheetContext& context)
         : PropertyPage(140, QStringLiteral("Presets")), context_(context) {
-        list_ = AddListWithButtons(*this, 1004, {{1007, "Load"}, {40044, "Save..."}, {1021, "Delete"}});
-        delete_ = findChild<QPushButton*>(ControlId(1021));
+        list_ = AddListWithButtons(*this, "presets", {{"load", "Load"}, {"save", "Save..."}, {"delete", "Delete"}});
+        delete_ = findChild<QPushButton*>(QStringLiteral("delete"));
         list_->installEventFilter(this);
         connect(list_, &QListWidget::itemSelectionChanged, this,
                 [this] { delete_->setEnabled(!list_->selectedItems().isEmpty()); });
         connect(list_, &QListWidget::itemDoubleClicked, this, &PresetsPage::Load);
-        connect(findChild<QPushButton*>(ControlId(1007)), &QPushButton::clicked, this, &PresetsPage::Load);
-        connect(findChild<QPushButton*>(ControlId(40044)), &QPushButton::clicked, this, &PresetsPage::Save);
+        connect(findChild<QPushButton*>(QStringLiteral("load")), &QPushButton::clicked, this, &PresetsPage::Load);
+        connect(findChild<QPushButton*>(QStringLiteral("save")), &QPushButton::clicked, this, &PresetsPage::Save);
         connect(delete_, &QPushButton::clicked, this, &PresetsPage::Delete);
     }
 
@@ -128,7 +126,7 @@ SavePresetsDialog::SavePresetsDialog(EffectsSheetContext& context, QWidget* owne
     for (int i = 0; i <= static_cast<int>(kEffects.size()); ++i) {
         const bool eq = i == 0;
         auto* box = new QCheckBox(QString::fromUtf8(eq ? "Equalizer" : kEffects[i - 1]->label), this);
-        box->setObjectName(ControlId(eq ? kEqualizerBox : kEffects[i - 1]->boxId));
+        box->setObjectName(RowControlName(eq ? "equalizer" : kEffects[i - 1]->name, "Enabled"));
         box->setChecked(SaveFlag(context_.flags, i) != 0);
         Body()->addWidget(box);
         boxes_.push_back(box);

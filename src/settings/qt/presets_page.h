@@ -1,10 +1,10 @@
 #pragma once
 // The Presets page of the effects sheet (140) and its "Save Presets" dialog (142). Loading
 // pushes a preset file into the engine; saving writes the engine's current values of the
-// chosen effects to a file named by the user. Object names: list 1004, Load 1007, Save... 40044,
-// Delete 1021; in the dialog the name edit "presetName", the boxes 1043 (Equalizer), 1031
-// (Surround), 1005 (3D Effect), 1032 (Reverb), 1040 (Echo), 1033 (Bass Boost), Done "done" and
-// Cancel "cancel".
+// chosen effects to a file named by the user. Object names: list "presets", "load", "save",
+// "delete"; in the dialog the name edit "presetName", the boxes "equalizerEnabled" and each
+// effect's after its name in the effect table ("surroundEnabled", ...), Done "done" and Cancel
+// "cancel".
 #include <vector>
 
 #include "settings/presets.h"
