@@ -4,6 +4,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTableView>
 
 #include <functional>
 #include <set>
@@ -63,6 +68,35 @@ TEST_F(DesktopWindowTest, TheCoverInTheSongsTagsShowsInTheBarAndTheLargeView) {
     EXPECT_TRUE(window->ArtShown());
 }
 
+TEST_F(DesktopWindowTest, TheLargeCoverLeavesTheListItsRowsAndStaysWhereTheUserPutsIt) {
+    // The size a first start has on a 1920 x 1080 screen at 192 dpi.
+    window->resize(864, 486);
+    window->OnCommand(IDM_SHOW_ART);
+    QApplication::processEvents();
+    QSplitter* split = window->listSplitter;
+    ASSERT_TRUE(window->coverView->isVisible());
+    EXPECT_LE(window->coverView->height(), split->height() / 3 + 1);
+    EXPECT_GE(window->table->height(), split->height() / 2);
+
+    // Dragged higher, and so at the next start.
+    QSplitterHandle* handle = split->handle(1);
+    const QPoint from = handle->rect().center(), to = from - QPoint(0, 40);
+    auto mouse = [&](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    const int before = window->coverView->height();
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    const int dragged = window->coverView->height();
+    EXPECT_NEAR(before + 40, dragged, 2);
+    Open();
+    window->resize(864, 486);
+    QApplication::processEvents();
+    EXPECT_NEAR(dragged, window->coverView->height(), 2);
+}
+
 TEST_F(DesktopWindowTest, TheTrayMenuDrivesThePlayerAndClosingToTheTrayIsAChoice) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray != nullptr; }, 2000));
     window->runCommands = false;
@@ -85,6 +119,39 @@ TEST_F(DesktopWindowTest, TheTrayMenuDrivesThePlayerAndClosingToTheTrayIsAChoice
     window->OnCommand(IDM_CLOSE_TO_TRAY);
     Open();
     EXPECT_TRUE(window->ClosesToTray());
+}
+
+// Runs with a tray under openbox (tests/desktop/tray_session.sh); skipped where none can exist.
+TEST_F(DesktopWindowTest, ClosingToTheTrayKeepsThePlayerAndTheTrayBringsItBack) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "no tray on this desktop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray && window->tray->Shown(); }, 5000));
+    window->OnCommand(IDM_CLOSE_TO_TRAY);
+    ASSERT_TRUE(window->ClosesToTray());
+    SetAudioBackend("null");
+    ASSERT_TRUE(window->AddEntry(Tone("long.wav", 30.0)));
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    EXPECT_FALSE(window->close()) << "the close is refused: the player stays";
+    Pump(300);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(0, quitting.count());
+    EXPECT_EQ(kPlaying, engine->GetState()) << "the music goes on";
+
+    // The tray's Show the Window.
+    QMenu* menu = window->tray->Menu();
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QAction* show = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Show the Window")) show = action;
+    ASSERT_NE(nullptr, show);
+    show->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+
+    // Quit still ends it.
+    window->OnCommand(IDM_CLOSE_TO_TRAY);
+    EXPECT_TRUE(window->close());
 }
 
 // Roles a user acts on, which a screen reader must be able to name.

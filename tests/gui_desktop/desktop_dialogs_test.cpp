@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
 
 #include "gui_desktop/desktop_fixture.h"
 #include "lyrics/qt/lyrics_option_pages.h"
+#include "lyrics/qt/lyrics_search_dialog.h"
 #include "settings/qt/settings_dialogs_qt.h"
 #include "settings/url_history.h"
 #include "ui/command_line.h"
@@ -150,6 +152,47 @@ TEST_F(DesktopDialogsTest, PreferencesApplyAppliesAndCancelUndoesEverySinceItOpe
         click(dialog, "done");
     }));
     EXPECT_EQ(0, settings->saveDefPlayList);
+}
+
+TEST_F(DesktopDialogsTest, AStartWithNothingPlayableKeepsTheSavedList) {
+    settings->saveDefPlayList = 1;
+    AddTones(2);
+    for (const std::string& path : {home + "/missing.mp3", Folder("empty/sub")}) {
+        SCOPED_TRACE(path);
+        // The list is saved at the close; the next start names only the path.
+        window->close();
+        window = std::make_unique<RecordingDesktopWindow>();
+        ASSERT_TRUE(window->Create(JoinCommandLine({WidePath(path)}), 1));
+        QApplication::processEvents();
+        EXPECT_EQ((std::vector<std::wstring>{L"t0", L"t1"}), Titles());
+        EXPECT_TRUE(Status().contains(QStringLiteral("the playlist is kept"))) << Status().toStdString();
+    }
+    settings = window->GetLyricsSettings();
+}
+
+TEST_F(DesktopDialogsTest, TheLyricsSearchKeepsItsButtonsWholeAndOffTheEdges) {
+    LyricsSearchDialog dialog(window.get());
+    dialog.show();
+    QApplication::processEvents();
+    int buttons = 0;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        ++buttons;
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect at(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_GE(at.left(), 4);
+        EXPECT_GE(at.top(), 4);
+        EXPECT_LE(at.right(), dialog.width() - 1 - 4);
+        EXPECT_LE(at.bottom(), dialog.height() - 1 - 4);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole text shows";
+    }
+    EXPECT_GE(buttons, 4);
+    // Every column of the hits shows whole inside the list.
+    auto* list = dialog.findChild<QTreeWidget*>();
+    ASSERT_NE(nullptr, list);
+    int columns = 0;
+    for (int c = 0; c < list->columnCount(); ++c) columns += list->columnWidth(c);
+    EXPECT_LE(columns, list->viewport()->width());
 }
 
 TEST_F(DesktopDialogsTest, OpenLocationIsSmallAndCompletesFromTheHistory) {

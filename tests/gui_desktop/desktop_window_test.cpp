@@ -2,11 +2,15 @@
 // what it keeps between starts, and the layout choice.
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QSlider>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <map>
+#include <vector>
 
 #include "desktop/qt/transport_bar.h"
 #include "gui_desktop/desktop_fixture.h"
@@ -125,6 +129,69 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     EXPECT_EQ(0, settings->sentenceMode);
     EXPECT_FALSE(window->ClickLineToPlay());
     EXPECT_EQ(Qt::NoFocus, window->lyricsPane->focusPolicy());
+}
+
+// The area each widget under `roots` paints, counted while it lives.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(std::vector<QWidget*> roots) : roots_(std::move(roots)) { qApp->installEventFilter(this); }
+    ~PaintedArea() override { qApp->removeEventFilter(this); }
+    // Of one widget, and of all of them.
+    long long Of(const QWidget* w) const { return area_.count(w) ? area_.at(w) : 0; }
+    long long Total() const {
+        long long sum = 0;
+        for (const auto& [w, a] : area_) sum += a;
+        return sum;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() != QEvent::Paint || !w) return false;
+        for (QWidget* root : roots_)
+            if (root == w || root->isAncestorOf(w)) {
+                const QRect r = static_cast<QPaintEvent*>(e)->rect();
+                area_[w] += static_cast<long long>(r.width()) * r.height();
+            }
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> roots_;
+    std::map<const QWidget*, long long> area_;
+};
+
+TEST_F(DesktopWindowTest, PlayingRepaintsWhatMovesAndPausedNothing) {
+    SetAudioBackend("null");
+    ASSERT_TRUE(WriteFile(home + "/song.lrc", "[00:00.20]One\n[00:06.00]Two\n[00:08.00]Three\n"));
+    ASSERT_TRUE(window->AddEntry(Tone("song.wav", 10.0)));
+    ASSERT_TRUE(window->Play(0));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 800; }));
+    QWidget* pane = window->lyricsPane;
+    const long long paneArea = static_cast<long long>(pane->width()) * pane->height();
+    auto checks = [&] {
+        for (int i = 0; i < 6; ++i) {
+            window->UpdateTime();
+            Pump(100);
+        }
+    };
+    {
+        // Within one line the scrolling lines glide: the pane paints only what comes in, and
+        // nothing that did not change repaints.
+        PaintedArea painted({window->menuBar, pane, window->transport});
+        checks();
+        ASSERT_LT(engine->GetPosition(), 6000) << "still the first line";
+        EXPECT_LT(painted.Of(pane), paneArea);
+        EXPECT_EQ(0, painted.Of(window->menuBar));
+        EXPECT_EQ(0, painted.Of(window->transport->playButton()));
+        EXPECT_GT(painted.Of(window->transport->seekSlider()), 0) << "the position moves";
+    }
+    window->OnCommand(IDM_PLAY_PAUSE);
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPaused; }));
+    Pump(200);
+    PaintedArea painted({window->menuBar, pane, window->transport});
+    checks();
+    EXPECT_EQ(0, painted.Total()) << "paused, nothing changes";
 }
 
 TEST_F(DesktopWindowTest, LayoutChoiceIsKeptForTheNextStart) {

@@ -18,12 +18,6 @@
 
 namespace vl {
 
-void DesktopWindow::StartPlaylist(const std::wstring& commandLine) {
-    LyricsWindow::StartPlaylist(commandLine);
-    // The list the program starts with is where Undo stops.
-    playlist.KeepHistory(true);
-}
-
 void DesktopWindow::SyncHiddenList() {
     SyncListRows();
     for (int i = 0; i < GetEntryCount(); ++i) SetListRow(i, i);

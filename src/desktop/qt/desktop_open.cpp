@@ -84,6 +84,17 @@ void DesktopWindow::CmdOpenFolder() {
     if (TakePaths({folder.toStdWString()}, true) > 0) Play(0);
 }
 
+void DesktopWindow::StartPlaylist(const std::wstring& commandLine) {
+    // Paths that bring nothing to play (a missing file, an empty folder) leave the saved list
+    // as a start without paths has it; the status line says why.
+    if (commandLine.empty() || TakePaths(ReadCommandLineRecord(BuildCommandLineRecord(commandLine)), true) <= 0)
+        LyricsWindow::StartPlaylist(std::wstring());
+    else
+        Play(0);
+    // The list the program starts with is where Undo stops.
+    playlist.KeepHistory(true);
+}
+
 void DesktopWindow::OnCopyData(unsigned long dwData, const std::string& bytes) {
     if (dwData != kCommandLineData) return;
     if (TakePaths(ReadCommandLineRecord(bytes), true) > 0) Play(0);

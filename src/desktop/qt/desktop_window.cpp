@@ -49,6 +49,7 @@ const wchar_t kLyricsPointsValue[] = L"DesktopLyricsPoints";
 const wchar_t kGeometryValue[] = L"DesktopGeometry";
 const wchar_t kSplitterValue[] = L"DesktopSplitter";
 const wchar_t kPaneSplitterValue[] = L"DesktopPaneSplitter";
+const wchar_t kListSplitterValue[] = L"DesktopListSplitter";
 const wchar_t kColumnsValue[] = L"DesktopColumns";
 const wchar_t kShowArtValue[] = L"DesktopShowArt";
 const wchar_t kCloseToTrayValue[] = L"DesktopCloseToTray";
@@ -395,13 +396,22 @@ QWidget* DesktopWindow::CreateTable() {
     connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         Play(tableFilter->mapToSource(index).row());
     });
-    box->addWidget(table, 1);
-    coverView = new CoverView(listPanel);
-    // Under the list, never so tall that the list is only a few rows.
-    coverView->setMinimumHeight(120);
-    coverView->setMaximumHeight(320);
+    // The large cover under the list, in a splitter of their own: a third of the height at
+    // first (the list keeps its rows on a small or 192 dpi screen), as the user moves it then.
+    listSplitter = new QSplitter(Qt::Vertical, listPanel);
+    listSplitter->setObjectName(QStringLiteral("listSplitter"));
+    listSplitter->setChildrenCollapsible(false);
+    listSplitter->addWidget(table);
+    coverView = new CoverView(listSplitter);
     coverView->setVisible(artShown);
-    box->addWidget(coverView);
+    listSplitter->addWidget(coverView);
+    listSplitter->setStretchFactor(0, 1);
+    listSplitter->setStretchFactor(1, 0);
+    if (const QByteArray kept = ReadKept(kListSplitterValue); !kept.isEmpty())
+        coverPlaced = listSplitter->restoreState(kept);
+    connect(listSplitter, &QSplitter::splitterMoved, this, [this] { coverPlaced = true; });
+    listSplitter->installEventFilter(this);
+    box->addWidget(listSplitter, 1);
     // Made after the table: the window's first focus goes to the list, not to the filter.
     filterField = new QLineEdit(listPanel);
     filterField->setObjectName(QStringLiteral("filter"));
@@ -503,6 +513,20 @@ void DesktopWindow::SelectRow(int row) {
 void DesktopWindow::CmdShowArt() {
     artShown = !artShown;
     if (coverView) coverView->setVisible(artShown);
+    FitCoverView();
+}
+
+void DesktopWindow::FitCoverView() {
+    if (!listSplitter || !coverView->isVisibleTo(listSplitter) || coverPlaced) return;
+    const int room = listSplitter->height() - listSplitter->handleWidth();
+    if (room <= 0) return;
+    const int side = std::max(coverView->minimumHeight(), std::min(listSplitter->width(), room / 3));
+    listSplitter->setSizes({room - side, side});
+}
+
+bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listSplitter && event->type() == QEvent::Resize) FitCoverView();
+    return LyricsWindow::eventFilter(watched, event);
 }
 
 void DesktopWindow::ShowCover() {
@@ -583,6 +607,7 @@ void DesktopWindow::SaveSettings() {
         key.SetString(kSplitterValue, KeptBytes(splitter->saveState()));
         key.SetString(kPaneSplitterValue, KeptBytes(paneSplitter->saveState()));
         key.SetString(kColumnsValue, KeptBytes(table->horizontalHeader()->saveState()));
+        if (coverPlaced) key.SetString(kListSplitterValue, KeptBytes(listSplitter->saveState()));
     }
     key.Close();
 }

@@ -160,6 +160,7 @@ public:
     TransportBar* transport = nullptr;
     QSplitter* splitter = nullptr;      // the list | the lyric panes
     QSplitter* paneSplitter = nullptr;  // the lyrics | the comparison
+    QSplitter* listSplitter = nullptr;  // the list over the large cover
     QLabel* statusLine = nullptr;
     QTimer* statusTimer = nullptr;
     std::unique_ptr<MessageLog> messages;
@@ -173,6 +174,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The table's rows, as the entries' indexes.
     int FocusedRow() const override;
     std::vector<int> SelectedRows() const override;
@@ -207,6 +209,10 @@ private:
     // Looks up the playing song's cover when the song changed, for the bar and the view.
     void ShowCover();
     bool artShown = false;
+    // The user has moved the splitter over the cover (or it was kept): it stays where it is.
+    bool coverPlaced = false;
+    // Until then the large cover takes a third of the list panel's height, at most its width.
+    void FitCoverView();
     bool closeToTray = false;
     bool quitting = false;
     int lyricsPoints = 0;  // 0 until the settings are read

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -52,6 +53,7 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 
 // Base pixels at 96 dpi of the client area below the title.
 constexpr int kMargin = 4;
+constexpr int kDesktopMargin = 6;  // the desktop layout's dialogs keep their controls this far in
 constexpr int kRowHeight = 22;
 constexpr int kRowStep = 26;
 constexpr int kLabelWidth = 48;
@@ -113,10 +115,14 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     setModal(false);
     UseScaledFont(*this);
 
+    const bool desktop = DesktopDialogs();
+    const int margin = desktop ? kDesktopMargin : kMargin;
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, ScaleY(kMargin));
+    layout->setContentsMargins(0, 0, 0, ScaleY(margin));
     layout->setSpacing(ScaleY(2));
     AddTitleRow(*this, *layout, QStringLiteral("Search Lyrics"))->setContentsMargins(ScaleX(kMargin), ScaleY(2), 0, 0);
+    // On the desktop the window's title names the dialog.
+    if (desktop) findChild<QLabel*>(QStringLiteral("title"))->hide();
 
     client_ = new QWidget(this);
     client_->installEventFilter(this);
@@ -155,13 +161,17 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
 
     // Below the list: the account, the busy state with Cancel, and Done.
     auto* row = new QHBoxLayout();
-    row->setContentsMargins(ScaleX(kMargin), 0, ScaleX(kMargin), 0);
+    row->setContentsMargins(ScaleX(margin), 0, ScaleX(margin), 0);
     account_ = MakeButton(QStringLiteral("Account..."), QStringLiteral("Account"), this);
     busy_ = new QLabel(this);
     busy_->setObjectName(QStringLiteral("Busy"));
     cancel_ = MakeButton(QStringLiteral("Cancel"), QStringLiteral("cancel"), this);
     done_ = MakeButton(QStringLiteral("Done"), QStringLiteral("done"), this);
-    for (QPushButton* button : {account_, cancel_, done_}) button->setFixedWidth(ScaleX(kButtonWidth));
+    for (QPushButton* button : {account_, cancel_, done_}) {
+        // The desktop's font is wider than the device's: a button is as wide as its text needs.
+        if (desktop) button->setMinimumWidth(ScaleX(kButtonWidth));
+        else button->setFixedWidth(ScaleX(kButtonWidth));
+    }
     row->addWidget(account_);
     row->addWidget(busy_, 1);
     row->addWidget(cancel_);
@@ -188,10 +198,14 @@ bool LyricsSearchDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LyricsSearchDialog::LayOut(int w, int h) {
-    int left = ScaleX(kMargin), top = ScaleY(kMargin);
+    const bool desktop = DesktopDialogs();
+    int left = ScaleX(desktop ? kDesktopMargin : kMargin), top = ScaleY(kMargin);
     int rowHeight = ScaleY(kRowHeight), step = ScaleY(kRowStep);
     int buttonWidth = ScaleX(kButtonWidth);
-    int buttonLeft = w - buttonWidth - ScaleX(2);
+    // On the desktop the buttons take the width their text needs and keep off the edge as
+    // the controls on the left do.
+    if (desktop) buttonWidth = std::max({buttonWidth, search_->sizeHint().width(), download_->sizeHint().width()});
+    int buttonLeft = w - buttonWidth - (desktop ? left : ScaleX(2));
     search_->setGeometry(buttonLeft, top, buttonWidth, rowHeight);
     download_->setGeometry(buttonLeft, top + step, buttonWidth, rowHeight);
     int editLeft = left + ScaleX(kLabelWidth);
@@ -208,7 +222,14 @@ void LyricsSearchDialog::LayOut(int w, int h) {
     preview_->setGeometry(left, listTop + listHeight + ScaleY(2), w - 2 * left, previewHeight);
     // The song name takes what the other columns leave, so that all five show.
     int others = ScaleX(kAlbumColumn) + ScaleX(kLengthColumn) + ScaleX(kKindColumn);
-    list->setColumnWidth(1, std::max(ScaleX(kMinSongColumn), w - ScaleX(kSongColumnLess) - others));
+    int song = w - ScaleX(kSongColumnLess) - others;
+    if (desktop) {
+        // The other columns are as wide as their titles: the song takes what is left inside
+        // the list's frame and its scroll bar.
+        song = list->width() - 2 * list->frameWidth() - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        for (int c : {0, 2, 3, 4}) song -= list->columnWidth(c);
+    }
+    list->setColumnWidth(1, std::max(ScaleX(kMinSongColumn), song));
 }
 
 void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar_t* url) {

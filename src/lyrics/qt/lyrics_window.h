@@ -314,6 +314,10 @@ public:
     int holdNoticeShown = 0;
     int buttonsRegistered = 0;
     double lyricsLastPosition = -1000.0;  // seconds; the position of the last lyrics check
+    int drawnTag = -1;                    // the current tag the panes were last drawn for
+    // After a check located the lyrics at p: whether the panes show anything else now (another
+    // line, its tag reached, scrolling lines without a glide to move them).
+    bool PanesFollow(double p);
     // Where the panes place their lines across: the handheld's at the left, the desktop's centred.
     Qt::Alignment lineAlignment = Qt::AlignLeft;
     int paneHeight = 0;

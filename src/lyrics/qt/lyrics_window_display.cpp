@@ -371,7 +371,9 @@ void LyricsWindow::UpdateTime() {
     if (p != lyricsLastPosition && state != kStopped && s->showMode != 0) {
         const double delta = p - lyricsLastPosition;
         const bool incremental = delta > 0 && delta <= 1.0;
-        if (lyrics.Locate(p, incremental, s->sentenceMode != 0)) InvalidatePanes();
+        if (lyrics.Locate(p, incremental, s->sentenceMode != 0)) {
+            if (PanesFollow(p)) InvalidatePanes();
+        }
         // Lyrics without times move through the text as the song goes on.
         else if (lyrics.IsUnsynced() && state == kPlaying && engine->GetDuration() > 0) InvalidatePanes();
         const LyricLine* line = lyrics.GetVisibleLine(kLyricCurrentSlot).line;
@@ -390,6 +392,20 @@ void LyricsWindow::UpdateTime() {
     }
     AimLineTimer();
     MainWindow::UpdateTime();
+}
+
+bool LyricsWindow::PanesFollow(double p) {
+    const int tag = lyrics.GetCurrentTag();
+    const bool changed = tag != drawnTag;
+    drawnTag = tag;
+    if (changed || tag < 0) return true;
+    // The current line lights when its tag is reached (before the first tag it is current
+    // but not yet lit).
+    const double at = lyrics.GetTag(tag).time;
+    if ((lyricsLastPosition < at) != (p < at)) return true;
+    // Scrolling lines move with the position, a glide frame at a time while the glide runs,
+    // else at every check.
+    return GetLyricsSettings()->sentenceMode == 1 && !frameTimer.isActive();
 }
 
 void LyricsWindow::Stop() {
@@ -512,7 +528,10 @@ void LyricsWindow::StartSmoothScroll() {
         }
         return;
     }
-    if (!frameTimer.isActive()) frameTimer.start(kGlideFrameMs);
+    // A glide under way takes a new anchor at its next frame, a pixel at a time: only its
+    // start draws the panes whole.
+    if (frameTimer.isActive()) return;
+    frameTimer.start(kGlideFrameMs);
     InvalidatePanes();
 }
 

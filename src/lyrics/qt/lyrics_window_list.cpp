@@ -268,6 +268,7 @@ void LyricsWindow::OnAutoLyricsDone() {
 // New lyrics are located afresh at the next position check, also while paused.
 void LyricsWindow::ForgetLyricsPosition() {
     lyricsLastPosition = -1000.0;
+    drawnTag = -1;
     reported.Reset();
     InvalidatePanes();
 }

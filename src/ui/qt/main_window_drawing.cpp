@@ -128,8 +128,10 @@ QFont MakeTextFont() {
 
 bool AltHeld() { return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier; }
 
+// The device screen is drawn with the skin: a face without one has none to repaint (its
+// widgets repaint themselves, and a repaint of the window would repaint them all for nothing).
 void Repaint(MainWindow& w, const QRect& r) {
-    if (r.isEmpty()) return;
+    if (r.isEmpty() || !w.skin) return;
     if (w.isVisible()) w.repaint(r);
     else w.update(r);
 }
@@ -397,6 +399,7 @@ void MainWindow::InvalidateStreamInfo() {
 }
 
 void MainWindow::UpdateTime() {
+    if (!skin) return;
     QRegion dirty;
     if (GetDisplaySeconds() != lastSeconds) dirty += TimeRect();
     PlaylistEntry* entry = GetEntry(GetCurrentIndex());
