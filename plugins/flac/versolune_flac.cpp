@@ -13,6 +13,9 @@
  * effects work on it: 16-bit sources come out bit for bit, wider sources (20, 24, 32 bits) are
  * shifted right to 16 bits (truncated, no dither), narrower ones shifted left.
  *
+ * Rates beyond what a sound device plays (above 384 kHz) come out at an integer fraction of
+ * theirs, low-pass filtered first (rate_divider.h).
+ *
  * Gapless: a file queued to follow the open one (mapQueueFile) is held open beside it, and the
  * player goes on into it without a gap (versolune_plugin.h).
  *
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "plugin_common.h"
+#include "rate_divider.h"
 #include "versolune_plugin.h"
 
 namespace {
@@ -233,6 +237,7 @@ struct OpenFile {
     Comments comments;
     std::vector<uint8_t> pcm;  // decoded 16-bit frames not yet handed out
     size_t pcmPos = 0;
+    RateDivider divider;  // a rate beyond the device's comes out at a fraction of it
 };
 
 // The open file, and the one queued to follow it without a gap; a join exchanges the two. The
@@ -251,13 +256,18 @@ FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__F
         f.pcm.clear();
         f.pcmPos = 0;
     }
-    const unsigned blocksize = frame->header.blocksize;
+    const FLAC__int32* const* samples = buffer;
+    unsigned blocksize = frame->header.blocksize;
+    if (f.divider.Factor() > 1) {
+        blocksize = f.divider.Run(buffer, blocksize);
+        samples = f.divider.Output();
+    }
     size_t at = f.pcm.size();
     f.pcm.resize(at + static_cast<size_t>(blocksize) * channels * 2);
     uint8_t* out = f.pcm.data() + at;
     for (unsigned i = 0; i < blocksize; ++i) {
         for (unsigned c = 0; c < channels; ++c) {
-            FLAC__int32 s = buffer[c][i];
+            FLAC__int32 s = samples[c][i];
             if (bits > 16) s >>= (bits - 16);
             else if (bits < 16) s = static_cast<FLAC__int32>(static_cast<uint32_t>(s) << (16 - bits));
             *out++ = static_cast<uint8_t>(s & 0xFF);
@@ -349,8 +359,9 @@ bool OpenInto(OpenFile& f, const wchar_t* path, VlFileInfo* info) {
         CloseFile(f);
         return false;
     }
+    f.divider.Start(RateDivider::FactorFor(f.rate), f.channels, f.bits);
     info->channels = static_cast<int32_t>(f.channels);
-    info->sampleRate = static_cast<int32_t>(f.rate);
+    info->sampleRate = static_cast<int32_t>(f.rate / f.divider.Factor());
     info->bitsPerSample = 16;
     info->duration = DurationMs(f);
     FlacLayout layout;
@@ -371,6 +382,7 @@ int32_t Seek(int32_t ms) {
     // libFLAC hands over the frame holding the target while seeking: drop what came before.
     f.pcm.clear();
     f.pcmPos = 0;
+    f.divider.Reset();
     if (!FLAC__stream_decoder_seek_absolute(f.decoder, target)) {
         Recover(f.decoder);
         f.pcm.clear();
@@ -419,6 +431,7 @@ void Rewind() {
     // As in Seek: the first frame comes while seeking and is kept.
     f.pcm.clear();
     f.pcmPos = 0;
+    f.divider.Reset();
     if (!FLAC__stream_decoder_seek_absolute(f.decoder, 0)) {
         Recover(f.decoder);
         FLAC__stream_decoder_reset(f.decoder);  // rewinds the file itself

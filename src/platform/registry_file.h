@@ -30,7 +30,8 @@ constexpr size_t kMaxRegValueBytes = 1u << 20;
 enum : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_BINARY = 3, REG_DWORD = 4 };
 
 // Text as REG_SZ bytes (UTF-16LE, terminator included), and back (up to the first zero unit;
-// unpaired surrogates and a trailing odd byte become U+FFFD).
+// unpaired surrogates and a trailing odd byte become U+FFFD; a path's own byte stays, see
+// Utf16LeToWide).
 std::string ToRegSz(const std::wstring& text);
 std::wstring FromRegSz(const std::string& bytes);
 

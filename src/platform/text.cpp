@@ -279,6 +279,9 @@ std::wstring Utf16LeToWide(const std::string& bytes, bool* clean) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
             out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00)));
             ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            out.push_back(static_cast<wchar_t>(u));  // a file name's own byte (see WidePath)
+            ok = false;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             out.push_back(L'\xFFFD');
             ok = false;

@@ -26,7 +26,8 @@ std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 // UTF-16LE bytes (LRC files with a byte-order mark, REG_SZ values, the command-line record) to
 // characters, zero units included: a surrogate pair is one character, an unpaired surrogate or
-// a left-over byte becomes U+FFFD and sets *clean false.
+// a left-over byte becomes U+FFFD and sets *clean false; a lone U+DC80..U+DCFF (a path's byte
+// that was not UTF-8, as WideToUtf16Le writes it) stays itself, *clean false too.
 std::wstring Utf16LeToWide(const std::string& bytes, bool* clean = nullptr);
 // Characters to UTF-16LE bytes, without a terminator; a value beyond U+10FFFF becomes U+FFFD.
 std::string WideToUtf16Le(const std::wstring& text);

@@ -149,15 +149,16 @@ public:
     static std::wstring GetDefaultPlaylistPath();
     static bool IsPlaylistFile(const std::wstring& path);
     virtual void LoadPlaylist(const std::wstring& path);
-    // Always M3U. An empty playlist removes the file. False when the file could not be
-    // written (the old one is then left as it was) or removed.
+    // PLS for a name ending in .pls, else M3U. An empty playlist removes the file. False when
+    // the file could not be written (the old one is then left as it was) or removed.
     virtual bool SavePlaylist(const std::wstring& path);
-    virtual bool WriteM3u(const std::wstring& path);
     virtual void ReadM3u(const std::wstring& path);
     virtual void ReadPls(const std::wstring& path);
 
 protected:
     void Changed();
+    bool WriteListFile(const std::wstring& path);
+    void ReadListFile(const std::wstring& path, bool pls);
     // An entry left the list: the history keeps it, or it is freed.
     void Discard(PlaylistEntry* entry);
     // The current entry is gone from the list; index is where it was.

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 #include <cwctype>
+#include <map>
 
 #include "platform/text.h"
-#include "settings/ini_reader.h"
 
 namespace vl {
 
@@ -27,6 +27,28 @@ std::wstring PathLineToWide(const char* text, size_t length) {
     if ((codePage == "UTF-8" || codePage == "UTF8") && !IsValidUtf8(std::string(text, length)))
         return WidePath(std::string(text, length));
     return AnsiOrUtf8ToWide(text, length);
+}
+
+// Line breaks inside a title become spaces.
+std::wstring OneLine(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c == L'\r' || c == L'\n') c = L' ';
+    return text;
+}
+
+// The path as a list file in folder holds it: relative to the folder when inside it, unless the
+// rest begins with `reserved` (a character the format would read otherwise).
+std::wstring WrittenPath(const std::wstring& folder, const std::wstring& path, wchar_t reserved) {
+    std::wstring prefix;
+    if (!folder.empty()) prefix = folder.back() == L'/' ? folder : folder + L"/";
+    const bool inFolder = !prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+                          (reserved == 0 || path[prefix.size()] != reserved);
+    return inFolder ? path.substr(prefix.size()) : path;
+}
+
+// A name with bytes that are not UTF-8 is written as those bytes, to open again as it is.
+std::string PathBytes(const std::wstring& path) {
+    return HasRawPathBytes(path) ? NativePath(path) : WideToAnsiOrUtf8(path);
 }
 
 }  // namespace
@@ -66,37 +88,67 @@ std::vector<PlaylistFileItem> ParseM3u(const std::string& bytes) {
     return items;
 }
 
-std::vector<PlaylistFileItem> ParsePls(FILE* file) {
+std::vector<PlaylistFileItem> ParsePls(const std::string& bytes) {
+    // The values of the first "[playlist]" section, the first of each key.
+    std::map<std::string, std::string> values;
+    bool inSection = false;
+    size_t pos = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        // A NUL byte ends the text of a line, as it would in a C string.
+        if (size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+        if (!inSection) {
+            if (!line.empty() && line[0] == '[') inSection = line.substr(1, line.find(']') - 1) == "playlist";
+            continue;
+        }
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') break;  // later sections of the name are not read
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
+        values.emplace(line.substr(0, eq), std::move(value));
+    }
     std::vector<PlaylistFileItem> items;
-    if (!file) return items;
     for (int n = 1;; ++n) {
+        auto file = values.find("File" + std::to_string(n));
+        if (file == values.end()) break;
         PlaylistFileItem item;
-        if (!ReadIniValue(file, L"playlist", L"File" + std::to_wstring(n), item.path)) break;
-        ReadIniValue(file, L"playlist", L"Title" + std::to_wstring(n), item.title);
+        item.path = PathLineToWide(file->second.data(), file->second.size());
+        if (auto title = values.find("Title" + std::to_string(n)); title != values.end())
+            item.title = AnsiOrUtf8ToWide(title->second.data(), title->second.size());
         items.push_back(std::move(item));
     }
     return items;
 }
 
 std::string FormatM3u(const std::wstring& folder, const std::vector<PlaylistFileItem>& items) {
-    std::wstring prefix;
-    if (!folder.empty()) prefix = folder.back() == L'/' ? folder : folder + L"/";
     std::string out = "#EXTM3U\n";
     for (const PlaylistFileItem& item : items) {
         if (item.path.find(L'\n') != std::wstring::npos) continue;
-        std::wstring title = item.title;
-        for (wchar_t& c : title)
-            if (c == L'\r' || c == L'\n') c = L' ';
-        out += WideToAnsiOrUtf8(L"#EXTINF:" + std::to_wstring(item.seconds) + L"," + title);
+        out += WideToAnsiOrUtf8(L"#EXTINF:" + std::to_wstring(item.seconds) + L"," + OneLine(item.title));
         out += '\n';
         // A relative name that begins with '#' would read back as a comment: write it whole.
-        bool inFolder = !prefix.empty() && item.path.size() > prefix.size() &&
-                        item.path.compare(0, prefix.size(), prefix) == 0 && item.path[prefix.size()] != L'#';
-        const std::wstring path = inFolder ? item.path.substr(prefix.size()) : item.path;
-        // A name with bytes that are not UTF-8 is written as those bytes, to open again as it is.
-        out += HasRawPathBytes(path) ? NativePath(path) : WideToAnsiOrUtf8(path);
+        out += PathBytes(WrittenPath(folder, item.path, L'#'));
         out += '\n';
     }
+    return out;
+}
+
+std::string FormatPls(const std::wstring& folder, const std::vector<PlaylistFileItem>& items) {
+    std::string out = "[playlist]\n";
+    int n = 0;
+    for (const PlaylistFileItem& item : items) {
+        if (item.path.find(L'\n') != std::wstring::npos) continue;
+        const std::string number = std::to_string(++n);
+        out += "File" + number + "=" + PathBytes(WrittenPath(folder, item.path, 0)) + "\n";
+        out += "Title" + number + "=" + WideToAnsiOrUtf8(OneLine(item.title)) + "\n";
+        out += "Length" + number + "=" + std::to_string(item.seconds) + "\n";
+    }
+    out += "NumberOfEntries=" + std::to_string(n) + "\nVersion=2\n";
     return out;
 }
 

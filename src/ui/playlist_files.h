@@ -1,8 +1,7 @@
 #pragma once
-// Playlist file formats: M3U (read and written) and PLS (read). Texts are 8-bit in the ANSI
-// code page. The parsers only turn bytes into items; the playlist adds them (Playlist::ReadM3u,
-// ReadPls, WriteM3u in playlist_io.cpp).
-#include <cstdio>
+// Playlist file formats: M3U and PLS, read and written. Texts are 8-bit in the ANSI code page;
+// a path whose name bytes are not UTF-8 is written as those bytes and read back so. The parsers
+// only turn bytes into items; the playlist adds them (playlist_io.cpp).
 #include <string>
 #include <vector>
 
@@ -17,14 +16,18 @@ struct PlaylistFileItem {
 // Items of an M3U text. "#EXTINF" lines give the title of the next path; other lines that
 // begin with '#' and empty lines are ignored.
 std::vector<PlaylistFileItem> ParseM3u(const std::string& bytes);
-// Items of the "playlist" section of an open PLS file: File1, File2, ... up to the first
-// missing number, each with its optional Title<n>.
-std::vector<PlaylistFileItem> ParsePls(FILE* file);
+// Items of the first "playlist" section of a PLS text: File1, File2, ... up to the first
+// missing number, each with its optional Title<n>. Keys compare exactly, the first of a key
+// counts, ';' begins a comment line; values lose trailing blanks.
+std::vector<PlaylistFileItem> ParsePls(const std::string& bytes);
 // The M3U text for items; paths that begin with folder + '/' are written relative to it,
 // unless the rest begins with '#' (it would read back as a comment). Line breaks inside a
 // title become spaces; an item whose path holds a line feed cannot be written as one line and
 // is left out.
 std::string FormatM3u(const std::wstring& folder, const std::vector<PlaylistFileItem>& items);
+// The PLS text for items (version 2, with the number of entries), paths relative as FormatM3u
+// writes them; titles on one line; an item whose path holds a line feed is left out.
+std::string FormatPls(const std::wstring& folder, const std::vector<PlaylistFileItem>& items);
 // Lower-cased copy, character by character: paths equal ignoring case are equal copies.
 std::wstring LowerPath(const std::wstring& path);
 

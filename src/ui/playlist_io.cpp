@@ -1,7 +1,5 @@
 #include "ui/playlist.h"
 
-#include <cstdio>
-
 #include "engine/input/file_formats.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -24,28 +22,21 @@ void Playlist::LoadPlaylist(const std::wstring& path) {
     }
 }
 
-void Playlist::ReadM3u(const std::wstring& path) {
+void Playlist::ReadM3u(const std::wstring& path) { ReadListFile(path, false); }
+
+void Playlist::ReadPls(const std::wstring& path) { ReadListFile(path, true); }
+
+void Playlist::ReadListFile(const std::wstring& path, bool pls) {
     std::string bytes;
     if (GetFileSize(path) > static_cast<int64_t>(kMaxPlaylistBytes)) return;
     if (!ReadFileBytes(path, bytes, kMaxPlaylistBytes)) return;
     std::wstring folder = DirName(path);
     BeginBatch();
-    for (const PlaylistFileItem& item : ParseM3u(bytes)) AddRelative(folder, item.path, item.title);
+    for (const PlaylistFileItem& item : pls ? ParsePls(bytes) : ParseM3u(bytes)) AddRelative(folder, item.path, item.title);
     EndBatch();
 }
 
-void Playlist::ReadPls(const std::wstring& path) {
-    FILE* file = std::fopen(NativePath(path).c_str(), "r");
-    if (!file) return;
-    std::vector<PlaylistFileItem> items = ParsePls(file);
-    std::fclose(file);
-    std::wstring folder = DirName(path);
-    BeginBatch();
-    for (const PlaylistFileItem& item : items) AddRelative(folder, item.path, item.title);
-    EndBatch();
-}
-
-bool Playlist::WriteM3u(const std::wstring& path) {
+bool Playlist::WriteListFile(const std::wstring& path) {
     std::vector<PlaylistFileItem> items;
     items.reserve(static_cast<size_t>(GetEntryCount()));
     for (int i = 0; i < GetEntryCount(); ++i) {
@@ -56,12 +47,14 @@ bool Playlist::WriteM3u(const std::wstring& path) {
         item.seconds = entry->trackInfo.duration == 0 ? -1 : entry->trackInfo.duration / 1000;
         items.push_back(std::move(item));
     }
-    return WriteFileAtomic(path, FormatM3u(DirName(path), items));
+    // A list saved under a .pls name is written as one, to read back as one.
+    const bool pls = PlaylistSyntaxOfName(path) == PlaylistSyntax::kPls;
+    return WriteFileAtomic(path, pls ? FormatPls(DirName(path), items) : FormatM3u(DirName(path), items));
 }
 
 bool Playlist::SavePlaylist(const std::wstring& path) {
     if (GetEntryCount() == 0) return DeleteFile(path) || GetFileSize(path) < 0;
-    return WriteM3u(path);
+    return WriteListFile(path);
 }
 
 }  // namespace vl

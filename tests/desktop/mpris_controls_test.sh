@@ -1,7 +1,8 @@
 #!/bin/sh
 # How the window answers the desktop's media-player calls, one row each, driven by playerctl and
 # dbus-send on a private session bus (run under dbus-run-session): the ends of the list, the
-# pause kept across Next, rate 0, the address as a URI, the tags, https addresses.
+# pause kept across Next, rate 0, the address as a URI (also of a name that is not UTF-8), the
+# tags (several artists as a list), https addresses.
 set -eu
 BUILD=$1
 SOURCE=$2
@@ -15,9 +16,13 @@ lame --quiet --tt "Tone" --ta "Tester" --tl "Test Album" --tg Folk --tn 7 --ti "
   "$DIR/tone.wav" "$FIRST"
 cp "$SOURCE/demo/demo.mp3" "$DIR/b.mp3"
 FIRST_URI="file://$DIR/a%20b%20%C3%A9.mp3"
+# A Latin-1 name (the byte 0xE9) with two artists.
+flac -s -T "ARTIST=First Artist" -T "ARTIST=Second Artist" -o "$DIR/caf$(printf '\351').flac" "$DIR/tone.wav"
+LATIN_URI="file://$DIR/caf%E9.flac"
 SECOND_URI="file://$DIR/b.mp3"
 
-"$BUILD/versolune" --audio null "$FIRST" "$DIR/b.mp3" &
+# The FLAC decoder is the plug-in beside the program.
+VERSOLUNE_PLUGIN_PATH="$BUILD" "$BUILD/versolune" --audio null "$FIRST" "$DIR/b.mp3" &
 PID=$!
 
 # Methods called as they are, whatever the Can* properties say.
@@ -43,6 +48,12 @@ settle() {
 settle Playing "pc status" >/dev/null
 pc loop None
 
+# The artists of the metadata, in order, each followed by ';'.
+artists() {
+  call org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:Metadata |
+    awk '/"xesam:artist"/ { on = 1; next } on && /^ *string / { sub(/^ *string "/, ""); sub(/"$/, ""); printf "%s;", $0 }
+         on && /\]/ { exit }'
+}
 # The file mpris:artUrl names holds the song's front cover.
 cover() { url=$(pc metadata mpris:artUrl); [ -n "$url" ] && cmp -s "${url#file://}" "$DIR/picture.jpg" && echo same; }
 
@@ -66,6 +77,8 @@ next while paused stays paused|player Next|echo $(pc metadata xesam:url) $(pc st
 nothing after the last entry|pc play; player Next|echo $(pc metadata xesam:url) $(pc status)|$SECOND_URI Playing
 no next offered at the last entry|true|property CanGoNext|false
 https addresses open|true|call org.mpris.MediaPlayer2.Player.OpenUri string:https://127.0.0.1:1/live >/dev/null && echo accepted|accepted
+a name that is not UTF-8 opens and keeps its bytes|call org.mpris.MediaPlayer2.Player.OpenUri string:$LATIN_URI >/dev/null|pc metadata xesam:url|$LATIN_URI
+several artists are a list in their order|true|artists|First Artist;Second Artist;
 ROWS
 
 quit_player

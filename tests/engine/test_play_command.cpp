@@ -43,18 +43,18 @@ TEST(PlayCommand, EveryFileNamePlays) {
 // A rate no sound device plays, from a decoder that does not resample it: the run says so.
 TEST(PlayCommand, AFormatTheOutputCannotTakeIsNamed) {
     const std::string dir = TempDir();
-    const std::string flac = dir + "/high.flac";
-    ASSERT_EQ(RunCommand("sox -q -n -r 705600 -c 1 -b 16 " + flac + " synth 0.1 sine 440"), 0);
+    const std::string flac = dir + "/low.flac";
+    ASSERT_EQ(RunCommand("sox -q -n -r 800 -c 1 -b 16 " + flac + " synth 0.1 sine 100"), 0);
     const std::string play = Player(dir) + " --audio null-fast ";
     int status = 0;
     const std::string printed = CaptureCommand(play + flac + " 2>/dev/null", &status);
     EXPECT_NE(status, 0);
-    EXPECT_NE(printed.find("state 0 failed: the sound output plays 1000 to 384000 Hz, 1 to 8 channels, not 705600 Hz, "
+    EXPECT_NE(printed.find("state 0 failed: the sound output plays 1000 to 384000 Hz, 1 to 8 channels, not 800 Hz, "
                            "1 channel, 16 bits"),
               std::string::npos)
         << printed;
     const std::string quiet = CaptureCommand(play + "-q " + flac + " 2>&1 >/dev/null", &status);
-    EXPECT_NE(quiet.find("high.flac: the sound output plays 1000 to 384000 Hz"), std::string::npos) << quiet;
+    EXPECT_NE(quiet.find("low.flac: the sound output plays 1000 to 384000 Hz"), std::string::npos) << quiet;
 }
 
 // --info of a file with no audio to play prints the tags it still has, or says it cannot open it.

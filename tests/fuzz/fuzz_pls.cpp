@@ -1,6 +1,5 @@
-// PLS text read through a C stream, as the playlist reads files.
+// PLS text as the playlist reads it, and what it writes of the items read back the same.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -8,12 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    FILE* file = fmemopen(&text[0], text.size(), "r");
-    if (!file) return 0;
-    std::vector<vl::PlaylistFileItem> items = vl::ParsePls(file);
-    std::fclose(file);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<vl::PlaylistFileItem> items = vl::ParsePls(text);
     for (const auto& item : items)
         if (item.path.size() > text.size()) std::abort();
+    if (vl::ParsePls(vl::FormatPls(L"/base", items)).size() != items.size()) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "ui/commands.h"
+#include "support/engine_test_access.h"
 #include "support/icy_server.h"
 #include "window_fixture.h"
 
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A change of the play order while a song plays decides again what joins it at its end (the
-// next song is queued for a join without a gap as soon as one starts).
+// next song is queued for a join without a gap as soon as one starts), also in its last
+// moments, when the decoder has gone on into the queued song that a late device has not played.
 TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
     std::vector<std::wstring> songs;
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
@@ -89,9 +91,9 @@ TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
          },
          -1},
     };
-    SetAudioBackend("null");
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const Row& row : rows) for (const bool late : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + (late ? ", made after the join" : ""));
+        SetAudioBackend(late ? "null@1000" : "null");
         window->ClearPlaylist();
         settings->repeat = row.repeat;
         if ((settings->shuffle != 0) != row.shuffle) window->OnCommand(IDM_SHUFFLE);
@@ -101,8 +103,14 @@ TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
         const std::wstring playing = engine->GetPath();
         // The last second is enough to hear what follows; the next song was chosen at the start.
         ASSERT_TRUE(engine->Seek(engine->GetDuration() - 1000));
+        if (late) {
+            ASSERT_TRUE(PumpUntil([&] { return EngineTestAccess::JoinAhead(*engine); }, 4000));
+        }
         window->Forget();
         row.change(*window);
+        if (late) {
+            EXPECT_EQ(engine->GetPath(), playing) << "the join was heard before the change";
+        }
         // The end: the run stops, or another song joins, or the same one again from its start.
         int last = 0;
         ASSERT_TRUE(PumpUntil([&] {

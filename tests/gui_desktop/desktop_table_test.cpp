@@ -104,10 +104,11 @@ TEST_F(DesktopTableTest, TheLyricsColumnSaysWhatLyricsEachSongHas) {
     QStringList expected;
     for (size_t i = 0; i < std::size(songs); ++i) {
         const std::string name = "s" + std::to_string(i);
-        ASSERT_TRUE(window->AddEntry(Tone(name + ".wav", 0.2)));
+        // The lyric file first: the background look starts as soon as the entry is added.
         if (songs[i].lrc) {
             ASSERT_TRUE(WriteFile(home + "/" + name + ".lrc", songs[i].lrc));
         }
+        ASSERT_TRUE(window->AddEntry(Tone(name + ".wav", 0.2)));
         expected << QString::fromLatin1(songs[i].shown);
     }
     QAbstractItemModel* model = window->table->model();

@@ -83,14 +83,6 @@ TEST_F(PlaylistFilesTest, CLocaleReadsAsUtf8) {
     if (saved) setenv("VERSOLUNE_CODEPAGE", keep.c_str(), 1);
 }
 
-std::vector<PlaylistFileItem> ParsePlsText(const std::string& text) {
-    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (!f) return {};
-    auto items = ParsePls(f);
-    std::fclose(f);
-    return items;
-}
-
 TEST_F(PlaylistFilesTest, PlsKeys) {
     struct Row {
         const char* label;
@@ -113,9 +105,11 @@ TEST_F(PlaylistFilesTest, PlsKeys) {
         {"comment and blank before key", "[playlist]\n;File1=no.mp3\n File1=no.mp3\nFile1 =no.mp3\n", {}},
         {"first of repeated keys", "[playlist]\nFile1=a.mp3\nFile1=b.mp3\n", {{L"a.mp3", L""}}},
         {"no section", "File1=a.mp3\n", {}},
+        {"a path longer than a line of a settings file", "[playlist]\nFile1=/" + std::string(300, 'x') + ".mp3\n",
+         {{L"/" + std::wstring(300, L'x') + L".mp3", L""}}},
         {"empty", "", {}},
     };
-    for (const Row& row : rows) ExpectItems(ParsePlsText(row.text), row.want, row.label);
+    for (const Row& row : rows) ExpectItems(ParsePls(row.text), row.want, row.label);
 }
 
 TEST_F(PlaylistFilesTest, M3uWriting) {
@@ -141,9 +135,20 @@ TEST_F(PlaylistFilesTest, M3uWriting) {
     EXPECT_EQ(FormatM3u(L"/card/music", {}), "#EXTM3U\n");
 }
 
-TEST_F(PlaylistFilesTest, WrittenM3uReadsBack) {
-    std::vector<PlaylistFileItem> items = {{L"/p/a b.mp3", L"T1", 3}, {L"/q/c.ogg", L"", -1}};
-    ExpectItems(ParseM3u(FormatM3u(L"/p", items)), {{L"a b.mp3", L"T1"}, {L"/q/c.ogg", L""}}, "round trip");
+TEST_F(PlaylistFilesTest, PlsWriting) {
+    const std::vector<PlaylistFileItem> items = {
+        {L"/card/music/a.mp3", L"two\nlines", 215}, {L"/card/music/bad\nname.mp3", L"skipped", 5},
+        {L"http://127.0.0.1:8000/live", L"Radio", -1}};
+    EXPECT_EQ(FormatPls(L"/card/music", items),
+              "[playlist]\nFile1=a.mp3\nTitle1=two lines\nLength1=215\n"
+              "File2=http://127.0.0.1:8000/live\nTitle2=Radio\nLength2=-1\nNumberOfEntries=2\nVersion=2\n");
+}
+
+TEST_F(PlaylistFilesTest, WrittenListsReadBack) {
+    std::vector<PlaylistFileItem> items = {{L"/p/a b.mp3", L"T1", 3}, {L"/q/c.ogg", L"", -1}, {L"/p/#1.mp3", L"", 1}};
+    const std::vector<Item> back = {{L"a b.mp3", L"T1"}, {L"/q/c.ogg", L""}, {L"/p/#1.mp3", L""}};
+    ExpectItems(ParseM3u(FormatM3u(L"/p", items)), back, "M3U");
+    ExpectItems(ParsePls(FormatPls(L"/p", items)), {back[0], back[1], {L"#1.mp3", L""}}, "PLS");
 }
 
 // Only the first three characters of the file's own extension count, in any case.

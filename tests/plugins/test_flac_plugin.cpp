@@ -1,6 +1,7 @@
 // The FLAC plug-in that ships with the player, against the reference decoder `flac -d`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -124,6 +125,43 @@ TEST_F(FlacPlugin, FilesCutFromOneSourceJoinIntoExactlyIt) {
     EXPECT_EQ(r.tracks, 1);
     ASSERT_EQ(r.pcm.bytes.size(), g_16.expected.bytes.size());
     EXPECT_TRUE(r.pcm.bytes == g_16.expected.bytes);
+}
+
+// Rates no sound device plays come out at a fraction of theirs, with the tone, the level and the
+// length kept, also after a seek; a tone above the new rate's range is filtered out, not folded in.
+TEST_F(FlacPlugin, RatesBeyondTheDevicesArePlayedAtAFraction) {
+    struct Row {
+        int fileRate, frequency, heardRate, peak;
+    } rows[] = {
+        {705600, 1000, 352800, 16384},
+        {768000, 1000, 384000, 16384},
+        {1000000, 1000, 333333, 16384},
+        {705600, 345600, 352800, 0},  // would fold to 7.2 kHz
+    };
+    for (const Row& row : rows) {
+        const std::string name = g_dir + "/r" + std::to_string(row.fileRate) + "-" + std::to_string(row.frequency);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteWav(name + ".wav", MakeTone(row.fileRate, 1, 0.5, row.frequency)));
+        ASSERT_EQ(RunCommand("flac -s -f --lax -o " + name + ".flac " + name + ".wav"), 0);
+        for (int seekMs : {-1, 250}) {
+            CaptureOptions options;
+            options.seekMs = seekMs;
+            CaptureResult r = PlayToPcm(name + ".flac", g_dir, options);
+            ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
+            const PcmData& got = r.pcm;
+            EXPECT_EQ(got.sampleRate, row.heardRate);
+            const double seconds = seekMs < 0 ? 0.5 : 0.25;
+            EXPECT_NEAR(static_cast<double>(got.Frames()), row.heardRate * seconds, 2);
+            int crossings = 0, peak = 0;
+            for (size_t i = 1; i < got.Frames(); ++i) crossings += got.Sample16(i - 1, 0) < 0 && got.Sample16(i, 0) >= 0;
+            // Past the filter's first samples.
+            for (size_t i = 64; i < got.Frames(); ++i) peak = std::max(peak, std::abs(int{got.Sample16(i, 0)}));
+            if (row.peak > 0) {
+                EXPECT_NEAR(crossings, row.frequency * seconds, row.frequency / 100 + 1);
+            }
+            EXPECT_NEAR(peak, row.peak, 1200) << "the level";
+        }
+    }
 }
 
 TEST_F(FlacPlugin, FormatDurationAndTags) {

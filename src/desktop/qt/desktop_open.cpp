@@ -2,13 +2,15 @@
 // folders with all their sub-folders in the order of their paths, and never an emptied list
 // for something that brings nothing to play.
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 #include "desktop/qt/desktop_window.h"
 #include "engine/input/file_formats.h"
 #include "engine/playable_extensions.h"
 #include "platform/files.h"
+#include "platform/qt/qt_paths.h"
 #include "settings/player_settings.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
@@ -36,6 +38,8 @@ QString ShortName(const std::wstring& path) {
     return QString::fromStdWString(BaseName(trimmed));
 }
 
+QUrl StartFolder(const std::wstring& lastDir) { return lastDir.empty() ? QUrl() : FileUrl(lastDir); }
+
 }  // namespace
 
 int DesktopWindow::TakePaths(const std::vector<std::wstring>& paths, bool replace) {
@@ -62,26 +66,30 @@ int DesktopWindow::TakePaths(const std::vector<std::wstring>& paths, bool replac
 bool DesktopWindow::BrowseFiles(bool add) {
     if (dialogBusy) return false;
     dialogBusy = 1;
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, add ? QStringLiteral("Add Files") : QStringLiteral("Open Files"),
-        QString::fromStdWString(GetText(settings->lastDir)), OpenFilter(engine.get()));
+    // URLs, not names: the desktop's dialogs hand over names that are not UTF-8 only so.
+    const QList<QUrl> files = QFileDialog::getOpenFileUrls(
+        this, add ? QStringLiteral("Add Files") : QStringLiteral("Open Files"), StartFolder(settings->lastDir),
+        OpenFilter(engine.get()), nullptr, QFileDialog::Options(), {QStringLiteral("file")});
     dialogBusy = 0;
-    if (files.isEmpty()) return false;
-    SetText(settings->lastDir, QFileInfo(files.front()).absolutePath().toStdWString());
     std::vector<std::wstring> paths;
-    for (const QString& file : files) paths.push_back(file.toStdWString());
+    for (const QUrl& file : files)
+        if (file.isLocalFile()) paths.push_back(PathOfFileUrl(file));
+    if (paths.empty()) return false;
+    SetText(settings->lastDir, DirName(paths.front()));
     return TakePaths(paths, !add) > 0;
 }
 
 void DesktopWindow::CmdOpenFolder() {
     if (dialogBusy) return;
     dialogBusy = 1;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Open Folder"),
-                                                             QString::fromStdWString(GetText(settings->lastDir)));
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(this, QStringLiteral("Open Folder"),
+                                                             StartFolder(settings->lastDir), QFileDialog::ShowDirsOnly,
+                                                             {QStringLiteral("file")});
     dialogBusy = 0;
-    if (folder.isEmpty()) return;
-    SetText(settings->lastDir, folder.toStdWString());
-    if (TakePaths({folder.toStdWString()}, true) > 0) Play(0);
+    if (!chosen.isLocalFile()) return;
+    const std::wstring folder = PathOfFileUrl(chosen);
+    SetText(settings->lastDir, folder);
+    if (TakePaths({folder}, true) > 0) Play(0);
 }
 
 void DesktopWindow::StartPlaylist(const std::wstring& commandLine) {

@@ -77,6 +77,17 @@ std::wstring JoinTagValues(const std::vector<std::wstring>& values) {
 
 std::wstring FirstTagValue(const std::wstring& joined) { return joined.substr(0, joined.find(L"; ")); }
 
+std::vector<std::wstring> SplitTagValues(const std::wstring& joined) {
+    std::vector<std::wstring> values;
+    for (size_t start = 0; start < joined.size();) {
+        size_t end = joined.find(L"; ", start);
+        if (end == std::wstring::npos) end = joined.size();
+        if (end > start) values.push_back(joined.substr(start, end - start));
+        start = end + 2;
+    }
+    return values;
+}
+
 bool ReadId3v1(const std::wstring& path, TagInfo& tags) {
     auto reader = std::make_unique<FileReader>();
     if (!reader->Open(path)) return false;

@@ -38,6 +38,8 @@ std::wstring JoinTagValues(const std::vector<std::wstring>& values);
 std::wstring JoinedProperty(const TagLib::PropertyMap& properties, const char* key, const TagLib::String& fallback);
 // The first of the values JoinTagValues joined (the first artist names a song in look-ups).
 std::wstring FirstTagValue(const std::wstring& joined);
+// Each of the values JoinTagValues joined, in order (several artists for a desktop player list).
+std::vector<std::wstring> SplitTagValues(const std::wstring& joined);
 // Leaves out unchanged for an index outside 0..147.
 void GetGenreName(int index, std::wstring& out);
 const wchar_t* GenreName(int index);  // null outside 0..147

@@ -1,10 +1,10 @@
 #include "platform/qt/mime_paths.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/qt/qt_paths.h"
 #include "platform/text.h"
 
 namespace vl {
@@ -15,21 +15,12 @@ bool IsWebAddress(const QString& text) {
     return text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
 }
 
-// A file URL's path as the bytes it names (percent escapes of bytes that are not UTF-8 too).
-std::wstring LocalPath(const QUrl& url) {
-    return WidePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
-}
-
-QUrl FileUrl(const std::wstring& path) {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(NativePath(path)).toPercentEncoding("/"));
-}
-
 }  // namespace
 
 std::vector<std::wstring> PathsFromMime(const QMimeData& data) {
     std::vector<std::wstring> paths;
     auto take = [&paths](const QUrl& url) {
-        if (url.isLocalFile()) paths.push_back(LocalPath(url));
+        if (url.isLocalFile()) paths.push_back(PathOfFileUrl(url));
         else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
             paths.push_back(url.toString().toStdWString());
     };
@@ -39,7 +30,7 @@ std::vector<std::wstring> PathsFromMime(const QMimeData& data) {
         for (const QString& line : data.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QString text = line.trimmed();
             // A line of text may be a plain path as well as a URL.
-            if (text.startsWith(QLatin1Char('/'))) paths.push_back(text.toStdWString());
+            if (text.startsWith(QLatin1Char('/'))) paths.push_back(PathOfQtName(text));
             else take(QUrl(text));
         }
     }

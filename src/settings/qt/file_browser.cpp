@@ -15,8 +15,10 @@
 
 #include "platform/files.h"
 #include "platform/qt/app_icon.h"
+#include "platform/qt/qt_paths.h"
 #include "platform/qt/wait_cursor.h"
 #include "platform/screen_profile.h"
+#include "platform/text.h"
 #include "settings/browse_folder.h"
 #include "settings/qt/dialog_conventions.h"
 #include "ui/string_table.h"
@@ -126,7 +128,7 @@ public:
         request_.results.clear();
         for (int i = 0; i < list_->topLevelItemCount(); ++i) {
             QTreeWidgetItem* row = list_->topLevelItem(i);
-            if (row->checkState(0) == Qt::Checked) request_.results.push_back(row->data(0, kPathRole).toString().toStdWString());
+            if (row->checkState(0) == Qt::Checked) request_.results.push_back(ItemPath(row));
         }
         DeviceDialog::accept();
     }
@@ -159,7 +161,8 @@ private:
         list_->setColumnWidth(1, width - width * 2 / 3);
     }
 
-    static std::wstring ItemPath(QTreeWidgetItem* item) { return item->data(0, kPathRole).toString().toStdWString(); }
+    // Names that are not UTF-8 show readably and keep their bytes in the path role.
+    static std::wstring ItemPath(QTreeWidgetItem* item) { return PathOfOwnText(item->data(0, kPathRole).toString()); }
 
     void Expand(QTreeWidgetItem* item) {
         if (item->childCount() > 0) return;
@@ -167,7 +170,7 @@ private:
         std::wstring path = ItemPath(item);
         QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
         for (const BrowseFolder& folder : ListBrowseFolders(path, showHidden_)) {
-            auto* child = new QTreeWidgetItem(item, {QString::fromStdWString(folder.name)});
+            auto* child = new QTreeWidgetItem(item, {QString::fromStdWString(DisplayPath(folder.name))});
             child->setIcon(0, folderIcon);
             child->setData(0, kPathRole, QString::fromStdWString(BrowseChildPath(path, folder.name)));
             child->setChildIndicatorPolicy(folder.hasChildren ? QTreeWidgetItem::ShowIndicator
@@ -191,11 +194,18 @@ private:
     // From the root down, one exact name per component; stops at the first one not found.
     void ExpandAlong(const std::wstring& folder) {
         QTreeWidgetItem* item = tree_->topLevelItem(0);
-        const QStringList parts = QString::fromStdWString(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString& part : parts) {
+        std::wstring path;
+        size_t start = 0;
+        while (start < folder.size()) {
+            size_t end = folder.find(L'/', start);
+            if (end == std::wstring::npos) end = folder.size();
+            const std::wstring part = folder.substr(start, end - start);
+            start = end + 1;
+            if (part.empty()) continue;
+            path = BrowseChildPath(path, part);
             QTreeWidgetItem* next = nullptr;
             for (int i = 0; i < item->childCount() && !next; ++i)
-                if (item->child(i)->text(0) == part) next = item->child(i);
+                if (ItemPath(item->child(i)) == path) next = item->child(i);
             if (!next) break;
             next->setExpanded(true);
             item = next;
@@ -209,7 +219,7 @@ private:
         list_->setUpdatesEnabled(false);
         list_->clear();
         for (const BrowseFile& file : ListBrowseFiles(folder, request_.extensions, request_.includeSubfolders, request_.maxPath)) {
-            auto* row = new QTreeWidgetItem(list_, {QString::fromStdWString(file.name),
+            auto* row = new QTreeWidgetItem(list_, {QString::fromStdWString(DisplayPath(file.name)),
                                                     QString::fromStdWString(FormatBrowseSize(file.size))});
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(0, Qt::Unchecked);

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +16,10 @@
 
 #include "engine/player_engine.h"
 #include "platform/audio_devices.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
+#include "platform/qt/qt_paths.h"
 #include "platform/qt/wrapping_check_box.h"
 #include "settings/qt/associations_page.h"
 #include "settings/qt/file_browser.h"
@@ -319,18 +320,21 @@ public:
         connect(browse, &QPushButton::clicked, this, &SkinPage::Browse);
     }
     void OnInitDialog() override { file_->setText(QString::fromStdWString(GetText(settings_.skinFile))); }
-    void OnApply() override { SetText(settings_.skinFile, file_->text().toStdWString()); }
+    void OnApply() override { SetText(settings_.skinFile, PathOfOwnText(file_->text())); }
 
 private:
     void Browse() {
         if (DesktopDialogs()) {
             // The desktop's own file dialog.
-            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Skin"),
-                                                              QString::fromStdWString(GetText(settings_.lastDir)),
-                                                              QStringLiteral("Skins (*.gps)"));
-            if (path.isEmpty()) return;
-            file_->setText(path);
-            SetText(settings_.lastDir, QFileInfo(path).absolutePath().toStdWString());
+            const std::wstring lastDir = GetText(settings_.lastDir);
+            const QUrl url = QFileDialog::getOpenFileUrl(this, QStringLiteral("Choose a Skin"),
+                                                         lastDir.empty() ? QUrl() : FileUrl(lastDir),
+                                                         QStringLiteral("Skins (*.gps)"), nullptr,
+                                                         QFileDialog::Options(), {QStringLiteral("file")});
+            if (!url.isLocalFile()) return;
+            const std::wstring path = PathOfFileUrl(url);
+            file_->setText(QString::fromStdWString(path));
+            SetText(settings_.lastDir, DirName(path));
             return;
         }
         FileBrowserRequest request;

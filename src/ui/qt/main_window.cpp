@@ -524,6 +524,7 @@ void MainWindow::OnEngineTrack() {
         if (heldTrackRepeats) Play(-1);
         return;
     }
+    if (!FollowDecisionAtJoin(heard)) return;
     PlaylistEntry* entry = GetEntry(index);
     if (!entry) return;
     engine->GetTrackInfo(entry->trackInfo);

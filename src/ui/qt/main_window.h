@@ -365,6 +365,12 @@ private:
     void QueueEntry(int next);
     int queuedEntry = -1;
     std::wstring queuedPath;  // the file of queuedEntry when it was queued
+    // The file the latest decision says follows the current track ("" none; unset when nothing
+    // was decided). A join the engine made before that decision, still to be heard, cannot be
+    // queued over: when it is heard and is another file, the decided one plays instead.
+    std::optional<std::wstring> decidedNext;
+    // After a join is heard: false when it went against the latest decision, which then plays.
+    bool FollowDecisionAtJoin(const std::wstring& heard);
     std::wstring heldTrack;
     bool heldTrackRepeats = true;
 };

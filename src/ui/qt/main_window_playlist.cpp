@@ -8,6 +8,7 @@
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
+#include "platform/qt/qt_paths.h"
 #include "platform/qt/wait_cursor.h"
 #include "settings/player_settings.h"
 #include "settings/qt/file_browser.h"
@@ -153,6 +154,7 @@ bool MainWindow::Play(int index) {
 void MainWindow::QueueNextEntry() {
     queuedEntry = -1;
     queuedPath.clear();
+    decidedNext.reset();
     PlaylistEntry* current = GetEntry(GetCurrentIndex());
     if (!current || IsUrl(current->path)) return;
     QueueEntry(DecideNextEntry());
@@ -175,6 +177,29 @@ void MainWindow::QueueEntry(int next) {
     } else {
         engine->QueueNext(std::wstring());  // nothing joins, not even what was queued before
     }
+    decidedNext = entry ? entry->path : std::wstring();
+}
+
+bool MainWindow::FollowDecisionAtJoin(const std::wstring& heard) {
+    if (!decidedNext || *decidedNext == heard) return true;
+    const std::wstring decided = *decidedNext;
+    decidedNext.reset();
+    // The join was made before the choice changed (the last moments of a song play ahead of
+    // what is heard): the song the choice gives comes instead, or the run ends.
+    int index = -1;
+    if (!decided.empty()) {
+        if (GetEntry(GetCurrentIndex()) && GetEntry(GetCurrentIndex())->path == decided) index = GetCurrentIndex();
+        for (int i = 0; i < GetEntryCount() && index < 0; ++i)
+            if (GetEntry(i)->path == decided) index = i;
+    }
+    CloseTrack();
+    if (index < 0) {
+        OpenEntry(GetCurrentIndex());
+        return false;
+    }
+    OpenEntry(index);
+    Play(-1);
+    return false;
 }
 
 void MainWindow::RequeueNextEntry() {
@@ -277,13 +302,16 @@ void MainWindow::SavePlaylistAs(QWidget* owner) {
     QFileDialog dialog(owner ? owner : this, QString::fromWCharArray(GetString(6)));
     dialog.setObjectName(QStringLiteral("SavePlaylist"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("M3U Playlist (*.m3u *.M3U)"));
+    dialog.setNameFilters({QStringLiteral("M3U Playlist (*.m3u *.M3U)"), QStringLiteral("PLS Playlist (*.pls *.PLS)")});
     dialog.setDefaultSuffix(QStringLiteral("m3u"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.startsWith(QLatin1String("PLS")) ? QStringLiteral("pls") : QStringLiteral("m3u"));
+    });
     std::wstring lastDir = GetText(settings->lastDir);
-    if (!lastDir.empty()) dialog.setDirectory(QString::fromStdWString(lastDir));
-    bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (!lastDir.empty()) dialog.setDirectoryUrl(FileUrl(lastDir));
+    bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedUrls().isEmpty();
     dialogBusy = 0;
-    if (accepted) SavePlaylist(dialog.selectedFiles().front().toStdWString());
+    if (accepted && dialog.selectedUrls().front().isLocalFile()) SavePlaylist(PathOfFileUrl(dialog.selectedUrls().front()));
 }
 
 }  // namespace vl

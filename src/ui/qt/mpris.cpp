@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 
@@ -13,8 +12,11 @@
 
 #include "engine/input/cover_art_cache.h"
 #include "engine/input/file_formats.h"
+#include "engine/input/tags.h"
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_model.h"
+#include "platform/files.h"
+#include "platform/qt/qt_paths.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
@@ -207,7 +209,7 @@ QString Mpris::CoverUrl(const std::wstring& songPath) const {
     if (songPath == coverSong_) return coverUrl_;
     coverSong_ = songPath;
     const std::optional<std::string> file = CoverArtFile(songPath);
-    coverUrl_ = file ? QUrl::fromLocalFile(QString::fromStdString(*file)).toString(QUrl::FullyEncoded) : QString();
+    coverUrl_ = file ? FileUrl(WidePath(*file)).toString(QUrl::FullyEncoded) : QString();
     return coverUrl_;
 }
 
@@ -241,16 +243,19 @@ QVariantMap Mpris::Metadata() const {
         title = QString::fromStdWString(shown);
     }
     m.insert(QStringLiteral("xesam:title"), title);
-    QString artist = QString::fromStdWString(onAir ? onAir->artist : entry->tags.artist);
-    if (!artist.isEmpty()) m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    // Several artists of the tags go as a list, in their order.
+    QStringList artists;
+    for (const std::wstring& artist : SplitTagValues(onAir ? onAir->artist : entry->tags.artist))
+        artists << QString::fromStdWString(artist);
+    if (!artists.isEmpty()) m.insert(QStringLiteral("xesam:artist"), artists);
     QString album = QString::fromStdWString(entry->tags.album);
     if (!album.isEmpty()) m.insert(QStringLiteral("xesam:album"), album);
     QString genre = QString::fromStdWString(entry->tags.genre);
     if (!genre.isEmpty()) m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
     if (entry->tags.track > 0) m.insert(QStringLiteral("xesam:trackNumber"), static_cast<int>(entry->tags.track));
-    QString path = QString::fromStdWString(entry->path);
-    // Readers take the address as a URI: spaces and non-ASCII letters percent-encoded.
-    QUrl url = window_.IsUrl(entry->path) ? QUrl(path) : QUrl::fromLocalFile(path);
+    // Readers take the address as a URI: spaces, non-ASCII letters and a name's bytes that are
+    // not UTF-8 percent-encoded, so a client opens the very file.
+    QUrl url = window_.IsUrl(entry->path) ? QUrl(QString::fromStdWString(entry->path)) : FileUrl(entry->path);
     m.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
     if (!window_.IsUrl(entry->path))
         if (const QString art = CoverUrl(entry->path); !art.isEmpty()) m.insert(QStringLiteral("mpris:artUrl"), art);
@@ -373,12 +378,11 @@ bool Mpris::OpenUri(const QString& uri, QString& error) {
     QUrl url(uri);
     std::wstring path;
     if (url.isLocalFile()) {
-        QString local = url.toLocalFile();
-        if (!QFileInfo::exists(local)) {
-            error = QStringLiteral("No such file: ") + local;
+        path = PathOfFileUrl(url);
+        if (!FileExists(path) && !IsDirectory(path)) {
+            error = QStringLiteral("No such file: ") + QString::fromStdWString(DisplayPath(path));
             return false;
         }
-        path = local.toStdWString();
     } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
         path = uri.toStdWString();
     } else {
