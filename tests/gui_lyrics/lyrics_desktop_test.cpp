@@ -311,6 +311,7 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
     for (int i = 0; i < 30; ++i) text += "[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i) + "\n";
     window->lyrics.LoadBytes(text);
     window->lyrics.Locate(25.5, false, true);  // "line 15" is sung
+    window->scrollQuietMs = 300;  // the player's own wait is held by the drag's test
     const QImage following = window->lyricsPane->Render();
     auto wheel = [this](int notches) {
         QWheelEvent e(QPointF(5, 5), window->lyricsPane->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
@@ -324,7 +325,7 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
     wheel(100);
     EXPECT_EQ(0, window->ScrolledLyricsLine());
     EXPECT_NE(following, window->lyricsPane->Render());
-    EXPECT_TRUE(PumpUntil([this] { return window->ScrolledLyricsLine() == -1; }, 6000));
+    EXPECT_TRUE(PumpUntil([this] { return window->ScrolledLyricsLine() == -1; }, 3000));
 }
 
 TEST_F(DesktopHabits, TheListStaysUnderThePointerAndFollowsTheSongLater) {

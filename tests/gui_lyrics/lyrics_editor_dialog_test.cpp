@@ -192,6 +192,11 @@ TEST_F(LyricsEditing, TheEndOfTheEditedSongNeverMovesOn) {
         auto* repeat = dialog->findChild<QCheckBox*>(QStringLiteral("repeatSong"));
         EXPECT_TRUE(repeat && repeat->isChecked()) << "repeats the song by default";
         if (repeat) repeat->setChecked(c.repeat);
+        // The end is what counts: a long song is heard from its last second (a seek keeps the
+        // next file queued to join it).
+        if (engine->GetDuration() > 1500) {
+            ASSERT_TRUE(engine->Seek(engine->GetDuration() - 1000));
+        }
 
         // Until the song has ended once: played again from its start, or stopped.
         bool moved = false, late = false;

@@ -1,6 +1,7 @@
 // Reading the lyrics in the panes: a click (or Enter) on a line plays from it, the wheel and a
 // drag scroll freely and the panes glide back, the line under the pointer is marked, and
 // lyrics without times go through the text as the song goes on.
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <string>
@@ -109,6 +110,8 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
 
     QTest::mousePress(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, 10));
     QTest::mouseMove(window->lyricsPane, QPoint(20, 10 + lineHeight));
+    QElapsedTimer sinceTheDrag;
+    sinceTheDrag.start();
     QTest::mouseMove(window->lyricsPane, QPoint(20, 10 + 3 * lineHeight));
     QTest::mouseRelease(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, 10 + 3 * lineHeight));
     window->lyricsPane->Render();
@@ -119,6 +122,7 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
 
     // Quiet for five seconds: back to the song, gliding.
     EXPECT_TRUE(PumpUntil([this] { return window->IsGlidingBack(); }, 7000));
+    EXPECT_GE(sinceTheDrag.elapsed(), 4750);  // a coarse timer may fire 5 % early
     EXPECT_TRUE(PumpUntil([this] { return !window->IsGlidingBack() && window->ScrolledLyricsLine() == -1; }, 3000));
     EXPECT_EQ(following, window->lyricsPane->Render());
 }

@@ -453,11 +453,11 @@ TEST_F(StreamPlayback, ReconnectsGiveUpAfterTheirTimeAndStopAnswersMeanwhile) {
         ASSERT_TRUE(server->Started());
         EngineHarness h;
         // The player's own schedule while stopping (the tries at 0 and 1 s, then a 2 s pause);
-        // a short one that gives up after 3 s while waiting for the end.
+        // a short one that gives up after 1 s (past its third pause) while waiting for the end.
         StreamLimits limits;
         if (waitForTheEnd) {
             limits = QuickLimits();
-            limits.retryGiveUpMs = 3000;
+            limits.retryGiveUpMs = 1000;
         }
         OpenStalling(h, *server, "null", limits);
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));

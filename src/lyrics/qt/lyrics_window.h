@@ -204,6 +204,7 @@ public:
     // The line at the panes' top while they are scrolled freely; -1: they follow the song.
     int ScrolledLyricsLine() const { return freeScroll ? freeRow : -1; }
     bool IsGlidingBack() const { return returning || returnPending; }
+    int scrollQuietMs = 5000;  // after the last scroll, until the panes glide back
     // Lines are rows: the tags in time order (a line sung twice is two rows), or the lines of
     // lyrics without times. The row drawn at y of a pane (0 lyrics, 1 comparison) at its
     // last paint; -1 for none.

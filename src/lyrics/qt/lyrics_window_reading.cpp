@@ -13,7 +13,6 @@ namespace vl {
 
 namespace {
 
-constexpr int kScrollQuietMs = 5000;  // after the last scroll the panes glide back
 constexpr int kGlideBackMs = 300;
 
 }  // namespace
@@ -138,7 +137,7 @@ void LyricsWindow::EnterFreeScroll() {
 void LyricsWindow::NoteFreeScroll() {
     returning = returnPending = false;
     returnTimer.stop();
-    scrollBackTimer.start(kScrollQuietMs);
+    scrollBackTimer.start(scrollQuietMs);
     InvalidatePanes();
 }
 
