@@ -284,6 +284,8 @@ void LyricsWindow::OnEngineState(int state, int detail) {
         if (listView->item(current)) SetListRow(current, current);
     }
     power->SetPlaying(engine->GetState() == kPlaying);
+    // The position checks stop while paused: the lines catch up with where the pause held now.
+    if (state == kPaused) UpdateTime();
     // The no-lyrics text depends on the state; the glide and the line timer start or stop
     // with it.
     InvalidatePanes();
