@@ -261,16 +261,7 @@ TEST_F(FlacPlugin, TagsAsFilesCarryThem) {
         SCOPED_TRACE(row.name);
         const std::string path = g_dir + "/tags.flac";
         WriteFile(path, row.bytes);
-        TagInfo read;
-        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(path), read));
-        ASSERT_TRUE(h.engine.Open(WidePath(path)));
-        TagInfo open;
-        ASSERT_TRUE(h.engine.GetTagInfo(open));
-        for (const TagInfo* t : {&read, &open}) {
-            EXPECT_EQ(t->title, row.title);
-            EXPECT_EQ(t->artist, row.artist);
-            EXPECT_EQ(t->album, row.album);
-        }
+        h.ExpectTagsByPathAndOpen(WidePath(path), row.title, row.artist, row.album);
         h.engine.Close();
     }
 

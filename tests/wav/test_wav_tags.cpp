@@ -52,16 +52,8 @@ TEST(WavTags, Id3ChunkAndInfoList) {
         SCOPED_TRACE(row.name);
         const std::string path = dir + "/tagged.wav";
         ASSERT_TRUE(WriteFile(path, Wave(row.tags)));
-        TagInfo read, open;
-        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(path), read));
-        ASSERT_TRUE(h.engine.Open(WidePath(path)));
+        h.ExpectTagsByPathAndOpen(WidePath(path), row.title, row.artist, row.album);
         EXPECT_EQ(h.engine.GetSourceType(), kSourceWav);
-        ASSERT_TRUE(h.engine.GetTagInfo(open));
-        for (const TagInfo* t : {&read, &open}) {
-            EXPECT_EQ(t->title, row.title);
-            EXPECT_EQ(t->artist, row.artist);
-            EXPECT_EQ(t->album, row.album);
-        }
         h.engine.Close();
     }
     // No tags: nothing read, and the file still plays.
