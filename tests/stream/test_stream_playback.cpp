@@ -151,6 +151,11 @@ TEST_F(StreamPlayback, StationTextsAndTitleWhilePlaying) {
     ASSERT_TRUE(server.Started());
     SetAudioBackend("null-fast");
     EngineHarness h;
+    // A small stream prebuffer: the paced server fills it in half a second.
+    StreamSettings settings;
+    h.engine.GetStreamSettings(settings);
+    settings.prebufferBlocks = 4;
+    ASSERT_TRUE(h.engine.SetStreamSettings(settings));
     ASSERT_TRUE(h.engine.OpenStream(server.WideUrl("/")));
     ASSERT_TRUE(h.engine.Play());
     ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
