@@ -302,17 +302,34 @@ bool PlayerEngine::QueueNext(const std::wstring& next, bool fade) {
     if (heard) return false;
     queued.reset();
     crossfadeNext = 0;
-    const SourceOps& source = Source();
     if (next.empty() || !IsRegularFile(next)) return false;
-    auto side = std::make_unique<SideTrack>();
-    side->path = next;
-    side->state = source.create();
-    if (!source.prepareNext(*this, SourceState(), next, *side)) return false;
-    if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels) return false;
+    std::unique_ptr<SideTrack> side = PrepareSide(next);
+    if (!side) return false;
+    // The output goes on as it is: the next track must play in its format.
+    if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels ||
+        FindSource(side->type).outputBits(*side->state) != OutputBits())
+        return false;
     side->gain = GainTagsOf(next);
     queued = std::move(side);
     crossfadeNext = fade ? 1 : 0;
     return true;
+}
+
+std::unique_ptr<SideTrack> PlayerEngine::PrepareSide(const std::wstring& next) {
+    const int open = sourceType;
+    if (SourceIndex(open) < 0 || open == kSourceStream) return nullptr;
+    for (int i = -1; i < kSourceCount; ++i) {
+        const int index = i < 0 ? SourceIndex(open) : i;
+        const SourceOps& input = *kSources[index];
+        if (i >= 0 && (!input.offersFiles || input.type == open)) continue;
+        auto side = std::make_unique<SideTrack>();
+        side->path = next;
+        side->type = side->stateType = input.type;
+        side->state = input.create();
+        // Another input's own state holds no file: it measures the next one beside the open source.
+        if (input.prepareNext(*this, *inputs[index], next, *side)) return side;
+    }
+    return nullptr;
 }
 
 void PlayerEngine::SwapSide(SideTrack& side) {
@@ -324,15 +341,23 @@ void PlayerEngine::SwapSide(SideTrack& side) {
     const ReplayGainTags gain = replayGain.Tags();
     replayGain.SetTags(side.gain);
     side.gain = gain;
-    Source().swapState(SourceState(), *side.state);
+    const int index = SourceIndex(side.stateType);
+    kSources[index]->swapState(*inputs[index], *side.state);
+    const int type = side.type;
+    side.type = sourceType;
+    sourceType = type;
 }
 
-bool PlayerEngine::JoinQueued() {
+bool PlayerEngine::JoinQueued() { return JoinNext(false); }
+
+bool PlayerEngine::JoinNext(bool acrossInputs) {
     // Stop holds engineLock while it waits for this thread: the wait gives up when asked to.
     if (!engineLock.LockUnless([this] { return run.stopRequested || run.seekRequested; })) return false;
     EngineGuard engine(engineLock, std::adopt_lock);
     std::lock_guard<std::mutex> decode(decodeLock);
     if (!queued || heard || run.stopRequested || run.seekRequested || run.endReached) return false;
+    // A file of another input is joined by the decode thread once the open input has ended.
+    if (queued->type != sourceType && !acrossInputs) return false;
     std::unique_ptr<SideTrack> side = std::move(queued);
     if (!fileReader.Open(side->path)) return false;
     SwapSide(*side);
@@ -358,6 +383,8 @@ bool PlayerEngine::JoinQueued() {
 
 void PlayerEngine::CommitHeard() {
     if (!heard || output.GetPlayedFrames() < heard->boundary) return;
+    // The track heard was of another input: that input lets its file go.
+    if (heard->type != sourceType) kSources[SourceIndex(heard->type)]->close(*this, *inputs[SourceIndex(heard->type)]);
     heard.reset();
     heardPending = 0;
     PostMessage(WM_ENGINE_TRACK, 0, 0);
@@ -404,8 +431,12 @@ void PlayerEngine::GetTrackInfo(TrackInfo& info) {
 bool PlayerEngine::GetTagInfo(TagInfo& tags) {
     EngineGuard lock(engineLock);
     const SourceOps& source = Source();
-    // The track heard keeps its state in the side track until the join is heard.
-    if (const SideTrack* h = Heard()) return source.getTags(*this, *h->state, tags);
+    // The track heard keeps its state in the side track until the join is heard, or in its
+    // own input's place when that is another input.
+    if (const SideTrack* h = Heard()) {
+        if (h->type != sourceType) return FindSource(h->type).getTags(*this, *inputs[SourceIndex(h->type)], tags);
+        return source.getTags(*this, *h->state, tags);
+    }
     return source.getTags(*this, SourceState(), tags);
 }
 
@@ -562,8 +593,13 @@ void PlayerEngine::DecodeThread() {
     }
     if (playState != kPlaying) SetPlayState(kPlaying, 0);
     for (;;) {
-        int result = source.decodeStep(*this, state);
+        const int type = sourceType;
+        const int result = FindSource(type).decodeStep(*this, *inputs[SourceIndex(type)]);
+        // A seek undid a join into a file of another input: the decode side is that input again.
+        if (sourceType != type && result != kDecodeStopped) continue;
         if (result == kDecodeEnded) {
+            SubmitPending();
+            if (JoinNext(true)) continue;
             if (FinishPlayback(true, false)) return;
         } else if (result == kDecodeStopped) {
             FinishPlayback(false, false);

@@ -44,9 +44,6 @@ struct EngineTestAccess;
 
 struct MpegDecoderDeleter { void operator()(MpegDecoder* decoder) const; };
 
-// A track set aside from the engine's decode side: the one queued to follow, or the one still
-// heard while the decode thread has gone on into the next. Its input's state (in NextTrack) is
-// of the open source's input.
 // What one play run shares between the operations and the decode thread, set back in one place
 // when the run ends or is stopped.
 struct RunState {
@@ -75,7 +72,13 @@ struct RunState {
     }
 };
 
+// A track set aside from the engine's decode side: the one queued to follow, or the one still
+// heard while the decode thread has gone on into the next. A track of the open source's input
+// keeps its input's state here; one of another input keeps it in that input's place, and here
+// the state the joined input had before.
 struct SideTrack : NextTrack {
+    int type = kSourceNone;       // the track's input (SourceType)
+    int stateType = kSourceNone;  // the input whose state NextTrack::state is
     std::wstring path;
     ReplayGainTags gain;  // its gain tags; the open file's are the ReplayGain stage's
     uint32_t startSample = 0;  // heard: its position when the join came
@@ -114,9 +117,9 @@ public:
     static constexpr int kSkipFadeMs = 150;
     void Pause();
     bool Seek(int ms);
-    // Queues the file to play after the open one, without a gap: when both are MPEG files, or
-    // both files of a plug-in that joins them (versolune_plugin.h), of the same rate and
-    // channels, the decode thread goes on into it at the end of the data
+    // Queues the file to play after the open one, without a gap: when both are of the same
+    // rate, channels and depth, and either of one input that joins them or of two inputs (never
+    // after a stream), the decode thread goes on into it at the end of the data
     // and WM_ENGINE_TRACK is posted when its first sample is heard; from then on the engine
     // reports it (path, position, length, tags) as the open source. False when it cannot
     // join (the run then ends as without it); an empty path clears the queue. Refused while
@@ -250,6 +253,12 @@ private:
     void SetPlayState(int state, intptr_t failed);
     // Swaps the decode side (path, format, length, the input's state) with a side track.
     void SwapSide(SideTrack& side);
+    // The file measured to follow the open one: by the open source's input, or else by the
+    // first input that takes it, as Open would; null when none does or a stream is open.
+    std::unique_ptr<SideTrack> PrepareSide(const std::wstring& next);
+    // Goes on into the queued track; acrossInputs: also into one of another input (the decode
+    // thread, between decode steps).
+    bool JoinNext(bool acrossInputs);
     // Ends a heard join once the device has played past it (engineLock held).
     void CommitHeard();
     // The decode thread's way to CommitHeard: never waits for engineLock.

@@ -40,7 +40,10 @@ protected:
         // Two tones of one level; over 50 ms both are whole periods, so they add as powers.
         ASSERT_TRUE(WriteWav(Path("a.wav"), MakeTone(kRate, 2, kSeconds, 440.0, 0, 0, 0.3)));
         ASSERT_TRUE(WriteWav(Path("b.wav"), MakeTone(kRate, 2, kSeconds, 660.0, 0, 0, 0.3)));
-        ASSERT_EQ(RunCommand("cd " + g_dir + " && flac -s -f a.wav b.wav && oggenc -Q -q 6 a.wav b.wav"), 0);
+        // (lame at its default rate plays a tone half a decibel low)
+        ASSERT_EQ(RunCommand("cd " + g_dir + " && flac -s -f a.wav b.wav && oggenc -Q -q 6 a.wav b.wav && "
+                             "lame --quiet --noreplaygain -b 320 a.wav a.mp3 && lame --quiet --noreplaygain -b 320 b.wav b.mp3"),
+                  0);
     }
     const std::string& Home() const override { return g_dir; }
 
@@ -64,7 +67,9 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
     struct Row {
         const char *first, *next;
         int seconds;
-    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3}};
+    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3},
+                // files of two kinds, each played by its own input
+                {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}};
     for (const Row& row : rows) {
         const int seconds = row.seconds;
         SCOPED_TRACE(std::string(row.first) + " to " + row.next + ", " + std::to_string(seconds) + " s");
@@ -101,6 +106,43 @@ TEST_F(CrossfadeTest, AlbumInOrderAndAMissingNextKeepEveryFrame) {
     for (size_t i : {size_t{0}, kFrames - 3 * kRate, kFrames - 1})
         EXPECT_EQ(alone.pcm.Sample16(i, 0), album.pcm.Sample16(i, 0)) << i;
     EXPECT_NEAR(RmsDb(alone.pcm, kFrames - kRate, kRate), RmsDb(album.pcm, 0, kRate), 0.05);
+}
+
+// Rising zero crossings of the left channel in frames [from, from + count).
+int Crossings(const PcmData& pcm, size_t from, size_t count) {
+    int n = 0;
+    for (size_t i = from + 1; i < from + count; ++i) n += pcm.Sample16(i - 1, 0) < 0 && pcm.Sample16(i, 0) >= 0;
+    return n;
+}
+
+// A seek while the first track is still heard but the decoder has gone on into the next, a file
+// of another input, plays the first from there and then the next whole.
+TEST_F(CrossfadeTest, SeekBeforeAJoinOfAnotherInputIsHeardGoesBackToTheFirst) {
+    CaptureOptions options;
+    options.realTime = true;
+    options.beforePlay = [](PlayerEngine& engine) {
+        OutputSettings output;
+        output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
+        ASSERT_TRUE(engine.SetOutputSettings(output));
+        ASSERT_TRUE(engine.QueueNext(WidePath(Path("b.flac")), false));
+    };
+    int heardAtSeek = 0;
+    options.whilePlaying = [&heardAtSeek](PlayerEngine& engine) {
+        const uint32_t start = GetTickCount();
+        while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+        EXPECT_EQ(engine.GetPath(), WidePath(Path("a.ogg")));
+        heardAtSeek = engine.GetPosition();
+        EXPECT_TRUE(engine.Seek(3000));
+    };
+    const CaptureResult r = PlayToPcm(Path("a.ogg"), g_dir, options);
+    ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
+    EXPECT_EQ(r.tracks, 1);
+    // What was heard before the seek, the first track's last second and the next one: nothing else.
+    EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, heardAtSeek / 1000.0 + 1 + kSeconds, 0.3);
+    ASSERT_GT(r.pcm.Frames(), kFrames + kRate);
+    const size_t next = r.pcm.Frames() - kFrames, half = kRate / 2;
+    EXPECT_NEAR(Crossings(r.pcm, next - half, half), 220, 2);  // the first track's 440 Hz
+    EXPECT_NEAR(Crossings(r.pcm, next, half), 330, 2);         // then the next one's 660 Hz
 }
 
 // A skip never overlaps: what is heard fades out over a short time instead of stopping dead.

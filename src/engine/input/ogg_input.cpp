@@ -227,6 +227,13 @@ int DecodeStepOgg(InputPort& port, InputState& state) {
             if (port.SeekRequested()) continue;
         }
         if (port.BeginDecodePass() != DecodePass::kRun) continue;
+        // A seek that undid a join has given the state back its own file (or none, when the
+        // track heard is of another input).
+        ogg = Handle(state).get();
+        if (!ogg) {
+            port.EndDecodePass();
+            return kDecodeError;
+        }
         if (ogg->carryUsed < ogg->carryBytes) {
             TakeCarry(port, *ogg);
             port.EndDecodePass();

@@ -260,11 +260,15 @@ struct PluginFileState : InputState {
     std::wstring path;
     VlSwapFilesFunc swapFiles = nullptr;      // set in a queued file's state only
     VlCloseQueuedFunc closeQueued = nullptr;  // likewise
+    // The plug-in whose file this state closes when it goes: one opened to follow a track of
+    // another input (it moves with the file when the join swaps the states).
+    const VlDecoderRecord* openedBeside = nullptr;
     PluginFileState() = default;
     PluginFileState(const PluginFileState&) = delete;
     PluginFileState& operator=(const PluginFileState&) = delete;
     ~PluginFileState() override {
         if (closeQueued) closeQueued();
+        if (openedBeside) openedBeside->Close();
     }
 };
 
@@ -277,9 +281,9 @@ uint32_t FramesOf(const VlFileInfo& info) {
     return static_cast<uint32_t>(static_cast<int32_t>(frames));
 }
 
-bool OpenPluginFile(InputPort& port, InputState& state, const std::wstring& path) {
-    PluginFileState& own = Own(state);
-    const PluginList& host = port.Plugins();
+// Opens the file with the first plug-in that takes it in a format that plays.
+bool OpenWithPlugin(const PluginList& host, PluginFileState& own, const std::wstring& path, FormatRecord& format,
+                    uint32_t& totalSamples) {
     for (int i = 0; i < host.Count(); ++i) {
         const PluginEntry& e = *host.At(i);
         if (!(e.caps & VL_CAP_FILES)) continue;
@@ -290,14 +294,21 @@ bool OpenPluginFile(InputPort& port, InputState& state, const std::wstring& path
             e.record->Close();
             continue;
         }
-        TakeFormat(port.Format(), info.channels, info.sampleRate, info.bitrate);
+        TakeFormat(format, info.channels, info.sampleRate, info.bitrate);
         own.bits = info.bitsPerSample;
-        port.SetTotalSamples(FramesOf(info));
+        totalSamples = FramesOf(info);
         own.plugin = i;
         own.path = path;
         return true;
     }
     return false;
+}
+
+bool OpenPluginFile(InputPort& port, InputState& state, const std::wstring& path) {
+    uint32_t total = 0;
+    if (!OpenWithPlugin(port.Plugins(), Own(state), path, port.Format(), total)) return false;
+    port.SetTotalSamples(total);
+    return true;
 }
 
 bool SeekPlugin(InputPort& port, InputState& state, int ms) {
@@ -320,12 +331,21 @@ void ClosePluginFile(InputPort& port, InputState& state) {
     own.plugin = -1;
     own.bits = 0;
     own.path.clear();
+    own.openedBeside = nullptr;
 }
 
 // The plug-in playing the open file opens the next one beside it; only a file of the same
-// sample width joins (the engine compares rate and channels).
+// sample width joins (the engine compares rate and channels). After a track of another input
+// any plug-in may open it.
 bool PreparePluginNext(InputPort& port, const InputState& open, const std::wstring& path, NextTrack& next) {
     const PluginFileState& current = Own(open);
+    if (current.plugin < 0) {
+        // The open track is of another input: the plug-ins are free to open this one.
+        PluginFileState& side = Own(*next.state);
+        if (!OpenWithPlugin(port.Plugins(), side, path, next.format, next.totalSamples)) return false;
+        side.openedBeside = port.Plugins().At(side.plugin)->record;
+        return true;
+    }
     const PluginEntry* e = port.Plugins().At(current.plugin);
     if (!e || !e->queueFile) return false;
     VlFileInfo info{};
@@ -352,6 +372,7 @@ void SwapPluginFiles(InputState& open, InputState& other) {
     std::swap(a.plugin, b.plugin);
     std::swap(a.bits, b.bits);
     std::swap(a.path, b.path);
+    std::swap(a.openedBeside, b.openedBeside);
 }
 
 int PluginBits(const InputState& state) {
@@ -369,6 +390,11 @@ int DecodeStepPlugin(InputPort& port, InputState& state) {
             if (port.StopRequested()) return kDecodeStopped;
             if (!port.EnsurePendingBuffer()) return kDecodeError;
             if (port.BeginDecodePass() != DecodePass::kRun) continue;
+            // A seek that undid a join into this file from another input's track took it away.
+            if (Own(state).plugin < 0) {
+                port.EndDecodePass();
+                return kDecodeError;
+            }
             int result = 0;
             uint32_t got = CallDecode(*e->record, port.PendingSpace(), port.PendingRoom(), result);
             // Within the pass: a seek that unwinds a join swaps the file states under the same lock.

@@ -8,7 +8,8 @@
 // Each input keeps its own state (an InputState made by the row's create when the engine is
 // built, alive as long as the engine) and touches nothing else but the engine's InputPort. An
 // input that joins tracks without a gap makes a second state for the next file (prepareNext);
-// the engine exchanges the two contents (swapState) when the decode thread goes on into it.
+// the engine exchanges the two contents (swapState) when the decode thread goes on into it,
+// also when that file is of another input than the track before it.
 // The operations run with the engine's locks as their callers hold them: open, seek, close,
 // prepareNext and getTags under the engine's lock (seek also under the decode lock),
 // decodeStep/run/clearForSeek on the decode thread (engine/input/input_port.h).
@@ -91,8 +92,9 @@ struct SourceOps {
     int tagOrder = 0;
     // Bits per sample of the PCM handed to the output.
     int (*outputBits)(const InputState&) = source_default::SixteenBits;
-    // Measures a file to follow the open one (open: its state) without a gap into next (its
-    // state already made). The default: this input does not join tracks.
+    // Measures a file to follow the open one (open: this input's state, which holds no file when
+    // the open track is of another input) without a gap into next (its state already made).
+    // The default: this input does not join tracks.
     bool (*prepareNext)(InputPort&, const InputState& open, const std::wstring& path, NextTrack& next) =
         source_default::CannotJoin;
     // Exchanges the open state with a prepared one, under both engine locks; SwapStates of the
