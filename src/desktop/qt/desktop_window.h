@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/qt/column_widths.h"
 #include "desktop/qt/message_log.h"
 #include "lyrics/qt/lyrics_window.h"
 
@@ -188,6 +189,12 @@ private:
     QWidget* CreateTable();
     // The Undo and Redo items name the step they take, and are off when there is none.
     void ShowEditSteps(QMenu* menu);
+    // What each column needs (nothing for a hidden one), from the header's and the rows' fonts.
+    std::vector<ColumnNeed> ColumnNeeds() const;
+    // Columns the user has not sized fill the list's width.
+    void FitColumns();
+    bool columnsFitted = true;
+    bool fittingColumns = false;
     // The header's menu: which columns show.
     void ShowColumnMenu(const QPoint& at);
     // Undo (back) or redo one step of the list's history, saying which in the status line.
