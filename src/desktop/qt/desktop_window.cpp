@@ -36,6 +36,7 @@
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
+#include "platform/qt/after_first_paint.h"
 #include "platform/registry.h"
 #include "platform/wave_out.h"
 #include "settings/qt/dialog_conventions.h"
@@ -199,14 +200,20 @@ void DesktopWindow::ShowFirst() {
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     setMinimumSize(480, 320);
+    // The display's automatic off and its poll are the handheld's: a desktop turns its screen
+    // off itself, and they would wake the program twice a second while it plays.
+    KillTimer(10);
+    KillTimer(11);
     show();
-    // The tray's icon talks to the desktop over D-Bus: after the first frame.
-    QTimer::singleShot(0, this, [this] {
-        if (tray) return;
-        tray = new DesktopTray(this, [this](int id) {
-            OnCommand(id);
-            RefreshTransport();
-        });
+    // The tray's icon talks to the desktop over D-Bus, and the cover is a file to read and an
+    // image decoder to load: after the first frame.
+    AfterFirstPaint(this, [this] {
+        firstFrameShown = true;
+        if (!tray)
+            tray = new DesktopTray(this, [this](int id) {
+                OnCommand(id);
+                RefreshTransport();
+            });
         RefreshTransport();
     });
 }
@@ -608,6 +615,7 @@ bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DesktopWindow::ShowCover() {
+    if (!firstFrameShown) return;
     const int index = GetCurrentIndex();
     const PlaylistEntry* entry = index >= 0 ? GetEntry(index) : nullptr;
     const std::wstring song = entry ? entry->path : std::wstring();

@@ -122,6 +122,8 @@ public:
     void CmdShowKeys();
     // The transport bar shows the engine's state now.
     void RefreshTransport();
+    // The window has painted and what waited for it (the tray, the cover) has come.
+    bool FirstFrameShown() const { return firstFrameShown; }
     // Ctrl+F: the filter field, its text selected.
     void CmdFind();
     // The table shows the list as it is now (after a change it follows at the next turn of
@@ -214,7 +216,8 @@ private:
     void AnnounceLyricLine();
     // The lyrics column follows the lyrics the playing song has now.
     void FollowLoadedLyrics();
-    // Looks up the playing song's cover when the song changed, for the bar and the view.
+    // Looks up the playing song's cover when the song changed, for the bar and the view (from
+    // the first frame on).
     void ShowCover();
     bool artShown = false;
     // The user has moved the splitter over the cover (or it was kept): it stays where it is.
@@ -226,6 +229,7 @@ private:
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
     QString statusText;
+    bool firstFrameShown = false;
 };
 
 }  // namespace vl
