@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "desktop/qt/cover_picture.h"
+#include "platform/qt/eliding_label.h"
 #include "ui/commands.h"
 
 namespace vl {
@@ -77,14 +79,14 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     // The song and the seek slider under it, with the times on either side.
     auto* middle = new QVBoxLayout();
     middle->setSpacing(2);
-    title_ = new QLabel(this);
+    title_ = new ElidingLabel(this);
     title_->setObjectName(QStringLiteral("songTitle"));
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
     title_->setTextFormat(Qt::PlainText);
     title_->setMinimumWidth(1);
-    detail_ = new QLabel(this);
+    detail_ = new ElidingLabel(this);
     detail_->setObjectName(QStringLiteral("songDetail"));
     detail_->setTextFormat(Qt::PlainText);
     detail_->setMinimumWidth(1);
@@ -111,6 +113,9 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     length_->setObjectName(QStringLiteral("length"));
     length_->setAccessibleName(QStringLiteral("Length"));
     length_->setToolTip(QStringLiteral("Length of the song"));
+    // What moves while playing fills its own background: a step of the position repaints the
+    // slider and the times, not the bar and the window behind them.
+    for (QWidget* moving : std::initializer_list<QWidget*>{elapsed_, seek_, remaining_}) moving->setAutoFillBackground(true);
     times->addWidget(elapsed_);
     times->addWidget(seek_, 1);
     times->addWidget(remaining_);
