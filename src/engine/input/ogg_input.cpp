@@ -33,6 +33,7 @@ struct OggFile {
     std::vector<OggLinkSpan> links;
     double totalSeconds = 0;
     bool mixed = false;  // links differ in rate or channels: the output changes with them
+    bool decoded = false;  // something was read since the file was opened
     // Mixed files: the decoded frames of a link of another format, held while the output
     // reopens for it (made at open: the decode path allocates nothing).
     std::vector<uint8_t> carry;
@@ -187,6 +188,7 @@ bool SeekOgg(InputPort& port, InputState& state, int ms) {
     OggFile* ogg = Handle(state).get();
     const int rate = port.Format().sampleRate;
     if (!ogg || rate <= 0) return false;
+    ogg->decoded = true;  // no longer where the open left it
     // The decoder counts each link's frames at its own rate; the engine counts time at the
     // rate of the output (they differ only when the links do).
     int64_t target = static_cast<int64_t>(ms) * rate / 1000;
@@ -208,8 +210,9 @@ bool SeekOgg(InputPort& port, InputState& state, int ms) {
 
 void RewindOgg(InputPort& port, InputState& state) {
     // A file not read since it was opened is at its start: a seek there would also empty the
-    // output, which holds the track before it when this one has just joined.
-    if (Handle(state) && ov_raw_tell(&Handle(state)->vf) != 0) SeekOgg(port, state, 0);
+    // output, which holds the track before it when this one has just joined. (Its raw position
+    // is past the headers the open read, so that does not tell.)
+    if (Handle(state) && Handle(state)->decoded) SeekOgg(port, state, 0);
 }
 
 int DecodeStepOgg(InputPort& port, InputState& state) {
@@ -242,6 +245,7 @@ int DecodeStepOgg(InputPort& port, InputState& state) {
         uint32_t want = port.PendingRoom();
         if (ogg->mixed) want = std::min(want, kCarryBytes);
         int index = 0;
+        ogg->decoded = true;
         long n = ov_read(&ogg->vf, reinterpret_cast<char*>(port.PendingSpace()), static_cast<int>(want), &index);
         const OggLinkSpan* link =
             index >= 0 && static_cast<size_t>(index) < ogg->links.size() ? &ogg->links[static_cast<size_t>(index)] : nullptr;
