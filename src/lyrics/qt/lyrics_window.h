@@ -32,13 +32,13 @@
 #include <utility>
 #include <vector>
 
-#include "lyrics/background_lyrics.h"
 #include "lyrics/desktop_lyrics_text.h"
 #include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/song_lyrics_lookup.h"
 #include "platform/power.h"
 #include "platform/thread.h"
 #include "ui/qt/main_window.h"
@@ -357,8 +357,7 @@ private:
     QRect MarkRect(int ms);
     void InvalidateMarks();
     void ForgetLyricsPosition();
-    // The automatic lookup of the lyrics of a song that has none (on a worker thread).
-    void StartAutoLyrics(const PlaylistEntry& entry);
+    // The automatic lookup ended: lyrics found for the song playing show from now on.
     void OnAutoLyricsDone();
     void StartSmoothScroll();
     void NotePosition(int positionMs);
@@ -485,8 +484,7 @@ private:
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();
-    BackgroundLyrics autoLyrics;
-    std::wstring autoLyricsPath;  // the entry the lookup is for
+    SongLyricsLookup autoLyrics;
 };
 
 }  // namespace vl
