@@ -33,11 +33,11 @@
 #include <vector>
 
 #include "lyrics/desktop_lyrics_text.h"
-#include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/qt/lyrics_clock.h"
 #include "lyrics/song_lyrics_lookup.h"
 #include "platform/power.h"
 #include "platform/thread.h"
@@ -376,7 +376,6 @@ private:
     int dpiX = 96, dpiY = 96;
     std::vector<std::pair<int, int>> registeredKeys;
     QTimer frameTimer;
-    int positionMs = 0;  // the last engine reading
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
@@ -403,8 +402,8 @@ private:
     void RefreshDesktopLyrics();
     // The overlay's place and lock as the user left it, into the settings.
     void KeepDesktopLyricsPlace();
-    LineTimer lineTimer;
-    QTimer lineDueTimer;
+    // Lines change on their tags: the position between checks, and a timer for the next tag.
+    LyricsClock lyricsClock{[this] { UpdateTime(); }};
     // Free scrolling: the row at the anchor and its top in the panes.
     bool freeScroll = false;
     int freeRow = 0, freeTop = 0;
