@@ -133,7 +133,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
     connect(lookUp_, &QPushButton::clicked, this, [this] { LookUp(); });
     connect(share, &QPushButton::clicked, this, [this] { Share(); });
-    connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.HoldTrack(entry_.path, on); });
+    connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.Joins().Hold(entry_.path, on); });
     connect(words_, &QCheckBox::toggled, this, [this](bool on) {
         editor_.SetWordMode(on);
         Refresh();
@@ -162,7 +162,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
         editor_.LoadModel(window.lyrics);
     }
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
-    window_.HoldTrack(entry_.path, repeat_->isChecked());
+    window_.Joins().Hold(entry_.path, repeat_->isChecked());
     Refresh();
     list_->setFocus();
 }
@@ -185,7 +185,7 @@ bool LyricsEditorDialog::ShowsEditedSong() const {
     return current && current->path == entry_.path;
 }
 
-void LyricsEditorDialog::LetTrackGo() { window_.ReleaseTrack(entry_.path); }
+void LyricsEditorDialog::LetTrackGo() { window_.Joins().Release(entry_.path); }
 
 bool LyricsEditorDialog::Save() {
     editor_.SetIdTag(L"by", by_->text().trimmed().toStdWString());
@@ -436,7 +436,7 @@ void OpenLyricsEditor(LyricsWindow& window) {
 bool LeaveLyricsEditor(LyricsWindow& window) {
     for (auto* open : window.findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (open->isVisible() && !open->AskToLeave()) return false;
-    window.ReleaseTrack(window.HeldTrack());  // no editor holds it any more
+    window.Joins().Release(window.HeldTrack());  // no editor holds it any more
     return true;
 }
 

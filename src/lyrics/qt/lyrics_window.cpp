@@ -179,9 +179,6 @@ LyricsWindow::LyricsWindow() {
     frameTimer.setTimerType(Qt::PreciseTimer);
     // A frame moves the panes' pixels only when the gliding line has moved by a pixel.
     connect(&frameTimer, &QTimer::timeout, this, [this] { GlidePanes(); });
-    lineDueTimer.setTimerType(Qt::PreciseTimer);
-    lineDueTimer.setSingleShot(true);
-    connect(&lineDueTimer, &QTimer::timeout, this, [this] { UpdateTime(); });
     scrollBackTimer.setSingleShot(true);
     connect(&scrollBackTimer, &QTimer::timeout, this, [this] { GlideBack(); });
     returnTimer.setTimerType(Qt::PreciseTimer);
@@ -203,7 +200,7 @@ LyricsWindow::~LyricsWindow() {
     if (readingsWorker.joinable()) readingsWorker.join();
     qApp->removeEventFilter(this);
     frameTimer.stop();
-    lineDueTimer.stop();
+    lyricsClock.Stop();
     scrollBackTimer.stop();
     returnTimer.stop();
     followRowTimer.stop();
@@ -780,7 +777,7 @@ void LyricsWindow::OnClose() {
     KillTimer(11);
     KillTimer(12);
     frameTimer.stop();
-    lineDueTimer.stop();
+    lyricsClock.Stop();
     UnregisterButtons();
     MainWindow::OnClose();
     desktopLyrics.reset();

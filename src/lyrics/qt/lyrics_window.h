@@ -32,13 +32,13 @@
 #include <utility>
 #include <vector>
 
-#include "lyrics/background_lyrics.h"
 #include "lyrics/desktop_lyrics_text.h"
-#include "lyrics/line_timer.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/qt/lyrics_clock.h"
+#include "lyrics/song_lyrics_lookup.h"
 #include "platform/power.h"
 #include "platform/thread.h"
 #include "ui/qt/main_window.h"
@@ -358,8 +358,7 @@ private:
     QRect MarkRect(int ms);
     void InvalidateMarks();
     void ForgetLyricsPosition();
-    // The automatic lookup of the lyrics of a song that has none (on a worker thread).
-    void StartAutoLyrics(const PlaylistEntry& entry);
+    // The automatic lookup ended: lyrics found for the song playing show from now on.
     void OnAutoLyricsDone();
     void StartSmoothScroll();
     void NotePosition(int positionMs);
@@ -377,7 +376,6 @@ private:
     int dpiX = 96, dpiY = 96;
     std::vector<std::pair<int, int>> registeredKeys;
     QTimer frameTimer;
-    int positionMs = 0;  // the last engine reading
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
@@ -404,8 +402,8 @@ private:
     void RefreshDesktopLyrics();
     // The overlay's place and lock as the user left it, into the settings.
     void KeepDesktopLyricsPlace();
-    LineTimer lineTimer;
-    QTimer lineDueTimer;
+    // Lines change on their tags: the position between checks, and a timer for the next tag.
+    LyricsClock lyricsClock{[this] { UpdateTime(); }};
     // Free scrolling: the row at the anchor and its top in the panes.
     bool freeScroll = false;
     int freeRow = 0, freeTop = 0;
@@ -486,8 +484,7 @@ private:
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();
-    BackgroundLyrics autoLyrics;
-    std::wstring autoLyricsPath;  // the entry the lookup is for
+    SongLyricsLookup autoLyrics;
 };
 
 }  // namespace vl

@@ -3,7 +3,6 @@
 #include "engine/player_engine.h"
 #include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/qt/lyrics_window.h"
-#include "platform/clock.h"
 
 namespace vl {
 
@@ -33,8 +32,8 @@ void LyricsWindow::ShowDesktopLyrics(bool show) {
     if (!desktopLyrics) {
         desktopLyrics = std::make_unique<DesktopLyricsOverlay>(
             [this] { return DesktopLyricsOf(); },
-            [this] { return lineTimer.PositionAt(GetTickCount()) * 0.001; },
-            [this] { return lineTimer.IsPlaying(); });
+            [this] { return lyricsClock.Position() * 0.001; },
+            [this] { return lyricsClock.IsPlaying(); });
         desktopLyrics->onClose = [this] { ShowDesktopLyrics(false); };
         desktopLyrics->onLockChanged = [this](bool locked) { GetLyricsSettings()->desktopLyrics.locked = locked; };
     }

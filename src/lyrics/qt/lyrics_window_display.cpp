@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "engine/player_engine.h"
+#include "lyrics/line_timer.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "lyrics/qt/lyrics_window.h"
-#include "platform/clock.h"
 #include "platform/screen_profile.h"
 #include "ui/string_table.h"
 #include "ui/qt/skin_info.h"
@@ -423,10 +423,7 @@ void LyricsWindow::SeekTo(int ms) {
 }
 
 void LyricsWindow::AimLineTimer() {
-    LineTimer::Due due;
-    if (GetLyricsSettings()->showMode != 0 && lyrics.IsLoaded()) due = lineTimer.NextDue(lyrics, GetTickCount());
-    if (due.Any()) lineDueTimer.start(due.delayMs);
-    else lineDueTimer.stop();
+    lyricsClock.Aim(GetLyricsSettings()->showMode != 0 && lyrics.IsLoaded() ? &lyrics : nullptr);
 }
 
 void LyricsWindow::InvalidatePanes() {
@@ -495,8 +492,7 @@ void LyricsWindow::ReportLyricLine(int positionMs) {
 
 void LyricsWindow::NotePosition(int ms) {
     // The line timer runs on the lyrics' position, as the panes and the desktop lyrics do.
-    positionMs = ms + AllSongsOffsetMs();
-    lineTimer.Anchor(positionMs, GetTickCount(), engine->GetState() == kPlaying);
+    lyricsClock.Anchor(ms + AllSongsOffsetMs(), engine->GetState() == kPlaying);
     AimLineTimer();
     StartSmoothScroll();
     RefreshDesktopLyrics();
@@ -512,13 +508,13 @@ int LyricsWindow::GlideTop() const {
 }
 
 double LyricsWindow::DisplayPosition() const {
-    if (!frameTimer.isActive() || !lineTimer.IsPlaying()) return lyricsLastPosition;
-    return std::min(lineTimer.PositionAt(GetTickCount()), static_cast<double>(positionMs) + kMaxGlideMs) * 0.001;
+    if (!frameTimer.isActive() || !lyricsClock.IsPlaying()) return lyricsLastPosition;
+    return std::min(lyricsClock.Position(), static_cast<double>(lyricsClock.LastReading()) + kMaxGlideMs) * 0.001;
 }
 
 void LyricsWindow::StartSmoothScroll() {
     const LyricsSettings* s = GetLyricsSettings();
-    const bool glide = s && s->sentenceMode == 1 && s->showMode != 0 && lineTimer.IsPlaying() && displayOn &&
+    const bool glide = s && s->sentenceMode == 1 && s->showMode != 0 && lyricsClock.IsPlaying() && displayOn &&
                        lyrics.IsLoaded() && isVisible() && !isMinimized() && lyricsPane && lyricsPane->isVisible() &&
                        engine->GetState() == kPlaying;
     if (!glide) {

@@ -13,7 +13,6 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
-#include "lyrics/lyrics_providers.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/device_keys.h"
 #include "lyrics/qt/lyrics_editor_dialog.h"
@@ -185,7 +184,7 @@ bool LyricsWindow::OpenEntry(int index) {
     holdNoticeShown = 0;
     // A track change ends the lookup of the song before.
     PlaylistEntry* next = GetEntry(index);
-    if (!next || next->path != autoLyricsPath) autoLyrics.Cancel();
+    autoLyrics.KeepOnlyFor(next ? next->path : std::wstring());
     const bool ok = MainWindow::OpenEntry(index);
     PlaylistEntry* entry = GetEntry(index);
     // Another song's words must never stay on screen: a stream, or a file that did not open,
@@ -237,28 +236,19 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     returnTimer.stop();
     ForgetLyricsPosition();
     RefreshDesktopLyrics();
-    if (!lyrics.IsLoaded() && !IsUrl(entry.path)) StartAutoLyrics(entry);
-}
-
-void LyricsWindow::StartAutoLyrics(const PlaylistEntry& entry) {
-    if (autoLyrics.Busy() && autoLyricsPath == entry.path) return;  // already asking
-    autoLyrics.Cancel();
-    autoLyricsPath.clear();
-    if (!LoadAutoLyrics()) return;
-    autoLyricsPath = entry.path;
-    autoLyrics.Start(entry, LoadLyricsProviders(), LyricsFolderSetting(), [this] {
-        QMetaObject::invokeMethod(this, [this] { OnAutoLyricsDone(); }, Qt::QueuedConnection);
-    });
+    if (!lyrics.IsLoaded() && !IsUrl(entry.path)) {
+        autoLyrics.Start(entry, [this] {
+            QMetaObject::invokeMethod(this, [this] { OnAutoLyricsDone(); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 void LyricsWindow::OnAutoLyricsDone() {
-    AutoLyricsOutcome outcome;
-    std::wstring path;
-    if (!autoLyrics.TakeOutcome(outcome, path)) return;
-    autoLyricsPath.clear();
+    std::wstring found;
+    if (!autoLyrics.Take(found)) return;
     InvalidatePanes();
     PlaylistEntry* current = GetEntry(GetCurrentIndex());
-    if (outcome.result != LookupResult::kFound || !current || current->path != path) return;
+    if (found.empty() || !current || current->path != found) return;
     // Read through the same sources as at the start, in step with the position from now on.
     LoadLyricsOf(*current);
     AimLineTimer();

@@ -78,6 +78,7 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
     engine.reset(CreateEngine());
     loudness.Attach(*engine);
     playlist.SetEngine(engine.get());
+    joins = std::make_unique<TrackJoins>(playlist, *engine, [this] { SyncPlaylistOptions(); });
     PlaylistHooks hooks;
     hooks.openEntry = [this](int index) { return OpenEntry(index); };
     hooks.stopCurrent = [this](bool close) {
@@ -88,7 +89,7 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
         if (close) CloseTrack();
     };
     hooks.changed = [this] {
-        RequeueNextEntry();
+        joins->Requeue();
         update();
         if (onPlaylistChanged) onPlaylistChanged();
     };
@@ -112,6 +113,7 @@ MainWindow::~MainWindow() {
     settings.reset();
     UnloadSkin();
     DeleteSkin();
+    joins.reset();
     engine.reset();
     playlist.SetEngine(nullptr);
     QCoreApplication::removePostedEvents(this);
@@ -445,10 +447,8 @@ void MainWindow::OnEngineState(int state, int detail) {
     switch (state) {
     case kStopped: {
         Stop();
-        SyncPlaylistOptions();
         // After an error the next entry is only opened: the window stops there.
-        const TrackEnd end = heldTrack.empty() ? AfterTrack(playlist, detail != 0)
-                                               : AfterHeldTrack(GetCurrentIndex(), heldTrackRepeats, detail != 0);
+        const TrackEnd end = joins->AfterEnd(detail != 0);
         switch (end.kind) {
         case TrackEnd::kSameAgain: Play(-1); break;
         case TrackEnd::kSameFailed:
@@ -507,29 +507,19 @@ void MainWindow::OnEnginePeaks(int left, int right) {
 void MainWindow::OnStreamInfo(uintptr_t) { InvalidateStreamInfo(); }
 
 void MainWindow::OnEngineTrack() {
-    // The entry queued, unless the list changed under it: then the one with the engine's path.
-    int index = queuedEntry;
-    const std::wstring heard = engine->GetPath();
-    if (!GetEntry(index) || GetEntry(index)->path != heard) {
-        index = -1;
-        for (int i = 0; i < GetEntryCount() && index < 0; ++i)
-            if (GetEntry(i)->path == heard) index = i;
-    }
-    queuedEntry = -1;
-    queuedPath.clear();
-    if (!heldTrack.empty() && heard != heldTrack) {
-        // A join queued before the track was held: the held track comes back instead.
+    const TrackJoins::Heard heard = joins->JoinHeard(engine->GetPath());
+    if (heard.instead) {
         CloseTrack();
-        OpenEntry(GetCurrentIndex());
-        if (heldTrackRepeats) Play(-1);
+        OpenEntry(heard.index);
+        if (heard.play) Play(-1);
         return;
     }
-    if (!FollowDecisionAtJoin(heard)) return;
+    const int index = heard.index;
     PlaylistEntry* entry = GetEntry(index);
     if (!entry) return;
     engine->GetTrackInfo(entry->trackInfo);
     TakeEngineTags(*engine, entry->tags);
-    if (entry->path != heldTrack) LoadLyricsOf(*entry);
+    if (entry->path != joins->Held()) LoadLyricsOf(*entry);
     SyncPlaylistOptions();
     playlist.MarkOpened(index);
     playlist.SetCurrentIndex(index);
@@ -540,7 +530,7 @@ void MainWindow::OnEngineTrack() {
     InvalidateTitle();
     InvalidatePlayState();
     update();
-    QueueNextEntry();
+    joins->QueueNext();
 }
 
 QRect MainWindow::GetWorkArea() {

@@ -40,6 +40,7 @@
 #include "ui/playlist.h"
 #include "ui/qt/window_message.h"
 #include "ui/stream_song.h"
+#include "ui/track_joins.h"
 
 class QMenu;
 class QPainter;
@@ -233,16 +234,9 @@ public:
     virtual void GetStreamStatus(std::wstring& out);
     virtual bool OpenEntry(int index);
     virtual void CloseTrack();
-    // The play order changed while a track plays (repeat, shuffle, the list around the
-    // playing entry): what joins it at its end is decided again.
-    void RequeueNextEntry();
-    // While a track is held (the sync editor works on it), its end never moves on to another
-    // entry: it plays again (repeat) or the player stops there, nothing else joins it, and the
-    // lyrics shown stay the holder's. Opening another entry is the caller's to refuse until the
-    // holder lets go.
-    void HoldTrack(const std::wstring& path, bool repeat);
-    void ReleaseTrack(const std::wstring& path);
-    const std::wstring& HeldTrack() const { return heldTrack; }
+    // What joins the playing track, and the track the sync editor holds.
+    TrackJoins& Joins() { return *joins; }
+    const std::wstring& HeldTrack() const { return joins->Held(); }
     virtual void SeekTo(int ms);
     virtual bool SavePlaylist(const std::wstring& path);
     virtual void LoadPlaylist(const std::wstring& path);
@@ -357,22 +351,7 @@ private:
     void TellUnsaved();
     // The last OpenEntry opened its entry: opening the current entry again keeps it as it is.
     bool lastOpenSucceeded = false;
-    // Queues the entry the play order gives after the current one, so that the engine joins
-    // it without a gap; queuedEntry is that entry (-1 none).
-    void QueueNextEntry();
-    // The entry the play order gives after the current one now (-1 none).
-    int DecideNextEntry();
-    void QueueEntry(int next);
-    int queuedEntry = -1;
-    std::wstring queuedPath;  // the file of queuedEntry when it was queued
-    // The file the latest decision says follows the current track ("" none; unset when nothing
-    // was decided). A join the engine made before that decision, still to be heard, cannot be
-    // queued over: when it is heard and is another file, the decided one plays instead.
-    std::optional<std::wstring> decidedNext;
-    // After a join is heard: false when it went against the latest decision, which then plays.
-    bool FollowDecisionAtJoin(const std::wstring& heard);
-    std::wstring heldTrack;
-    bool heldTrackRepeats = true;
+    std::unique_ptr<TrackJoins> joins;
 };
 
 }  // namespace vl

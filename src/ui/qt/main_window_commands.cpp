@@ -204,7 +204,7 @@ void MainWindow::CmdShuffle() {
     SyncPlaylistOptions();
     settings->shuffle = settings->shuffle ? 0 : 1;
     playlist.SetShuffle(settings->shuffle != 0);
-    RequeueNextEntry();
+    joins->Requeue();
 }
 
 // ---------------------------------------------------------------- player commands
@@ -255,14 +255,14 @@ void MainWindow::CmdForward() { SeekTo(engine->GetPosition() + 5000); }
 void MainWindow::CmdRepeat() {
     settings->repeat = RepeatSetting(NextRepeat(RepeatFromSetting(settings->repeat)));
     SyncPlaylistOptions();
-    RequeueNextEntry();
+    joins->Requeue();
     InvalidatePlayOptions();
 }
 
 void MainWindow::CmdSetRepeat(RepeatMode mode) {
     settings->repeat = RepeatSetting(mode);
     SyncPlaylistOptions();
-    RequeueNextEntry();
+    joins->Requeue();
     InvalidatePlayOptions();
 }
 
@@ -299,7 +299,7 @@ void MainWindow::CmdOptions() {
 void MainWindow::ApplyOptions() {
     engine->SetPeakMeter(settings->drawPeek != 0);
     SyncPlaylistOptions();
-    RequeueNextEntry();
+    joins->Requeue();
     UnloadSkin();
     LoadSkin();
     update();
