@@ -114,9 +114,11 @@ TEST(LyricsdClients, SlowStalledAndIdleClientsDoNotHoldOthersUp) {
     });
     // 200 clients stop in the middle of their head, 100 more send nothing at all.
     std::vector<int> held;
+    std::vector<Clock::time_point> heldSince;
     for (int i = 0; i < 300; ++i) {
         int fd = Connect(service.Port());
         ASSERT_GE(fd, 0);
+        heldSince.push_back(Clock::now());
         if (i < 200) {
             ASSERT_TRUE(SendAll(fd, "GET /search?title=night HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Stalled: "));
         }
@@ -145,10 +147,13 @@ TEST(LyricsdClients, SlowStalledAndIdleClientsDoNotHoldOthersUp) {
         if (fresh) close(fd);
     }
     close(keptOpen);
-    // The stalled heads were still held while the others were answered.
+    // The stalled heads are held until their time is up: one answered now must be near 3 s old (on a
+    // busy machine the answers above may take that long).
     for (int i = 0; i < 200; i += 20) {
         pollfd p{held[i], POLLIN, 0};
-        EXPECT_EQ(poll(&p, 1, 0), 0) << "a stalled client was cut before the others were answered";
+        if (poll(&p, 1, 0) == 0) continue;
+        const double heldMs = std::chrono::duration<double, std::milli>(Clock::now() - heldSince[i]).count();
+        EXPECT_GT(heldMs, 2800.0) << "a stalled client was cut before its time";
     }
     std::sort(ms.begin(), ms.end());
     // Slow answers here mean a wait for a worker (seconds); the bound leaves room for a busy machine.
