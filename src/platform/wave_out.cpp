@@ -230,6 +230,7 @@ private:
         rewindFrames_ = 0;
         uint64_t seq = ++resetSeq_;
         wake_.notify_all();
+        driver_->Interrupt();
         if (thread_.IsCurrent()) {
             // Called from a callback: return them here, on the driver thread.
             ServeReset(lock);

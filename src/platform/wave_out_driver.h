@@ -21,6 +21,8 @@ public:
     // Driver thread only. Plays up to `frames` frames and returns how many it took; 0 when
     // it cannot take any now (paused, or no room within a short wait). Never blocks for long.
     virtual uint32_t Play(const uint8_t* data, uint32_t frames) = 0;
+    // Any thread: a Play that waits for room returns soon (a reset or close waits for it).
+    virtual void Interrupt() {}
     // Driver thread only: the queue ran dry (start what is buffered, flush files).
     virtual void Idle() {}
     // Driver thread only: drops everything buffered; the position restarts at 0.

@@ -6,6 +6,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,10 +20,17 @@ namespace vl {
 
 namespace {
 
-constexpr pa_usec_t kAnswerTimeoutUs = 2000000;  // a server that does not answer within this is none
-constexpr pa_usec_t kTargetUs = 100000;  // about 100 ms buffered in the server, as with ALSA
-constexpr pa_usec_t kRequestUs = 25000;
-constexpr int kWaitMs = 25;  // longest wait for room inside Play
+std::atomic<int64_t> g_answerTimeoutMs{2000};  // a server that does not answer within this is none
+
+// A quarter of a second buffered in the server, topped up a tenth of a second at a time: each
+// top-up wakes three threads here and the server, so fewer, larger ones cost far less than
+// ALSA-sized periods. The position counts the server's latency, a pause corks and a seek
+// flushes at once, so only a change of volume is heard that much later.
+constexpr pa_usec_t kTargetUs = 250000;
+constexpr pa_usec_t kRequestUs = 100000;
+// Longest wait for room inside Play: past the next request, so that a wait ends on the
+// server's request rather than waking the thread once more just before it.
+constexpr int kWaitMs = 2 * kRequestUs / 1000;
 
 pa_proplist* ProgramProperties() {
     pa_proplist* props = pa_proplist_new();
@@ -58,7 +66,8 @@ public:
     template <class Done>
     bool WaitUntil(Done done) {
         timedOut_ = false;
-        pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUs,
+        const auto timeoutUs = static_cast<pa_usec_t>(g_answerTimeoutMs.load()) * 1000;
+        pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + timeoutUs,
                                                      &PulseConnection::TimedOut, this);
         bool held = false;
         for (;;) {
@@ -194,7 +203,8 @@ public:
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUs, &sampleFormat));
         attr.fragsize = static_cast<uint32_t>(-1);
-        chunkFrames_ = std::max<uint32_t>(1, attr.minreq / align_);
+        // One Play may fill all the room a request opens, however the queue's buffers fall.
+        chunkFrames_ = std::max<uint32_t>(1, attr.tlength / align_);
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                     PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) return Drop(WAVERR_BADFORMAT);
@@ -206,30 +216,28 @@ public:
     uint32_t ChunkFrames() const override { return chunkFrames_; }
 
     uint32_t Play(const uint8_t* data, uint32_t frames) override {
-        size_t room = 0;
-        uint64_t seen = 0;
-        {
-            PulseConnection::Lock lock(connection_);
-            if (held_) return 0;
-            if (failed_ || !stream_) return Swallow(frames);
-            room = pa_stream_writable_size(stream_);
-            if (room == static_cast<size_t>(-1)) return Fail(frames);
-            if (room >= align_) return Put(data, frames, room);
-            std::lock_guard<std::mutex> wait(wakeMutex_);
-            seen = wakeSeq_;
-        }
-        // Wait for room outside the main loop's lock; a pause or a failure ends the wait early.
-        {
+        // Waits once for room, or for a resume still on its way to the server, outside the
+        // main loop's lock; a pause, a resume, a failure or Interrupt ends the wait early.
+        for (bool waited = false;; waited = true) {
+            uint64_t seen = 0;
+            {
+                PulseConnection::Lock lock(connection_);
+                if (!held_) {
+                    if (failed_ || !stream_) return Swallow(frames);
+                    size_t room = pa_stream_writable_size(stream_);
+                    if (room == static_cast<size_t>(-1)) return Fail(frames);
+                    if (room >= align_) return Put(data, frames, room);
+                }
+                if (waited) return 0;
+                std::lock_guard<std::mutex> wait(wakeMutex_);
+                seen = wakeSeq_;
+            }
             std::unique_lock<std::mutex> wait(wakeMutex_);
             wake_.wait_for(wait, std::chrono::milliseconds(kWaitMs), [&] { return wakeSeq_ != seen; });
         }
-        PulseConnection::Lock lock(connection_);
-        if (held_) return 0;
-        if (failed_ || !stream_) return Swallow(frames);
-        room = pa_stream_writable_size(stream_);
-        if (room == static_cast<size_t>(-1)) return Fail(frames);
-        return room >= align_ ? Put(data, frames, room) : 0;
     }
+
+    void Interrupt() override { WakePlay(); }
 
     void Idle() override {
         // Less than the prebuffer never starts by itself.
@@ -393,6 +401,10 @@ private:
 }  // namespace
 
 std::unique_ptr<WaveDriver> CreatePulseDriver(const std::string& sink) { return std::make_unique<PulseDriver>(sink); }
+
+void SetSoundServerAnswerTimeout(std::chrono::milliseconds timeout) { g_answerTimeoutMs.store(timeout.count()); }
+
+std::chrono::milliseconds SoundServerAnswerTimeout() { return std::chrono::milliseconds(g_answerTimeoutMs.load()); }
 
 bool SoundServerAnswers() {
     PulseConnection c;

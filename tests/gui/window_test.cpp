@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <tuple>
+
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "ui/commands.h"
@@ -63,72 +65,88 @@ INSTANTIATE_TEST_SUITE_P(
 // A change of the play order while a song plays decides again what joins it at its end (the
 // next song is queued for a join without a gap as soon as one starts), also in its last
 // moments, when the decoder has gone on into the queued song that a late device has not played.
-TEST_F(WindowTest, AnOrderChangedWhileASongPlaysDecidesWhatFollowsIt) {
+struct OrderChange {
+    const char* name;
+    int repeat;
+    bool shuffle;
+    std::vector<int> list;  // songs in list order
+    int play;               // the entry that plays
+    std::function<void(RecordingWindow&, const std::vector<std::wstring>& songs)> change;
+    int next;  // the song heard after it; -1: the player stops
+};
+void PrintTo(const OrderChange& row, std::ostream* out) { *out << row.name; }
+
+class OrderChangedWhilePlaying : public WindowTest,
+                                 public ::testing::WithParamInterface<std::tuple<OrderChange, bool>> {};
+
+TEST_P(OrderChangedWhilePlaying, DecidesWhatFollows) {
+    const auto& [row, late] = GetParam();
     std::vector<std::wstring> songs;
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
         ASSERT_TRUE(WriteFile(home + "/" + name, ReadFile(SourceDir() + "/tests/fixtures/cbr_44k_stereo.mp3")));
         songs.push_back(WidePath(home + "/" + name));
     }
-    struct Row {
-        const char* name;
-        int repeat;
-        bool shuffle;
-        std::vector<int> list;  // songs in list order
-        int play;               // the entry that plays
-        std::function<void(RecordingWindow&)> change;
-        int next;               // the song heard after it; -1: the player stops
-    } rows[] = {
-        {"repeat one", 0, false, {0, 1}, 0, [](RecordingWindow& w) { w.OnCommand(IDM_REPEAT_ONE); }, 0},
-        {"no repeat at the last entry", 1, false, {0, 1}, 1, [](RecordingWindow& w) { w.OnCommand(IDM_REPEAT_NONE); }, -1},
-        {"shuffle off at the last entry", 0, true, {0, 1, 2}, 2, [](RecordingWindow& w) { w.OnCommand(IDM_SHUFFLE); }, -1},
-        {"an entry inserted after it", 0, false, {0, 1}, 0,
-         [&](RecordingWindow& w) { w.GetPlaylist().InsertEntry(songs[2], 1); }, 2},
-        {"the next entry removed", 0, false, {0, 1, 2}, 0, [](RecordingWindow& w) { w.DeleteEntry(1); }, 2},
-        {"it moved to the end", 0, false, {0, 1, 2}, 0,
-         [](RecordingWindow& w) {
-             w.MoveDown(0);
-             w.MoveDown(1);
-         },
-         -1},
-    };
-    for (const Row& row : rows) for (const bool late : {false, true}) {
-        SCOPED_TRACE(std::string(row.name) + (late ? ", made after the join" : ""));
-        SetAudioBackend(late ? "null@1000" : "null");
-        window->ClearPlaylist();
-        settings->repeat = row.repeat;
-        if ((settings->shuffle != 0) != row.shuffle) window->OnCommand(IDM_SHUFFLE);
-        for (int song : row.list) ASSERT_TRUE(window->AddEntry(songs[song]));
-        ASSERT_TRUE(window->Play(row.play));
-        ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
-        const std::wstring playing = engine->GetPath();
-        // The last second is enough to hear what follows; the next song was chosen at the start.
-        ASSERT_TRUE(engine->Seek(engine->GetDuration() - 1000));
-        if (late) {
-            ASSERT_TRUE(PumpUntil([&] { return EngineTestAccess::JoinAhead(*engine); }, 4000));
-        }
-        window->Forget();
-        row.change(*window);
-        if (late) {
-            EXPECT_EQ(engine->GetPath(), playing) << "the join was heard before the change";
-        }
-        // The end: the run stops, or another song joins, or the same one again from its start.
-        int last = 0;
-        ASSERT_TRUE(PumpUntil([&] {
-            const int position = engine->GetPosition();
-            const bool again = position < last - 500;
-            last = position;
-            return window->ends > 0 || engine->GetPath() != playing || again;
-        }, 6000));
-        Pump(300);
-        if (row.next < 0) {
-            EXPECT_EQ(kStopped, engine->GetState());
-        } else {
-            EXPECT_NE(kStopped, engine->GetState());
-            EXPECT_EQ(WideToUtf8(songs[row.next]), WideToUtf8(engine->GetPath()));
-        }
-        window->OnCommand(IDM_STOP);
+    SetAudioBackend(late ? "null@1000" : "null");
+    settings->repeat = row.repeat;
+    if ((settings->shuffle != 0) != row.shuffle) window->OnCommand(IDM_SHUFFLE);
+    for (int song : row.list) ASSERT_TRUE(window->AddEntry(songs[song]));
+    ASSERT_TRUE(window->Play(row.play));
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPlaying; }));
+    const std::wstring playing = engine->GetPath();
+    // The next song was chosen at the start. A second is enough to hear what follows and to
+    // change the order before the decoder reaches the end; on the late device the decoder is
+    // at the end at once and the device a second behind, so less of the song is left to play.
+    ASSERT_TRUE(engine->Seek(engine->GetDuration() - (late ? 400 : 1000)));
+    if (late) {
+        ASSERT_TRUE(PumpUntil([&] { return EngineTestAccess::JoinAhead(*engine); }, 4000));
     }
+    window->Forget();
+    row.change(*window, songs);
+    if (late) {
+        EXPECT_EQ(engine->GetPath(), playing) << "the join was heard before the change";
+    }
+    // The end: the run stops, or another song joins, or the same one again from its start.
+    int last = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        const int position = engine->GetPosition();
+        const bool again = position < last - 500;
+        last = position;
+        return window->ends > 0 || engine->GetPath() != playing || again;
+    }, 6000));
+    Pump(300);
+    if (row.next < 0) {
+        EXPECT_EQ(kStopped, engine->GetState());
+    } else {
+        EXPECT_NE(kStopped, engine->GetState());
+        EXPECT_EQ(WideToUtf8(songs[row.next]), WideToUtf8(engine->GetPath()));
+    }
+    window->OnCommand(IDM_STOP);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OrderChangedWhilePlaying,
+    ::testing::Combine(
+        ::testing::Values(
+            OrderChange{"RepeatOne", 0, false, {0, 1}, 0,
+                        [](RecordingWindow& w, const auto&) { w.OnCommand(IDM_REPEAT_ONE); }, 0},
+            OrderChange{"NoRepeatAtTheLastEntry", 1, false, {0, 1}, 1,
+                        [](RecordingWindow& w, const auto&) { w.OnCommand(IDM_REPEAT_NONE); }, -1},
+            OrderChange{"ShuffleOffAtTheLastEntry", 0, true, {0, 1, 2}, 2,
+                        [](RecordingWindow& w, const auto&) { w.OnCommand(IDM_SHUFFLE); }, -1},
+            OrderChange{"AnEntryInsertedAfterIt", 0, false, {0, 1}, 0,
+                        [](RecordingWindow& w, const auto& songs) { w.GetPlaylist().InsertEntry(songs[2], 1); }, 2},
+            OrderChange{"TheNextEntryRemoved", 0, false, {0, 1, 2}, 0,
+                        [](RecordingWindow& w, const auto&) { w.DeleteEntry(1); }, 2},
+            OrderChange{"ItMovedToTheEnd", 0, false, {0, 1, 2}, 0,
+                        [](RecordingWindow& w, const auto&) {
+                            w.MoveDown(0);
+                            w.MoveDown(1);
+                        },
+                        -1}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<OrderChange, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "MadeAfterTheJoin" : "");
+    });
 
 TEST_F(WindowTest, FirstFileAddedIsOpenedButNotPlayed) {
     std::wstring path = Tone("first.wav", 2.0);

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -329,16 +330,20 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
 }
 
 TEST_F(DesktopHabits, TheListStaysUnderThePointerAndFollowsTheSongLater) {
+    EXPECT_EQ(window->listQuietMs, 3000u) << "the player's own wait";
+    window->listQuietMs = 300;
     AddTones(40);
     window->listView->scrollToTop();
     const int top = window->listView->verticalScrollBar()->value();
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window->listView->viewport()->mapToGlobal(QPointF(5, 5)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window->listView->viewport(), &move);
+    const auto left = std::chrono::steady_clock::now();
     window->FollowCurrentRow(39);
     EXPECT_EQ(39, window->listView->currentRow());
     EXPECT_EQ(top, window->listView->verticalScrollBar()->value()) << "the list stays where the pointer is";
     ASSERT_TRUE(PumpUntil([this, top] { return window->listView->verticalScrollBar()->value() != top; }, 6000));
+    EXPECT_GE(std::chrono::steady_clock::now() - left, std::chrono::milliseconds(250)) << "not before the wait";
     const QRect row = window->listView->visualItemRect(window->listView->item(39));
     EXPECT_TRUE(window->listView->viewport()->rect().contains(row)) << "then it follows the song";
 }

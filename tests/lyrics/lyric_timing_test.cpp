@@ -14,7 +14,8 @@ namespace {
 
 TEST(LyricTiming, DemoLinesPrintOnTheirTagsMovedByTheOffsetForAllSongs) {
     // The demo's tags: 0.5 s, then every 2 s. An offset of +0.3 s shows each line 0.3 s early.
-    // Both players run at once: each keeps its own clock, and the test waits for one song.
+    // Both players run at once: each keeps its own clock, and the test waits for one song,
+    // played from 2 s (the first line printed is the one current there).
     const int offsets[] = {0, 300};
     std::vector<std::future<std::string>> runs;
     for (const int offsetMs : offsets) {
@@ -25,7 +26,7 @@ TEST(LyricTiming, DemoLinesPrintOnTheirTagsMovedByTheOffsetForAllSongs) {
                         std::string("[Software\\Talvessa\\Versolune\\MP3]\n\"LyricsOffset\"=dword:") + hex + "\n");
         runs.push_back(std::async(std::launch::async, test::CaptureCommand,
                                   "VERSOLUNE_HOME=" + home + " " + test::BinaryDir() +
-                                      "/versolune-play --audio null --lyrics -q --stop-after 7000 " +
+                                      "/versolune-play --audio null --lyrics -q --seek 2000 --stop-after 7000 " +
                                       test::SourceDir() + "/demo/demo.mp3",
                                   nullptr));
     }

@@ -60,51 +60,60 @@ sys.stdout.write("\n--\n".join(out))
     return test::CaptureCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(path));
 }
 
-TEST(LyricsTagWriter, EachKindTakesTheLyricsAndKeepsItsAudio) {
+// A kind of music file: its name (the extension picks the container), its encoder, and what
+// mutagen reads back after the lyrics were written.
+struct Kind {
+    const char* name;
+    const char* codec;
+    std::string expected;
+};
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+class LyricsTagWriterKind : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(LyricsTagWriterKind, TakesTheLyricsAndKeepsItsAudio) {
+    const Kind& row = GetParam();
     const std::string dir = test::TempDir();
-    const std::string lrc = WideToUtf8(kLyrics);
-    struct Row {
-        const char* name;
-        const char* codec;
-        std::string expected;
-    };
-    const Row rows[] = {
-        {"song.mp3", "libmp3lame",
-         lrc + "\n--\n1500 Frère Jacques\n--\n3000 Dormez-vous?\n--\n4500 \n--\n5500 Dormez-vous?"},
-        {"song.flac", "flac", lrc},
-        {"song.ogg", "libvorbis", lrc},
-        {"song.opus", "libopus", lrc},
-        {"song.m4a", "aac", lrc},
-        {"song.wv", "wavpack", lrc},
-    };
-    for (const Row& row : rows) {
-        const std::string path = MakeSong(dir, row.name, row.codec);
-        ASSERT_FALSE(path.empty()) << row.name;
-        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-        const struct timespec old[2] = {{1000000000, 0}, {1200000000, 500}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
-        const std::string before = AudioHash(path);
-        ASSERT_EQ(before.size(), 37u) << row.name << ": " << before;
+    const std::string path = MakeSong(dir, row.name, row.codec);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const struct timespec old[2] = {{1000000000, 0}, {1200000000, 500}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    const std::string before = AudioHash(path);
+    ASSERT_EQ(before.size(), 37u) << before;
 
-        std::string error;
-        ASSERT_TRUE(WriteLyricsIntoTags(Utf8ToWide(path), kLyrics, &error)) << row.name << ": " << error;
-        EXPECT_EQ(AudioHash(path), before) << row.name;
-        EXPECT_EQ(MutagenLyrics(path), row.expected) << row.name;
-        struct stat st;
-        ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u) << row.name;
-        EXPECT_EQ(st.st_mtim.tv_sec, 1200000000) << row.name;
-        EXPECT_EQ(st.st_mtim.tv_nsec, 500) << row.name;
+    std::string error;
+    ASSERT_TRUE(WriteLyricsIntoTags(Utf8ToWide(path), kLyrics, &error)) << error;
+    EXPECT_EQ(AudioHash(path), before);
+    EXPECT_EQ(MutagenLyrics(path), row.expected);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 500);
 
-        // Again: the lyrics are replaced, not added.
-        ASSERT_TRUE(WriteLyricsIntoTags(Utf8ToWide(path), L"la la\n", &error)) << row.name << ": " << error;
-        EXPECT_EQ(MutagenLyrics(path), "la la\n") << row.name;
-        EXPECT_EQ(AudioHash(path), before) << row.name;
-    }
+    // Again: the lyrics are replaced, not added.
+    ASSERT_TRUE(WriteLyricsIntoTags(Utf8ToWide(path), L"la la\n", &error)) << error;
+    EXPECT_EQ(MutagenLyrics(path), "la la\n");
+    EXPECT_EQ(AudioHash(path), before);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename());
-    EXPECT_EQ(left.size(), std::size(rows)) << "no copy is left behind";
+    EXPECT_EQ(left, std::vector<std::string>{row.name}) << "no copy is left behind";
 }
+
+const std::string kLrc = WideToUtf8(kLyrics);
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LyricsTagWriterKind,
+    ::testing::Values(
+        Kind{"song.mp3", "libmp3lame",
+             kLrc + "\n--\n1500 Frère Jacques\n--\n3000 Dormez-vous?\n--\n4500 \n--\n5500 Dormez-vous?"},
+        Kind{"song.flac", "flac", kLrc}, Kind{"song.ogg", "libvorbis", kLrc}, Kind{"song.opus", "libopus", kLrc},
+        Kind{"song.m4a", "aac", kLrc}, Kind{"song.wv", "wavpack", kLrc}),
+    [](const ::testing::TestParamInfo<Kind>& info) {
+        const std::string name = info.param.name;
+        return name.substr(name.find('.') + 1);
+    });
 
 // Files that cannot take the lyrics are refused with a reason and left byte for byte.
 TEST(LyricsTagWriter, WhatCannotBeWrittenIsLeftAsItWas) {

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kRate = 44100;
+constexpr auto kDefaultAnswerTimeout = 2000ms;
 
 struct Returned {
     std::mutex mutex;
@@ -74,7 +75,10 @@ protected:
         ASSERT_TRUE(server_->Running()) << server_->Error();
         SetAudioBackend("pulse");
     }
-    void TearDown() override { SetAudioBackend(""); }
+    void TearDown() override {
+        SetAudioBackend("");
+        SetSoundServerAnswerTimeout(kDefaultAnswerTimeout);
+    }
 
     std::unique_ptr<WaveOut> Open(Returned& returned) {
         std::unique_ptr<WaveOut> device;
@@ -235,9 +239,11 @@ TEST_F(PulseOutput, PositionFollowsWhatIsHeard) {
     EXPECT_LT(earliest, 45.0);
 }
 
-// A server that stops answering holds no caller for longer than the time-out: the window's
-// thread pauses, seeks and opens through these calls.
+// A server that stops answering holds no caller for longer than the answer time-out: the
+// window's thread pauses, seeks and opens through these calls.
 TEST_F(PulseOutput, AServerThatStopsAnsweringHoldsNoCallerLong) {
+    constexpr auto kTimeout = 300ms;
+    SetSoundServerAnswerTimeout(kTimeout);
     Returned returned;
     auto device = Open(returned);
     ASSERT_TRUE(device);
@@ -250,9 +256,23 @@ TEST_F(PulseOutput, AServerThatStopsAnsweringHoldsNoCallerLong) {
     device->Reset();
     std::unique_ptr<WaveOut> another;
     EXPECT_NE(WaveOut::Open(another, WaveFormat{}, nullptr, 0), MMSYSERR_NOERROR);
-    EXPECT_LT(Clock::now() - start, 8s);
+    // Three calls, each given up after the time-out, with room for a loaded machine.
+    EXPECT_LT(Clock::now() - start, 3 * kTimeout + 1500ms);
     server_->Freeze(false);
     EXPECT_EQ(device->Close(), MMSYSERR_NOERROR);
+}
+
+// Unless told otherwise, a server that does not answer is given two seconds, no less.
+TEST_F(PulseOutput, AServerIsGivenTwoSecondsToAnswerByDefault) {
+    EXPECT_EQ(SoundServerAnswerTimeout(), kDefaultAnswerTimeout);
+    server_->Freeze(true);
+    auto start = Clock::now();
+    std::unique_ptr<WaveOut> device;
+    EXPECT_NE(WaveOut::Open(device, WaveFormat{}, nullptr, 0), MMSYSERR_NOERROR);
+    auto waited = Clock::now() - start;
+    server_->Freeze(false);
+    EXPECT_GE(waited, kDefaultAnswerTimeout);
+    EXPECT_LT(waited, kDefaultAnswerTimeout + 2500ms);
 }
 
 // The sink a line of `pactl list short` output names in its given column, looked up by index.

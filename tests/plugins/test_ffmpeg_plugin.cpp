@@ -1,6 +1,7 @@
 // The FFmpeg plug-in that ships with the player, against FFmpeg's own decode of the same files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,8 @@ struct Format {
     long length;           // frames heard; 0: as many as FFmpeg's own decode gives
 };
 
+void PrintTo(const Format& f, std::ostream* out) { *out << f.file; }
+
 const long kSourceFrames = 88200;  // two seconds at 44.1 kHz
 
 const Format kFormats[] = {
@@ -66,10 +69,12 @@ bool Tag(const std::string& file, const std::string& args) {
     return RunCommand("/usr/bin/python3 " + SourceDir() + "/tools/write_tags.py " + file + " " + args) == 0;
 }
 
-// FFmpeg's own decode to 16-bit PCM (no dither).
+// FFmpeg's own decode to 16-bit PCM (no dither), as a shell command and as read back.
+std::string FfmpegDecodeCommand(const std::string& file) {
+    return "ffmpeg -v error -y -i " + file + " -c:a pcm_s16le " + file + "-ref.wav";
+}
 bool FfmpegDecode(const std::string& file, PcmData& out) {
-    const std::string wav = file + "-ref.wav";
-    return RunCommand("ffmpeg -v error -y -i " + file + " -c:a pcm_s16le " + wav) == 0 && ReadWav(wav, out);
+    return RunCommand(FfmpegDecodeCommand(file)) == 0 && ReadWav(file + "-ref.wav", out);
 }
 
 int MaxDifference(const PcmData& ref, size_t refFrom, const PcmData& got) {
@@ -101,6 +106,7 @@ protected:
         for (const Format& f : kFormats) {
             const std::string extra = std::strcmp(f.source, "s24") == 0 ? " -sample_fmt s32p" : "";
             make += std::string(" && ffmpeg -v error -y -i ") + f.source + ".wav " + f.encode + extra + " " + f.file;
+            make += " && " + FfmpegDecodeCommand(f.file);
         }
         ASSERT_TRUE(MakeFilesOnce(make, g_dir));
     }
@@ -123,72 +129,97 @@ protected:
     }
 };
 
-TEST_F(FfmpegPlugin, PlaysLikeFfmpegWithTheTrueLength) {
-    for (const Format& f : kFormats) {
-        SCOPED_TRACE(f.file);
+// One format of the table per test.
+class FfmpegFormat : public FfmpegPlugin, public ::testing::WithParamInterface<Format> {
+protected:
+    // FFmpeg's own decode, made with the files.
+    static PcmData Reference(const Format& f) {
         PcmData ref;
-        ASSERT_TRUE(FfmpegDecode(Path(f.file), ref));
-        const size_t expected = f.length ? static_cast<size_t>(f.length) : ref.Frames();
-        PcmData got = Heard(Path(f.file));
-        EXPECT_EQ(got.bits, f.bits);
-        EXPECT_EQ(got.channels, 2);
-        EXPECT_EQ(got.sampleRate, f.rate);
+        EXPECT_TRUE(ReadWav(Path(f.file) + "-ref.wav", ref)) << f.file;
+        return ref;
+    }
+};
+
+TEST_P(FfmpegFormat, PlaysLikeFfmpegWithTheTrueLength) {
+    const Format& f = GetParam();
+    const PcmData ref = Reference(f);
+    ASSERT_GT(ref.Frames(), 0u);
+    const size_t expected = f.length ? static_cast<size_t>(f.length) : ref.Frames();
+    PcmData got = Heard(Path(f.file));
+    EXPECT_EQ(got.bits, f.bits);
+    EXPECT_EQ(got.channels, 2);
+    EXPECT_EQ(got.sampleRate, f.rate);
+    EXPECT_EQ(got.Frames(), expected);
+    EXPECT_LE(MaxDifference(ref, 0, got), f.tolerance);
+
+    EngineHarness h;
+    ASSERT_TRUE(h.engine.Open(WidePath(Path(f.file))));
+    const double lengthMs = 1000.0 * static_cast<double>(expected) / f.rate;
+    EXPECT_NEAR(h.engine.GetDuration(), lengthMs, 1000.0 * f.frameSamples / f.rate + 1);
+}
+
+TEST_P(FfmpegFormat, SeeksToTheExactSample) {
+    const Format& f = GetParam();
+    const PcmData ref = Reference(f);
+    ASSERT_GT(ref.Frames(), 0u);
+    for (int ms : {250, 1250}) {
+        SCOPED_TRACE(std::string(f.file) + " at " + std::to_string(ms));
+        const size_t from = static_cast<size_t>(f.rate) * static_cast<size_t>(ms) / 1000;
+        const size_t expected = (f.length ? static_cast<size_t>(f.length) : ref.Frames()) - from;
+        PcmData got = Heard(Path(f.file), ms);
         EXPECT_EQ(got.Frames(), expected);
-        EXPECT_LE(MaxDifference(ref, 0, got), f.tolerance);
-
-        EngineHarness h;
-        ASSERT_TRUE(h.engine.Open(WidePath(Path(f.file))));
-        const double lengthMs = 1000.0 * static_cast<double>(expected) / f.rate;
-        EXPECT_NEAR(h.engine.GetDuration(), lengthMs, 1000.0 * f.frameSamples / f.rate + 1);
-    }
-}
-
-TEST_F(FfmpegPlugin, SeeksToTheExactSample) {
-    for (const Format& f : kFormats) {
-        PcmData ref;
-        ASSERT_TRUE(FfmpegDecode(Path(f.file), ref)) << f.file;
-        for (int ms : {250, 1250}) {
-            SCOPED_TRACE(std::string(f.file) + " at " + std::to_string(ms));
-            const size_t from = static_cast<size_t>(f.rate) * static_cast<size_t>(ms) / 1000;
-            const size_t expected = (f.length ? static_cast<size_t>(f.length) : ref.Frames()) - from;
-            PcmData got = Heard(Path(f.file), ms);
-            EXPECT_EQ(got.Frames(), expected);
-            if (f.lossy) {
-                // A restarted decoder differs a little from one that ran through; one sample
-                // off would leave no SNR at all.
-                EXPECT_GT(SnrDb(Tail(ref, from), got, 0), 40.0);
-            } else {
-                EXPECT_LE(MaxDifference(ref, from, got), f.tolerance);
-            }
+        if (f.lossy) {
+            // A restarted decoder differs a little from one that ran through; one sample
+            // off would leave no SNR at all.
+            EXPECT_GT(SnrDb(Tail(ref, from), got, 0), 40.0);
+        } else {
+            EXPECT_LE(MaxDifference(ref, from, got), f.tolerance);
         }
     }
 }
 
-TEST_F(FfmpegPlugin, TagsOfEveryKind) {
-    for (const Format& f : kFormats) {
-        if (std::strcmp(f.file, "adts.aac") == 0) continue;  // raw ADTS has no place for a tag
-        SCOPED_TRACE(f.file);
-        const std::string file = Path(std::string("tagged-") + f.file);
-        ASSERT_EQ(RunCommand("cp " + Path(f.file) + " " + file), 0);
-        ASSERT_TRUE(Tag(file, "'title=Sch\xc3\xb6n \xe2\x99\xab' artist=Someone album=First year=2001 track=7"));
-        EngineHarness h;
-        ASSERT_TRUE(h.engine.Open(WidePath(file)));
-        TagInfo open{}, any{};
-        ASSERT_TRUE(h.engine.GetTagInfo(open));
-        h.engine.Close();
-        ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), any));
-        for (const TagInfo* t : {&open, &any}) {
-            EXPECT_EQ(t->title, L"Sch\u00f6n \u266b");
-            EXPECT_EQ(t->artist, L"Someone");
-            EXPECT_EQ(t->album, L"First");
-            EXPECT_EQ(t->year, 2001);
-            EXPECT_EQ(t->track, 7);
-        }
-        const std::string info = Info(file);
-        EXPECT_NE(info.find(std::string("source=plugin plugin=ffmpeg codec=") + f.codec + " "), std::string::npos) << info;
-        EXPECT_NE(info.find("title=\"Sch\xc3\xb6n \xe2\x99\xab\""), std::string::npos) << info;
+// The formats with a place for tags (raw ADTS has none).
+class FfmpegTaggedFormat : public FfmpegFormat {};
+
+TEST_P(FfmpegTaggedFormat, TagsOfEveryKind) {
+    const Format& f = GetParam();
+    const std::string file = Path(std::string("tagged-") + f.file);
+    ASSERT_EQ(RunCommand("cp " + Path(f.file) + " " + file), 0);
+    ASSERT_TRUE(Tag(file, "'title=Sch\xc3\xb6n \xe2\x99\xab' artist=Someone album=First year=2001 track=7"));
+    EngineHarness h;
+    ASSERT_TRUE(h.engine.Open(WidePath(file)));
+    TagInfo open{}, any{};
+    ASSERT_TRUE(h.engine.GetTagInfo(open));
+    h.engine.Close();
+    ASSERT_TRUE(h.engine.ReadFileTags(WidePath(file), any));
+    for (const TagInfo* t : {&open, &any}) {
+        EXPECT_EQ(t->title, L"Sch\u00f6n \u266b");
+        EXPECT_EQ(t->artist, L"Someone");
+        EXPECT_EQ(t->album, L"First");
+        EXPECT_EQ(t->year, 2001);
+        EXPECT_EQ(t->track, 7);
     }
+    const std::string info = Info(file);
+    EXPECT_NE(info.find(std::string("source=plugin plugin=ffmpeg codec=") + f.codec + " "), std::string::npos) << info;
+    EXPECT_NE(info.find("title=\"Sch\xc3\xb6n \xe2\x99\xab\""), std::string::npos) << info;
 }
+
+std::string FormatName(const ::testing::TestParamInfo<Format>& info) {
+    std::string name;
+    for (const char* c = info.param.file; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+std::vector<Format> TaggedFormats() {
+    std::vector<Format> out;
+    for (const Format& f : kFormats)
+        if (std::strcmp(f.file, "adts.aac") != 0) out.push_back(f);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FfmpegFormat, ::testing::ValuesIn(kFormats), FormatName);
+INSTANTIATE_TEST_SUITE_P(Formats, FfmpegTaggedFormat, ::testing::ValuesIn(TaggedFormats()), FormatName);
 
 // A DSF file of one channel: its header (no tag yet), format and a block of silence.
 std::string DsfFile() {

@@ -293,8 +293,8 @@ TEST_F(StreamPlayback, StationThatGoesAwayAndComesBackPlaysOn) {
     ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
     server.reset();  // the mount goes away: the first reconnects are refused ...
     ASSERT_TRUE(h.WaitForState(kStarting, 10000));
-    Sleep(2000);
-    // ... and comes back on the same port two seconds later.
+    Sleep(1000);
+    // ... and comes back on the same port a second later, after four tries.
     IcyServer back({"--port", std::to_string(port), "--name", "Back"}, Demo());
     ASSERT_TRUE(back.Started());
     ASSERT_TRUE(h.WaitForState(kPlaying, 15000));
@@ -452,12 +452,15 @@ TEST_F(StreamPlayback, ReconnectsGiveUpAfterTheirTimeAndStopAnswersMeanwhile) {
         auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
         ASSERT_TRUE(server->Started());
         EngineHarness h;
-        // The player's own schedule while stopping (the tries at 0 and 1 s, then a 2 s pause);
-        // a short one that gives up after 1 s (past its third pause) while waiting for the end.
-        StreamLimits limits;
+        // While stopping, a schedule with a long pause after its second try (at 0 and 0.1 s,
+        // then 3 s); a short one that gives up after 1 s (past its third pause) while waiting
+        // for the end.
+        StreamLimits limits = QuickLimits();
         if (waitForTheEnd) {
-            limits = QuickLimits();
             limits.retryGiveUpMs = 1000;
+        } else {
+            limits.retryPausesMs[0] = 100;
+            limits.retryPausesMs[1] = 3000;
         }
         OpenStalling(h, *server, "null", limits);
         ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
@@ -465,7 +468,7 @@ TEST_F(StreamPlayback, ReconnectsGiveUpAfterTheirTimeAndStopAnswersMeanwhile) {
         ASSERT_TRUE(h.WaitForState(kStarting, 10000));
         const uint32_t lost = GetTickCount();
         if (!waitForTheEnd) {
-            Sleep(1500);  // inside the pause before the third try
+            Sleep(600);  // inside the pause before the third try
             uint32_t t0 = GetTickCount();
             h.engine.Stop();
             EXPECT_LT(GetTickCount() - t0, 500u);

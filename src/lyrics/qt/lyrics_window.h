@@ -300,6 +300,7 @@ public:
     int active = 0;
     uint32_t lastInputTick = 0;
     uint32_t listInputTick = 0;  // the last pointer event on the list or its scroll bar
+    uint32_t listQuietMs = 3000;  // how long the list stays where the user left it (a test shortens it)
     int displayOn = 1;
     QWidget* menuBar = nullptr;
     QListWidget* listView = nullptr;

@@ -214,14 +214,13 @@ void LyricsWindow::FollowCurrentRow(int row) {
 
 void LyricsWindow::ScrollToCurrentRowWhenIdle() {
     // The pointer on the list (scrolling it, choosing) or a menu open: the list stays where the
-    // user has it until they leave it alone for a few seconds. Then it shows its current row:
-    // the song's, or one the user chose meanwhile.
-    constexpr uint32_t kQuietMs = 3000;
+    // user has it until they leave it alone for a few seconds (listQuietMs). Then it shows its
+    // current row: the song's, or one the user chose meanwhile.
     const uint32_t since = Now() - listInputTick;
     if (menuOpen || popupMenu) {
-        followRowTimer.start(kQuietMs);
-    } else if (listInputTick != 0 && since < kQuietMs) {
-        followRowTimer.start(static_cast<int>(kQuietMs - since));
+        followRowTimer.start(static_cast<int>(listQuietMs));
+    } else if (listInputTick != 0 && since < listQuietMs) {
+        followRowTimer.start(static_cast<int>(listQuietMs - since));
     } else {
         followRowTimer.stop();
         if (QListWidgetItem* current = listView->currentItem()) listView->scrollToItem(current);
