@@ -50,8 +50,12 @@ int Close(snd_pcm_ioplug_t* io) {
     return 0;
 }
 
-const snd_pcm_ioplug_callback_t kCallbacks = {
-    .start = Start, .stop = Stop, .pointer = Pointer, .transfer = Transfer, .close = Close};
+const snd_pcm_ioplug_callback_t kCallbacks = [] {
+    snd_pcm_ioplug_callback_t c{};
+    c.start = Start, c.stop = Stop, c.pointer = Pointer;
+    c.transfer = Transfer, c.close = Close;
+    return c;
+}();
 
 }  // namespace
 
