@@ -40,11 +40,11 @@ protected:
         // Two tones of one level; over 50 ms both are whole periods, so they add as powers.
         ASSERT_TRUE(WriteWav(Path("a.wav"), MakeTone(kRate, 2, kSeconds, 440.0, 0, 0, 0.3)));
         ASSERT_TRUE(WriteWav(Path("b.wav"), MakeTone(kRate, 2, kSeconds, 660.0, 0, 0, 0.3)));
-        ASSERT_EQ(RunCommand("cd " + g_dir + " && flac -s -f a.wav b.wav"), 0);
+        ASSERT_EQ(RunCommand("cd " + g_dir + " && flac -s -f a.wav b.wav && oggenc -Q -q 6 a.wav b.wav"), 0);
     }
     const std::string& Home() const override { return g_dir; }
 
-    CaptureResult Play(int seconds, bool fade, const std::string& next = "b.flac") {
+    CaptureResult Play(int seconds, bool fade, const std::string& next = "b.flac", const std::string& first = "a.flac") {
         CaptureOptions options;
         options.beforePlay = [&](PlayerEngine& engine) {
             OutputSettings output;
@@ -52,18 +52,23 @@ protected:
             ASSERT_TRUE(engine.SetOutputSettings(output));
             ASSERT_TRUE(engine.QueueNext(WidePath(Path(next)), fade));
             // A next track that vanished before its turn does not come.
-            if (next != "b.flac") std::remove(Path(next).c_str());
+            if (next.rfind("gone", 0) == 0) std::remove(Path(next).c_str());
         };
-        CaptureResult r = PlayToPcm(Path("a.flac"), g_dir, options);
+        CaptureResult r = PlayToPcm(Path(first), g_dir, options);
         EXPECT_TRUE(r.opened && r.finished && r.captured);
         return r;
     }
 };
 
 TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
-    for (int seconds : {1, 3}) {
-        SCOPED_TRACE(seconds);
-        const CaptureResult r = Play(seconds, true);
+    struct Row {
+        const char *first, *next;
+        int seconds;
+    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3}};
+    for (const Row& row : rows) {
+        const int seconds = row.seconds;
+        SCOPED_TRACE(std::string(row.first) + " to " + row.next + ", " + std::to_string(seconds) + " s");
+        const CaptureResult r = Play(seconds, true, row.next, row.first);
         EXPECT_EQ(r.tracks, 1);
         const size_t overlap = static_cast<size_t>(seconds) * kRate;
         ASSERT_EQ(r.pcm.Frames(), 2 * kFrames - overlap);

@@ -136,35 +136,24 @@ bool TakeCarry(InputPort& port, OggFile& ogg) {
 
 void CloseOgg(InputPort&, InputState& state) { Handle(state).reset(); }
 
-bool OpenOgg(InputPort& port, InputState& state, const std::wstring& path) {
-    CloseOgg(port, state);
-    auto ogg = std::make_unique<OggFile>();
-    if (!OpenVorbisFile(path, ogg->vf)) return false;
-    ReadOggHeaderComments(path, kTheoraMagic, ogg->video);
-    Handle(state) = std::move(ogg);
-    OggFile* file = Handle(state).get();
+// Opens the file into state, with its format and length; leaves nothing open when it refuses.
+bool OpenOggFile(InputState& state, const std::wstring& path, FormatRecord& format, uint32_t& totalSamples) {
+    Handle(state).reset();
+    auto file = std::make_unique<OggFile>();
+    if (!OpenVorbisFile(path, file->vf)) return false;
+    ReadOggHeaderComments(path, kTheoraMagic, file->video);
     OggVorbis_File* vf = &file->vf;
     // Opening a chained file leaves the decoder in its last link: start at the first.
-    if (ov_raw_seek(vf, 0) != 0) {
-        CloseOgg(port, state);
-        return false;
-    }
+    if (ov_raw_seek(vf, 0) != 0) return false;
     const ogg_int64_t total = ov_pcm_total(vf, -1);
     const vorbis_info* info = ov_info(vf, 0);
     // No length (including an error for a stream that cannot seek) means the file is not taken.
-    if (total <= 0 || !info || info->channels <= 0 || info->rate <= 0) {
-        CloseOgg(port, state);
-        return false;
-    }
+    if (total <= 0 || !info || info->channels <= 0 || info->rate <= 0) return false;
     // Every link plays; one of another rate or channel count reopens the output for itself.
-    if (!MapLinks(*file) || file->totalSeconds <= 0) {
-        CloseOgg(port, state);
-        return false;
-    }
+    if (!MapLinks(*file) || file->totalSeconds <= 0) return false;
     if (file->mixed) file->carry.assign(kCarryBytes, 0);
     const uint64_t frames = file->mixed ? FramesAt(file->totalSeconds, info->rate) : static_cast<uint64_t>(total);
-    port.SetTotalSamples(frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames));
-    FormatRecord& format = port.Format();
+    totalSamples = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
     format = FormatRecord{};
     format.channels = info->channels;
     format.sampleRate = static_cast<int32_t>(info->rate);
@@ -174,7 +163,24 @@ bool OpenOgg(InputPort& port, InputState& state, const std::wstring& path) {
     const ogg_int64_t bytes = ov_raw_total(vf, -1), ms = ov_time_total(vf, -1);
     const int64_t average = bytes > 0 && ms > 0 ? bytes * 8 / ms : 0;
     format.bitrate = nominal > 0 ? nominal / 1000 : static_cast<int32_t>(std::min<int64_t>(average, INT32_MAX));
+    Handle(state) = std::move(file);
     return true;
+}
+
+bool OpenOgg(InputPort& port, InputState& state, const std::wstring& path) {
+    uint32_t total = 0;
+    if (!OpenOggFile(state, path, port.Format(), total)) return false;
+    port.SetTotalSamples(total);
+    return true;
+}
+
+// The next file follows the open one at once, as its links follow each other. A chained file
+// whose links change format reopens the output within itself: it does not join.
+bool PrepareNextOgg(InputPort&, const InputState&, const std::wstring& path, NextTrack& next) {
+    if (!OpenOggFile(*next.state, path, next.format, next.totalSamples)) return false;
+    if (!Handle(*next.state)->mixed) return true;
+    Handle(*next.state).reset();
+    return false;
 }
 
 bool SeekOgg(InputPort& port, InputState& state, int ms) {
@@ -201,7 +207,9 @@ bool SeekOgg(InputPort& port, InputState& state, int ms) {
 }
 
 void RewindOgg(InputPort& port, InputState& state) {
-    if (Handle(state)) SeekOgg(port, state, 0);
+    // A file not read since it was opened is at its start: a seek there would also empty the
+    // output, which holds the track before it when this one has just joined.
+    if (Handle(state) && ov_raw_tell(&Handle(state)->vf) != 0) SeekOgg(port, state, 0);
 }
 
 int DecodeStepOgg(InputPort& port, InputState& state) {
@@ -250,7 +258,13 @@ int DecodeStepOgg(InputPort& port, InputState& state) {
         // A damaged page is a hole: the decoder goes on at the next good page, as other
         // players do; each hole is reported once, so this ends at the end of the file.
         if (n == OV_HOLE) continue;
-        if (n == 0) return kDecodeEnded;
+        if (n == 0) {
+            port.SubmitPending();
+            if (port.EndReached() || !port.JoinQueued()) return kDecodeEnded;
+            ogg = Handle(state).get();  // the joined file's
+            if (!ogg) return kDecodeError;
+            continue;
+        }
         if (n < 0) return kDecodeError;
     }
     return kDecodeStopped;
@@ -283,6 +297,8 @@ const SourceOps kOggSource = {
     .getTags = GetOggTags,
     .readFileTags = [](InputPort&, const std::wstring& path, TagInfo& tags) { return ReadOggFileTags(path, tags); },
     .tagOrder = 1,
+    .prepareNext = PrepareNextOgg,
+    .swapState = SwapStates<OggInput>,
 };
 
 }  // namespace vl
