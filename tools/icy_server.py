@@ -54,6 +54,7 @@ OPTIONS = [
     ("split-meta", int, 0, False, "1: send each metadata block in two sends split in its middle, 20 ms apart"),
     ("pace", int, 0, False, "1: send at the file's bitrate; 0: as fast as the client reads"),
     ("bitrate", int, 0, False, "pacing rate in kbit/s instead of the file's"),
+    ("burst", int, 0, False, "with --pace: audio bytes sent at once on connecting, before the pacing starts"),
     ("close-after", int, -1, False, "close the connection after this many audio bytes"),
     ("stall-after", int, -1, False, "stop sending after this many audio bytes ..."),
     ("stall", float, 0.0, False, "... for this many seconds, then go on"),
@@ -331,7 +332,7 @@ class Handler(socketserver.BaseRequestHandler):
                 if gap:
                     pause(gap)
             if options["pace"] and not dry:
-                due = start + sent * 8.0 / rate
+                due = start + max(0, sent - options["burst"]) * 8.0 / rate
                 now = time.monotonic()
                 if due > now:
                     pause(due - now)

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "platform/qt/after_first_paint.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
 #include "ui/qt/single_instance.h"
@@ -14,6 +15,40 @@
 
 namespace vl::test {
 namespace {
+
+using AfterFirstPaintTest = GuiTest;
+
+TEST_F(AfterFirstPaintTest, WaitsForTheFrameOrItsLatestAndNeverOutlivesTheWindow) {
+    // Shown: not before its paint, then at once (well before the latest).
+    {
+        QWidget window;
+        window.resize(200, 100);
+        bool ran = false;
+        AfterFirstPaint(&window, [&] { ran = true; }, 60000);
+        QApplication::processEvents();
+        EXPECT_FALSE(ran) << "nothing painted yet";
+        window.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+    }
+    // Never shown: at the latest.
+    {
+        QWidget hidden;
+        int runs = 0;
+        AfterFirstPaint(&hidden, [&] { ++runs; }, 50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 5000));
+        hidden.show();
+        QTest::qWait(100);
+        EXPECT_EQ(1, runs) << "once";
+    }
+    // Gone first: never.
+    bool ran = false;
+    {
+        QWidget gone;
+        AfterFirstPaint(&gone, [&] { ran = true; }, 10);
+    }
+    QTest::qWait(100);
+    EXPECT_FALSE(ran);
+}
 
 TEST(CommandLine, Tokens) {
     struct Row {

@@ -51,6 +51,8 @@ protected:
         ASSERT_TRUE(window->Create(std::wstring(), 1));
         window->activateWindow();
         QApplication::processEvents();
+        // The tray and the cover come after the first frame, as on a desktop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->FirstFrameShown(); }, 5000));
         settings = window->GetLyricsSettings();
         engine = window->GetEngine();
     }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "desktop/qt/column_widths.h"
 #include "desktop/qt/playlist_table_model.h"
 #include "gui_desktop/desktop_fixture.h"
 #include "lyrics/lyrics_providers.h"
@@ -170,6 +171,69 @@ TEST_F(DesktopTableTest, TheLyricsColumnFollowsTheLyricsThePlayingSongGets) {
     window->Stop();
     ASSERT_TRUE(window->Play(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == "Words"; }, 5000)) << shown().toStdString();
+}
+
+TEST(FitColumnWidths, FillTheRoomAndGiveWayInOrder) {
+    // Two fixed columns (natural 50 and 40, least 20 and 10) and two shared ones (3 : 1,
+    // least 30 each).
+    const std::vector<ColumnNeed> needs = {{50, 20, 0}, {0, 30, 3}, {0, 30, 1}, {40, 10, 0}};
+    struct Case {
+        int room;
+        std::vector<int> widths;
+    } cases[] = {
+        {250, {50, 105, 55, 40}},  // room to spare: the shares divide it
+        {150, {50, 30, 30, 40}},   // the shared ones at their least, the fixed whole
+        {120, {35, 30, 30, 25}},   // the fixed ones give up 30 of their 60 of slack, alike
+        {90, {20, 30, 30, 10}},    // everyone at their least
+        {45, {10, 15, 15, 5}},     // under that, each keeps the same part of its least
+        {0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> widths = FitColumnWidths(needs, c.room);
+        EXPECT_EQ(c.widths, widths) << "room " << c.room;
+        int sum = 0;
+        for (int w : widths) sum += w;
+        EXPECT_EQ(c.room, sum) << "room " << c.room;
+    }
+    // A hidden column (all zero) gets nothing.
+    EXPECT_EQ(std::vector<int>({0, 100}), FitColumnWidths({{}, {0, 10, 1}}, 100));
+}
+
+TEST_F(DesktopTableTest, ColumnsFillTheListUntilTheUserSizesOne) {
+    QHeaderView* header = window->table->horizontalHeader();
+    QWidget* viewport = window->table->viewport();
+    auto fits = [&] {
+        QApplication::processEvents();
+        return header->length() == viewport->width();
+    };
+    // A narrow window (a small screen at a high density) and a wide one: every column shows,
+    // none needs the horizontal scroll.
+    for (QSize size : {QSize(560, 360), QSize(1600, 900), QSize(700, 500)}) {
+        window->resize(size);
+        ASSERT_TRUE(fits()) << size.width() << ": " << header->length() << " in " << viewport->width();
+        for (int c : {PlaylistTableModel::kNumber, PlaylistTableModel::kTitle, PlaylistTableModel::kLength,
+                      PlaylistTableModel::kLyrics, PlaylistTableModel::kFormat})
+            EXPECT_GT(header->sectionSize(c), 8) << "column " << c << " at " << size.width();
+    }
+    // Hidden by the user's choice: the others take its place.
+    header->hideSection(PlaylistTableModel::kAlbum);
+    EXPECT_TRUE(fits());
+    // A fitted table's columns fit again at the next start, keeping which show.
+    Open();
+    header = window->table->horizontalHeader();
+    viewport = window->table->viewport();
+    EXPECT_TRUE(header->isSectionHidden(PlaylistTableModel::kAlbum));
+    window->resize(900, 500);
+    EXPECT_TRUE(fits());
+    // Sized by the user: it stays as they left it, now and at the next start.
+    header->resizeSection(PlaylistTableModel::kTitle, 333);
+    window->resize(1200, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(333, header->sectionSize(PlaylistTableModel::kTitle));
+    Open();
+    window->resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(333, window->table->horizontalHeader()->sectionSize(PlaylistTableModel::kTitle));
 }
 
 TEST_F(DesktopTableTest, ColumnsAreKept) {

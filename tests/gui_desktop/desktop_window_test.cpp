@@ -178,13 +178,17 @@ TEST_F(DesktopWindowTest, PlayingRepaintsWhatMovesAndPausedNothing) {
     {
         // Within one line the scrolling lines glide: the pane paints only what comes in, and
         // nothing that did not change repaints.
-        PaintedArea painted({window->menuBar, pane, window->transport});
+        PaintedArea painted({window.get()});
         checks();
         ASSERT_LT(engine->GetPosition(), 6000) << "still the first line";
         EXPECT_LT(painted.Of(pane), paneArea);
         EXPECT_EQ(0, painted.Of(window->menuBar));
         EXPECT_EQ(0, painted.Of(window->transport->playButton()));
         EXPECT_GT(painted.Of(window->transport->seekSlider()), 0) << "the position moves";
+        // The slider and the times paint their own background: neither the bar behind them
+        // nor the window repaints for them.
+        EXPECT_EQ(0, painted.Of(window->transport));
+        EXPECT_EQ(0, painted.Of(window.get()));
     }
     window->OnCommand(IDM_PLAY_PAUSE);
     ASSERT_TRUE(PumpUntil([&] { return engine->GetState() == kPaused; }));

@@ -312,7 +312,7 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
     for (int i = 0; i < 30; ++i) text += "[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i) + "\n";
     window->lyrics.LoadBytes(text);
     window->lyrics.Locate(25.5, false, true);  // "line 15" is sung
-    window->scrollQuietMs = 300;  // the player's own wait is held by the drag's test
+    window->scrollQuietMs = 300;  // the drag's test checks the player's own wait
     const QImage following = window->lyricsPane->Render();
     auto wheel = [this](int notches) {
         QWheelEvent e(QPointF(5, 5), window->lyricsPane->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),

@@ -96,6 +96,8 @@ TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
 }
 
 TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
+    EXPECT_EQ(5000, window->scrollQuietMs) << "the player's own wait";
+    window->scrollQuietMs = 1000;
     settings->clickLineToPlay = 1;
     Modes(2, 2);
     std::string lrc;
@@ -120,9 +122,9 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
     EXPECT_EQ(0, engine->GetPosition()) << "a drag is no click";
     EXPECT_NE(following, window->lyricsPane->Render());
 
-    // Quiet for five seconds: back to the song, gliding.
-    EXPECT_TRUE(PumpUntil([this] { return window->IsGlidingBack(); }, 7000));
-    EXPECT_GE(sinceTheDrag.elapsed(), 4750);  // a coarse timer may fire 5 % early
+    // Quiet for the wait: back to the song, gliding.
+    EXPECT_TRUE(PumpUntil([this] { return window->IsGlidingBack(); }, 3000));
+    EXPECT_GE(sinceTheDrag.elapsed(), 950);  // a coarse timer may fire 5 % early
     EXPECT_TRUE(PumpUntil([this] { return !window->IsGlidingBack() && window->ScrolledLyricsLine() == -1; }, 3000));
     EXPECT_EQ(following, window->lyricsPane->Render());
 }

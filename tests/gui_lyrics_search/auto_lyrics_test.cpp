@@ -66,7 +66,7 @@ protected:
     std::string home, music;
 };
 
-TEST_F(AutoLyricsProgramTest, TheWindowShowsFoundLyricsOnTheirTagsAndAsksAboutAMissOnce) {
+TEST_F(AutoLyricsProgramTest, TheWindowShowsFoundLyricsOnTheirTags) {
     LyricsScriptServer server("", TempDir(), {}, kRecords);
     ASSERT_TRUE(server.Started());
 
@@ -86,11 +86,15 @@ TEST_F(AutoLyricsProgramTest, TheWindowShowsFoundLyricsOnTheirTagsAndAsksAboutAM
     // Found once: the next start reads the file.
     EXPECT_EQ(2u, LyricLines(RunWindow(server, "Band - Known Song.wav", 2000)).size());
     EXPECT_EQ(asked, Queries(server));
+}
 
+TEST_F(AutoLyricsProgramTest, TheWindowAsksAboutAMissOnce) {
+    LyricsScriptServer server("", TempDir(), {}, kRecords);
+    ASSERT_TRUE(server.Started());
     // Nobody knows it: asked once, then not for a week.
     EXPECT_TRUE(LyricLines(RunWindow(server, "Band - Unknown Song.wav", 800)).empty());
     size_t afterMiss = Queries(server);
-    EXPECT_GT(afterMiss, asked);
+    EXPECT_GE(afterMiss, 1u);
     RunWindow(server, "Band - Unknown Song.wav", 800);
     EXPECT_EQ(afterMiss, Queries(server));
     EXPECT_FALSE(FileExists(WidePath(music + "/Band - Unknown Song.lrc")));

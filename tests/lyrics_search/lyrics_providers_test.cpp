@@ -247,18 +247,19 @@ TEST_F(LyricsLookupTest, AServiceThatMisbehavesIsAFailureNeverAMiss) {
     struct Case {
         const char* name;
         std::vector<std::string> rules;
+        long totalMs;  // the time a request may take (a stalled one waits it out)
     } cases[] = {
-        {"500", {"/api/get?status=500", "/api/search?status=500"}},
-        {"not JSON", {"/api/get?body=<html>oops</html>", "/api/search?body=<html>oops</html>"}},
-        {"20 MB", {"/api/search?size=20971520", "/api/get?status=404"}},
-        {"cut", {"/api/search?cut=10", "/api/get?status=404"}},
-        {"slow", {"/api/search?stall=30", "/api/get?stall=30"}},
+        {"500", {"/api/get?status=500", "/api/search?status=500"}, 1500},
+        {"not JSON", {"/api/get?body=<html>oops</html>", "/api/search?body=<html>oops</html>"}, 1500},
+        {"20 MB", {"/api/search?size=20971520", "/api/get?status=404"}, 1500},
+        {"cut", {"/api/search?cut=10", "/api/get?status=404"}, 1500},
+        {"slow", {"/api/search?stall=30", "/api/get?stall=30"}, 500},
     };
     for (const Case& c : cases) {
         LyricsScriptServer server("", TempDir(), c.rules, kRecords);
         ASSERT_TRUE(server.Started());
         LyricsLookup lookup(Lrclib(server));
-        lookup.SetTimeouts(HttpTimeouts{5000, 1500});
+        lookup.SetTimeouts(HttpTimeouts{5000, c.totalMs});
         PlaylistEntry entry;
         std::string music = TempDir();
         entry.path = WidePath(music + "/Band - Interlude.mp3");
@@ -273,7 +274,7 @@ TEST_F(LyricsLookupTest, AServiceThatMisbehavesIsAFailureNeverAMiss) {
         // Not remembered: the next start asks again.
         size_t asked = server.Requests().size();
         LyricsLookup again(Lrclib(server));
-        again.SetTimeouts(HttpTimeouts{5000, 1500});
+        again.SetTimeouts(HttpTimeouts{5000, c.totalMs});
         FetchLyricsFor(again, entry, L"", misses);
         EXPECT_GT(server.Requests().size(), asked) << c.name;
     }

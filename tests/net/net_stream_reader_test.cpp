@@ -294,13 +294,13 @@ TEST_F(NetStreamReaderTest, StopDuringHead) {
 TEST_F(NetStreamReaderTest, AHeadTricklingForeverFailsWithinItsTimeLimit) {
     NetStreamReader reader;
     StreamLimits limits;
-    limits.headMs = 3000;
+    limits.headMs = 1000;
     reader.SetLimits(limits);
     auto start = Clock::now();
-    EXPECT_FALSE(OpenAt(reader, "/?trickle-ms=1000"));  // a byte a second, each within the stall limit
+    EXPECT_FALSE(OpenAt(reader, "/?trickle-ms=300"));  // each byte well within the stall limit
     long ms = ElapsedMs(start);
-    EXPECT_GE(ms, 3000);
-    EXPECT_LT(ms, 6000);
+    EXPECT_GE(ms, 1000);
+    EXPECT_LT(ms, 4000);
     EXPECT_FALSE(reader.HasSocket());
     EXPECT_EQ(reader.GetFailure(), "no answer");
 }

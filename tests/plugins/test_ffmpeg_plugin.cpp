@@ -419,7 +419,7 @@ TEST_F(FfmpegPlugin, FilesCutFromOneToneJoinWithoutAGap) {
 
         // Real time with a long buffer: the decoder is in the second file while the first is
         // heard, and a seek into the first goes back to it.
-        const int seekMs = 400;
+        const int seekMs = 1000;  // half a second before the join
         CaptureOptions back;
         back.next = second;
         back.realTime = true;

@@ -11,6 +11,7 @@
 #include "platform/wave_out.h"
 #include "support/engine_capture.h"
 #include "support/engine_harness.h"
+#include "support/files_made_once.h"
 #include "support/plugin_fixture.h"
 #include "support/pulse_server.h"
 #include "support/test_support.h"
@@ -35,13 +36,13 @@ Fixture g_16, g_24;
 bool MakeFixture(const std::string& name, int rate, int bits, double seconds, Fixture& out) {
     const std::string base = g_dir + "/" + name;
     // A sweep with noise, so that every bit of the samples carries information.
-    std::string cmd = "sox -q -n -r " + std::to_string(rate) + " -c 2 -b " + std::to_string(bits) + " " + base +
-                      ".wav synth " + std::to_string(seconds) + " sine 100-3000 whitenoise vol 0.4 && "
+    std::string cmd = "cd \"$OUT\" && sox -q -n -r " + std::to_string(rate) + " -c 2 -b " + std::to_string(bits) + " " +
+                      name + ".wav synth " + std::to_string(seconds) + " sine 100-3000 whitenoise vol 0.4 && "
                       "flac -s -f --tag='TITLE=Fl\xc3\xbcsse \xe2\x99\xab' --tag=artist=Someone --tag=ALBUM=First "
                       "--tag=ALBUM=Second --tag=DATE=1999-02-03 --tag=TRACKNUMBER=7/12 --tag=GENRE=Folk "
-                      "--tag='COMMENT=" + std::string(kLongComment) + "' -o " + base + ".flac " + base + ".wav && "
-                      "flac -s -d -f -o " + base + "-ref.wav " + base + ".flac";
-    if (RunCommand(cmd) != 0) return false;
+                      "--tag='COMMENT=" + std::string(kLongComment) + "' -o " + name + ".flac " + name + ".wav && "
+                      "flac -s -d -f -o " + name + "-ref.wav " + name + ".flac";
+    if (!MakeFilesOnce(cmd, g_dir)) return false;
     PcmData ref;
     if (!ReadWav(base + "-ref.wav", ref) || ref.bits != bits) return false;
     out.flac = base + ".flac";
@@ -83,9 +84,7 @@ protected:
 // samples bit for bit, and the engine says so.
 TEST_F(FlacPlugin, PcmMatchesTheReferenceDecoderBitForBit) {
     for (const Fixture* f : {&g_16, &g_24}) {
-        DeviceFormat seen;
         CaptureOptions options;
-        options.realTime = true;  // the device stays open while the test looks at it
         options.beforeOpen = [](PlayerEngine& engine) {
             OutputSettings settings;
             engine.GetOutputSettings(settings);
@@ -93,18 +92,30 @@ TEST_F(FlacPlugin, PcmMatchesTheReferenceDecoderBitForBit) {
             settings.fade = 1;  // the setting wins over the fade-in
             ASSERT_TRUE(engine.SetOutputSettings(settings));
         };
-        options.whilePlaying = [&seen](PlayerEngine& engine) {
-            for (int i = 0; i < 200 && seen.bits == 0; ++i) {
-                seen = engine.GetDeviceFormat();
-                if (seen.bits == 0) Sleep(5);
-            }
-        };
         PcmData got = Heard(*f, 0, options);
         EXPECT_EQ(got.bits, f->expected.bits);
         EXPECT_EQ(got.channels, 2);
         EXPECT_EQ(got.sampleRate, f->rate);
         ASSERT_EQ(got.bytes.size(), f->expected.bytes.size()) << f->flac;
         EXPECT_TRUE(got.bytes == f->expected.bytes) << f->flac;
+
+        // In real time, so that the device stays open while the test looks at it: the last
+        // 400 ms, from a seek (which the fade-in setting would fade), bit for bit as well.
+        DeviceFormat seen;
+        options.realTime = true;
+        options.whilePlaying = [&seen](PlayerEngine& engine) {
+            for (int i = 0; i < 200 && seen.bits == 0; ++i) {
+                seen = engine.GetDeviceFormat();
+                if (seen.bits == 0) Sleep(5);
+            }
+        };
+        const size_t frameBytes = f->expected.bytes.size() / f->expected.Frames();
+        const int seekMs = static_cast<int>(f->expected.Frames() * 1000 / static_cast<size_t>(f->rate)) - 400;
+        const size_t from = static_cast<size_t>(f->rate) * static_cast<size_t>(seekMs) / 1000 * frameBytes;
+        const std::vector<uint8_t> tail(f->expected.bytes.begin() + static_cast<long>(from), f->expected.bytes.end());
+        got = Heard(*f, seekMs, options);
+        ASSERT_EQ(got.bytes.size(), tail.size()) << f->flac;
+        EXPECT_TRUE(got.bytes == tail) << f->flac;
         EXPECT_EQ(seen.bits, f->expected.bits);
         EXPECT_TRUE(seen.bitPerfect) << f->flac;
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/input/net_stream_reader.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/wave_out.h"
@@ -37,6 +38,13 @@ std::string ToneMp3(const std::string& dir) {
                    "lame --quiet -b 128 " + dir + "/tone.wav " + mp3) != 0)
         return std::string();
     return mp3;
+}
+
+// A server at the stream's own rate that sends a small stream prebuffer (four blocks) at
+// once, as stations do on connecting, so that the stream plays without waiting for it.
+std::vector<std::string> Paced(std::vector<std::string> options) {
+    options.insert(options.end(), {"--pace", "1", "--burst", std::to_string(4 * kStreamBlockSize)});
+    return options;
 }
 
 class StreamPlayback : public ::testing::Test {
@@ -145,12 +153,16 @@ TEST_F(StreamPlayback, ChainedOggStreamPlaysEveryLinkToItsLastByte) {
 }
 
 TEST_F(StreamPlayback, StationTextsAndTitleWhilePlaying) {
-    IcyServer server({"--metaint", "4000", "--title", "Artist - Song", "--name", "Test Radio",
-                      "--genre", "Folk", "--pace", "1"},
+    IcyServer server(Paced({"--metaint", "4000", "--title", "Artist - Song", "--name", "Test Radio", "--genre", "Folk"}),
                      Demo());
     ASSERT_TRUE(server.Started());
     SetAudioBackend("null-fast");
     EngineHarness h;
+    // The small stream prebuffer that the server sends at once.
+    StreamSettings settings;
+    h.engine.GetStreamSettings(settings);
+    settings.prebufferBlocks = 4;
+    ASSERT_TRUE(h.engine.SetStreamSettings(settings));
     ASSERT_TRUE(h.engine.OpenStream(server.WideUrl("/")));
     ASSERT_TRUE(h.engine.Play());
     ASSERT_TRUE(h.WaitForState(kPlaying, 10000));
@@ -285,7 +297,7 @@ size_t Requests(const IcyServer& server) {
 
 TEST_F(StreamPlayback, StationThatGoesAwayAndComesBackPlaysOn) {
     // Sent at the stream's own rate, so that little is on its way when the server goes.
-    auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--name", "Away", "--pace", "1"}, Demo());
+    auto server = std::make_unique<IcyServer>(Paced({"--name", "Away"}), Demo());
     ASSERT_TRUE(server->Started());
     const int port = server->Port();
     EngineHarness h;
@@ -324,7 +336,7 @@ TEST_F(StreamPlayback, AShortAnswerAfterAReconnectPlaysOnlyWhenItIsAWholeFile) {
     ASSERT_FALSE(tone.empty());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
+        auto server = std::make_unique<IcyServer>(Paced({}), Demo());
         ASSERT_TRUE(server->Started());
         const int port = server->Port();
         EngineHarness h;
@@ -396,10 +408,13 @@ TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
         SCOPED_TRACE(row.name);
         const std::string out = dir + "/reformat" + std::to_string(++serial) + ".wav";
         // Sent at its real rate (a tone's Ogg comes far below its nominal one), so that the
-        // connection holds no more than the reader's blocks when the server goes.
+        // connection holds no more than the reader's blocks when the server goes; the
+        // prebuffer's two blocks at once.
         const std::string kbps = std::to_string(static_cast<long>(ReadFile(row.before).size() * 8 / row.beforeSeconds / 1000));
         auto server = std::make_unique<IcyServer>(
-            std::vector<std::string>{"--pace", "1", "--bitrate", kbps, "--name", "First"}, row.before);
+            std::vector<std::string>{"--pace", "1", "--bitrate", kbps, "--burst", std::to_string(2 * kStreamBlockSize),
+                                     "--name", "First"},
+            row.before);
         ASSERT_TRUE(server->Started());
         const int port = server->Port();
         EngineHarness h;
@@ -449,7 +464,7 @@ TEST_F(StreamPlayback, AReconnectIntoAnotherFormatReopensTheOutput) {
 TEST_F(StreamPlayback, ReconnectsGiveUpAfterTheirTimeAndStopAnswersMeanwhile) {
     for (bool waitForTheEnd : {false, true}) {
         SCOPED_TRACE(waitForTheEnd ? "retries spent" : "stop while retrying");
-        auto server = std::make_unique<IcyServer>(std::vector<std::string>{"--pace", "1"}, Demo());
+        auto server = std::make_unique<IcyServer>(Paced({}), Demo());
         ASSERT_TRUE(server->Started());
         EngineHarness h;
         // While stopping, a schedule with a long pause after its second try (at 0 and 0.1 s,

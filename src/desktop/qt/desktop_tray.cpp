@@ -48,7 +48,9 @@ bool DesktopTray::Shown() const { return icon_ && icon_->isVisible(); }
 
 void DesktopTray::ShowSong(const QString& song, bool playing) {
     playPause_->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
-    if (icon_) icon_->setToolTip(song.isEmpty() ? window_->windowTitle() : song);
+    // The desktop's tray hears of every new tip over the bus: only a changed one is sent.
+    const QString tip = song.isEmpty() ? window_->windowTitle() : song;
+    if (icon_ && icon_->toolTip() != tip) icon_->setToolTip(tip);
 }
 
 void DesktopTray::ToggleWindow() {

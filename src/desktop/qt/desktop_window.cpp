@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/qt/column_widths.h"
 #include "desktop/qt/cover_picture.h"
 #include "desktop/qt/desktop_tray.h"
 #include "desktop/qt/playlist_table_model.h"
@@ -35,6 +36,7 @@
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_pane.h"
+#include "platform/qt/after_first_paint.h"
 #include "platform/registry.h"
 #include "platform/wave_out.h"
 #include "settings/qt/dialog_conventions.h"
@@ -52,6 +54,7 @@ const wchar_t kSplitterValue[] = L"DesktopSplitter";
 const wchar_t kPaneSplitterValue[] = L"DesktopPaneSplitter";
 const wchar_t kListSplitterValue[] = L"DesktopListSplitter";
 const wchar_t kColumnsValue[] = L"DesktopColumns";
+const wchar_t kColumnsFittedValue[] = L"DesktopColumnsFitted";
 const wchar_t kShowArtValue[] = L"DesktopShowArt";
 const wchar_t kCloseToTrayValue[] = L"DesktopCloseToTray";
 
@@ -197,14 +200,20 @@ void DesktopWindow::ShowFirst() {
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     setMinimumSize(480, 320);
+    // The display's automatic off and its poll are the handheld's: a desktop turns its screen
+    // off itself, and they would wake the program twice a second while it plays.
+    KillTimer(10);
+    KillTimer(11);
     show();
-    // The tray's icon talks to the desktop over D-Bus: after the first frame.
-    QTimer::singleShot(0, this, [this] {
-        if (tray) return;
-        tray = new DesktopTray(this, [this](int id) {
-            OnCommand(id);
-            RefreshTransport();
-        });
+    // The tray's icon talks to the desktop over D-Bus, and the cover is a file to read and an
+    // image decoder to load: after the first frame.
+    AfterFirstPaint(this, [this] {
+        firstFrameShown = true;
+        if (!tray)
+            tray = new DesktopTray(this, [this](int id) {
+                OnCommand(id);
+                RefreshTransport();
+            });
         RefreshTransport();
     });
 }
@@ -258,8 +267,14 @@ void DesktopWindow::ApplyShowMode() {
         splitter->setStretchFactor(0, 2);
         splitter->setStretchFactor(1, 3);
         const QByteArray keptSplit = ReadKept(kSplitterValue);
-        if (keptSplit.isEmpty() || !splitter->restoreState(keptSplit))
-            splitter->setSizes({width() * 2 / 5, width() * 3 / 5});
+        if (keptSplit.isEmpty() || !splitter->restoreState(keptSplit)) {
+            // Two fifths for the list, more in a narrow window (up to half) so that its columns
+            // read.
+            int least = 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            for (const ColumnNeed& need : ColumnNeeds()) least += need.least;
+            const int list = std::max(width() * 2 / 5, std::min(least, width() / 2));
+            splitter->setSizes({list, width() - list});
+        }
         const QByteArray keptPanes = ReadKept(kPaneSplitterValue);
         if (keptPanes.isEmpty() || !paneSplitter->restoreState(keptPanes))
             paneSplitter->setSizes({height() / 2, height() / 2});
@@ -349,6 +364,8 @@ QWidget* DesktopWindow::CreateTable() {
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
     header->setTextElideMode(Qt::ElideRight);
+    // As narrow as a column can go and still show a letter and the end of its cut title.
+    header->setMinimumSectionSize(header->fontMetrics().height());
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) { ShowColumnMenu(at); });
     const int widths[PlaylistTableModel::kColumnCount] = {56, 240, 150, 150, 60, 60, 200, 84};
@@ -356,36 +373,26 @@ QWidget* DesktopWindow::CreateTable() {
     header->hideSection(PlaylistTableModel::kFile);
     // Lyrics after the length, before the format.
     header->moveSection(header->visualIndex(PlaylistTableModel::kLyrics), header->visualIndex(PlaylistTableModel::kFormat));
-    if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty()) {
-        header->restoreState(kept);
-    } else {
-        // A first start fits every column into the list's share of the window (a horizontal
-        // scroll would hide the lyrics and format columns): the short columns are as wide as
-        // their titles (the number's as four digits and the playing mark), title, artist and
-        // album divide the rest.
-        const int room = width() * 2 / 5 - table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                         2 * table->frameWidth();
-        int fixed = 0;
-        for (int c : {PlaylistTableModel::kNumber, PlaylistTableModel::kLength, PlaylistTableModel::kLyrics,
-                      PlaylistTableModel::kFormat}) {
-            int w = header->sectionSizeHint(c);
-            if (c == PlaylistTableModel::kNumber)
-                w = std::max(w, table->fontMetrics().horizontalAdvance(QStringLiteral("\u25B6 0000")) + 12);
-            if (c == PlaylistTableModel::kLyrics) {
-                // Its icon and its longest word, in the playing row's bold.
-                QFont bold = table->font();
-                bold.setBold(true);
-                w = std::max(w, table->style()->pixelMetric(QStyle::PM_SmallIconSize) +
-                                    QFontMetrics(bold).horizontalAdvance(QStringLiteral("Synced")) + 24);
-            }
-            header->resizeSection(c, w);
-            fixed += w;
+    if (const QByteArray kept = ReadKept(kColumnsValue); !kept.isEmpty() && header->restoreState(kept)) {
+        // Columns whose widths were only fitted keep which show and their order, and fit again.
+        RegKey key;
+        int32_t fitted = 0;
+        if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {
+            if (!key.QueryDword(kColumnsFittedValue, fitted, true)) fitted = 0;
+            key.Close();
         }
-        const int rest = std::max(3 * 60, room - fixed);
-        header->resizeSection(PlaylistTableModel::kTitle, rest * 2 / 5);
-        header->resizeSection(PlaylistTableModel::kArtist, rest * 3 / 10);
-        header->resizeSection(PlaylistTableModel::kAlbum, rest - rest * 2 / 5 - rest * 3 / 10);
+        columnsFitted = fitted != 0;
     }
+    // Until the user sizes or moves a column, the columns fill the list's width as it changes
+    // (a first start, a maximised window, a moved splitter).
+    table->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this, [this](int, int oldSize, int newSize) {
+        if (fittingColumns) return;
+        // A column shown or hidden: the fitted ones make room for it or take its place.
+        if (oldSize == 0 || newSize == 0) QTimer::singleShot(0, this, [this] { FitColumns(); });
+        else columnsFitted = false;
+    });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { columnsFitted = false; });
     // A click on a column's title sorts the list itself: what plays next is the row below.
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -436,6 +443,73 @@ QWidget* DesktopWindow::CreateTable() {
         QTimer::singleShot(0, this, [this] { SyncTable(); });
     };
     return listPanel;
+}
+
+std::vector<ColumnNeed> DesktopWindow::ColumnNeeds() const {
+    QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics titles = header->fontMetrics();
+    const QFontMetrics rows = table->fontMetrics();
+    QFont boldFont = table->font();
+    boldFont.setBold(true);
+    // The playing row is bold: its values are the widest.
+    const QFontMetrics bold(boldFont);
+    const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    std::vector<ColumnNeed> needs;
+    for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) {
+        ColumnNeed need;
+        const QString title = tableModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        // The style's room around a title, from the header's own measure of it.
+        const int margin = std::max(0, header->sectionSizeHint(c) - titles.horizontalAdvance(title));
+        need.natural = header->sectionSizeHint(c);
+        need.least = titles.horizontalAdvance(title.left(3) + QChar(0x2026)) + margin;
+        switch (c) {
+        case PlaylistTableModel::kNumber:
+            // Three digits and the playing mark; at least the digits.
+            need.natural = std::max(need.natural, bold.horizontalAdvance(QStringLiteral("\u25B6 000")) + 12);
+            need.least = bold.horizontalAdvance(QStringLiteral("000")) + 8;
+            break;
+        case PlaylistTableModel::kLength:
+            need.natural = std::max(need.natural, bold.horizontalAdvance(QStringLiteral("00:00")) + 12);
+            need.least = bold.horizontalAdvance(QStringLiteral("0:00")) + 8;
+            break;
+        case PlaylistTableModel::kLyrics:
+            // Its icon and its longest word; at least the icon.
+            need.natural = std::max(need.natural, icon + bold.horizontalAdvance(QStringLiteral("Synced")) + 24);
+            need.least = icon + 12;
+            break;
+        case PlaylistTableModel::kFormat:
+            need.natural = std::max(need.natural, bold.horizontalAdvance(QStringLiteral("FLAC")) + 12);
+            need.least = std::min(need.natural, bold.horizontalAdvance(QStringLiteral("FLAC")) + 8);
+            break;
+        case PlaylistTableModel::kTitle:
+        case PlaylistTableModel::kArtist:
+        case PlaylistTableModel::kAlbum:
+        case PlaylistTableModel::kFile:
+            // A few words of a name read before the short columns' titles do.
+            need.share = c == PlaylistTableModel::kTitle ? 4 : 3;
+            need.least = std::max(need.least, rows.averageCharWidth() * 7);
+            break;
+        default: break;
+        }
+        // The header keeps no section narrower than its minimum.
+        need.least = std::max(header->minimumSectionSize(), std::min(need.least, need.share == 0 ? need.natural : need.least));
+        need.natural = std::max(need.natural, need.least);
+        if (header->isSectionHidden(c)) need = ColumnNeed{};
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+void DesktopWindow::FitColumns() {
+    if (!table || !columnsFitted || fittingColumns) return;
+    const int room = table->viewport()->width();
+    if (room <= 0) return;
+    const std::vector<int> widths = FitColumnWidths(ColumnNeeds(), room);
+    QHeaderView* header = table->horizontalHeader();
+    fittingColumns = true;
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+        if (!header->isSectionHidden(c)) header->resizeSection(c, widths[c]);
+    fittingColumns = false;
 }
 
 void DesktopWindow::ShowEditSteps(QMenu* menu) {
@@ -536,10 +610,12 @@ void DesktopWindow::FitCoverView() {
 
 bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == listSplitter && event->type() == QEvent::Resize) FitCoverView();
+    if (table && watched == table->viewport() && event->type() == QEvent::Resize) FitColumns();
     return LyricsWindow::eventFilter(watched, event);
 }
 
 void DesktopWindow::ShowCover() {
+    if (!firstFrameShown) return;
     const int index = GetCurrentIndex();
     const PlaylistEntry* entry = index >= 0 ? GetEntry(index) : nullptr;
     const std::wstring song = entry ? entry->path : std::wstring();
@@ -617,6 +693,7 @@ void DesktopWindow::SaveSettings() {
         key.SetString(kSplitterValue, KeptBytes(splitter->saveState()));
         key.SetString(kPaneSplitterValue, KeptBytes(paneSplitter->saveState()));
         key.SetString(kColumnsValue, KeptBytes(table->horizontalHeader()->saveState()));
+        key.SetDword(kColumnsFittedValue, columnsFitted ? 1 : 0);
         if (coverPlaced) key.SetString(kListSplitterValue, KeptBytes(listSplitter->saveState()));
     }
     key.Close();

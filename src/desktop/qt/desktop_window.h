@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/qt/column_widths.h"
 #include "desktop/qt/message_log.h"
 #include "lyrics/qt/lyrics_window.h"
 
@@ -121,6 +122,8 @@ public:
     void CmdShowKeys();
     // The transport bar shows the engine's state now.
     void RefreshTransport();
+    // The window has painted and what waited for it (the tray, the cover) has come.
+    bool FirstFrameShown() const { return firstFrameShown; }
     // Ctrl+F: the filter field, its text selected.
     void CmdFind();
     // The table shows the list as it is now (after a change it follows at the next turn of
@@ -188,6 +191,12 @@ private:
     QWidget* CreateTable();
     // The Undo and Redo items name the step they take, and are off when there is none.
     void ShowEditSteps(QMenu* menu);
+    // What each column needs (nothing for a hidden one), from the header's and the rows' fonts.
+    std::vector<ColumnNeed> ColumnNeeds() const;
+    // Columns the user has not sized fill the list's width.
+    void FitColumns();
+    bool columnsFitted = true;
+    bool fittingColumns = false;
     // The header's menu: which columns show.
     void ShowColumnMenu(const QPoint& at);
     // Undo (back) or redo one step of the list's history, saying which in the status line.
@@ -207,7 +216,8 @@ private:
     void AnnounceLyricLine();
     // The lyrics column follows the lyrics the playing song has now.
     void FollowLoadedLyrics();
-    // Looks up the playing song's cover when the song changed, for the bar and the view.
+    // Looks up the playing song's cover when the song changed, for the bar and the view (from
+    // the first frame on).
     void ShowCover();
     bool artShown = false;
     // The user has moved the splitter over the cover (or it was kept): it stays where it is.
@@ -219,6 +229,7 @@ private:
     int lyricsPoints = 0;  // 0 until the settings are read
     bool placed = false;
     QString statusText;
+    bool firstFrameShown = false;
 };
 
 }  // namespace vl

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "desktop/qt/cover_picture.h"
 #include "ui/commands.h"
@@ -111,6 +112,9 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     length_->setObjectName(QStringLiteral("length"));
     length_->setAccessibleName(QStringLiteral("Length"));
     length_->setToolTip(QStringLiteral("Length of the song"));
+    // What moves while playing fills its own background: a step of the position repaints the
+    // slider and the times, not the bar and the window behind them.
+    for (QWidget* moving : std::initializer_list<QWidget*>{elapsed_, seek_, remaining_}) moving->setAutoFillBackground(true);
     times->addWidget(elapsed_);
     times->addWidget(seek_, 1);
     times->addWidget(remaining_);

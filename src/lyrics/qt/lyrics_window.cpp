@@ -26,6 +26,7 @@
 #include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
+#include "platform/qt/after_first_paint.h"
 #include "platform/qt/command_table.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/image_list.h"
@@ -237,10 +238,13 @@ bool LyricsWindow::Create(const std::wstring& commandLine, int) {
     setWindowTitle(QString::fromWCharArray(GetString(IDS_PRODUCT_NAME)));
     // The desktop's screen saver and logind stand in for the device's power manager; a run on
     // its own (a screenshot, printed lyrics) stays off the bus.
-    if (!desktopPower && GetApp() && !GetApp()->standalone) {
-        desktopPower = std::make_unique<DBusDesktopPower>();
-        UsePower(std::make_unique<Power>(desktopPower.get()));
-    }
+    // Connecting to the buses waits for their daemons: after the first frame.
+    if (!desktopPower && GetApp() && !GetApp()->standalone)
+        AfterFirstPaint(this, [this] {
+            if (desktopPower) return;
+            desktopPower = std::make_unique<DBusDesktopPower>();
+            UsePower(std::make_unique<Power>(desktopPower.get()));
+        });
     OnCreate();
     setAcceptDrops(true);
     created = true;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/qt/after_first_paint.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/mpris.h"
 #include "ui/qt/quit_signals.h"
@@ -49,8 +50,11 @@ int PlayerApp::Run(const std::wstring& line) {
     }
     if (instance_) {
         instance_->SetWindow(mainWindow.get());
-        // Runs on their own (screenshots, printed lyrics) stay off the desktop's bus too.
-        mpris_ = std::make_unique<Mpris>(*mainWindow);
+        // Runs on their own (screenshots, printed lyrics) stay off the desktop's bus too. The
+        // bus is asked for the name once the window shows: it waits for the bus daemon.
+        AfterFirstPaint(mainWindow.get(), [this] {
+            if (mainWindow) mpris_ = std::make_unique<Mpris>(*mainWindow);
+        });
     }
     // A logout, systemctl or kill ends the program as a close does: everything is saved. The
     // session manager's save request saves the same.
