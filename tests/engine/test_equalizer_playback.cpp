@@ -43,11 +43,14 @@ TEST(EqualizerPlayback, BandsShapeWavOggAndFlac) {
         const auto play = [&](const std::string& eq, PcmData& pcm) {
             const std::string out = dir + "/heard.wav";
             std::remove(out.c_str());
-            const std::string printed = CaptureCommand("VERSOLUNE_HOME=" + dir + " VERSOLUNE_PLUGIN_PATH=" + BinaryDir() + " " +
-                                                       BinaryDir() + "/versolune-play -q --eq " + eq + " --audio wav-fast:" + out +
-                                                       " " + dir + "/" + file + " 2>&1");
+            const std::string printed =
+                CaptureCommand("VERSOLUNE_HOME=" + dir + " VERSOLUNE_PLUGIN_PATH=" + BinaryDir() + " " + BinaryDir() +
+                               "/versolune-play -q --replaygain off --eq " + eq + " --audio wav-fast:" + out + " " + dir +
+                               "/" + file + " 2>&1");
             ASSERT_TRUE(ReadWav(out, pcm)) << printed;
         };
+        // Without gain: a measure of the untagged file that finished during the first play
+        // would lower the second.
         PcmData plain, cut;
         play("0,31,31,31,31,31,31,31,31,31,31,31", plain);
         // Band 1 down 20 dB, band 8 up 6 dB, the preamp down 3 dB.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/qt/transport_bar.h"
+#include "platform/qt/eliding_label.h"
 #include "gui_desktop/desktop_fixture.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "ui/commands.h"
@@ -57,6 +58,33 @@ TEST_F(DesktopWindowTest, TransportBarFollowsAndDrivesThePlayer) {
     EXPECT_TRUE(bar->shuffleButton()->toolTip().contains(QStringLiteral("on")));
     bar->volumeSlider()->setValue(40);
     EXPECT_NEAR(40.0, (GetWaveVolume() & 0xFFFF) * 100.0 / 65535.0, 1.0);
+}
+
+TEST_F(DesktopWindowTest, ASongTooLongForTheBarIsCutAtItsEnd) {
+    TransportState state;
+    state.title = QStringLiteral("A title far too long for a narrow window");
+    state.artist = QStringLiteral("Someone with a long name");
+    window->transport->Show(state);
+    window->resize(480, 400);
+    QApplication::processEvents();
+    // Each shows its whole text or its start and "…" within its width; something is cut.
+    int cut = 0;
+    for (ElidingLabel* label : {window->transport->titleLabel(), window->transport->detailLabel()}) {
+        const QString shown = label->ShownText();
+        if (shown != label->text()) {
+            ++cut;
+            // Squeezed to less than "…" it shows nothing rather than a clipped letter.
+            if (shown.isEmpty()) continue;
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(label->text().startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width()) << shown.toStdString();
+    }
+    EXPECT_GT(cut, 0);
+    // With room, the whole text.
+    window->resize(1800, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(state.title, window->transport->titleLabel()->ShownText());
 }
 
 TEST_F(DesktopWindowTest, SelectAllAndDeleteByKeys) {

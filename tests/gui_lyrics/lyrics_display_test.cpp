@@ -270,7 +270,7 @@ TEST_F(LyricsWindowTest, WithoutLyricsThePanesWelcomeOrAskForTheFile) {
 // A song without lyrics while a provider takes its time: the panes say the lyrics are being
 // looked for, and once the provider has none, that there are none.
 TEST_F(LyricsWindowTest, WhileTheProvidersAreAskedThePanesSaySo) {
-    LyricsScriptServer server("", TempDir(), {"/api/search?stall=3", "/api/get?stall=3"}, "[]");
+    LyricsScriptServer server("", TempDir(), {"/api/search?stall=1.5", "/api/get?stall=1.5"}, "[]");
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(SaveLyricsProviders({{L"lrclib", server.WideUrl("")}}));
     Command(IDM_SHOW_LYRICS_COMPARISON);

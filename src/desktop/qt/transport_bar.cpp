@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "desktop/qt/cover_picture.h"
+#include "platform/qt/eliding_label.h"
 #include "ui/commands.h"
 
 namespace vl {
@@ -78,14 +79,14 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     // The song and the seek slider under it, with the times on either side.
     auto* middle = new QVBoxLayout();
     middle->setSpacing(2);
-    title_ = new QLabel(this);
+    title_ = new ElidingLabel(this);
     title_->setObjectName(QStringLiteral("songTitle"));
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
     title_->setTextFormat(Qt::PlainText);
     title_->setMinimumWidth(1);
-    detail_ = new QLabel(this);
+    detail_ = new ElidingLabel(this);
     detail_->setObjectName(QStringLiteral("songDetail"));
     detail_->setTextFormat(Qt::PlainText);
     detail_->setMinimumWidth(1);

@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace vl {
 
+class ElidingLabel;
+
 struct TransportState {
     int state = 0;        // the engine's: 0 stopped, 1 playing, 2 paused
     int positionMs = 0;
@@ -52,8 +54,8 @@ public:
     QLabel* elapsedLabel() const { return elapsed_; }
     QLabel* remainingLabel() const { return remaining_; }
     QLabel* lengthLabel() const { return length_; }
-    QLabel* titleLabel() const { return title_; }
-    QLabel* detailLabel() const { return detail_; }
+    ElidingLabel* titleLabel() const { return title_; }
+    ElidingLabel* detailLabel() const { return detail_; }
     // The cover, or a placeholder.
     QLabel* artLabel() const { return art_; }
 
@@ -71,8 +73,8 @@ private:
     QLabel* remaining_ = nullptr;
     QLabel* length_ = nullptr;
     QLabel* art_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* detail_ = nullptr;
+    ElidingLabel* title_ = nullptr;
+    ElidingLabel* detail_ = nullptr;
     TransportState shown_;
     QImage cover_;
     qreal coverRatio_ = 0;  // the pixel ratio the cover was drawn at
