@@ -16,6 +16,7 @@
 #include "engine/effects/effect_chain.h"
 #include "engine/effects/equalizer_design.h"
 #include "engine/effects/filter_equalizer.h"
+#include "engine/effects/pcm_sample.h"
 #include "engine/effects/spatial_effects.h"
 
 namespace vl {
@@ -583,12 +584,19 @@ TEST(FilterEqualizer, LeavesSamplesUntouchedWhenItHasNothingToDo) {
 
 TEST(FilterEqualizer, BuffersEndingInsideFramesGiveTheSameSound) {
     for (int channels : {1, 2, 3, 6}) {
-        const Samples in = Noise(6000 * channels, 11);
+        const Samples in = Noise(12000 * channels, 11);
+        // Three bands and the preamp, then a glide to four bands without it that ends within
+        // the second half.
         auto run = [&](size_t chunkBytes) {
             FilterEqualizer eq;
             eq.SetParams(Sliders(40, {{0, 10}, {4, 50}, {9, 5}}));
             EXPECT_TRUE(eq.Prepare(channels, 48000));
-            return Run16(eq, in, chunkBytes);
+            const size_t half = in.size() / 2;
+            Samples out = Run16(eq, Samples(in.begin(), in.begin() + half), chunkBytes);
+            eq.SetParams(Sliders(31, {{0, 10}, {4, 50}, {6, 20}, {9, 5}}));
+            const Samples rest = Run16(eq, Samples(in.begin() + half, in.end()), chunkBytes);
+            out.insert(out.end(), rest.begin(), rest.end());
+            return out;
         };
         const Samples whole = run(0);
         EXPECT_NE(whole, in) << channels;
@@ -721,6 +729,15 @@ Bytes Widen(const Samples& in, int bits, uint32_t low) {
     return out;
 }
 
+// Samples of `bits` bits, packed little-endian.
+Bytes Pack(const std::vector<int32_t>& in, int bits) {
+    const size_t bytes = static_cast<size_t>(bits / 8);
+    Bytes out(in.size() * bytes);
+    for (size_t i = 0; i < in.size(); ++i)
+        for (size_t k = 0; k < bytes; ++k) out[i * bytes + k] = static_cast<uint8_t>(static_cast<uint32_t>(in[i]) >> (8 * k));
+    return out;
+}
+
 int32_t WideAt(const Bytes& b, int bits, size_t i) {
     const size_t bytes = static_cast<size_t>(bits / 8);
     uint32_t v = 0;
@@ -730,6 +747,8 @@ int32_t WideAt(const Bytes& b, int bits, size_t i) {
 
 // Every effect acts on 24- and 32-bit sources as it does on 16-bit ones (the same sound, the
 // bits below 16 kept), and a chain with nothing on leaves wide samples exactly as they were.
+// A signal at -110 dBFS, below the 16-bit floor, comes out as the 16-bit sound of its louder
+// twin scaled down to it: the effect worked on the whole sample.
 TEST(WideSamples, EveryEffectActsAsAtSixteenBits) {
     struct Row {
         const char* name;
@@ -775,14 +794,39 @@ TEST(WideSamples, EveryEffectActsAsAtSixteenBits) {
                 EXPECT_TRUE(out == Widen(in, bits, low));
                 continue;
             }
+            // The 16-bit loops drop the fractions of their products, up to about two steps in
+            // all; the whole sample keeps them.
             size_t differ = 0;
             for (size_t i = 0; i < in.size(); ++i) {
                 const double got = WideAt(out, bits, i) / std::ldexp(1.0, bits - 16);
-                // The equalizer works in float on the whole sample; the others see the top 16 bits.
-                const double tolerance = equalizer ? 1.5 : 1.0;
-                if (std::abs(got - expected[i]) > tolerance) ++differ;
+                if (std::abs(got - expected[i]) > 2.5) ++differ;
             }
             EXPECT_EQ(differ, 0u);
+
+            // The louder twin at -12 dBFS clips nowhere, so the effects act on it as on any level.
+            Samples twin(in.size());
+            for (size_t i = 0; i < in.size(); ++i) twin[i] = static_cast<int16_t>(in[i] / 4);
+            Bytes twinOut(twin.size() * 2);
+            std::memcpy(twinOut.data(), twin.data(), twinOut.size());
+            auto twinChain = chainOf();
+            if (equalizer) twinChain->Equalize(twinOut.data(), static_cast<uint32_t>(twinOut.size()), 16);
+            twinChain->Process(16, 2, twinOut.data(), static_cast<uint32_t>(twinOut.size()));
+            const double down = std::ldexp(1.0, bits - 16) * 4 * std::pow(10.0, -110 / 20.0);
+            std::vector<int32_t> quiet(in.size());
+            for (size_t i = 0; i < in.size(); ++i) quiet[i] = static_cast<int32_t>(std::lrint(twin[i] * down));
+            Bytes quietOut = Pack(quiet, bits);
+            auto quietChain = chainOf();
+            if (equalizer) quietChain->Equalize(quietOut.data(), static_cast<uint32_t>(quietOut.size()), bits);
+            quietChain->Process(bits, 2, quietOut.data(), static_cast<uint32_t>(quietOut.size()));
+            double signal = 0, error = 0;
+            for (size_t i = 0; i < in.size(); ++i) {
+                const double want = ReadPcm16(twinOut.data() + 2 * i) * down;
+                signal += want * want;
+                error += (WideAt(quietOut, bits, i) - want) * (WideAt(quietOut, bits, i) - want);
+            }
+            // Rounding the quiet input and output to whole steps of the source is all that differs.
+            EXPECT_GT(std::sqrt(signal / in.size()), 5.0);
+            EXPECT_LT(std::sqrt(error / in.size()), 1.0) << "rms of the sound " << std::sqrt(signal / in.size());
         }
     }
 }

@@ -87,7 +87,10 @@ bool BassBoost::Prepare(int channels, int sampleRate) {
 
 void BassBoost::ClearHistory() {
     Locked hold(lock_);
-    for (int c = 0; c < 2; ++c) x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0;
+    for (int c = 0; c < 2; ++c) {
+        x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0;
+        fx1_[c] = fx2_[c] = fy1_[c] = fy2_[c] = 0;
+    }
 }
 
 void BassBoost::Release() {
@@ -113,6 +116,11 @@ void BassBoost::ComputeCoefficients() {
     const double b2 = A * ((A + 1) - (A - 1) * cs - beta * sn) / a0;
     const double a1 = -2 * ((A - 1) + (A + 1) * cs) / a0;
     const double a2 = ((A + 1) + (A - 1) * cs - beta * sn) / a0;
+    fb0_ = b0;
+    fb1_ = b1;
+    fb2_ = b2;
+    fa1_ = a1;
+    fa2_ = a2;
     b0_ = static_cast<int64_t>(b0 * kQ30);
     b1_ = static_cast<int64_t>(b1 * kQ30);
     b2_ = static_cast<int64_t>(b2 * kQ30);
@@ -120,10 +128,44 @@ void BassBoost::ComputeCoefficients() {
     a2_ = static_cast<int64_t>(a2 * kQ30);
 }
 
+bool BassBoost::Active() const { return level_ != 0 && sampleRate_ > 0 && ChannelsSupported(channels_); }
+
+void BassBoost::ProcessFloat(float* samples, uint32_t count) {
+    Locked hold(lock_);
+    if (!Active() || samples == nullptr) return;
+    if (channels_ == 2) RunFloat<2>(samples, count / 2);
+    else RunFloat<1>(samples, count);
+}
+
+// The filter of Run in double over float samples on the 16-bit scale.
+template <int kChannels>
+void BassBoost::RunFloat(float* s, uint32_t frames) {
+    const double b0 = fb0_, b1 = fb1_, b2 = fb2_, a1 = fa1_, a2 = fa2_;
+    const double gain = gain_ / 100.0;
+    double x1[2] = {fx1_[0], fx1_[1]}, x2[2] = {fx2_[0], fx2_[1]};
+    double y1[2] = {fy1_[0], fy1_[1]}, y2[2] = {fy2_[0], fy2_[1]};
+    for (uint32_t f = 0; f < frames; ++f, s += kChannels) {
+        for (int c = 0; c < kChannels; ++c) {
+            const double x = s[c];
+            const double y = b0 * x + b1 * x1[c] + b2 * x2[c] - a1 * y1[c] - a2 * y2[c];
+            x2[c] = x1[c];
+            x1[c] = x;
+            y2[c] = y1[c];
+            y1[c] = y;
+            s[c] = ClampSixteenScale(static_cast<float>(y * gain));
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        fx1_[c] = x1[c];
+        fx2_[c] = x2[c];
+        fy1_[c] = y1[c];
+        fy2_[c] = y2[c];
+    }
+}
+
 void BassBoost::Process(int bits, uint8_t* data, uint32_t length) {
     Locked hold(lock_);
-    if (level_ == 0 || sampleRate_ <= 0 || !ChannelsSupported(channels_) || data == nullptr) return;
-    if (bits != 8 && bits != 16) return;
+    if (!Active() || data == nullptr || (bits != 8 && bits != 16)) return;
 
     const uint32_t frames = length / static_cast<uint32_t>(bits / 8 * channels_);
     if (bits == 16) {

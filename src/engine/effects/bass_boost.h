@@ -20,6 +20,7 @@ public:
     void Release() override;
     // Filters interleaved 8- or 16-bit PCM in place.
     void Process(int bits, uint8_t* data, uint32_t length) override;
+    void ProcessFloat(float* samples, uint32_t count) override;
     int OutputGain() const { return gain_; }  // percent
 
 private:
@@ -28,9 +29,16 @@ private:
     void Run(uint8_t* data, uint32_t frames);
     template <int kChannels>
     void Run16(uint8_t* data, uint32_t samples);
+    template <int kChannels>
+    void RunFloat(float* samples, uint32_t frames);
+    bool Active() const;
 
     int64_t a1_ = 0, a2_ = 0, b0_ = 0, b1_ = 0, b2_ = 0;  // Q30
     int32_t x1_[2] = {}, x2_[2] = {}, y1_[2] = {}, y2_[2] = {};
+    // The same filter in double for wide samples: a low shelf this far down needs more than a
+    // float's precision in its recursion to keep 24 bits.
+    double fb0_ = 0, fb1_ = 0, fb2_ = 0, fa1_ = 0, fa2_ = 0;
+    double fx1_[2] = {}, fx2_[2] = {}, fy1_[2] = {}, fy2_[2] = {};
     int channels_ = 0;
     int sampleRate_ = 0;
     int level_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/effects/delay_effect.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "engine/effects/pcm_sample.h"
@@ -73,10 +74,28 @@ void DelayEffect::Release() {
     length_ = 0;
 }
 
+bool DelayEffect::Active() const {
+    return enable_ != 0 && channels_ > 0 && sampleRate_ > 0 && delay_ != 0 && rate_ != 0 && line_ != nullptr;
+}
+
+void DelayEffect::UseLine(bool floats) {
+    if (floatLine_ == floats) return;
+    floatLine_ = floats;
+    ClearLine();
+}
+
+void DelayEffect::ProcessFloat(float* samples, uint32_t count) {
+    Locked hold(lock_);
+    if (!Active() || samples == nullptr) return;
+    UseLine(true);
+    if (mode_ == kEcho) RunFloat<true>(samples, count);
+    else RunFloat<false>(samples, count);
+}
+
 void DelayEffect::Process(int bits, uint8_t* data, uint32_t length) {
     Locked hold(lock_);
-    if (enable_ == 0 || channels_ <= 0 || sampleRate_ <= 0 || delay_ == 0 || rate_ == 0) return;
-    if (line_ == nullptr || data == nullptr || (bits != 8 && bits != 16)) return;
+    if (!Active() || data == nullptr || (bits != 8 && bits != 16)) return;
+    UseLine(false);
 
     if (bits == 16) {
         // The common case: a product of rate and a 16-bit sample that fits 32 bits, and a line
@@ -162,6 +181,32 @@ void DelayEffect::Run(uint8_t* p, uint32_t samples) {
         }
         if (k16Bit) WritePcm16(p, y);
         else *p = Pcm16To8(y);
+    }
+    writeIndex_ = w;
+    readIndex_ = r;
+}
+
+// Run's loop over float samples on the 16-bit scale, the line holding the floats' bits.
+template <bool kEchoMode>
+void DelayEffect::RunFloat(float* samples, uint32_t count) {
+    int32_t* const line = line_;
+    const int length = length_;
+    const float rate = static_cast<float>(rate_) / 100;
+    int w = writeIndex_, r = readIndex_;
+    for (uint32_t s = 0; s < count; ++s) {
+        const float x = samples[s];
+        if (kEchoMode) {
+            line[w] = std::bit_cast<int32_t>(x);
+            if (++w >= length) w = 0;
+        }
+        const float d = std::bit_cast<float>(line[r]);
+        if (++r >= length) r = 0;
+        const float y = ClampSixteenScale(x + rate * d);
+        if (!kEchoMode) {
+            line[w] = std::bit_cast<int32_t>(y);
+            if (++w >= length) w = 0;
+        }
+        samples[s] = y;
     }
     writeIndex_ = w;
     readIndex_ = r;

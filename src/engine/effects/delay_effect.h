@@ -23,6 +23,7 @@ public:
     void Reset() override { ClearLine(); }
     void Release() override;
     void Process(int bits, uint8_t* data, uint32_t length) override;
+    void ProcessFloat(float* samples, uint32_t count) override;
     int LineLength() const { return line_ ? length_ : 0; }
 
 private:
@@ -30,6 +31,12 @@ private:
     void Run(uint8_t* data, uint32_t samples);
     template <bool kEchoMode>
     void RunNarrow16(uint8_t* data, uint32_t samples);
+    template <bool kEchoMode>
+    void RunFloat(float* samples, uint32_t count);
+    bool Active() const;
+    // The line holds 16-bit values as integers, or float ones as their bits; a run at the other
+    // kind starts it again from silence.
+    void UseLine(bool floats);
 
     int mode_;
     int channels_ = 0;
@@ -38,6 +45,7 @@ private:
     int readIndex_ = 0;
     int length_ = 0;
     int32_t* line_ = nullptr;
+    bool floatLine_ = false;
     CriticalSection lock_;
     int enable_ = 0;
     int delay_ = 100;

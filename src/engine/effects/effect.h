@@ -23,9 +23,12 @@ public:
     // A run's start: lines and filters for this format. False when the effect could not get
     // ready for it; it then passes samples through.
     virtual bool Prepare(int channels, int sampleRate) = 0;
-    // One buffer of interleaved PCM (8 or 16 bits), in place; the chain hands an effect the top
-    // 16 bits of 24- and 32-bit samples.
+    // One buffer of interleaved PCM (8 or 16 bits), in place.
     virtual void Process(int bits, uint8_t* data, uint32_t length) = 0;
+    // Interleaved samples of a 24- or 32-bit source in float on the 16-bit scale (full scale
+    // near +-32768, the bits below 16 as the fraction), in place: the same sound as Process at
+    // 16 bits, without rounding to 16 bits on the way.
+    virtual void ProcessFloat(float* samples, uint32_t count) = 0;
     // After a seek: delay lines and filter histories forget the old position.
     virtual void Reset() = 0;
     // A run's end: the lines are freed.

@@ -59,29 +59,16 @@ void EffectChain::Process(int bits, int channels, uint8_t* data, uint32_t length
         return;
     }
     if (!data || channels < 1 || !AnyOn(channels)) return;
-    // The effects' loops are 16-bit: they get the top 16 bits of each wide sample and the bits
-    // below pass as they were, so a sample no effect changes comes back exactly.
-    const uint32_t bytes = static_cast<uint32_t>(bits / 8);
-    const int shift = bits - 16;
-    const uint32_t lowMask = (1u << shift) - 1;
+    // Wide samples go through every effect whole, in float on the 16-bit scale, in chunks of
+    // whole frames; converted once for the whole chain.
+    FlushDenormals flush;
     const uint32_t chunk = kPcmChunk - kPcmChunk % static_cast<uint32_t>(channels);
-    alignas(32) int16_t top[kPcmChunk];
-    uint32_t low[kPcmChunk];
-    uint32_t samples = length / bytes;
+    uint32_t samples = length / static_cast<uint32_t>(bits / 8);
     samples -= samples % static_cast<uint32_t>(channels);
-    for (uint32_t done = 0; done < samples;) {
-        const uint32_t n = std::min(samples - done, chunk);
-        uint8_t* p = data + static_cast<size_t>(done) * bytes;
-        for (uint32_t i = 0; i < n; ++i) {
-            const int32_t v = ReadPcmSample(p + i * bytes, bits);
-            top[i] = static_cast<int16_t>(v >> shift);
-            low[i] = static_cast<uint32_t>(v) & lowMask;
-        }
-        RunStages(16, channels, reinterpret_cast<uint8_t*>(top), n * 2);
-        for (uint32_t i = 0; i < n; ++i)
-            WritePcmSample(p + i * bytes, bits, static_cast<int32_t>((static_cast<uint32_t>(top[i]) << shift) | low[i]));
-        done += n;
-    }
+    ForEachChunkWide(bits, data, samples, chunk, [this, channels](float* s, uint32_t n) {
+        for (Stage& stage : stages_)
+            if (!stage.row->stereoOnly || channels == 2) stage.effect->ProcessFloat(s, n);
+    });
 }
 
 bool EffectChain::Untouched(int channels) const { return !AnyOn(channels) && equalizer_.Flat(); }

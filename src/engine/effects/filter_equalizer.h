@@ -41,6 +41,9 @@ private:
     bool Idle() const;
     void Run(float* samples, uint32_t count);
     void RunSamples(float* samples, uint32_t count);
+    void ApplyFlat(float* samples, uint32_t count);
+    template <int kVectors>
+    void RunPipeline(float* samples, uint32_t frames);
 
 public:
     // One per channel count and filter count (picked by Run), public for the table of them.

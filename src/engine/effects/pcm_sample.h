@@ -9,6 +9,10 @@
 
 #include "platform/sample_width.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace vl {
 
 inline int32_t ReadPcm16(const uint8_t* p) {
@@ -81,5 +85,43 @@ inline int32_t FromSixteenScale(float v, int bits) {
     const double top = bits == 24 ? 8388607.0 : 2147483647.0;
     return static_cast<int32_t>(std::lrint(std::clamp(scaled, -top - 1, top)));
 }
+
+// The loudest value on the 16-bit scale that a 24-bit sample reaches: the effects' float paths
+// saturate where their 16-bit paths stop at 32767, without cutting a wide sample's fraction.
+constexpr float kSixteenScaleTop = 32767.99609375f;
+
+inline float ClampSixteenScale(float v) { return std::clamp(v, -32768.0f, kSixteenScaleTop); }
+
+// Runs fn(float* samples, uint32_t count) over `samples` 24- or 32-bit samples in float on the
+// 16-bit scale, at most `chunk` (up to kPcmChunk) at a time, and writes the results back rounded
+// and saturated. A 24-bit sample that fn leaves as it was comes back exactly.
+template <typename Fn>
+void ForEachChunkWide(int bits, uint8_t* data, uint32_t samples, uint32_t chunk, Fn fn) {
+    const uint32_t bytes = static_cast<uint32_t>(bits / 8);
+    alignas(32) float buffer[kPcmChunk];
+    while (samples > 0) {
+        const uint32_t n = std::min(samples, chunk);
+        for (uint32_t i = 0; i < n; ++i) buffer[i] = ToSixteenScale(ReadPcmSample(data + i * bytes, bits), bits);
+        fn(buffer, n);
+        for (uint32_t i = 0; i < n; ++i) WritePcmSample(data + i * bytes, bits, FromSixteenScale(buffer[i], bits));
+        data += n * bytes;
+        samples -= n;
+    }
+}
+
+// Filter states that decay towards zero would otherwise fall into the processor's slow
+// denormal arithmetic; flushed to zero while an instance lives.
+class FlushDenormals {
+public:
+#if defined(__SSE__)
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+    FlushDenormals(const FlushDenormals&) = delete;
+    FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+private:
+    unsigned saved_;
+#endif
+};
 
 }  // namespace vl

@@ -1,6 +1,7 @@
 #include "engine/effects/spatial_effects.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -102,6 +103,21 @@ void Surround::Process(int bits, uint8_t* data, uint32_t length) {
     });
 }
 
+void Surround::ProcessFloat(float* s, uint32_t count) {
+    float rate, gain;
+    {
+        Locked hold(lock_);
+        if (enable_ == 0 || rate_ == 0 || s == nullptr) return;
+        rate = static_cast<float>(rate_) / 100;
+        gain = static_cast<float>(gain_) / 100;
+    }
+    for (uint32_t k = 0; k + 1 < count; k += 2) {
+        const float l = s[k], r = s[k + 1];
+        s[k] = ClampSixteenScale(gain * (l + (l - r) * rate));
+        s[k + 1] = ClampSixteenScale(gain * (r + (r - l) * rate));
+    }
+}
+
 // ---- 3D chorus ----
 
 Chorus3D::Chorus3D() { Reset(); }
@@ -146,6 +162,13 @@ void Chorus3D::Reset() {
     gain_ = SpatialGain(rate_);
 }
 
+void Chorus3D::UseLines(bool floats) {
+    if (floatLines_ == floats) return;
+    floatLines_ = floats;
+    for (int32_t* line : line_)
+        if (line != nullptr) std::fill(line, line + size_, 0);
+}
+
 void Chorus3D::Release() {
     Locked hold(lock_);
     delete[] line_[0];
@@ -156,24 +179,32 @@ void Chorus3D::Release() {
 
 namespace {
 
+// Where the delayed copy is read for write index w and sweep index sw: entries i and j, j
+// weighted frac/256. The triangle sweep moves the extra delay in 1/256 samples.
+struct ChorusTap {
+    int i, j, frac;
+};
+
+inline ChorusTap ChorusTapAt(int w, int sw, int size, int base, int step) {
+    const int ring = size - 1;  // the line is used as a ring of size - 1 entries
+    const int t = sw < size / 2 ? sw : size - sw;
+    int64_t pos = int64_t{w - base} * 256 - int64_t{step} * t;
+    if (pos < 0) pos += int64_t{ring} * 256;
+    const int i = static_cast<int>(pos >> 8);
+    return {i, i + 1 == ring ? 0 : i + 1, static_cast<int>(pos & 255)};
+}
+
 // One channel of the 3D chorus over a whole buffer; the channels share no state, so each runs
 // in its own tight loop. Wide selects 64/128-bit arithmetic for rates outside the page's 0..100.
 template <bool k16Bit, bool kWide>
 void ChorusChannel(uint8_t* p, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
                    int base, int step, int rate, int gain) {
     constexpr uint32_t kBytes = k16Bit ? 2 : 1;
-    const int ring = size - 1;  // the line is used as a ring of size - 1 entries
-    const int half = size / 2;
+    const int ring = size - 1;
     int w = writeIndex, sw = sweepIndex;
     for (uint32_t f = 0; f < frames; ++f, p += 2 * kBytes) {
         const int32_t x = k16Bit ? ReadPcm16(p) : Pcm8To16(*p);
-        // Triangle sweep of the extra delay, in 1/256 samples.
-        const int t = sw < half ? sw : size - sw;
-        int64_t pos = int64_t{w - base} * 256 - int64_t{step} * t;
-        if (pos < 0) pos += int64_t{ring} * 256;
-        const int i = static_cast<int>(pos >> 8);
-        const int frac = static_cast<int>(pos & 255);
-        const int j = i + 1 == ring ? 0 : i + 1;
+        const auto [i, j, frac] = ChorusTapAt(w, sw, size, base, step);
         line[w] = x;
         if (++w >= ring) w = 0;
         if (++sw >= ring) sw = 0;
@@ -191,6 +222,27 @@ void ChorusChannel(uint8_t* p, uint32_t frames, int32_t* line, int& writeIndex, 
         }
         if (k16Bit) WritePcm16(p, y);
         else *p = Pcm16To8(y);
+    }
+    writeIndex = w;
+    sweepIndex = sw;
+}
+
+// The chorus of ChorusChannel over float samples on the 16-bit scale (rate and gain as
+// fractions), the line holding the floats' bits.
+void ChorusChannelFloat(float* s, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
+                        int base, int step, float rate, float gain) {
+    const int ring = size - 1;
+    int w = writeIndex, sw = sweepIndex;
+    for (uint32_t f = 0; f < frames; ++f, s += 2) {
+        const float x = *s;
+        const auto [i, j, frac] = ChorusTapAt(w, sw, size, base, step);
+        line[w] = std::bit_cast<int32_t>(x);
+        if (++w >= ring) w = 0;
+        if (++sw >= ring) sw = 0;
+        const auto weight = static_cast<float>(frac);
+        const float delayed =
+            (std::bit_cast<float>(line[i]) * (256 - weight) + std::bit_cast<float>(line[j]) * weight) * (1.0f / 256);
+        *s = ClampSixteenScale((x - delayed * rate) * gain);
     }
     writeIndex = w;
     sweepIndex = sw;
@@ -277,6 +329,7 @@ void Chorus3D::Process(int bits, uint8_t* data, uint32_t length) {
     Locked hold(lock_);
     if (enable_ == 0 || rate_ == 0 || size_ == 0 || line_[0] == nullptr || line_[1] == nullptr) return;
     if (data == nullptr || (bits != 8 && bits != 16)) return;
+    UseLines(false);
     const uint32_t bytes = static_cast<uint32_t>(bits / 8);
     const uint32_t frames = length / (2 * bytes);
     const bool wide = rate_ < 0 || rate_ > 100 || gain_ < 0 || gain_ > 100;
@@ -294,6 +347,16 @@ void Chorus3D::Process(int bits, uint8_t* data, uint32_t length) {
                               : (wide ? ChorusChannel<false, true> : ChorusChannel<false, false>);
         run(p, frames, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, rate_, gain_);
     }
+}
+
+void Chorus3D::ProcessFloat(float* s, uint32_t count) {
+    Locked hold(lock_);
+    if (enable_ == 0 || rate_ == 0 || size_ == 0 || line_[0] == nullptr || line_[1] == nullptr) return;
+    if (s == nullptr) return;
+    UseLines(true);
+    const float rate = static_cast<float>(rate_) / 100, gain = static_cast<float>(gain_) / 100;
+    for (int c = 0; c < 2; ++c)
+        ChorusChannelFloat(s + c, count / 2, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, rate, gain);
 }
 
 const EffectDescriptor kSurroundEffect = {

@@ -17,6 +17,7 @@ public:
     void GetParams(EffectParams& params) const override;
     bool Prepare(int, int) override { return true; }
     void Process(int bits, uint8_t* data, uint32_t length) override;  // interleaved stereo
+    void ProcessFloat(float* samples, uint32_t count) override;
     void Reset() override {}
     void Release() override {}
     int OutputGain() const {
@@ -48,9 +49,14 @@ public:
     void Reset() override;
     void Release() override;
     void Process(int bits, uint8_t* data, uint32_t length) override;  // interleaved stereo
+    void ProcessFloat(float* samples, uint32_t count) override;
     int OutputGain() const { return gain_; }
 
 private:
+    // The lines hold 16-bit values as integers, or float ones as their bits; a run at the
+    // other kind starts them again from silence.
+    void UseLines(bool floats);
+
     CriticalSection lock_;
     int enable_ = 0;
     int rate_ = 50;
@@ -61,6 +67,7 @@ private:
     int baseDelay_ = 0;
     int step_ = 1;
     int32_t* line_[2] = {nullptr, nullptr};
+    bool floatLines_ = false;
 };
 
 }  // namespace vl
