@@ -71,14 +71,21 @@ std::unique_ptr<AcmStream> MakeConverter(const std::vector<uint8_t>& fmt, int de
     }
 }
 
-// 8- and 16-bit PCM keep their width; everything else becomes 16-bit.
+// PCM keeps its width (plain or extensible, 20 bits in 24 as 24), float becomes 32-bit, the
+// coded formats 16-bit.
 int SuggestedBits(const std::vector<uint8_t>& fmt) {
-    WaveFormatEx f = ParseWaveFormat(fmt);
-    if (f.wFormatTag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16)) return f.wBitsPerSample;
-    return 16;
+    AcmSource src;
+    if (!ResolveSource(fmt, src)) return 16;
+    if (src.tag == WAVE_FORMAT_PCM) return src.bits;
+    return src.tag == WAVE_FORMAT_IEEE_FLOAT ? 32 : 16;
 }
 
 }  // namespace
+
+uint16_t AcmFormatTag(const std::vector<uint8_t>& sourceFormat) {
+    AcmSource src;
+    return ResolveSource(sourceFormat, src) ? src.tag : 0;
+}
 
 bool AcmFormatSuggest(const std::vector<uint8_t>& sourceFormat, WaveFormatEx& destination) {
     int bits = SuggestedBits(sourceFormat);

@@ -1,6 +1,7 @@
 #pragma once
-// Conversion of compressed WAVE formats to 16-bit PCM, in the shape of the device's
-// compression manager: suggest a PCM format, open a stream, size, convert, reset, close.
+// Conversion of WAVE formats to PCM, in the shape of the device's compression manager: suggest
+// a PCM format, open a stream, size, convert, reset, close. PCM keeps its width, float becomes
+// 32-bit, the coded formats (ADPCM, G.711) 16-bit.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     virtual bool Convert(AcmStreamHeader& header) = 0;
     virtual void Reset() = 0;
 };
+
+// The format tag of a "fmt " chunk, WAVE_FORMAT_EXTENSIBLE resolved to its sub-format's; 0 when
+// the chunk cannot be played.
+uint16_t AcmFormatTag(const std::vector<uint8_t>& sourceFormat);
 
 // Fills the PCM destination format for a source "fmt " chunk; false for an unsupported format.
 bool AcmFormatSuggest(const std::vector<uint8_t>& sourceFormat, WaveFormatEx& destination);

@@ -3,6 +3,7 @@
 // source's: 16-bit, packed 24-bit and 32-bit. Widening is exact (the sample moves up, zeros
 // below); narrowing is the one place samples lose bits, so it adds triangular dither of one step
 // of the narrower width before it rounds, and saturates.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,16 @@ inline int32_t ReadPcmSample(const uint8_t* p, int bits) {
 inline void WritePcmSample(uint8_t* p, int bits, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     for (int k = 0; k < bits / 8; ++k) p[k] = static_cast<uint8_t>(u >> (8 * k));
+}
+
+// A float sample (full scale +-1.0) as a 32-bit one in one step: scaled by 2^31, rounded to
+// the nearest, saturated; no dither, as libswresample turns float into 32-bit. NaN is silence.
+inline int32_t FloatToPcm32(double x) {
+    if (!(x == x)) return 0;
+    const double v = std::nearbyint(x * 2147483648.0);
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 class SampleWidth {

@@ -170,7 +170,7 @@ public:
 
     bool RealTime() const override { return driver_->RealTime(); }
 
-    int DeviceBits() const override { return driver_->DeviceBits(format_); }
+    WaveFormat OpenedFormat() const override { return driver_->OpenedFormat(format_); }
 
     int Close() override {
         // The driver thread cannot wait for itself: a callback must not close its device.

@@ -88,9 +88,9 @@ public:
     // False for devices that play as fast as they are fed (the fast backends): nothing is
     // gained by feeding them silence.
     virtual bool RealTime() const { return true; }
-    // The sample width the device was opened at: the format's, or the nearest one it takes
-    // (the samples are brought to it on their way, dithered when it is narrower).
-    virtual int DeviceBits() const = 0;
+    // The format the device was opened at: the format's width and rate, or the nearest ones it
+    // takes (the samples are brought to them on their way: resampled, dithered when narrower).
+    virtual WaveFormat OpenedFormat() const = 0;
     // Resets, then releases the device; no callback runs after Close returns. Must not be
     // called from the callback (MMSYSERR_ERROR). Later calls return MMSYSERR_INVALHANDLE.
     virtual int Close() = 0;

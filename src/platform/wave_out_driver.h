@@ -36,8 +36,9 @@ public:
     virtual void Close() = 0;
     // False when Play never waits for the clock.
     virtual bool RealTime() const { return true; }
-    // The sample width the device itself was opened at (Play still takes the format of Open).
-    virtual int DeviceBits(const WaveFormat& format) const { return format.bitsPerSample; }
+    // The format the device itself was opened at: its sample width and rate may differ from
+    // the format of Open, which Play still takes.
+    virtual WaveFormat OpenedFormat(const WaveFormat& format) const { return format; }
 };
 
 // The sound server's stream, on the named sink or (empty) the server's default one.

@@ -62,5 +62,19 @@ TEST(SampleWidth, WiderIsExactNarrowerIsDitheredOnceAndSaturates) {
     EXPECT_EQ(widths[2], 16);
 }
 
+// Float to 32 bits: the full scale, rounding to the nearest (halves to even), saturation, NaN.
+TEST(SampleWidth, FloatBecomesThirtyTwoBitsInOneStep) {
+    const double step = 1.0 / 2147483648.0;
+    const struct {
+        double x;
+        int32_t expected;
+    } rows[] = {
+        {0.0, 0},           {0.5, 1 << 30},       {-1.0, INT32_MIN},     {1.0, INT32_MAX},
+        {7.4, INT32_MAX},   {-3.0, INT32_MIN},    {2.5 * step, 2},       {-1.6 * step, -2},
+        {1.0 - step, INT32_MAX}, {std::nan(""), 0},
+    };
+    for (const auto& row : rows) EXPECT_EQ(FloatToPcm32(row.x), row.expected) << row.x;
+}
+
 }  // namespace
 }  // namespace vl

@@ -13,6 +13,7 @@
 #include "support/engine_harness.h"
 #include "support/files_made_once.h"
 #include "support/plugin_fixture.h"
+#include "support/pulse_server.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -120,6 +121,41 @@ TEST_F(FlacPlugin, PcmMatchesTheReferenceDecoderBitForBit) {
     }
     EXPECT_EQ(DeviceFormatText(DeviceFormat{24, 96000, 2, true}), L"24-bit 96 kHz bit-perfect");
     EXPECT_EQ(DeviceFormatText(DeviceFormat{16, 44100, 2, false}), L"16-bit 44.1 kHz");
+}
+
+// Played by the engine into a 24-bit 96 kHz sink of the sound server, the file arrives bit
+// for bit: nothing on the way (engine, output, server) touches a sample.
+TEST_F(FlacPlugin, TwentyFourBitsReachTheSoundServerBitExact) {
+    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed: the sound-server tests need it";
+    PulseServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    server.Pactl("load-module module-null-sink sink_name=hires rate=96000 format=s24le channels=2 norewinds=1");
+    MonitorRecording recording(server, "hires", "s24le", 96000);
+    ASSERT_TRUE(recording.Started());
+    SetAudioBackend("pulse:hires");
+    DeviceFormat seen;
+    {
+        EngineHarness h;
+        OutputSettings settings;
+        h.engine.GetOutputSettings(settings);
+        settings.bitPerfect = 1;
+        ASSERT_TRUE(h.engine.SetOutputSettings(settings));
+        ASSERT_TRUE(h.engine.Open(WidePath(g_24.flac)));
+        ASSERT_TRUE(h.engine.Play());
+        ASSERT_TRUE(WaitUntil([&] { return (seen = h.engine.GetDeviceFormat()).bits != 0; }, 5000));
+        intptr_t failed = 0;
+        ASSERT_TRUE(h.WaitForState(kStopped, 20000, &failed));
+        EXPECT_EQ(failed, 0);
+        Sleep(200);  // the monitor's own delay
+        h.engine.Close();
+    }
+    recording.Stop();
+    EXPECT_EQ(DeviceFormatText(seen), L"24-bit 96 kHz bit-perfect");
+    // Silent frames are left out on both sides: the monitor records silence before and after.
+    const std::string heard = WithoutSilence(recording.Bytes(), 6);
+    const std::string expected = WithoutSilence(std::string(g_24.expected.bytes.begin(), g_24.expected.bytes.end()), 6);
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_TRUE(heard == expected);
 }
 
 TEST_F(FlacPlugin, SeekStartsAtTheTargetSample) {

@@ -92,7 +92,8 @@ std::vector<ChunkRow> Rows() {
         {"ZeroSizedChunksAroundFmt", Riff(Chunk("JUNK", "") + Pcm16Fmt() + Chunk("fact", "") + Chunk("LIST", "") + Chunk("data", ramp)), true, 375, ramp},
         // Written into a pipe: the writer could not go back to set the size.
         {"EmptyDataRunsToTheEnd", Riff(Pcm16Fmt() + "data" + U32(0) + ramp), true, 375, ramp},
-        {"CompressedWithoutFactWholeSeconds", Riff(alawFmt + Chunk("data", ALaw(12000))), true, 1000, alawOut},
+        // One byte a frame: the length follows from the data without a "fact" chunk.
+        {"CompressedWithoutFactCountsItsFrames", Riff(alawFmt + Chunk("data", ALaw(12000))), true, 1500, alawOut},
         {"CompressedWithFact", Riff(alawFmt + Chunk("fact", U32(12000)) + Chunk("data", ALaw(12000))), true, 1500, alawOut},
         {"TruncatedDataPlaysToTheEnd", truncated, true, 75, Ramp16(600)},
         {"BlockAlignOf4096Plays", Riff(imaFmt4096 + Chunk("fact", U32(3 * 8185)) + Chunk("data", imaBlocks)), true, 3069, imaOut},

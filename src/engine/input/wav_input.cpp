@@ -69,6 +69,14 @@ uint32_t SamplesPerBlock(const WavState& wav) {
     return wav.sourceFormat[18] | (wav.sourceFormat[19] << 8);
 }
 
+// Formats that code each sample on its own (PCM, float, G.711, plain or extensible): one frame
+// per block, so frames and seeks follow from the block size exactly.
+bool OneFramePerBlock(const WavState& wav) {
+    const uint16_t tag = AcmFormatTag(wav.sourceFormat);
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT || tag == WAVE_FORMAT_ALAW ||
+           tag == WAVE_FORMAT_MULAW;
+}
+
 // The data size of a 64-bit file's "ds64" chunk, whose id was just read; the next id after it.
 bool ReadDs64(FileReader& reader, uint8_t id[4], uint64_t& dataSize) {
     const int64_t start = reader.Tell() + 4;
@@ -110,20 +118,8 @@ bool ParseWav(InputPort& port, WavState& wav) {
         wav.source.nSamplesPerSec == 0)
         return false;
 
-    if (wav.source.wFormatTag == WAVE_FORMAT_PCM) {
-        if (wav.source.wBitsPerSample != 8 && wav.source.wBitsPerSample != 16) {
-            // Wider PCM is converted to 16 bits.
-            if (!AcmFormatSuggest(wav.sourceFormat, wav.destination)) return false;
-        } else {
-            wav.destination = wav.source;
-            wav.destination.cbSize = 0;
-        }
-    } else {
-        WaveFormatEx suggestion;
-        suggestion.wFormatTag = WAVE_FORMAT_PCM;
-        if (!AcmFormatSuggest(wav.sourceFormat, suggestion)) return false;
-        wav.destination = suggestion;
-    }
+    // PCM is played at its own width, float as 32-bit, the rest as 16-bit.
+    if (!AcmFormatSuggest(wav.sourceFormat, wav.destination)) return false;
 
     uint32_t factSamples = 0;
     bool haveFact = false;
@@ -165,10 +161,8 @@ bool ParseWav(InputPort& port, WavState& wav) {
 
     const WaveFormatEx& src = wav.source;
     uint64_t total;
-    if (src.wFormatTag == WAVE_FORMAT_PCM) {
-        uint32_t frameBytes = static_cast<uint32_t>(src.wBitsPerSample) * src.nChannels / 8;
-        if (frameBytes == 0) return false;
-        total = static_cast<uint64_t>(dataSize) / frameBytes;
+    if (OneFramePerBlock(wav)) {
+        total = static_cast<uint64_t>(dataSize) / src.nBlockAlign;
     } else if (haveFact) {
         total = factSamples;
     } else if (SamplesPerBlock(wav)) {
@@ -194,9 +188,9 @@ bool ParseWav(InputPort& port, WavState& wav) {
     return reader.Seek(wav.dataStart, FILE_BEGIN) != kNoPosition;
 }
 
+// PCM read straight into the output buffer.
 bool IsPlainPcm(const WavState& wav) {
-    return wav.source.wFormatTag == WAVE_FORMAT_PCM &&
-           (wav.source.wBitsPerSample == 8 || wav.source.wBitsPerSample == 16);
+    return wav.source.wFormatTag == WAVE_FORMAT_PCM && wav.source.wBitsPerSample == wav.destination.wBitsPerSample;
 }
 
 int DecodePcm(InputPort& port, WavState& wav) {
@@ -319,17 +313,19 @@ bool SeekWav(InputPort& port, InputState& state, int ms) {
     WavState* wav = OpenFile(state);
     if (!wav) return false;
     const WaveFormatEx& src = wav->source;
-    uint32_t target = static_cast<uint32_t>(src.nSamplesPerSec * ms * 0.001);
+    // In 64 bits: a rate times milliseconds passes 2^32 within a minute or two.
+    const int64_t at = std::max(ms, 0);
+    uint32_t target = static_cast<uint32_t>(std::min<int64_t>(int64_t{src.nSamplesPerSec} * at / 1000, 0xFFFFFFFF));
     int64_t offset;
-    if (src.wFormatTag == WAVE_FORMAT_PCM) {
-        offset = static_cast<int64_t>(static_cast<double>(target) * src.nChannels * src.wBitsPerSample / 8);
+    if (OneFramePerBlock(*wav)) {
+        offset = int64_t{target} * src.nBlockAlign;
     } else if (const uint32_t perBlock = SamplesPerBlock(*wav)) {
         // The block that holds the target; playing starts at its first frame.
         const int64_t block = target / perBlock;
         offset = block * src.nBlockAlign;
         target = static_cast<uint32_t>(block * perBlock);
     } else {
-        int64_t bytes = static_cast<int64_t>(src.nAvgBytesPerSec * ms * 0.001);
+        const int64_t bytes = int64_t{src.nAvgBytesPerSec} * at / 1000;
         offset = bytes - bytes % src.nBlockAlign;
     }
     if (port.Reader().Seek(wav->dataStart + offset, FILE_BEGIN) == kNoPosition) return false;

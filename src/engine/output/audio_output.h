@@ -59,10 +59,10 @@ public:
         fadeFramesLeft_ = 0;
     }
     bool FadePending() const { return fadeFramesLeft_ > 0; }
-    // The format the device is open at (its own sample width); all zero when none is.
+    // The format the device is open at (its own sample width and rate); all zero when none is.
     WaveFormat OpenFormat() {
         std::lock_guard<InterruptibleLock> device(deviceLock_);
-        return device_ ? WaveFormat{format_.channels, format_.sampleRate, device_->DeviceBits()} : WaveFormat{0, 0, 0};
+        return device_ ? device_->OpenedFormat() : WaveFormat{0, 0, 0};
     }
     // Set whenever a buffer has played, the ring was reset or the output was started, paused
     // or closed: the decode thread sleeps on it while it waits for the output.
