@@ -87,6 +87,7 @@ enum CommandId : int {
     IDM_PASTE = 40183,
     IDM_SHOW_ART = 40184,        // the large cover view, on or off
     IDM_CLOSE_TO_TRAY = 40185,   // closing the window leaves the player in the tray
+    IDM_LYRICS_BELOW = 40186,    // the lyrics under the list instead of beside it
     // The desktop layout's list of the session's messages.
     IDM_SHOW_MESSAGES = 40190,
     // The shell's OK button.

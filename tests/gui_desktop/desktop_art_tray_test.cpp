@@ -69,8 +69,9 @@ TEST_F(DesktopWindowTest, TheCoverInTheSongsTagsShowsInTheBarAndTheLargeView) {
 }
 
 TEST_F(DesktopWindowTest, TheLargeCoverLeavesTheListItsRowsAndStaysWhereTheUserPutsIt) {
-    // The size a first start has on a 1920 x 1080 screen at 192 dpi.
+    // The size a first start has on a 1920 x 1080 screen at 192 dpi, the lyrics beside the list.
     window->resize(864, 486);
+    if (window->LyricsBelow()) window->OnCommand(IDM_LYRICS_BELOW);
     window->OnCommand(IDM_SHOW_ART);
     QApplication::processEvents();
     QSplitter* split = window->listSplitter;

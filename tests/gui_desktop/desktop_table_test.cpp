@@ -210,6 +210,7 @@ TEST_F(DesktopTableTest, ColumnTitlesAreWholeOrCutAtTheEndAndTheListScrolls) {
     QHeaderView* header = window->table->horizontalHeader();
     QWidget* viewport = window->table->viewport();
     window->resize(1600, 900);
+    if (window->LyricsBelow()) window->OnCommand(IDM_LYRICS_BELOW);
     int whole = 0, scrolled = 0;
     // The list from wide to narrower than its columns' titles (a small screen at a high density).
     for (int list : {1000, 700, 400, 250, 150}) {
@@ -331,7 +332,7 @@ TEST_F(DesktopTableTest, TheLyricsIconShowsOnASelectedRowInLightAndDarkAndAloneW
     QStyleOptionViewItem item;
     item.initFrom(window->table);
     item.decorationSize = QSize(icon, icon);
-    const int whole = window->table->itemDelegate(cell)->sizeHint(item, cell).width();
+    const int whole = window->table->itemDelegateForIndex(cell)->sizeHint(item, cell).width();
     window->table->horizontalHeader()->resizeSection(PlaylistTableModel::kLyrics, whole - 4);
     QApplication::processEvents();
     const QImage row = window->table->viewport()->grab().toImage();

@@ -188,6 +188,31 @@ TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
     EXPECT_EQ(normal, window->LyricsPointSize());
 }
 
+TEST_F(DesktopWindowTest, ANarrowFirstStartPutsTheLyricsUnderTheListAndTheChoiceIsKept) {
+    // The first start here is narrower than the columns beside the lyrics need.
+    QWidget* list = window->splitter->widget(0);
+    QWidget* lyrics = window->splitter->widget(1);
+    ASSERT_TRUE(window->LyricsBelow());
+    EXPECT_EQ(window->splitter->width(), list->width()) << "the list has the whole width";
+    EXPECT_EQ(0, lyrics->x());
+    EXPECT_GE(lyrics->y(), list->height());
+
+    window->OnCommand(IDM_LYRICS_BELOW);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->LyricsBelow());
+    EXPECT_EQ(0, window->CommandState(IDM_LYRICS_BELOW));
+    EXPECT_EQ(0, lyrics->y());
+    EXPECT_GE(lyrics->x(), list->width()) << "the lyrics beside the list";
+    EXPECT_GT(list->width(), 0);
+    Open();
+    EXPECT_FALSE(window->LyricsBelow()) << "the user's choice wins over the window's width";
+
+    window->OnCommand(IDM_LYRICS_BELOW);
+    Open();
+    EXPECT_TRUE(window->LyricsBelow());
+    EXPECT_EQ(1, window->CommandState(IDM_LYRICS_BELOW));
+}
+
 TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOtherwise) {
     EXPECT_EQ(1, settings->sentenceMode) << "the scrolling lines";
     EXPECT_TRUE(window->ClickLineToPlay());

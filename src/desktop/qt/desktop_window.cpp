@@ -272,11 +272,19 @@ void DesktopWindow::ApplyShowMode() {
         const QByteArray keptSplit = ReadKept(kSplitterValue);
         if (keptSplit.isEmpty() || !splitter->restoreState(keptSplit)) {
             // Two fifths for the list, more in a narrow window (up to half) so that its columns
-            // read.
+            // read, with a dozen letters more for the names than their least.
             int least = 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
             for (const ColumnNeed& need : ColumnNeeds()) least += need.natural;
-            const int list = std::max(width() * 2 / 5, std::min(least, width() / 2));
-            splitter->setSizes({list, width() - list});
+            least += table->fontMetrics().averageCharWidth() * 12;
+            if (least > width() / 2) {
+                // Too narrow for the columns beside the lyrics (a small screen, a large scale):
+                // the lyrics go under the list, which then has the whole width.
+                splitter->setOrientation(Qt::Vertical);
+                splitter->setSizes({height() / 2, height() - height() / 2});
+            } else {
+                const int list = std::max(width() * 2 / 5, least);
+                splitter->setSizes({list, width() - list});
+            }
         }
         const QByteArray keptPanes = ReadKept(kPaneSplitterValue);
         if (keptPanes.isEmpty() || !paneSplitter->restoreState(keptPanes))
@@ -606,6 +614,17 @@ void DesktopWindow::CmdShowArt() {
     artShown = !artShown;
     if (coverView) coverView->setVisible(artShown);
     FitCoverView();
+}
+
+bool DesktopWindow::LyricsBelow() const { return splitter && splitter->orientation() == Qt::Vertical; }
+
+void DesktopWindow::CmdLyricsBelow() {
+    if (!splitter) return;
+    const bool below = !LyricsBelow();
+    splitter->setOrientation(below ? Qt::Vertical : Qt::Horizontal);
+    const int room = below ? splitter->height() : splitter->width();
+    const int list = below ? room / 2 : room * 2 / 5;
+    splitter->setSizes({list, room - list});
 }
 
 void DesktopWindow::FitCoverView() {

@@ -134,6 +134,8 @@ public:
     // The large cover view, on or off (kept).
     void CmdShowArt();
     bool ArtShown() const { return artShown; }
+    void CmdLyricsBelow();
+    bool LyricsBelow() const;
     // Closing the window leaves the player in the tray, when the desktop has one (kept; off).
     void CmdCloseToTray() { closeToTray = !closeToTray; }
     bool ClosesToTray() const { return closeToTray; }
