@@ -213,10 +213,10 @@ TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked
     Modes(3, 2);  // the comparison pane under the lyrics
     PlaySong("[00:01.00]\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94\n[00:02.00]Hello`Hallo\n[00:03.00]Plain\n");
     // Made on a worker, and shown when they come.
-    ASSERT_TRUE(PumpUntil([this] { return !window->ReadingsPending(); }));
-    ASSERT_EQ(3u, window->readings.size());
-    EXPECT_EQ(L"saranghaeyo", window->readings[0]);
-    EXPECT_EQ(L"", window->readings[2]);
+    ASSERT_TRUE(PumpUntil([this] { return !window->readings.Pending(); }));
+    ASSERT_EQ(3u, window->readings.Lines().size());
+    EXPECT_EQ(L"saranghaeyo", window->readings.Lines()[0]);
+    EXPECT_EQ(L"", window->readings.Lines()[2]);
     // The comparison pane shows the reading where a line has no second text.
     window->SeekTo(1100);
     window->UpdateTime();
@@ -225,7 +225,7 @@ TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked
     // Turned off: no readings.
     settings->showRomanization = 0;
     window->FollowRomanizationSetting();
-    EXPECT_TRUE(window->readings.empty());
+    EXPECT_TRUE(window->readings.Lines().empty());
     window->comparisonPane->Render();
     EXPECT_EQ(1, window->LyricsRowAt(1, 5)) << "the second text now comes first";
 }
@@ -237,10 +237,10 @@ TEST_F(ReadingTest, ReadingsOfLinesLeftBehindAreDropped) {
     // Other lines before the first readings came: only theirs are taken.
     window->lyrics.LoadBytes("[00:01.00]\xe6\x9d\xb1\xe4\xba\xac\n");  // Han alone: read as Chinese
     window->RenewReadings();
-    ASSERT_TRUE(PumpUntil([this] { return !window->ReadingsPending(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !window->readings.Pending(); }));
     Pump(50);
-    ASSERT_EQ(1u, window->readings.size());
-    EXPECT_EQ(L"d\x014dng j\x012bng", window->readings[0]);
+    ASSERT_EQ(1u, window->readings.Lines().size());
+    EXPECT_EQ(L"d\x014dng j\x012bng", window->readings.Lines()[0]);
 }
 
 TEST_F(ReadingTest, TheDesktopsSinglePaneShowsEachReadingUnderItsLine) {
@@ -267,7 +267,7 @@ TEST_F(ReadingTest, TheDesktopsSinglePaneShowsEachReadingUnderItsLine) {
         window->lyrics.LoadBytes("[00:01.00]\xec\x82\xac\xeb\x9e\x91\xed\x95\xb4\xec\x9a\x94\n[00:02.00]Two\n[00:03.00]Plain\n");
         window->lyrics.Locate(1.0, true, false);
         window->RenewReadings();
-        ASSERT_TRUE(PumpUntil([this] { return !window->ReadingsPending(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !window->readings.Pending(); }));
         window->lyricsPane->Render();
         int high[3] = {0, 0, 0};
         for (int y = 0; y < window->lyricsPane->height(); ++y) {

@@ -167,7 +167,7 @@ bool IsPointerInput(QEvent::Type type) {
 
 }  // namespace
 
-LyricsWindow::LyricsWindow() {
+LyricsWindow::LyricsWindow() : readings([this] { OnReadings(); }) {
     const ScreenProfile& p = GetScreenProfile();
     screenW = p.width;
     screenH = p.height;
@@ -199,8 +199,6 @@ LyricsWindow::LyricsWindow() {
 LyricsWindow::~LyricsWindow() {
     core.Lookup().Cancel();
     core.lyricsDue = nullptr;
-    // Its answer, posted to this window, goes with the window.
-    if (readingsWorker.joinable()) readingsWorker.join();
     qApp->removeEventFilter(this);
     frameTimer.stop();
     core.Clock().Stop();

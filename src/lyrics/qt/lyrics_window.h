@@ -28,7 +28,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +36,7 @@
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
+#include "lyrics/qt/lyric_readings.h"
 #include "platform/power.h"
 #include "platform/thread.h"
 #include "ui/qt/main_window.h"
@@ -225,16 +225,13 @@ public:
     // A key on a focused pane: Up and Down mark the line before or after, Enter plays the
     // marked line (else the current one again), Escape glides back. True when taken.
     bool LyricsPaneKey(int key);
-    // The readings in Latin letters of the lines (by line index), made once per song when
-    // "ShowRomanization" is on; the comparison pane and the desktop lyrics show them where a
-    // line has no second text, the desktop's single pane under each line. They are made on a
-    // worker (the romaniser's first use loads its dictionaries, a quarter of a second) and
-    // shown when they come; until then there are none.
-    std::vector<std::wstring> readings;
+    // The readings in Latin letters of the lines, made once per song when "ShowRomanization"
+    // is on; the comparison pane and the desktop lyrics show them where a line has no second
+    // text, the desktop's single pane under each line.
+    LyricReadings readings;
     void FollowRomanizationSetting();
     // The lines are others (another song, an edit): readings made for the old ones are dropped.
     void RenewReadings();
-    bool ReadingsPending() const { return readingsPending; }
     // The panes take the focus (for their keys) only where a click plays a line.
     void FollowClickSetting();
     // The row the panes follow: the current tag; on a desktop start, before the first line,
@@ -388,12 +385,8 @@ private:
     std::unique_ptr<DesktopPower> desktopPower;
     std::unique_ptr<Power> power;
     std::unique_ptr<DesktopLyricsOverlay> desktopLyrics;
-    // The worker making the readings; each request has a number, and only the answer to the
-    // latest is taken.
-    std::thread readingsWorker;
-    int readingsJob = 0;
-    bool readingsPending = false;
-    void TakeReadings(int job, std::vector<std::wstring> made);
+    // Readings were made or dropped: the lines are drawn again.
+    void OnReadings();
     // The desktop's single pane shows each line's reading under it.
     bool ReadingUnderLine() const;
     DesktopLyricsSource DesktopLyricsOf();

@@ -9,7 +9,7 @@ namespace vl {
 DesktopLyricsSource LyricsWindow::DesktopLyricsOf() {
     DesktopLyricsSource source;
     source.lyrics = lyrics.IsLoaded() ? &lyrics : nullptr;
-    source.readings = &readings;
+    source.readings = &readings.Lines();
     source.lengthSeconds = engine->GetDuration() * 0.001;
     // The lyric file's own title and singer, else the list's title of the entry.
     source.title = lyrics.GetIdTag(L"ti");

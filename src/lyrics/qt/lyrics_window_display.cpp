@@ -156,7 +156,8 @@ QString LyricsWindow::RowText(int pane, int row) const {
     if (row < 0 || row >= RowCount()) return QString();
     const size_t index = static_cast<size_t>(lyrics.IsUnsynced() ? row : lyrics.GetTag(row).lineIndex);
     const LyricLine& line = lyrics.GetLine(static_cast<int>(index));
-    const QString reading = index < readings.size() ? QString::fromStdWString(readings[index]) : QString();
+    const std::vector<std::wstring>& read = readings.Lines();
+    const QString reading = index < read.size() ? QString::fromStdWString(read[index]) : QString();
     if (pane == 0) {
         const QString text = QString::fromStdWString(line.text);
         return reading.isEmpty() || !ReadingUnderLine() ? text : text + QLatin1Char('\n') + reading;

@@ -7,7 +7,6 @@
 #include "engine/player_engine.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "lyrics/qt/lyrics_window.h"
-#include "lyrics/romanizer.h"
 
 namespace vl {
 
@@ -23,44 +22,12 @@ bool LyricsWindow::ClickLineToPlay() const {
 }
 
 void LyricsWindow::FollowRomanizationSetting() {
-    const bool on = GetLyricsSettings()->showRomanization != 0 && lyrics.IsLoaded() && lyrics.GetLineCount() > 0;
-    if (!on) {
-        ++readingsJob;
-        readingsPending = false;
-        if (readings.empty()) return;
-        readings.clear();
-        untimedHeight = UntimedHeight{};
-        InvalidatePanes();
-        RefreshDesktopLyrics();
-        return;
-    }
-    if (!readings.empty() || readingsPending) return;
-    std::vector<std::wstring> lines;
-    for (int i = 0; i < lyrics.GetLineCount(); ++i) lines.push_back(lyrics.GetLine(i).text);
-    const int job = ++readingsJob;
-    readingsPending = true;
-    if (readingsWorker.joinable()) readingsWorker.join();
-    readingsWorker = std::thread([this, job, lines = std::move(lines)] {
-        std::vector<std::wstring> made;
-        made.reserve(lines.size());
-        for (const std::wstring& line : lines) made.push_back(RomanizeLine(line));
-        QMetaObject::invokeMethod(
-            this, [this, job, made = std::move(made)]() mutable { TakeReadings(job, std::move(made)); },
-            Qt::QueuedConnection);
-    });
+    readings.Follow(GetLyricsSettings()->showRomanization != 0, lyrics);
 }
 
-void LyricsWindow::RenewReadings() {
-    ++readingsJob;
-    readingsPending = false;
-    readings.clear();
-    FollowRomanizationSetting();
-}
+void LyricsWindow::RenewReadings() { readings.Renew(GetLyricsSettings()->showRomanization != 0, lyrics); }
 
-void LyricsWindow::TakeReadings(int job, std::vector<std::wstring> made) {
-    if (job != readingsJob) return;  // asked for other lines, or turned off since
-    readingsPending = false;
-    readings = std::move(made);
+void LyricsWindow::OnReadings() {
     untimedHeight = UntimedHeight{};  // the lines are taller with their readings under them
     InvalidatePanes();
     RefreshDesktopLyrics();
