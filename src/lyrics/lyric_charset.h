@@ -16,4 +16,13 @@ std::string LyricFileCharset(const std::string& bytes);
 // the encoding above. Undecodable bytes become U+FFFD.
 std::wstring LyricFileText(const std::string& bytes);
 
+// LyricFileText's text, and whether it came from the code page (no mark and no encoding found
+// or a code page set), which LyricsModel reads line by line rather than from the whole text.
+// Telling the encoding costs more than reading the text: whoever needs both asks once.
+struct LyricFileReading {
+    std::wstring text;
+    bool inCodePage = false;
+};
+LyricFileReading ReadLyricFile(const std::string& bytes);
+
 }  // namespace vl

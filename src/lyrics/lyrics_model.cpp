@@ -126,55 +126,68 @@ void LyricsModel::LoadBytes(const std::string& bytes) {
             }
         }
         if (!piece.empty()) HandleLine(CutAtNul(piece));
+        FinishLoad();
     } else if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         // UTF-8 after its byte-order mark, whatever the code page (the sync editor writes
         // such files when the code page cannot hold the text).
         LoadWide(Utf8ToWide(bytes.substr(3, size - 3)));
-        return;
     } else if (std::string charset = LyricFileCharset(bytes.substr(0, size)); !charset.empty()) {
         // Without a mark: UTF-8 when it is UTF-8, else the encoding the bytes show.
         LoadWide(CharsetToWide(charset, bytes.substr(0, size)));
-        return;
     } else {
-        // The code page (set, or nothing could be told): pieces of bytes, converted a batch at
-        // a time (NUL-separated) rather than one conversion per line.
-        std::vector<std::string> batch;
-        std::string joined;
-        auto flush = [&]() {
-            if (batch.empty()) return;
-            std::wstring wide = AnsiToWide(joined);
-            std::vector<std::wstring> converted;
-            for (size_t start = 0;;) {
-                size_t nul = wide.find(L'\0', start);
-                converted.push_back(wide.substr(start, nul == std::wstring::npos ? std::wstring::npos : nul - start));
-                if (nul == std::wstring::npos) break;
-                start = nul + 1;
-            }
-            if (converted.size() == batch.size()) {
-                for (const auto& piece : converted) HandleLine(piece);
-            } else {
-                // A code page that does not keep NUL bytes apart: convert piece by piece.
-                for (const auto& piece : batch) HandleLine(AnsiToWide(piece));
-            }
-            batch.clear();
-            joined.clear();
-        };
-        for (size_t i = 0; i < size;) {
-            size_t end = i;
-            while (end < size && end - i < kLyricPieceChars) {
-                if (b[end++] == '\n') break;
-            }
-            std::string piece(bytes.data() + i, end - i);
-            size_t nul = piece.find('\0');
-            if (nul != std::string::npos) piece.resize(nul);
-            if (!batch.empty()) joined.push_back('\0');
-            joined += piece;
-            batch.push_back(std::move(piece));
-            if (joined.size() >= 65536) flush();
-            i = end;
-        }
-        flush();
+        LoadCodePage(bytes);
     }
+}
+
+void LyricsModel::LoadRead(const std::string& bytes, const LyricFileReading& reading) {
+    // Past the limit the reading is of more than LoadBytes reads.
+    if (bytes.size() > kMaxLyricFileBytes) return LoadBytes(bytes);
+    Clear();
+    if (reading.inCodePage) LoadCodePage(bytes);
+    else LoadWide(reading.text);
+}
+
+// The code page (set, or nothing could be told): pieces of bytes, converted a batch at a time
+// (NUL-separated) rather than one conversion per line.
+void LyricsModel::LoadCodePage(const std::string& bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = std::min(bytes.size(), kMaxLyricFileBytes);
+    std::vector<std::string> batch;
+    std::string joined;
+    auto flush = [&]() {
+        if (batch.empty()) return;
+        std::wstring wide = AnsiToWide(joined);
+        std::vector<std::wstring> converted;
+        for (size_t start = 0;;) {
+            size_t nul = wide.find(L'\0', start);
+            converted.push_back(wide.substr(start, nul == std::wstring::npos ? std::wstring::npos : nul - start));
+            if (nul == std::wstring::npos) break;
+            start = nul + 1;
+        }
+        if (converted.size() == batch.size()) {
+            for (const auto& piece : converted) HandleLine(piece);
+        } else {
+            // A code page that does not keep NUL bytes apart: convert piece by piece.
+            for (const auto& piece : batch) HandleLine(AnsiToWide(piece));
+        }
+        batch.clear();
+        joined.clear();
+    };
+    for (size_t i = 0; i < size;) {
+        size_t end = i;
+        while (end < size && end - i < kLyricPieceChars) {
+            if (b[end++] == '\n') break;
+        }
+        std::string piece(bytes.data() + i, end - i);
+        size_t nul = piece.find('\0');
+        if (nul != std::string::npos) piece.resize(nul);
+        if (!batch.empty()) joined.push_back('\0');
+        joined += piece;
+        batch.push_back(std::move(piece));
+        if (joined.size() >= 65536) flush();
+        i = end;
+    }
+    flush();
     FinishLoad();
 }
 

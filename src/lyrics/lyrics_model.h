@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "lyrics/lyric_charset.h"
 #include "lyrics/lyric_words.h"
 
 namespace vl {
@@ -76,6 +77,9 @@ public:
     void LoadBytes(const std::string& bytes);
     // LRC text already decoded (lyrics a music file carries); the same rules, always loads.
     void LoadText(const std::wstring& text);
+    // Lyric file contents and ReadLyricFile's reading of them: as LoadBytes, without telling
+    // the encoding again.
+    void LoadRead(const std::string& bytes, const LyricFileReading& reading);
     // Lines with their times (synchronized lyrics a music file carries); always loads.
     void LoadTimedLines(const std::vector<TimedLine>& timed);
     // Lyrics without times: every non-empty line of text, in order, no tags. Nothing is ever
@@ -117,6 +121,7 @@ private:
     void FillWindow(size_t current, bool wholeWindow);
     void FinishLoad();
     void LoadWide(const std::wstring& text);  // after Clear
+    void LoadCodePage(const std::string& bytes);  // after Clear
 
     std::vector<LyricTag> tags;
     std::vector<std::unique_ptr<LyricLine>> lines;

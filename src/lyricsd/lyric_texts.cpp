@@ -71,9 +71,10 @@ std::wstring ShiftedLine(const std::wstring& line, double offset) {
 
 LyricText LyricTextOf(const std::string& bytes) {
     LyricText t;
-    const std::wstring text = LyricFileText(bytes);
+    const LyricFileReading reading = ReadLyricFile(bytes);
+    const std::wstring& text = reading.text;
     LyricsModel model;
-    model.LoadBytes(bytes);
+    model.LoadRead(bytes, reading);
     const double offset = model.GetOffset();
     std::wstring synced, plain;
     // Lines without times keep their order and the blank lines between verses; lines of tags

@@ -331,13 +331,20 @@ TEST(LyricsModel, UnmarkedFilesAreReadInTheEncodingTheyShow) {
         bool lossless = false;
         const std::string bytes = (bom ? "\xEF\xBB\xBF" : "") + WideToCharset(bom ? "UTF-8" : row.charset, text, &lossless);
         ASSERT_TRUE(lossless) << row.charset;
-        LyricsModel m;
-        m.LoadBytes(bytes);
-        EXPECT_EQ(m.GetIdTag(L"ti"), row.title) << row.charset;
-        EXPECT_EQ(m.GetIdTag(L"ar"), row.artist) << row.charset;
-        ASSERT_EQ(m.GetLineCount(), 3) << row.charset;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(m.GetLine(i).text, row.lines[i]) << row.charset << " line " << i;
+        // Read from the bytes, and from one reading that serves both the text and the model.
+        const LyricFileReading reading = ReadLyricFile(bytes);
+        EXPECT_FALSE(reading.inCodePage) << row.charset;
+        LyricsModel byBytes, byReading;
+        byBytes.LoadBytes(bytes);
+        byReading.LoadRead(bytes, reading);
+        for (const LyricsModel* m : {&byBytes, &byReading}) {
+            EXPECT_EQ(m->GetIdTag(L"ti"), row.title) << row.charset;
+            EXPECT_EQ(m->GetIdTag(L"ar"), row.artist) << row.charset;
+            ASSERT_EQ(m->GetLineCount(), 3) << row.charset;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(m->GetLine(i).text, row.lines[i]) << row.charset << " line " << i;
+        }
         EXPECT_EQ(LyricFileText(bytes), text) << row.charset;
+        EXPECT_EQ(reading.text, text) << row.charset;
     }
 
     // A set code page is used as it is, for UTF-8 files too.
@@ -345,6 +352,10 @@ TEST(LyricsModel, UnmarkedFilesAreReadInTheEncodingTheyShow) {
     SetAnsiCodePage("GB18030");
     LyricsModel m;
     m.LoadBytes(gbk);
+    EXPECT_EQ(m.GetLine(0).text, zh[0]);
+    const LyricFileReading reading = ReadLyricFile(gbk);
+    EXPECT_TRUE(reading.inCodePage);
+    m.LoadRead(gbk, reading);
     EXPECT_EQ(m.GetLine(0).text, zh[0]);
     m.LoadBytes(WideToUtf8(L"[00:01.00]" + zh[0] + L"\n"));
     EXPECT_NE(m.GetLine(0).text, zh[0]);
