@@ -288,7 +288,7 @@ TEST_F(DesktopTableTest, ColumnsFillTheListUntilTheUserSizesOne) {
     EXPECT_EQ(333, window->table->horizontalHeader()->sectionSize(PlaylistTableModel::kTitle));
 }
 
-TEST_F(DesktopTableTest, TheLyricsIconShowsOnASelectedRowInLightAndDark) {
+TEST_F(DesktopTableTest, TheLyricsIconShowsOnASelectedRowInLightAndDarkAndAloneWhenTheWordDoesNotFit) {
     ASSERT_TRUE(WriteFile(home + "/s.lrc", "[00:01.00]Hello\n"));
     ASSERT_TRUE(window->AddEntry(Tone("s.wav", 0.2)));
     QAbstractItemModel* model = window->table->model();
@@ -325,6 +325,26 @@ TEST_F(DesktopTableTest, TheLyricsIconShowsOnASelectedRowInLightAndDark) {
         EXPECT_GT(standing, icon * icon / 4) << (&palette == &light ? "light" : "dark");
     }
     QApplication::setPalette(light);
+
+    // A little too narrow for the word: the icon alone, no start of it and "…" beside it.
+    const QModelIndex cell = model->index(0, PlaylistTableModel::kLyrics);
+    QStyleOptionViewItem item;
+    item.initFrom(window->table);
+    item.decorationSize = QSize(icon, icon);
+    const int whole = window->table->itemDelegate(cell)->sizeHint(item, cell).width();
+    window->table->horizontalHeader()->resizeSection(PlaylistTableModel::kLyrics, whole - 4);
+    QApplication::processEvents();
+    const QImage row = window->table->viewport()->grab().toImage();
+    const QRect rect = window->table->visualRect(cell);
+    const QColor background = row.pixelColor(rect.right() - 1, rect.top() + 1);
+    int beside = 0;
+    for (int x = rect.left() + icon + 6; x < rect.right() - 2; ++x)
+        for (int y = rect.top() + 3; y < rect.bottom() - 2; ++y) {
+            const QColor p = row.pixelColor(x, y);
+            if (std::abs(p.red() - background.red()) + std::abs(p.green() - background.green()) + std::abs(p.blue() - background.blue()) > 150)
+                ++beside;
+        }
+    EXPECT_EQ(0, beside);
 }
 
 TEST_F(DesktopTableTest, ColumnsAreKept) {

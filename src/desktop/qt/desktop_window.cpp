@@ -28,6 +28,7 @@
 #include "desktop/qt/column_widths.h"
 #include "desktop/qt/cover_picture.h"
 #include "desktop/qt/desktop_tray.h"
+#include "desktop/qt/lyrics_cell_delegate.h"
 #include "desktop/qt/playlist_table_model.h"
 #include "desktop/qt/transport_bar.h"
 #include "engine/input/cover_art_cache.h"
@@ -359,6 +360,7 @@ QWidget* DesktopWindow::CreateTable() {
     table->setAlternatingRowColors(true);
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideRight);
+    table->setItemDelegateForColumn(PlaylistTableModel::kLyrics, new LyricsCellDelegate(table));
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);

@@ -210,6 +210,8 @@ void TransportBar::GiveWay() {
     if (volume != volume_->minimumWidth()) volume_->setFixedWidth(volume);
     const bool cover = room >= kVolumeLeast + CoverRoom();
     if (cover != art_->isVisibleTo(this)) art_->setVisible(cover);
+    // Placed now, in the size being given: not one frame later, with the song cut as before.
+    rows_->activate();
 }
 
 void TransportBar::resizeEvent(QResizeEvent* e) {
