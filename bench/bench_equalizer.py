@@ -3,6 +3,9 @@
 files, against the effects off and against ffmpeg's own ten equalizer filters on the same file,
 in one run. Prints CPU seconds (user + system, best of 3) and ratios.
 
+Every run plays with ReplayGain off: the background loudness measure of these untagged files
+gets further the longer a run lasts, so it would count against the slower runs.
+
 usage: bench/bench_equalizer.py [BUILD_DIR]   (default: build)
 """
 import os
@@ -69,7 +72,7 @@ def main():
     print(f"{SECONDS:.0f} s stereo 44.1 kHz files, CPU seconds best of {REPEAT} runs")
     print(f"{'file':5} {'run':46} {'cpu s':>7} {'ratio':>7}")
     for kind, path in (("FLAC", FLAC), ("Ogg", bench_ogg.OGG)):
-        base_cmd = [play, "--audio", "null-fast", "-q"]
+        base_cmd = [play, "--audio", "null-fast", "-q", "--replaygain", "off"]
         off = cpu_of(base_cmd + [path], env=env)[0]
         eq = cpu_of(base_cmd + ["--eq", EQ, path], env=env)[0]
         others = cpu_of(base_cmd + OTHER_EFFECTS + [path], env=env)[0]

@@ -7,6 +7,11 @@ run of the player costs with no device at all. Prints the player's CPU seconds (
 best of REPEAT), the wall time, the server's own CPU over the same run, and the ratios of the
 player's CPU, server to ALSA and server to the paced null backend.
 
+ALSA's null device takes the thirty seconds in a fraction of one, so its run pays for no wake-up
+of a real-time output at all; the paced null backend is the fair match for the server. Every run
+plays with ReplayGain off: the background loudness measure of the untagged file finishes in the
+real-time runs and is cut short in the fast one, and would count against the real-time ones.
+
 usage: bench/bench_output.py [BUILD_DIR]   (default: build)
 """
 import os
@@ -64,10 +69,10 @@ def main():
     server, address = start_server(folder)
     try:
         env = dict(os.environ, VERSOLUNE_HOME=folder, PULSE_SERVER=address)
-        alsa = cpu_of([play, "--audio", "alsa:null", "-q", WAV], env=env)
-        paced = cpu_of([play, "--audio", "null", "-q", WAV], env=env)
+        alsa = cpu_of([play, "--audio", "alsa:null", "-q", "--replaygain", "off", WAV], env=env)
+        paced = cpu_of([play, "--audio", "null", "-q", "--replaygain", "off", WAV], env=env)
         before = server_cpu(server.pid)
-        pulse = cpu_of([play, "--audio", "pulse", "-q", WAV], env=env)
+        pulse = cpu_of([play, "--audio", "pulse", "-q", "--replaygain", "off", WAV], env=env)
         server_s = (server_cpu(server.pid) - before) / REPEAT
     finally:
         server.terminate()

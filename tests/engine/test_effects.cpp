@@ -583,25 +583,30 @@ TEST(FilterEqualizer, LeavesSamplesUntouchedWhenItHasNothingToDo) {
 }
 
 TEST(FilterEqualizer, BuffersEndingInsideFramesGiveTheSameSound) {
-    for (int channels : {1, 2, 3, 6}) {
-        const Samples in = Noise(12000 * channels, 11);
-        // Three bands and the preamp, then a glide to four bands without it that ends within
-        // the second half.
-        auto run = [&](size_t chunkBytes) {
-            FilterEqualizer eq;
-            eq.SetParams(Sliders(40, {{0, 10}, {4, 50}, {9, 5}}));
-            EXPECT_TRUE(eq.Prepare(channels, 48000));
-            const size_t half = in.size() / 2;
-            Samples out = Run16(eq, Samples(in.begin(), in.begin() + half), chunkBytes);
-            eq.SetParams(Sliders(31, {{0, 10}, {4, 50}, {6, 20}, {9, 5}}));
-            const Samples rest = Run16(eq, Samples(in.begin() + half, in.end()), chunkBytes);
-            out.insert(out.end(), rest.begin(), rest.end());
-            return out;
-        };
-        const Samples whole = run(0);
-        EXPECT_NE(whole, in) << channels;
-        EXPECT_EQ(run(6), whole) << channels;      // 3 samples per call
-        EXPECT_EQ(run(1002), whole) << channels;  // across the 1024-sample chunks too
+    // Both arithmetics: fused multiply-add where the processor has it, separate roundings.
+    for (const bool fused : {true, false}) {
+        for (int channels : {1, 2, 3, 6}) {
+            SCOPED_TRACE(fused ? "fused" : "separate");
+            const Samples in = Noise(12000 * channels, 11);
+            // Three bands and the preamp, then a glide to four bands without it that ends within
+            // the second half.
+            auto run = [&](size_t chunkBytes) {
+                FilterEqualizer eq;
+                eq.UseFusedArithmetic(fused);
+                eq.SetParams(Sliders(40, {{0, 10}, {4, 50}, {9, 5}}));
+                EXPECT_TRUE(eq.Prepare(channels, 48000));
+                const size_t half = in.size() / 2;
+                Samples out = Run16(eq, Samples(in.begin(), in.begin() + half), chunkBytes);
+                eq.SetParams(Sliders(31, {{0, 10}, {4, 50}, {6, 20}, {9, 5}}));
+                const Samples rest = Run16(eq, Samples(in.begin() + half, in.end()), chunkBytes);
+                out.insert(out.end(), rest.begin(), rest.end());
+                return out;
+            };
+            const Samples whole = run(0);
+            EXPECT_NE(whole, in) << channels;
+            EXPECT_EQ(run(6), whole) << channels;      // 3 samples per call
+            EXPECT_EQ(run(1002), whole) << channels;  // across the 1024-sample chunks too
+        }
     }
     // Channels stay apart: a silent channel stays silent.
     Samples left = Sine(2, 4000, 1000, 8000);

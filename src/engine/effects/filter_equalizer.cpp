@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "engine/effects/pcm_sample.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The stereo pipeline also comes in eight-float vectors with fused multiply-add, picked at run
+// time where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VL_EQUALIZER_FMA __attribute__((target("avx2,fma")))
+#endif
+#if defined(VL_EQUALIZER_FMA)
+#include <immintrin.h>
 #endif
 
 namespace vl {
@@ -40,7 +49,39 @@ void ToPcm16(const float* __restrict from, int16_t* __restrict to, uint32_t coun
     for (; i < count; ++i) to[i] = ToPcm16(from[i]);
 }
 
+// One section over one sample v with state s1, s2 (transposed direct form II). The products
+// that wait on the section's own output come last, so that the next sample waits on as few
+// operations as possible. Fused: each multiply and add rounded once, as the vector loops with
+// fused multiply-add do; the same samples either way within one choice.
+template <bool kFused>
+inline float Section(const Biquad& f, float v, float& s1, float& s2) {
+    if constexpr (kFused) {
+        const float y = std::fma(f.b0, v, s1);
+        s1 = std::fma(-f.a1, y, std::fma(f.b1, v, s2));
+        s2 = std::fma(-f.a2, y, f.b2 * v);
+        return y;
+    } else {
+        const float y = f.b0 * v + s1;
+        s1 = (f.b1 * v + s2) - f.a1 * y;
+        s2 = f.b2 * v - f.a2 * y;
+        return y;
+    }
+}
+
+bool ProcessorFuses() {
+#if defined(VL_EQUALIZER_FMA)
+    static const bool fuses = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return fuses;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+FilterEqualizer::FilterEqualizer() : fused_(ProcessorFuses()) {}
+
+void FilterEqualizer::UseFusedArithmetic(bool fused) { fused_ = fused && ProcessorFuses(); }
 
 void FilterEqualizer::SetParams(const EqualizerParams& params) {
     EqualizerGains gains;  // off: every gain 0 dB
@@ -145,17 +186,11 @@ bool FilterEqualizer::Flat() const {
 bool FilterEqualizer::Idle() const { return activeCount_ == 0 && flat_ == 1.0f && stepsLeft_ == 0; }
 
 #if defined(__SSE2__)
-// Stereo sections as a pipeline across the lanes of kVectors four-float vectors: lanes 2j and
-// 2j + 1 are section j's two channels, and at each step every section takes the frame the
-// section before it gave out one step earlier, so all sections of a step run side by side
-// instead of waiting on each other. A lane does the scalar loop's operations in its order, so
-// the samples come out the same. Sections past the last active one pass their input.
-template <int kVectors>
-void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
-    constexpr int kStages = 2 * kVectors;
-    constexpr int kLanes = 4 * kVectors;
-    alignas(16) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
-    for (int j = 0; j < kStages; ++j) {
+// The sections' coefficients and states, section j's two channels in lanes 2j and 2j + 1; lanes
+// past the last active section hold a filter that passes its input.
+template <int kLanes>
+void FilterEqualizer::FillLanes(float (&lane)[7][kLanes]) const {
+    for (int j = 0; j < kLanes / 2; ++j) {
         const bool on = j < activeCount_;
         const Biquad f = on ? filters_[active_[j]] : Biquad{};
         for (int c = 0; c < 2; ++c) {
@@ -169,34 +204,54 @@ void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
             lane[6][l] = on ? s2_[active_[j]][c] : 0.0f;
         }
     }
-    __m128 b0[kVectors], b1[kVectors], b2[kVectors], a1[kVectors], a2[kVectors], s1[kVectors], s2[kVectors];
-    __m128 y[kVectors];
+}
+
+template <int kLanes>
+void FilterEqualizer::KeepLanes(const float (&lane)[7][kLanes]) {
+    for (int j = 0; j < activeCount_ && j < kLanes / 2; ++j)
+        for (int c = 0; c < 2; ++c) {
+            s1_[active_[j]][c] = lane[5][2 * j + c];
+            s2_[active_[j]][c] = lane[6][2 * j + c];
+        }
+}
+
+// Stereo sections as a pipeline across the lanes of kVectors four-float vectors: lanes 2j and
+// 2j + 1 are section j's two channels, and at each step every section takes the frame the
+// section before it gave out one step earlier, so all sections of a step run side by side
+// instead of waiting on each other. A lane does Section's operations in its order, so the
+// samples come out as from the scalar loops. Sections past the last active one pass their input.
+//
+// Frame t enters at step t and leaves section kStages - 1 at step t + kStages - 1. In the first
+// and last kStages - 1 steps some sections have no frame: their state stays. The steps between
+// need no such test, and the states and outputs stay in registers there, the coefficients are
+// read from memory as they are used.
+template <int kVectors>
+void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
+    constexpr int kStages = 2 * kVectors;
+    constexpr int kLanes = 4 * kVectors;
+    alignas(16) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
+    FillLanes(lane);
+    __m128 s1[kVectors], s2[kVectors], y[kVectors];
     for (int k = 0; k < kVectors; ++k) {
-        b0[k] = _mm_load_ps(lane[0] + 4 * k);
-        b1[k] = _mm_load_ps(lane[1] + 4 * k);
-        b2[k] = _mm_load_ps(lane[2] + 4 * k);
-        a1[k] = _mm_load_ps(lane[3] + 4 * k);
-        a2[k] = _mm_load_ps(lane[4] + 4 * k);
         s1[k] = _mm_load_ps(lane[5] + 4 * k);
         s2[k] = _mm_load_ps(lane[6] + 4 * k);
         y[k] = _mm_setzero_ps();
     }
     ApplyFlat(x, 2 * frames);
-    // Frame t enters at step t and leaves section kStages - 1 at step t + kStages - 1. In the
-    // first and last kStages - 1 steps some sections have no frame: their state stays.
-    const uint32_t steps = frames + kStages - 1;
-    for (uint32_t t = 0; t < steps; ++t) {
+    const auto step = [&](uint32_t t, auto edge) __attribute__((always_inline)) {
         const __m128 in = t < frames ? _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x + 2 * t)))
                                      : _mm_setzero_ps();
         __m128 v[kVectors];
         v[0] = _mm_shuffle_ps(in, y[0], _MM_SHUFFLE(1, 0, 1, 0));
         for (int k = 1; k < kVectors; ++k) v[k] = _mm_shuffle_ps(y[k - 1], y[k], _MM_SHUFFLE(1, 0, 3, 2));
-        const bool edge = t + 1 < static_cast<uint32_t>(kStages) || t >= frames;
         for (int k = 0; k < kVectors; ++k) {
-            y[k] = _mm_add_ps(_mm_mul_ps(b0[k], v[k]), s1[k]);
-            __m128 n1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1[k], v[k]), _mm_mul_ps(a1[k], y[k])), s2[k]);
-            __m128 n2 = _mm_sub_ps(_mm_mul_ps(b2[k], v[k]), _mm_mul_ps(a2[k], y[k]));
-            if (edge) {
+            const __m128 b0 = _mm_load_ps(lane[0] + 4 * k), b1 = _mm_load_ps(lane[1] + 4 * k);
+            const __m128 b2 = _mm_load_ps(lane[2] + 4 * k), a1 = _mm_load_ps(lane[3] + 4 * k);
+            const __m128 a2 = _mm_load_ps(lane[4] + 4 * k);
+            y[k] = _mm_add_ps(_mm_mul_ps(b0, v[k]), s1[k]);
+            __m128 n1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, v[k]), s2[k]), _mm_mul_ps(a1, y[k]));
+            __m128 n2 = _mm_sub_ps(_mm_mul_ps(b2, v[k]), _mm_mul_ps(a2, y[k]));
+            if constexpr (edge) {
                 // Section j works on frame t - j, when there is one.
                 const auto on = [&](int j) { return t >= static_cast<uint32_t>(j) && t - j < frames ? -1 : 0; };
                 const int lo = on(2 * k), hi = on(2 * k + 1);
@@ -209,16 +264,76 @@ void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
         }
         if (t + 1 >= static_cast<uint32_t>(kStages))
             _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t + 1 - kStages)), y[kVectors - 1]);
-    }
+    };
+    const uint32_t head = std::min<uint32_t>(kStages - 1, frames), steps = frames + kStages - 1;
+    uint32_t t = 0;
+    for (; t < head; ++t) step(t, std::true_type{});
+    for (; t < frames; ++t) step(t, std::false_type{});
+    for (; t < steps; ++t) step(t, std::true_type{});
     for (int k = 0; k < kVectors; ++k) {
         _mm_store_ps(lane[5] + 4 * k, s1[k]);
         _mm_store_ps(lane[6] + 4 * k, s2[k]);
     }
-    for (int j = 0; j < activeCount_ && j < kStages; ++j)
-        for (int c = 0; c < 2; ++c) {
-            s1_[active_[j]][c] = lane[5][2 * j + c];
-            s2_[active_[j]][c] = lane[6][2 * j + c];
+    KeepLanes(lane);
+}
+#endif
+
+#if defined(VL_EQUALIZER_FMA)
+// The pipeline of RunPipeline in eight-float vectors with fused multiply-add: four sections a
+// vector, so ten sections take three vectors a step instead of five, and a section's output
+// waits on two operations instead of three. A lane does Section<true>'s operations.
+template <int kVectors>
+VL_EQUALIZER_FMA void FilterEqualizer::RunPipelineFused(float* __restrict x, uint32_t frames) {
+    constexpr int kStages = 4 * kVectors;
+    constexpr int kLanes = 8 * kVectors;
+    alignas(32) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
+    FillLanes(lane);
+    __m256 s1[kVectors], s2[kVectors], y[kVectors];
+    for (int k = 0; k < kVectors; ++k) {
+        s1[k] = _mm256_load_ps(lane[5] + 8 * k);
+        s2[k] = _mm256_load_ps(lane[6] + 8 * k);
+        y[k] = _mm256_setzero_ps();
+    }
+    ApplyFlat(x, 2 * frames);
+    const auto step = [&](uint32_t t, auto edge) __attribute__((always_inline, target("avx2,fma"))) {
+        // The frame in the two top lanes of a half vector, as if a section before the first gave it.
+        const __m128 in = t < frames ? _mm_castpd_ps(_mm_loadh_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(x + 2 * t)))
+                                     : _mm_setzero_ps();
+        __m256 v[kVectors];
+        // Every lane pair moves up one section: [the two lanes before, lanes 0..5].
+        v[0] = _mm256_shuffle_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(in), _mm256_castps256_ps128(y[0]), 1),
+                                 y[0], _MM_SHUFFLE(1, 0, 3, 2));
+        for (int k = 1; k < kVectors; ++k)
+            v[k] = _mm256_shuffle_ps(_mm256_permute2f128_ps(y[k - 1], y[k], 0x21), y[k], _MM_SHUFFLE(1, 0, 3, 2));
+        for (int k = 0; k < kVectors; ++k) {
+            y[k] = _mm256_fmadd_ps(_mm256_load_ps(lane[0] + 8 * k), v[k], s1[k]);
+            __m256 n1 = _mm256_fnmadd_ps(_mm256_load_ps(lane[3] + 8 * k), y[k],
+                                         _mm256_fmadd_ps(_mm256_load_ps(lane[1] + 8 * k), v[k], s2[k]));
+            __m256 n2 = _mm256_fnmadd_ps(_mm256_load_ps(lane[4] + 8 * k), y[k],
+                                         _mm256_mul_ps(_mm256_load_ps(lane[2] + 8 * k), v[k]));
+            if constexpr (edge) {
+                const auto on = [&](int j) { return t >= static_cast<uint32_t>(j) && t - j < frames ? -1 : 0; };
+                const int q0 = on(4 * k), q1 = on(4 * k + 1), q2 = on(4 * k + 2), q3 = on(4 * k + 3);
+                const __m256 keep = _mm256_castsi256_ps(_mm256_setr_epi32(q0, q0, q1, q1, q2, q2, q3, q3));
+                n1 = _mm256_blendv_ps(s1[k], n1, keep);
+                n2 = _mm256_blendv_ps(s2[k], n2, keep);
+            }
+            s1[k] = n1;
+            s2[k] = n2;
         }
+        if (t + 1 >= static_cast<uint32_t>(kStages))
+            _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t + 1 - kStages)), _mm256_extractf128_ps(y[kVectors - 1], 1));
+    };
+    const uint32_t head = std::min<uint32_t>(kStages - 1, frames), steps = frames + kStages - 1;
+    uint32_t t = 0;
+    for (; t < head; ++t) step(t, std::true_type{});
+    for (; t < frames; ++t) step(t, std::false_type{});
+    for (; t < steps; ++t) step(t, std::true_type{});
+    for (int k = 0; k < kVectors; ++k) {
+        _mm256_store_ps(lane[5] + 8 * k, s1[k]);
+        _mm256_store_ps(lane[6] + 8 * k, s2[k]);
+    }
+    KeepLanes(lane);
 }
 #endif
 
@@ -239,10 +354,16 @@ void FilterEqualizer::ApplyFlat(float* __restrict x, uint32_t count) {
 
 // kFilters sections over whole frames of kChannels, in registers: the sections of one frame
 // wait on each other, those of the two channels and of the next frame do not.
-template <int kChannels, int kFilters>
+template <int kChannels, int kFilters, bool kFused>
 VL_SAMPLE_LOOP void FilterEqualizer::RunFrames(float* __restrict x, uint32_t frames) {
+#if defined(VL_EQUALIZER_FMA)
+    if constexpr (kChannels == 2 && kFilters > 0 && kFused) {
+        RunPipelineFused<(kFilters + 3) / 4>(x, frames);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
-    if constexpr (kChannels == 2 && kFilters > 0) {
+    if constexpr (kChannels == 2 && kFilters > 0 && !kFused) {
         RunPipeline<(kFilters + 1) / 2>(x, frames);
         return;
     }
@@ -266,12 +387,7 @@ VL_SAMPLE_LOOP void FilterEqualizer::RunFrames(float* __restrict x, uint32_t fra
             flat += flatDelta;
         }
         for (int i = 0; i < kFilters; ++i)
-            for (int c = 0; c < kChannels; ++c) {
-                const float y = f[i].b0 * v[c] + s1[i][c];
-                s1[i][c] = f[i].b1 * v[c] - f[i].a1 * y + s2[i][c];
-                s2[i][c] = f[i].b2 * v[c] - f[i].a2 * y;
-                v[c] = y;
-            }
+            for (int c = 0; c < kChannels; ++c) v[c] = Section<kFused>(f[i], v[c], s1[i][c], s2[i][c]);
         for (int c = 0; c < kChannels; ++c) x[c] = v[c];
     }
     for (int i = 0; i < kFilters; ++i)
@@ -283,6 +399,7 @@ VL_SAMPLE_LOOP void FilterEqualizer::RunFrames(float* __restrict x, uint32_t fra
 }
 
 // The same one sample at a time, for any channel count and for a frame's rest.
+template <bool kFused>
 void FilterEqualizer::RunSamples(float* __restrict x, uint32_t count) {
     float flat = flat_;
     const float flatDelta = flatDelta_;
@@ -292,11 +409,7 @@ void FilterEqualizer::RunSamples(float* __restrict x, uint32_t count) {
         flat += flatDelta;
         for (int i = 0; i < activeCount_; ++i) {
             const int b = active_[i];
-            const Biquad f = filters_[b];
-            const float y = f.b0 * v + s1_[b][c];
-            s1_[b][c] = f.b1 * v - f.a1 * y + s2_[b][c];
-            s2_[b][c] = f.b2 * v - f.a2 * y;
-            v = y;
+            v = Section<kFused>(filters_[b], v, s1_[b][c], s2_[b][c]);
         }
         x[j] = v;
         if (++c == channels_) c = 0;
@@ -307,17 +420,18 @@ void FilterEqualizer::RunSamples(float* __restrict x, uint32_t count) {
 
 namespace {
 
-template <int kChannels, size_t... kFilters>
+template <int kChannels, bool kFused, size_t... kFilters>
 constexpr auto FrameRunners(std::index_sequence<kFilters...>) {
     return std::array<void (FilterEqualizer::*)(float*, uint32_t), sizeof...(kFilters)>{
-        &FilterEqualizer::RunFrames<kChannels, static_cast<int>(kFilters)>...};
+        &FilterEqualizer::RunFrames<kChannels, static_cast<int>(kFilters), kFused>...};
 }
 
 }  // namespace
 
+template <bool kFused>
 void FilterEqualizer::Run(float* x, uint32_t count) {
-    static constexpr auto kMono = FrameRunners<1>(std::make_index_sequence<kEqualizerBands + 1>());
-    static constexpr auto kStereo = FrameRunners<2>(std::make_index_sequence<kEqualizerBands + 1>());
+    static constexpr auto kMono = FrameRunners<1, kFused>(std::make_index_sequence<kEqualizerBands + 1>());
+    static constexpr auto kStereo = FrameRunners<2, kFused>(std::make_index_sequence<kEqualizerBands + 1>());
     while (count > 0) {
         uint32_t span = count;
         if (stepsLeft_ > 0) span = std::min<uint32_t>(span, static_cast<uint32_t>(samplesToStep_));
@@ -325,17 +439,22 @@ void FilterEqualizer::Run(float* x, uint32_t count) {
         if (channels_ <= 2) {
             if (channel_ != 0) {  // the rest of a frame a buffer ended inside
                 done = std::min<uint32_t>(span, static_cast<uint32_t>(channels_ - channel_));
-                RunSamples(x, done);
+                RunSamples<kFused>(x, done);
             }
             const uint32_t frames = (span - done) / static_cast<uint32_t>(channels_);
             (this->*(channels_ == 1 ? kMono : kStereo)[activeCount_])(x + done, frames);
             done += frames * static_cast<uint32_t>(channels_);
         }
-        RunSamples(x + done, span - done);
+        RunSamples<kFused>(x + done, span - done);
         x += span;
         count -= span;
         if (stepsLeft_ > 0 && (samplesToStep_ -= static_cast<int>(span)) == 0) Step();
     }
+}
+
+void FilterEqualizer::Run(float* x, uint32_t count) {
+    if (fused_) Run<true>(x, count);
+    else Run<false>(x, count);
 }
 
 void FilterEqualizer::Process(int bits, uint8_t* data, uint32_t length) {

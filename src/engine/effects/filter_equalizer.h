@@ -22,6 +22,8 @@ public:
     static constexpr int kGlideMs = 20;
     static constexpr int kStepFrames = 32;
 
+    FilterEqualizer();
+
     void SetParams(const EqualizerParams& params);
     // A run's start: the gains take their values at once. False (samples pass) for more channels
     // than kMaxChannels.
@@ -32,6 +34,9 @@ public:
     void Reset();
     // True when the gains asked for leave every sample as it is (any thread).
     bool Flat() const;
+    // Fused multiply-add (the default where the processor has it) or separate roundings; the
+    // samples differ only in their rounding. Before Prepare.
+    void UseFusedArithmetic(bool fused);
 
 private:
     void TakeParams(bool glide);
@@ -40,14 +45,23 @@ private:
     void Step();
     bool Idle() const;
     void Run(float* samples, uint32_t count);
+    template <bool kFused>
+    void Run(float* samples, uint32_t count);
+    template <bool kFused>
     void RunSamples(float* samples, uint32_t count);
     void ApplyFlat(float* samples, uint32_t count);
+    template <int kLanes>
+    void FillLanes(float (&lane)[7][kLanes]) const;
+    template <int kLanes>
+    void KeepLanes(const float (&lane)[7][kLanes]);
     template <int kVectors>
     void RunPipeline(float* samples, uint32_t frames);
+    template <int kVectors>
+    void RunPipelineFused(float* samples, uint32_t frames);
 
 public:
     // One per channel count and filter count (picked by Run), public for the table of them.
-    template <int kChannels, int kFilters>
+    template <int kChannels, int kFilters, bool kFused>
     void RunFrames(float* samples, uint32_t frames);
 
 private:
@@ -57,6 +71,7 @@ private:
     unsigned askedGeneration_ = 0;
 
     // Decode thread only.
+    bool fused_;
     unsigned takenGeneration_ = 0;
     int channels_ = 0;
     int glideSteps_ = 1;
