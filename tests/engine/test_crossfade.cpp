@@ -3,12 +3,14 @@
 // and a next track that does not come leaves the ending one whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "support/engine_capture.h"
+#include "support/engine_harness.h"
 #include "support/plugin_fixture.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
@@ -67,7 +69,7 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
     struct Row {
         const char *first, *next;
         int seconds;
-    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3},
+    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3}, {"a.wav", "b.wav", 3},
                 // files of two kinds, each played by its own input
                 {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}, {"a.wav", "b.ogg", 3}};
     for (const Row& row : rows) {
@@ -95,17 +97,42 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
 }
 
 TEST_F(CrossfadeTest, AlbumInOrderAndAMissingNextKeepEveryFrame) {
-    const CaptureResult album = Play(3, false);
-    EXPECT_EQ(album.tracks, 1);
-    EXPECT_EQ(album.pcm.Frames(), 2 * kFrames);  // the gapless join, no overlap
-    ASSERT_EQ(RunCommand("cp " + Path("b.flac") + " " + Path("gone.flac")), 0);
-    const CaptureResult alone = Play(3, true, "gone.flac");
-    EXPECT_EQ(alone.tracks, 0);
-    ASSERT_EQ(alone.pcm.Frames(), kFrames);
-    // The held end plays as it was.
-    for (size_t i : {size_t{0}, kFrames - 3 * kRate, kFrames - 1})
-        EXPECT_EQ(alone.pcm.Sample16(i, 0), album.pcm.Sample16(i, 0)) << i;
-    EXPECT_NEAR(RmsDb(alone.pcm, kFrames - kRate, kRate), RmsDb(album.pcm, 0, kRate), 0.05);
+    PcmData a, b;
+    ASSERT_TRUE(ReadWav(Path("a.wav"), a) && ReadWav(Path("b.wav"), b));
+    for (const char* kind : {"flac", "wav"}) {
+        SCOPED_TRACE(kind);
+        const std::string ext = std::string(".") + kind;
+        // The gapless join, no overlap: both files whole, one after the other.
+        const CaptureResult album = Play(3, false, "b" + ext, "a" + ext);
+        EXPECT_EQ(album.tracks, 1);
+        ASSERT_EQ(album.pcm.bytes.size(), a.bytes.size() + b.bytes.size());
+        EXPECT_TRUE(std::equal(a.bytes.begin(), a.bytes.end(), album.pcm.bytes.begin()));
+        EXPECT_TRUE(std::equal(b.bytes.begin(), b.bytes.end(), album.pcm.bytes.begin() + static_cast<long>(a.bytes.size())));
+        ASSERT_EQ(RunCommand("cp " + Path("b" + ext) + " " + Path("gone" + ext)), 0);
+        const CaptureResult alone = Play(3, true, "gone" + ext, "a" + ext);
+        EXPECT_EQ(alone.tracks, 0);
+        ASSERT_EQ(alone.pcm.Frames(), kFrames);
+        // The held end plays as it was.
+        EXPECT_TRUE(alone.pcm.bytes == a.bytes);
+    }
+}
+
+// A WAV file of another rate, channel count or depth does not join: it would play in the
+// open one's format.
+TEST_F(CrossfadeTest, WavOfAnotherFormatDoesNotJoin) {
+    PcmData deep = MakeTone(kRate, 2, 0.5, 660.0, 0, 0, 0.3);
+    ASSERT_TRUE(WriteWav(Path("c16.wav"), deep));
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && sox c16.wav -b 24 c24.wav && sox c16.wav -r 48000 c48k.wav && sox c16.wav -c 1 c1.wav"), 0);
+    struct Row {
+        const char* next;
+        bool joins;
+    } rows[] = {{"c16.wav", true}, {"c24.wav", false}, {"c48k.wav", false}, {"c1.wav", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.next);
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(Path("a.wav"))));
+        EXPECT_EQ(h.engine.QueueNext(WidePath(Path(row.next)), true), row.joins);
+    }
 }
 
 // Rising zero crossings of the left channel in frames [from, from + count).

@@ -86,8 +86,8 @@ bool ReadDs64(FileReader& reader, uint8_t id[4], uint64_t& dataSize) {
     return reader.Seek(start + size + (size & 1), FILE_BEGIN) != kNoPosition && ReadExact(reader, id, 4);
 }
 
-bool ParseWav(InputPort& port, WavState& wav) {
-    FileReader& reader = port.Reader();
+// Reads the file's chunks into wav, its format and length; leaves reader at the start of the data.
+bool ParseWav(FileReader& reader, WavState& wav, FormatRecord& format, uint32_t& totalSamples) {
     uint8_t id[4];
     uint32_t size = 0;
     if (reader.Seek(0, FILE_BEGIN) != 0) return false;
@@ -171,14 +171,13 @@ bool ParseWav(InputPort& port, WavState& wav) {
         if (src.nAvgBytesPerSec == 0) return false;
         total = static_cast<uint64_t>(dataSize / src.nAvgBytesPerSec) * src.nSamplesPerSec;
     }
-    port.SetTotalSamples(static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
+    totalSamples = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
 
     wav.acmStream = AcmStreamOpen(wav.sourceFormat, wav.destination);
     if (!wav.acmStream) return false;
     wav.sourceBuffer.assign(4096, 0);
     wav.dataPosition = 0;
 
-    FormatRecord& format = port.Format();
     format = FormatRecord{};
     format.channels = wav.destination.nChannels;
     format.sampleRate = static_cast<int32_t>(wav.destination.nSamplesPerSec);
@@ -300,12 +299,31 @@ bool OpenWav(InputPort& port, InputState& state, const std::wstring& path) {
     if (!port.Reader().Open(path)) return false;
     auto& file = static_cast<WavInput&>(state).file;
     file = std::make_unique<WavState>();
-    if (!ParseWav(port, *file)) {
+    uint32_t total = 0;
+    if (!ParseWav(port.Reader(), *file, port.Format(), total)) {
         file.reset();
         port.Reader().Close();
         return false;
     }
+    port.SetTotalSamples(total);
     static_cast<WavInput&>(state).path = path;
+    return true;
+}
+
+// The next file follows the open one at once when it plays in the same sample format (the
+// engine compares rate and channels).
+bool PrepareNextWav(InputPort&, const InputState& open, const std::wstring& path, NextTrack& next) {
+    const WavState* current = static_cast<const WavInput&>(open).file.get();
+    FileReader reader;
+    if (!current || !reader.Open(path)) return false;
+    auto file = std::make_unique<WavState>();
+    if (!ParseWav(reader, *file, next.format, next.totalSamples)) return false;
+    if (file->destination.wFormatTag != current->destination.wFormatTag ||
+        file->destination.wBitsPerSample != current->destination.wBitsPerSample)
+        return false;
+    auto& side = static_cast<WavInput&>(*next.state);
+    side.file = std::move(file);
+    side.path = path;
     return true;
 }
 
@@ -334,13 +352,28 @@ bool SeekWav(InputPort& port, InputState& state, int ms) {
     return true;
 }
 
-void RewindWav(InputPort& port, InputState& state) { SeekWav(port, state, 0); }
+void RewindWav(InputPort& port, InputState& state) {
+    WavState* wav = OpenFile(state);
+    // A file not read since it was opened (one that has just joined) needs only the reader at its
+    // data: a seek would also empty the output, which holds the track before it.
+    if (wav && wav->dataPosition == 0 && wav->spill.empty()) {
+        port.Reader().Seek(wav->dataStart, FILE_BEGIN);
+        return;
+    }
+    SeekWav(port, state, 0);
+}
 
 int DecodeStepWav(InputPort& port, InputState& state) {
-    if (port.StopRequested()) return kDecodeStopped;
-    WavState* wav = OpenFile(state);
-    if (!wav || !wav->acmStream) return kDecodeError;
-    return IsPlainPcm(*wav) ? DecodePcm(port, *wav) : DecodeConverted(port, *wav);
+    // The open file, then each one joined to it at the end of its data.
+    for (;;) {
+        if (port.StopRequested()) return kDecodeStopped;
+        WavState* wav = OpenFile(state);
+        if (!wav || !wav->acmStream) return kDecodeError;
+        const int result = IsPlainPcm(*wav) ? DecodePcm(port, *wav) : DecodeConverted(port, *wav);
+        if (result != kDecodeEnded) return result;
+        port.SubmitPending();
+        if (port.EndReached() || !port.JoinQueued()) return kDecodeEnded;
+    }
 }
 
 int WavBitsPerSample(const InputState& state) {
@@ -376,6 +409,8 @@ const SourceOps kWavSource = {
     .readFileTags = [](InputPort&, const std::wstring& path, TagInfo& tags) { return ReadWavTags(path, tags); },
     .tagOrder = 1,
     .outputBits = WavBitsPerSample,
+    .prepareNext = PrepareNextWav,
+    .swapState = SwapStates<WavInput>,
 };
 
 }  // namespace vl
