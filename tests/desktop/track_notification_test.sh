@@ -12,12 +12,8 @@ NOTES="$DIR/notes"
 /usr/bin/python3 "$SOURCE/tests/desktop/notification_server.py" "$NOTES" &
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null; cleanup' EXIT
-i=0
-until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-  org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q true; do
-  i=$((i + 1)); [ $i -lt 100 ] || fail "the notification service did not start"
-  sleep 0.1
-done
+. "$SOURCE/tests/desktop/bus_name.sh"
+wait_for_bus_name org.freedesktop.Notifications || fail "the notification service did not start"
 
 sox -q -n -r 22050 -c 1 -b 16 "$DIR/tone.wav" synth 30 sine 440 vol 0.3
 printf '\377\330\377\340front cover\377\331' >"$DIR/picture.jpg"

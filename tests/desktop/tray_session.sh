@@ -7,10 +7,6 @@ ITEMS=$(mktemp)
 /usr/bin/python3 "$HERE/tray_host.py" "$ITEMS" &
 HOST=$!
 trap 'kill $HOST 2>/dev/null; rm -f "$ITEMS"' EXIT
-i=0
-until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-  org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null | grep -q true; do
-  i=$((i + 1)); [ $i -lt 100 ] || { echo "FAIL: the tray host did not start" >&2; exit 1; }
-  sleep 0.1
-done
+. "$HERE/bus_name.sh"
+wait_for_bus_name org.kde.StatusNotifierWatcher || { echo "FAIL: the tray host did not start" >&2; exit 1; }
 sh "$HERE/openbox_session.sh" "$@"
