@@ -71,7 +71,8 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
         int seconds;
     } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3}, {"a.wav", "b.wav", 3},
                 // files of two kinds, each played by its own input
-                {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}, {"a.wav", "b.ogg", 3}};
+                {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}, {"a.wav", "b.ogg", 3},
+                {"a.ogg", "b.wav", 3}, {"a.flac", "b.wav", 2}, {"a.mp3", "b.wav", 1}};
     for (const Row& row : rows) {
         const int seconds = row.seconds;
         SCOPED_TRACE(std::string(row.first) + " to " + row.next + ", " + std::to_string(seconds) + " s");

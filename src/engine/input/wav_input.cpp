@@ -286,17 +286,13 @@ bool OpenWav(InputPort& port, InputState& state, const std::wstring& path) {
     return true;
 }
 
-// The next file follows the open one at once when it plays in the same sample format (the
-// engine compares rate and channels).
-bool PrepareNextWav(InputPort&, const InputState& open, const std::wstring& path, NextTrack& next) {
-    const WavState* current = static_cast<const WavInput&>(open).file.get();
+// The next file follows the open one at once, also one of another input: the engine compares
+// rate, channels and width (every WAV file plays as integer PCM).
+bool PrepareNextWav(InputPort&, const InputState&, const std::wstring& path, NextTrack& next) {
     FileReader reader;
-    if (!current || !reader.Open(path)) return false;
+    if (!reader.Open(path)) return false;
     auto file = std::make_unique<WavState>();
     if (!ParseWav(reader, *file, next.format, next.totalSamples)) return false;
-    if (file->destination.wFormatTag != current->destination.wFormatTag ||
-        file->destination.wBitsPerSample != current->destination.wBitsPerSample)
-        return false;
     auto& side = static_cast<WavInput&>(*next.state);
     side.file = std::move(file);
     side.path = path;
