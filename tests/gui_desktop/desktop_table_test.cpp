@@ -1,6 +1,10 @@
 // The playlist table of the desktop layout: it follows the list, filters as one types, marks
 // the playing entry, deletes the selected rows by key and greys a missing file.
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyleOption>
+#include <QStyle>
 #include <QLineEdit>
 #include <QIcon>
 #include <QTableView>
@@ -174,29 +178,66 @@ TEST_F(DesktopTableTest, TheLyricsColumnFollowsTheLyricsThePlayingSongGets) {
 }
 
 TEST(FitColumnWidths, FillTheRoomAndGiveWayInOrder) {
-    // Two fixed columns (natural 50 and 40, least 20 and 10) and two shared ones (3 : 1,
-    // least 30 each).
-    const std::vector<ColumnNeed> needs = {{50, 20, 0}, {0, 30, 3}, {0, 30, 1}, {40, 10, 0}};
+    // Two fixed columns (natural 50 and 40, least 20 and 10, cut 12 and none) and two shared
+    // ones (3 : 1, natural 30, least 20, cut 10 and 14).
+    const std::vector<ColumnNeed> needs = {{50, 20, 0, 12}, {30, 20, 3, 10}, {30, 20, 1, 14}, {40, 10, 0, 0}};
     struct Case {
         int room;
         std::vector<int> widths;
     } cases[] = {
         {250, {50, 105, 55, 40}},  // room to spare: the shares divide it
-        {150, {50, 30, 30, 40}},   // the shared ones at their least, the fixed whole
-        {120, {35, 30, 30, 25}},   // the fixed ones give up 30 of their 60 of slack, alike
-        {90, {20, 30, 30, 10}},    // everyone at their least
-        {45, {10, 15, 15, 5}},     // under that, each keeps the same part of its least
-        {0, {0, 0, 0, 0}},
+        {150, {50, 30, 30, 40}},   // the shared ones at their natural, the fixed whole
+        {140, {50, 25, 25, 40}},   // the shared ones give way first
+        {105, {37, 20, 20, 28}},   // then the fixed ones, from natural towards their least
+        {70, {20, 20, 20, 10}},    // every title whole, no more
+        {62, {20, 15, 17, 10}},    // then the shared titles are cut
+        {54, {20, 10, 14, 10}},
+        {50, {16, 10, 14, 10}},    // then the others that can be
+        {30, {12, 10, 14, 10}},    // narrower than every cut width: wider than the room (it scrolls)
     };
     for (const Case& c : cases) {
         const std::vector<int> widths = FitColumnWidths(needs, c.room);
         EXPECT_EQ(c.widths, widths) << "room " << c.room;
         int sum = 0;
         for (int w : widths) sum += w;
-        EXPECT_EQ(c.room, sum) << "room " << c.room;
+        EXPECT_EQ(std::max(c.room, 46), sum) << "room " << c.room;
     }
     // A hidden column (all zero) gets nothing.
     EXPECT_EQ(std::vector<int>({0, 100}), FitColumnWidths({{}, {0, 10, 1}}, 100));
+}
+
+TEST_F(DesktopTableTest, ColumnTitlesAreWholeOrCutAtTheEndAndTheListScrolls) {
+    QHeaderView* header = window->table->horizontalHeader();
+    QWidget* viewport = window->table->viewport();
+    window->resize(1600, 900);
+    int whole = 0, scrolled = 0;
+    // The list from wide to narrower than its columns' titles (a small screen at a high density).
+    for (int list : {1000, 700, 400, 250, 150}) {
+        window->splitter->setSizes({list, 1600 - list});
+        QApplication::processEvents();
+        int titles = 0;
+        for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c)
+            if (!header->isSectionHidden(c)) titles += header->sectionSizeHint(c);
+        for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) {
+            if (header->isSectionHidden(c)) continue;
+            const QString title = window->table->model()->headerData(c, Qt::Horizontal).toString();
+            const int margin = header->sectionSizeHint(c) - header->fontMetrics().horizontalAdvance(title);
+            const int least = titles <= viewport->width() ? header->sectionSizeHint(c)
+                                                           : header->fontMetrics().horizontalAdvance(title.left(1) + QChar(0x2026)) + margin;
+            EXPECT_GE(header->sectionSize(c), least) << title.toStdString() << " in a list of " << list;
+            EXPECT_EQ(title, window->table->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString());
+        }
+        if (titles <= viewport->width()) {
+            // The titles fit: the columns fill the list, none behind a scroll.
+            ++whole;
+            EXPECT_EQ(viewport->width(), header->length()) << "a list of " << list;
+        } else {
+            ++scrolled;
+            EXPECT_GT(window->table->horizontalScrollBar()->maximum(), 0) << "a list of " << list;
+        }
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(scrolled, 0);
 }
 
 TEST_F(DesktopTableTest, ColumnsFillTheListUntilTheUserSizesOne) {
@@ -206,14 +247,25 @@ TEST_F(DesktopTableTest, ColumnsFillTheListUntilTheUserSizesOne) {
         QApplication::processEvents();
         return header->length() == viewport->width();
     };
-    // A narrow window (a small screen at a high density) and a wide one: every column shows,
-    // none needs the horizontal scroll.
-    for (QSize size : {QSize(560, 360), QSize(1600, 900), QSize(700, 500)}) {
+    ASSERT_TRUE(WriteFile(home + "/s.lrc", "[00:01.00]Hello\n"));
+    ASSERT_TRUE(window->AddEntry(Tone("s.wav", 0.2)));
+    // Asked afresh each time: the table reads its rows again as the list changes.
+    auto lyrics = [&] { return window->table->model()->index(0, PlaylistTableModel::kLyrics); };
+    window->table->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lyrics().data().toString() == "Synced"; }, 5000));
+    // A first start leaves the title the room the short columns do not need: the lyrics column
+    // is as wide as its title or its icon and word (in the playing row's bold), no wider.
+    QStyleOptionViewItem item;
+    item.initFrom(window->table);
+    const int icon = window->table->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    item.decorationSize = QSize(icon, icon);
+    const int cell = window->table->itemDelegate()->sizeHint(item, lyrics()).width();
+    for (QSize size : {QSize(1600, 900), QSize(1000, 600)}) {
         window->resize(size);
         ASSERT_TRUE(fits()) << size.width() << ": " << header->length() << " in " << viewport->width();
-        for (int c : {PlaylistTableModel::kNumber, PlaylistTableModel::kTitle, PlaylistTableModel::kLength,
-                      PlaylistTableModel::kLyrics, PlaylistTableModel::kFormat})
-            EXPECT_GT(header->sectionSize(c), 8) << "column " << c << " at " << size.width();
+        EXPECT_LE(header->sectionSize(PlaylistTableModel::kLyrics),
+                  std::max(header->sectionSizeHint(PlaylistTableModel::kLyrics), cell + 6)) << size.width();
+        EXPECT_GE(header->sectionSize(PlaylistTableModel::kLyrics), cell) << size.width();
     }
     // Hidden by the user's choice: the others take its place.
     header->hideSection(PlaylistTableModel::kAlbum);
@@ -223,17 +275,76 @@ TEST_F(DesktopTableTest, ColumnsFillTheListUntilTheUserSizesOne) {
     header = window->table->horizontalHeader();
     viewport = window->table->viewport();
     EXPECT_TRUE(header->isSectionHidden(PlaylistTableModel::kAlbum));
-    window->resize(900, 500);
+    window->resize(1200, 700);
     EXPECT_TRUE(fits());
     // Sized by the user: it stays as they left it, now and at the next start.
     header->resizeSection(PlaylistTableModel::kTitle, 333);
-    window->resize(1200, 600);
+    window->resize(1400, 700);
     QApplication::processEvents();
     EXPECT_EQ(333, header->sectionSize(PlaylistTableModel::kTitle));
     Open();
-    window->resize(700, 500);
+    window->resize(1000, 600);
     QApplication::processEvents();
     EXPECT_EQ(333, window->table->horizontalHeader()->sectionSize(PlaylistTableModel::kTitle));
+}
+
+TEST_F(DesktopTableTest, TheLyricsIconShowsOnASelectedRowInLightAndDarkAndAloneWhenTheWordDoesNotFit) {
+    ASSERT_TRUE(WriteFile(home + "/s.lrc", "[00:01.00]Hello\n"));
+    ASSERT_TRUE(window->AddEntry(Tone("s.wav", 0.2)));
+    QAbstractItemModel* model = window->table->model();
+    window->table->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->index(0, PlaylistTableModel::kLyrics).data().toString() == "Synced"; }, 5000));
+    SelectShown(0);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Base, QColor(0x23, 0x26, 0x29));
+        dark.setColor(group, QPalette::AlternateBase, QColor(0x2a, 0x2e, 0x32));
+        dark.setColor(group, QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(group, QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+        dark.setColor(group, QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    }
+    const int icon = window->table->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    for (const QPalette& palette : {light, dark}) {
+        QApplication::setPalette(palette);
+        window->table->viewport()->repaint();
+        QApplication::processEvents();
+        const QImage row = window->table->viewport()->grab().toImage();
+        const QRect rect = window->table->visualRect(window->table->model()->index(0, PlaylistTableModel::kLyrics));
+        // The selection's own colour, where the cell's end shows nothing but it.
+        const QColor background = row.pixelColor(rect.right() - 1, rect.top() + 1);
+        // The icon's place at the cell's start: pixels there that stand out of the selection.
+        int standing = 0;
+        for (int x = rect.left(); x < rect.left() + icon + 6; ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const QColor p = row.pixelColor(x, y);
+                if (std::abs(p.red() - background.red()) + std::abs(p.green() - background.green()) +
+                        std::abs(p.blue() - background.blue()) > 150)
+                    ++standing;
+            }
+        EXPECT_GT(standing, icon * icon / 4) << (&palette == &light ? "light" : "dark");
+    }
+    QApplication::setPalette(light);
+
+    // A little too narrow for the word: the icon alone, no start of it and "…" beside it.
+    const QModelIndex cell = model->index(0, PlaylistTableModel::kLyrics);
+    QStyleOptionViewItem item;
+    item.initFrom(window->table);
+    item.decorationSize = QSize(icon, icon);
+    const int whole = window->table->itemDelegate(cell)->sizeHint(item, cell).width();
+    window->table->horizontalHeader()->resizeSection(PlaylistTableModel::kLyrics, whole - 4);
+    QApplication::processEvents();
+    const QImage row = window->table->viewport()->grab().toImage();
+    const QRect rect = window->table->visualRect(cell);
+    const QColor background = row.pixelColor(rect.right() - 1, rect.top() + 1);
+    int beside = 0;
+    for (int x = rect.left() + icon + 6; x < rect.right() - 2; ++x)
+        for (int y = rect.top() + 3; y < rect.bottom() - 2; ++y) {
+            const QColor p = row.pixelColor(x, y);
+            if (std::abs(p.red() - background.red()) + std::abs(p.green() - background.green()) + std::abs(p.blue() - background.blue()) > 150)
+                ++beside;
+        }
+    EXPECT_EQ(0, beside);
 }
 
 TEST_F(DesktopTableTest, ColumnsAreKept) {

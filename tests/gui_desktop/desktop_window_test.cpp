@@ -87,6 +87,62 @@ TEST_F(DesktopWindowTest, ASongTooLongForTheBarIsCutAtItsEnd) {
     EXPECT_EQ(state.title, window->transport->titleLabel()->ShownText());
 }
 
+TEST_F(DesktopWindowTest, ANarrowBarKeepsTheSeekSliderAndNothingOverlaps) {
+    const QFont normal = QApplication::font();
+    // A desktop's usual text and a large one (as a 192 dpi desktop with bigger letters).
+    for (int points : {0, 14}) {
+        if (points) {
+            QFont large = normal;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+            Open();
+        }
+        TransportBar* bar = window->transport;
+        TransportState state;
+        state.state = 1;
+        state.lengthMs = 3723000;  // an hour-long song: the widest times
+        state.positionMs = 61000;
+        state.title = QStringLiteral("A title long enough to be cut in a narrow window");
+        state.artist = QStringLiteral("Someone");
+        bar->Show(state);
+        for (int width : {1920, 1280, 800, 640, 480}) {
+            window->resize(width, 600);
+            QApplication::processEvents();
+            const std::string at = std::to_string(width) + " px, " + std::to_string(points) + " pt";
+            EXPECT_LE(bar->width(), window->width()) << at;
+            QSlider* seek = bar->seekSlider();
+            EXPECT_GE(seek->minimumWidth(), 100) << at;
+            EXPECT_GE(seek->width(), seek->minimumWidth()) << at;
+            for (QLabel* time : {bar->elapsedLabel(), bar->remainingLabel(), bar->lengthLabel()})
+                EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text())) << at;
+            // Every control in the bar has its own place inside it.
+            std::vector<QWidget*> shown;
+            for (QWidget* child : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (child->isVisible()) shown.push_back(child);
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(bar->rect().contains(shown[i]->geometry())) << at << ": " << shown[i]->objectName().toStdString();
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << at << ": " << shown[i]->objectName().toStdString() << " and " << shown[j]->objectName().toStdString();
+            }
+            // Wide, all of it in one row; at the narrowest the volume is shorter, the cover gone
+            // and the slider in a row of its own under the buttons.
+            const bool below = seek->geometry().top() > bar->playButton()->geometry().bottom();
+            if (width == 1920) {
+                EXPECT_TRUE(bar->artLabel()->isVisible()) << at;
+                EXPECT_EQ(110, bar->volumeSlider()->width()) << at;
+                EXPECT_FALSE(below) << at;
+            }
+            if (width == 480) {
+                EXPECT_FALSE(bar->artLabel()->isVisible()) << at;
+                EXPECT_LT(bar->volumeSlider()->width(), 110) << at;
+                EXPECT_TRUE(below) << at;
+            }
+        }
+    }
+    QApplication::setFont(normal);
+}
+
 TEST_F(DesktopWindowTest, SelectAllAndDeleteByKeys) {
     AddTones(3);
     window->table->setFocus();

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 #include "desktop/qt/column_widths.h"
 #include "desktop/qt/cover_picture.h"
 #include "desktop/qt/desktop_tray.h"
+#include "desktop/qt/lyrics_cell_delegate.h"
 #include "desktop/qt/playlist_table_model.h"
 #include "desktop/qt/transport_bar.h"
 #include "engine/input/cover_art_cache.h"
@@ -199,7 +201,8 @@ void DesktopWindow::ShowFirst() {
         resize(size);
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
-    setMinimumSize(480, 320);
+    // Never narrower than the transport bar goes without overlapping its controls.
+    setMinimumSize(std::max(480, transport->minimumSizeHint().width()), 320);
     // The display's automatic off and its poll are the handheld's: a desktop turns its screen
     // off itself, and they would wake the program twice a second while it plays.
     KillTimer(10);
@@ -271,7 +274,7 @@ void DesktopWindow::ApplyShowMode() {
             // Two fifths for the list, more in a narrow window (up to half) so that its columns
             // read.
             int least = 2 * table->frameWidth() + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-            for (const ColumnNeed& need : ColumnNeeds()) least += need.least;
+            for (const ColumnNeed& need : ColumnNeeds()) least += need.natural;
             const int list = std::max(width() * 2 / 5, std::min(least, width() / 2));
             splitter->setSizes({list, width() - list});
         }
@@ -357,6 +360,7 @@ QWidget* DesktopWindow::CreateTable() {
     table->setAlternatingRowColors(true);
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideRight);
+    table->setItemDelegateForColumn(PlaylistTableModel::kLyrics, new LyricsCellDelegate(table));
     table->verticalHeader()->hide();
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
@@ -448,51 +452,55 @@ QWidget* DesktopWindow::CreateTable() {
 std::vector<ColumnNeed> DesktopWindow::ColumnNeeds() const {
     QHeaderView* header = table->horizontalHeader();
     const QFontMetrics titles = header->fontMetrics();
-    const QFontMetrics rows = table->fontMetrics();
     QFont boldFont = table->font();
     boldFont.setBold(true);
-    // The playing row is bold: its values are the widest.
-    const QFontMetrics bold(boldFont);
     const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    // A cell's width as the style draws it, in the playing row's bold (its values are the widest).
+    auto cell = [&](const QString& text, bool withIcon = false) {
+        QStyleOptionViewItem item;
+        item.initFrom(table);
+        item.font = boldFont;
+        item.fontMetrics = QFontMetrics(boldFont);
+        item.text = text;
+        item.features = QStyleOptionViewItem::HasDisplay;
+        if (withIcon) {
+            item.features |= QStyleOptionViewItem::HasDecoration;
+            item.decorationSize = QSize(icon, icon);
+        }
+        return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), table).width();
+    };
     std::vector<ColumnNeed> needs;
     for (int c = 0; c < PlaylistTableModel::kColumnCount; ++c) {
         ColumnNeed need;
         const QString title = tableModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        // The style's room around a title, from the header's own measure of it.
-        const int margin = std::max(0, header->sectionSizeHint(c) - titles.horizontalAdvance(title));
-        need.natural = header->sectionSizeHint(c);
-        need.least = titles.horizontalAdvance(title.left(3) + QChar(0x2026)) + margin;
+        // The header's own measure of its title, and the style's room around it.
+        need.least = header->sectionSizeHint(c);
+        const int margin = std::max(0, need.least - titles.horizontalAdvance(title));
+        need.cut = titles.horizontalAdvance(title.left(3) + QChar(0x2026)) + margin;
         switch (c) {
         case PlaylistTableModel::kNumber:
-            // Three digits and the playing mark; at least the digits.
-            need.natural = std::max(need.natural, bold.horizontalAdvance(QStringLiteral("\u25B6 000")) + 12);
-            need.least = bold.horizontalAdvance(QStringLiteral("000")) + 8;
+            // Three digits and the playing mark; never fewer than the digits.
+            need.natural = cell(QStringLiteral("\u25B6 000"));
+            need.least = std::max(need.least, cell(QStringLiteral("000")));
+            need.cut = need.least;
             break;
-        case PlaylistTableModel::kLength:
-            need.natural = std::max(need.natural, bold.horizontalAdvance(QStringLiteral("00:00")) + 12);
-            need.least = bold.horizontalAdvance(QStringLiteral("0:00")) + 8;
-            break;
+        case PlaylistTableModel::kLength: need.natural = cell(QStringLiteral("00:00")); break;
+        case PlaylistTableModel::kFormat: need.natural = cell(QStringLiteral("FLAC")); break;
         case PlaylistTableModel::kLyrics:
-            // Its icon and its longest word; at least the icon.
-            need.natural = std::max(need.natural, icon + bold.horizontalAdvance(QStringLiteral("Synced")) + 24);
-            need.least = icon + 12;
+            // Its icon and its longest word; cut, at least the icon.
+            for (LyricsKind kind : {LyricsKind::kNone, LyricsKind::kPlain, LyricsKind::kSynced, LyricsKind::kWords})
+                need.natural = std::max(need.natural, cell(QString::fromLatin1(LyricsKindName(kind)), true));
+            need.cut = std::max(need.cut, cell(QString(), true));
             break;
-        case PlaylistTableModel::kFormat:
-            need.natural = std::max(need.natural, bold.horizontalAdvance(QStringLiteral("FLAC")) + 12);
-            need.least = std::min(need.natural, bold.horizontalAdvance(QStringLiteral("FLAC")) + 8);
-            break;
-        case PlaylistTableModel::kTitle:
-        case PlaylistTableModel::kArtist:
-        case PlaylistTableModel::kAlbum:
-        case PlaylistTableModel::kFile:
-            // A few words of a name read before the short columns' titles do.
+        default:
+            // Title, artist, album, file: a few words of a name read before the short columns
+            // give up anything.
             need.share = c == PlaylistTableModel::kTitle ? 4 : 3;
-            need.least = std::max(need.least, rows.averageCharWidth() * 7);
+            need.natural = table->fontMetrics().averageCharWidth() * 7;
             break;
-        default: break;
         }
-        // The header keeps no section narrower than its minimum.
-        need.least = std::max(header->minimumSectionSize(), std::min(need.least, need.share == 0 ? need.natural : need.least));
+        need.least = std::max(need.least, header->minimumSectionSize());
+        need.cut = std::max(std::min(need.cut, need.least), header->minimumSectionSize());
         need.natural = std::max(need.natural, need.least);
         if (header->isSectionHidden(c)) need = ColumnNeed{};
         needs.push_back(need);

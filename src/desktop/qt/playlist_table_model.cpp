@@ -25,15 +25,14 @@ namespace {
 const char* const kHeaders[PlaylistTableModel::kColumnCount] = {"#",      "Title",  "Artist", "Album",
                                                                 "Length", "Format", "File",   "Lyrics"};
 
-// A small mark per kind of lyrics, in the palette's colours: a filled dot for lines with times,
-// a dot in a ring for words with times, a ring for lines without.
-QIcon DrawLyricsIcon(LyricsKind kind) {
+// A small mark per kind of lyrics: a filled dot for lines with times, a dot in a ring for words
+// with times, a ring for lines without.
+QPixmap DrawLyricsMark(LyricsKind kind, const QColor& colour) {
     QPixmap pixmap(32, 32);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = QApplication::palette().color(QPalette::Highlight);
     p.setPen(QPen(colour, 1.5));
     p.setBrush(kind == LyricsKind::kSynced ? QBrush(colour) : Qt::NoBrush);
     p.drawEllipse(QRectF(3, 3, 10, 10));
@@ -41,20 +40,27 @@ QIcon DrawLyricsIcon(LyricsKind kind) {
         p.setBrush(colour);
         p.drawEllipse(QRectF(6, 6, 4, 4));
     }
-    return QIcon(pixmap);
+    return pixmap;
 }
 
+// In the palette's accent colour; on a selected row, whose background is that colour, in the
+// colour of the selected text.
 QIcon LyricsIcon(LyricsKind kind) {
     if (kind == LyricsKind::kNone) return QIcon();
     static QIcon made[4];
-    static QColor madeIn;
-    const QColor colour = QApplication::palette().color(QPalette::Highlight);
-    if (colour != madeIn) {
+    static QColor madeIn, madeOn;
+    const QPalette palette = QApplication::palette();
+    const QColor colour = palette.color(QPalette::Highlight), selected = palette.color(QPalette::HighlightedText);
+    if (colour != madeIn || selected != madeOn) {
         for (QIcon& icon : made) icon = QIcon();
         madeIn = colour;
+        madeOn = selected;
     }
     QIcon& icon = made[static_cast<int>(kind)];
-    if (icon.isNull()) icon = DrawLyricsIcon(kind);
+    if (icon.isNull()) {
+        icon.addPixmap(DrawLyricsMark(kind, colour), QIcon::Normal);
+        icon.addPixmap(DrawLyricsMark(kind, selected), QIcon::Selected);
+    }
     return icon;
 }
 

@@ -50,12 +50,22 @@ void DressToggle(QToolButton* button, const char* icon, const QString& text) {
 const char* const kRepeatNames[3] = {"off", "all songs", "this song"};
 
 constexpr int kCoverSide = 48;
+// In a narrow window the volume slider shrinks and then the cover goes, so that the seek
+// slider keeps room to be aimed with; narrower still, the slider and the times take a row of
+// their own under the rest, where the song's title keeps some room too.
+constexpr int kSeekLeast = 100;
+constexpr int kTitleLeast = 100;
+constexpr int kVolumeMost = 110;
+constexpr int kVolumeLeast = 56;
 
 }  // namespace
 
 TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("transportBar"));
-    auto* row = new QHBoxLayout(this);
+    rows_ = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout();
+    row_ = row;
+    rows_->addLayout(row);
     prev_ = AddButton(IDM_PREVIOUS, QStringLiteral("Previous"));
     prev_->setIcon(ThemeIcon(this, "media-skip-backward", QStyle::SP_MediaSkipBackward));
     play_ = AddButton(IDM_PLAY_PAUSE, QStringLiteral("Play"));
@@ -78,6 +88,7 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
 
     // The song and the seek slider under it, with the times on either side.
     auto* middle = new QVBoxLayout();
+    middle_ = middle;
     middle->setSpacing(2);
     title_ = new ElidingLabel(this);
     title_->setObjectName(QStringLiteral("songTitle"));
@@ -91,10 +102,12 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     detail_->setTextFormat(Qt::PlainText);
     detail_->setMinimumWidth(1);
     auto* song = new QHBoxLayout();
+    song_ = song;
     song->addWidget(title_, 0);
     song->addWidget(detail_, 1);
     middle->addLayout(song);
     auto* times = new QHBoxLayout();
+    times_ = times;
     elapsed_ = new QLabel(ClockText(0), this);
     elapsed_->setObjectName(QStringLiteral("elapsed"));
     elapsed_->setAccessibleName(QStringLiteral("Elapsed time"));
@@ -105,10 +118,12 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     seek_->setPageStep(10000);
     seek_->setSingleStep(5000);
     seek_->setEnabled(false);
+    seek_->setMinimumWidth(kSeekLeast);
     remaining_ = new QLabel(ClockText(0, true), this);
     remaining_->setObjectName(QStringLiteral("remaining"));
     remaining_->setAccessibleName(QStringLiteral("Time left"));
     remaining_->setToolTip(QStringLiteral("Time left"));
+    remaining_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     length_ = new QLabel(ClockText(0), this);
     length_->setObjectName(QStringLiteral("length"));
     length_->setAccessibleName(QStringLiteral("Length"));
@@ -140,7 +155,7 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
     volume_->setObjectName(QStringLiteral("volume"));
     volume_->setAccessibleName(QStringLiteral("Volume"));
     volume_->setRange(0, 100);
-    volume_->setFixedWidth(110);
+    volume_->setFixedWidth(kVolumeMost);
     row->addSpacing(8);
     row->addWidget(speaker);
     row->addWidget(volume_);
@@ -158,6 +173,50 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
         if (onVolume) onVolume(percent);
     });
     UpdateTips();
+}
+
+QSize TransportBar::minimumSizeHint() const {
+    // The times under the rest: as narrow as the bar goes.
+    const QMargins margins = rows_->contentsMargins();
+    const int width = std::max(RestLeast() + song_->minimumSize().width() + kVolumeLeast, times_->minimumSize().width());
+    return QSize(width + margins.left() + margins.right(), QWidget::minimumSizeHint().height());
+}
+
+int TransportBar::CoverRoom() const { return kCoverSide + std::max(0, row_->spacing()); }
+
+int TransportBar::RestLeast() const {
+    // The top row's least less the song's block, the volume and the cover as they are now.
+    return row_->minimumSize().width() - middle_->minimumSize().width() - volume_->minimumWidth() -
+           (art_->isVisibleTo(this) ? CoverRoom() : 0);
+}
+
+void TransportBar::GiveWay() {
+    const QMargins margins = rows_->contentsMargins();
+    const int width = contentsRect().width() - margins.left() - margins.right();
+    const int rest = RestLeast(), song = song_->minimumSize().width(), times = times_->minimumSize().width();
+    // The song's block gives way first (its title cut, the slider shorter), then the volume,
+    // then the cover, whose room goes back to the slider; then the times go under the rest.
+    const bool below = width < rest + std::max(song, times) + kVolumeLeast;
+    if (below != timesBelow_) {
+        timesBelow_ = below;
+        QBoxLayout* from = below ? static_cast<QBoxLayout*>(middle_) : rows_;
+        QBoxLayout* to = below ? rows_ : static_cast<QBoxLayout*>(middle_);
+        from->removeItem(times_);
+        times_->setParent(nullptr);
+        to->addLayout(times_);
+    }
+    const int room = width - rest - (below ? song + kTitleLeast : std::max(song, times));
+    const int volume = std::clamp(room - CoverRoom(), kVolumeLeast, kVolumeMost);
+    if (volume != volume_->minimumWidth()) volume_->setFixedWidth(volume);
+    const bool cover = room >= kVolumeLeast + CoverRoom();
+    if (cover != art_->isVisibleTo(this)) art_->setVisible(cover);
+    // Placed now, in the size being given: not one frame later, with the song cut as before.
+    rows_->activate();
+}
+
+void TransportBar::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    GiveWay();
 }
 
 QToolButton* TransportBar::AddButton(int command, const QString& name) {
@@ -224,6 +283,15 @@ void TransportBar::Show(const TransportState& s) {
         seek_->setRange(0, known ? s.lengthMs : 0);
         seek_->setValue(known ? std::min(s.positionMs, s.lengthMs) : 0);
         elapsed_->setText(ClockText(s.state != 0 ? s.positionMs : 0));
+    }
+    if (s.lengthMs != timesFor_) {
+        // The times keep one width through a song: the bar does not shift as they count.
+        timesFor_ = s.lengthMs;
+        const QString widest = ClockText(s.lengthMs);
+        const QFontMetrics metrics = elapsed_->fontMetrics();
+        for (QLabel* time : {elapsed_, length_}) time->setMinimumWidth(metrics.horizontalAdvance(widest));
+        remaining_->setMinimumWidth(metrics.horizontalAdvance(ClockText(s.lengthMs, true)));
+        GiveWay();
     }
     remaining_->setText(ClockText(known ? s.lengthMs - std::min(s.positionMs, s.lengthMs) : 0, true));
     length_->setText(s.lengthMs > 0 ? ClockText(s.lengthMs) : QStringLiteral("\u2013:\u2013\u2013"));

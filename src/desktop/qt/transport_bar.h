@@ -9,9 +9,11 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vl {
 
@@ -58,6 +60,11 @@ public:
     ElidingLabel* detailLabel() const { return detail_; }
     // The cover, or a placeholder.
     QLabel* artLabel() const { return art_; }
+    // As narrow as the bar goes: the times in a row of their own, the volume small, no cover.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     QToolButton* AddButton(int command, const QString& name);
@@ -79,6 +86,18 @@ private:
     QImage cover_;
     qreal coverRatio_ = 0;  // the pixel ratio the cover was drawn at
     void DrawCover();
+    int timesFor_ = -1;  // the song length the times' widths were set for
+    QVBoxLayout* rows_ = nullptr;    // the controls' row, and the times' when they go under it
+    QHBoxLayout* row_ = nullptr;
+    QVBoxLayout* middle_ = nullptr;  // the song, and the times beside the rest when there is room
+    QHBoxLayout* song_ = nullptr;
+    QHBoxLayout* times_ = nullptr;
+    bool timesBelow_ = false;
+    int CoverRoom() const;
+    // The least of the controls' row but for the song's block, the volume and the cover.
+    int RestLeast() const;
+    // Sizes the volume and shows the cover as the bar's width allows.
+    void GiveWay();
     bool dragging_ = false;
     std::function<QString(int)> keyOf_;
     void UpdateTips();

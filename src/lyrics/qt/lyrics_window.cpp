@@ -175,6 +175,8 @@ LyricsWindow::LyricsWindow() {
     dpiY = p.dpiY;
     UsePower(std::make_unique<Power>());
     NoteActivity();
+    // Lines change on their tags: at the clock's due moment the position is checked.
+    core.lyricsDue = [this] { UpdateTime(); };
     ComputeLayout();
     frameTimer.setTimerType(Qt::PreciseTimer);
     // A frame moves the panes' pixels only when the gliding line has moved by a pixel.
@@ -195,12 +197,13 @@ LyricsWindow::LyricsWindow() {
 }
 
 LyricsWindow::~LyricsWindow() {
-    autoLyrics.Cancel();
+    core.Lookup().Cancel();
+    core.lyricsDue = nullptr;
     // Its answer, posted to this window, goes with the window.
     if (readingsWorker.joinable()) readingsWorker.join();
     qApp->removeEventFilter(this);
     frameTimer.stop();
-    lyricsClock.Stop();
+    core.Clock().Stop();
     scrollBackTimer.stop();
     returnTimer.stop();
     followRowTimer.stop();
@@ -777,7 +780,7 @@ void LyricsWindow::OnClose() {
     KillTimer(11);
     KillTimer(12);
     frameTimer.stop();
-    lyricsClock.Stop();
+    core.Clock().Stop();
     UnregisterButtons();
     MainWindow::OnClose();
     desktopLyrics.reset();

@@ -37,8 +37,6 @@
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
-#include "lyrics/qt/lyrics_clock.h"
-#include "lyrics/song_lyrics_lookup.h"
 #include "platform/power.h"
 #include "platform/thread.h"
 #include "ui/qt/main_window.h"
@@ -112,7 +110,7 @@ public:
     bool OpenEntry(int index) override;
     void LoadLyricsOf(const PlaylistEntry& entry) override;
     // A lookup of the current entry's lyrics is in flight (the pane says so).
-    bool IsSearchingLyrics() const { return autoLyrics.Busy(); }
+    bool IsSearchingLyrics() const { return core.Lookup().Busy(); }
     void ShowTrayIcon(bool show) override;
     void SeekTo(int ms) override;
     void Stop() override;
@@ -402,8 +400,6 @@ private:
     void RefreshDesktopLyrics();
     // The overlay's place and lock as the user left it, into the settings.
     void KeepDesktopLyricsPlace();
-    // Lines change on their tags: the position between checks, and a timer for the next tag.
-    LyricsClock lyricsClock{[this] { UpdateTime(); }};
     // Free scrolling: the row at the anchor and its top in the panes.
     bool freeScroll = false;
     int freeRow = 0, freeTop = 0;
@@ -484,7 +480,6 @@ private:
     void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();
-    SongLyricsLookup autoLyrics;
 };
 
 }  // namespace vl

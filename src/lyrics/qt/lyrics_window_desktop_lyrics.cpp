@@ -32,8 +32,8 @@ void LyricsWindow::ShowDesktopLyrics(bool show) {
     if (!desktopLyrics) {
         desktopLyrics = std::make_unique<DesktopLyricsOverlay>(
             [this] { return DesktopLyricsOf(); },
-            [this] { return lyricsClock.Position() * 0.001; },
-            [this] { return lyricsClock.IsPlaying(); });
+            [this] { return core.Clock().Position() * 0.001; },
+            [this] { return core.Clock().IsPlaying(); });
         desktopLyrics->onClose = [this] { ShowDesktopLyrics(false); };
         desktopLyrics->onLockChanged = [this](bool locked) { GetLyricsSettings()->desktopLyrics.locked = locked; };
     }

@@ -423,7 +423,7 @@ void LyricsWindow::SeekTo(int ms) {
 }
 
 void LyricsWindow::AimLineTimer() {
-    lyricsClock.Aim(GetLyricsSettings()->showMode != 0 && lyrics.IsLoaded() ? &lyrics : nullptr);
+    core.Clock().Aim(GetLyricsSettings()->showMode != 0 && lyrics.IsLoaded() ? &lyrics : nullptr);
 }
 
 void LyricsWindow::InvalidatePanes() {
@@ -492,7 +492,7 @@ void LyricsWindow::ReportLyricLine(int positionMs) {
 
 void LyricsWindow::NotePosition(int ms) {
     // The line timer runs on the lyrics' position, as the panes and the desktop lyrics do.
-    lyricsClock.Anchor(ms + AllSongsOffsetMs(), engine->GetState() == kPlaying);
+    core.Clock().Anchor(ms + AllSongsOffsetMs(), engine->GetState() == kPlaying);
     AimLineTimer();
     StartSmoothScroll();
     RefreshDesktopLyrics();
@@ -508,13 +508,13 @@ int LyricsWindow::GlideTop() const {
 }
 
 double LyricsWindow::DisplayPosition() const {
-    if (!frameTimer.isActive() || !lyricsClock.IsPlaying()) return lyricsLastPosition;
-    return std::min(lyricsClock.Position(), static_cast<double>(lyricsClock.LastReading()) + kMaxGlideMs) * 0.001;
+    if (!frameTimer.isActive() || !core.Clock().IsPlaying()) return lyricsLastPosition;
+    return std::min(core.Clock().Position(), static_cast<double>(core.Clock().LastReading()) + kMaxGlideMs) * 0.001;
 }
 
 void LyricsWindow::StartSmoothScroll() {
     const LyricsSettings* s = GetLyricsSettings();
-    const bool glide = s && s->sentenceMode == 1 && s->showMode != 0 && lyricsClock.IsPlaying() && displayOn &&
+    const bool glide = s && s->sentenceMode == 1 && s->showMode != 0 && core.Clock().IsPlaying() && displayOn &&
                        lyrics.IsLoaded() && isVisible() && !isMinimized() && lyricsPane && lyricsPane->isVisible() &&
                        engine->GetState() == kPlaying;
     if (!glide) {

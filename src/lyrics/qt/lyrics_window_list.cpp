@@ -184,7 +184,7 @@ bool LyricsWindow::OpenEntry(int index) {
     holdNoticeShown = 0;
     // A track change ends the lookup of the song before.
     PlaylistEntry* next = GetEntry(index);
-    autoLyrics.KeepOnlyFor(next ? next->path : std::wstring());
+    core.Lookup().KeepOnlyFor(next ? next->path : std::wstring());
     const bool ok = MainWindow::OpenEntry(index);
     PlaylistEntry* entry = GetEntry(index);
     // Another song's words must never stay on screen: a stream, or a file that did not open,
@@ -237,7 +237,7 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     ForgetLyricsPosition();
     RefreshDesktopLyrics();
     if (!lyrics.IsLoaded() && !IsUrl(entry.path)) {
-        autoLyrics.Start(entry, [this] {
+        core.Lookup().Start(entry, [this] {
             QMetaObject::invokeMethod(this, [this] { OnAutoLyricsDone(); }, Qt::QueuedConnection);
         });
     }
@@ -245,7 +245,7 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
 
 void LyricsWindow::OnAutoLyricsDone() {
     std::wstring found;
-    if (!autoLyrics.Take(found)) return;
+    if (!core.Lookup().Take(found)) return;
     InvalidatePanes();
     PlaylistEntry* current = GetEntry(GetCurrentIndex());
     if (found.empty() || !current || current->path != found) return;

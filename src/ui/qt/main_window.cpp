@@ -44,7 +44,7 @@ constexpr const wchar_t* kWaveVolumeValue = L"WaveVolume";
 
 }  // namespace
 
-MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
+MainWindow::MainWindow() : messageSink(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(false);
@@ -75,21 +75,15 @@ MainWindow::MainWindow() : playlist(nullptr), messageSink(this) {
     volumeHeight = SY(20);
     volumeThumbWidth = SX(10);
 
-    engine.reset(CreateEngine());
-    loudness.Attach(*engine);
-    playlist.SetEngine(engine.get());
-    joins = std::make_unique<TrackJoins>(playlist, *engine, [this] { SyncPlaylistOptions(); });
     PlaylistHooks hooks;
     hooks.openEntry = [this](int index) { return OpenEntry(index); };
     hooks.stopCurrent = [this](bool close) {
         Stop();
-        UpdateTime();
-        InvalidatePlayState();
-        InvalidateStreamInfo();
+        ShowStopped();
         if (close) CloseTrack();
     };
     hooks.changed = [this] {
-        joins->Requeue();
+        core.Joins().Requeue();
         update();
         if (onPlaylistChanged) onPlaylistChanged();
     };
@@ -113,7 +107,9 @@ MainWindow::~MainWindow() {
     settings.reset();
     UnloadSkin();
     DeleteSkin();
-    joins.reset();
+    core.lyricsDue = nullptr;
+    core.Lookup().Cancel();
+    core.joins.reset();
     engine.reset();
     playlist.SetEngine(nullptr);
     QCoreApplication::removePostedEvents(this);
@@ -447,23 +443,7 @@ void MainWindow::OnEngineState(int state, int detail) {
     switch (state) {
     case kStopped: {
         Stop();
-        // After an error the next entry is only opened: the window stops there.
-        const TrackEnd end = joins->AfterEnd(detail != 0);
-        switch (end.kind) {
-        case TrackEnd::kSameAgain: Play(-1); break;
-        case TrackEnd::kSameFailed:
-            CloseTrack();
-            OpenEntry(GetCurrentIndex());
-            break;
-        case TrackEnd::kEndOfList:
-            UpdateTime();
-            InvalidatePlayState();
-            InvalidateStreamInfo();
-            OpenEntry(end.index);
-            break;
-        case TrackEnd::kNextAfterError: OpenEntry(end.index); break;
-        case TrackEnd::kNext: Play(end.index); break;
-        }
+        core.TrackEnded(detail != 0);
         InvalidatePlayState();
         if (detail != 0 && !engine->GetFailure().empty()) {
             KillTimer(3);
@@ -507,30 +487,14 @@ void MainWindow::OnEnginePeaks(int left, int right) {
 void MainWindow::OnStreamInfo(uintptr_t) { InvalidateStreamInfo(); }
 
 void MainWindow::OnEngineTrack() {
-    const TrackJoins::Heard heard = joins->JoinHeard(engine->GetPath());
-    if (heard.instead) {
-        CloseTrack();
-        OpenEntry(heard.index);
-        if (heard.play) Play(-1);
-        return;
-    }
-    const int index = heard.index;
-    PlaylistEntry* entry = GetEntry(index);
-    if (!entry) return;
-    engine->GetTrackInfo(entry->trackInfo);
-    TakeEngineTags(*engine, entry->tags);
-    if (entry->path != joins->Held()) LoadLyricsOf(*entry);
-    SyncPlaylistOptions();
-    playlist.MarkOpened(index);
-    playlist.SetCurrentIndex(index);
-    lastOpenSucceeded = true;
-    if (playlistDialog) playlistDialog->MarkCurrent(index);
+    if (!core.TrackHeard()) return;
+    if (playlistDialog) playlistDialog->MarkCurrent(GetCurrentIndex());
     UpdateTime();
     InvalidateFormatInfo();
     InvalidateTitle();
     InvalidatePlayState();
     update();
-    joins->QueueNext();
+    core.QueueNext();
 }
 
 QRect MainWindow::GetWorkArea() {
@@ -593,16 +557,6 @@ void MainWindow::SaveSettings() {
     RegKey key;
     if (key.Create(HKEY_CURRENT_USER, kSettingsKey))
         key.SetDword(kWaveVolumeValue, static_cast<int32_t>(GetWaveVolume()));
-}
-
-void MainWindow::SyncPlaylistOptions() {
-    if (!settings) return;
-    PlaylistOptions o = playlist.GetOptions();
-    o.repeat = RepeatFromSetting(settings->repeat);
-    o.shuffle = settings->shuffle != 0;
-    o.addExisting = settings->addExisting != 0;
-    o.searchSubFolders = settings->searchSubFolders != 0;
-    playlist.SetOptions(o);
 }
 
 void MainWindow::ApplyTopMost() {

@@ -38,9 +38,9 @@
 #include "ui/background_loudness.h"
 #include "ui/play_order.h"
 #include "ui/playlist.h"
+#include "ui/qt/player_core.h"
 #include "ui/qt/window_message.h"
 #include "ui/stream_song.h"
-#include "ui/track_joins.h"
 
 class QMenu;
 class QPainter;
@@ -65,7 +65,7 @@ struct Accelerator {
 // Which popup menu ShowMenu builds.
 enum MenuKind { kWindowMenu = 0, kTrayMenu = 1 };
 
-class MainWindow : public QWidget, public PlaylistOwner {
+class MainWindow : public QWidget, public PlaylistOwner, public PlayerFace {
     Q_OBJECT
 
 public:
@@ -223,20 +223,22 @@ public:
     virtual int GetPreviousIndex();
     virtual void ResetPlayed();
     virtual void EnsureCurrent();
-    virtual bool Play(int index);
+    bool Play(int index) override;
     // The entry's lyrics from the first source that has them (file beside it, tags, folder).
-    virtual void LoadLyricsOf(const PlaylistEntry& entry);
+    void LoadLyricsOf(const PlaylistEntry& entry) override;
     virtual void Pause();
-    virtual void Stop();
+    void Stop() override;
+    // The time, the play state and the stream line after a stop.
+    void ShowStopped() override;
     virtual PlaylistEntry* GetEntry(int index);
     virtual bool GetEntryTitle(int index, std::wstring& out);
     virtual int GetCurrentIndex();
     virtual void GetStreamStatus(std::wstring& out);
-    virtual bool OpenEntry(int index);
+    bool OpenEntry(int index) override;
     virtual void CloseTrack();
     // What joins the playing track, and the track the sync editor holds.
-    TrackJoins& Joins() { return *joins; }
-    const std::wstring& HeldTrack() const { return joins->Held(); }
+    TrackJoins& Joins() { return core.Joins(); }
+    const std::wstring& HeldTrack() const { return core.joins->Held(); }
     virtual void SeekTo(int ms);
     virtual bool SavePlaylist(const std::wstring& path);
     virtual void LoadPlaylist(const std::wstring& path);
@@ -245,7 +247,7 @@ public:
     virtual bool IsUrl(const std::wstring& path);
     // The song the station of the current entry says it plays now, split into artist and
     // title; none when the entry is no stream, does not play, or its station sent no title.
-    std::optional<StreamSong> PlayingStreamSong();
+    std::optional<StreamSong> PlayingStreamSong() { return core.PlayingStreamSong(); }
     // Shows or removes the tray icon (only where the desktop has a tray).
     virtual void ShowTrayIcon(bool show);
 
@@ -263,7 +265,7 @@ public:
     Playlist& GetPlaylist() { return playlist; }
     // Copies the settings that the playlist model follows ("Repeat", "Shuffle", "AddExisting",
     // "SearchSubFolders") into it.
-    void SyncPlaylistOptions();
+    void SyncPlaylistOptions() { core.SyncPlaylistOptions(); }
     // The open playlist dialog rebuilds its rows after the list changed from outside it.
     void RefreshPlaylistDialog();
 
@@ -295,6 +297,9 @@ protected:
 
 public:
     // ---- fields (the layout lengths are scaled once in the constructor) ----
+    // What both layouts play through; the engine, the playlist, the settings and the lyrics
+    // below are its parts under the names the window's code has always used.
+    PlayerCore core{*this};
     std::vector<Accelerator> accelerators;  // empty until GetAccelerators
     QMenu* popupMenu = nullptr;             // set while a popup menu is open
     std::unique_ptr<SkinInfo> skin;
@@ -323,14 +328,14 @@ public:
     int dialogBusy = 0;        // a file-open or save dialog is showing
     int titleExtent = 0, titleOffset = 0, titleTicks = 0;
     int streamExtent = 0, streamOffset = 0, streamTicks = 0;
-    std::unique_ptr<PlayerEngine> engine;
-    BackgroundLoudness loudness;
-    Playlist playlist;
+    std::unique_ptr<PlayerEngine>& engine = core.engine;
+    BackgroundLoudness& loudness = core.loudness;
+    Playlist& playlist = core.playlist;
     PlaylistDialog* playlistDialog = nullptr;  // owned; made by the first Modify Playlist
-    std::unique_ptr<PlayerSettings> settings;
+    std::unique_ptr<PlayerSettings>& settings = core.settings;
     uint32_t cachedVolume = 0;
-    LyricsModel lyrics;
-    LyricsSource lyricsSource;  // where the loaded lyrics came from
+    LyricsModel& lyrics = core.lyrics;
+    LyricsSource& lyricsSource = core.lyricsSource;  // where the loaded lyrics came from
     QSystemTrayIcon* trayIcon = nullptr;  // set while the tray icon is shown
     // Called after the playlist's entries were added, removed or reordered (a face's rows).
     std::function<void()> onPlaylistChanged;
@@ -349,9 +354,6 @@ private:
     std::string unsaved;
     void NoteUnsaved(const char* what, const std::wstring& path);  // after a failed save: errno
     void TellUnsaved();
-    // The last OpenEntry opened its entry: opening the current entry again keeps it as it is.
-    bool lastOpenSucceeded = false;
-    std::unique_ptr<TrackJoins> joins;
 };
 
 }  // namespace vl

@@ -204,7 +204,7 @@ void MainWindow::CmdShuffle() {
     SyncPlaylistOptions();
     settings->shuffle = settings->shuffle ? 0 : 1;
     playlist.SetShuffle(settings->shuffle != 0);
-    joins->Requeue();
+    core.Joins().Requeue();
 }
 
 // ---------------------------------------------------------------- player commands
@@ -227,42 +227,25 @@ void MainWindow::CmdStop() {
         engine->Seek(settings->resumeTime);
         settings->resumeTime = 0;
     }
-    UpdateTime();
-    InvalidatePlayState();
-    InvalidateStreamInfo();
+    ShowStopped();
 }
 
-void MainWindow::CmdPrevious() {
-    int state = engine->GetState();
-    int index = GetPreviousIndex();
-    if (index == -1) return;
-    // Refused (the sync editor stays on its song): the current entry is the same.
-    if (!OpenEntry(index) && GetCurrentIndex() != index) return;
-    if (state != kStopped) Play(-1);
-}
+void MainWindow::CmdPrevious() { core.MoveTo(GetPreviousIndex()); }
 
-void MainWindow::CmdNext() {
-    int index = GetNextIndex(false, false);
-    if (index == -1) return;
-    int state = engine->GetState();
-    if (!OpenEntry(index) && GetCurrentIndex() != index) return;
-    if (state != kStopped) Play(-1);
-}
+void MainWindow::CmdNext() { core.MoveTo(GetNextIndex(false, false)); }
 
 void MainWindow::CmdRewind() { SeekTo(engine->GetPosition() - 5000); }
 void MainWindow::CmdForward() { SeekTo(engine->GetPosition() + 5000); }
 
 void MainWindow::CmdRepeat() {
     settings->repeat = RepeatSetting(NextRepeat(RepeatFromSetting(settings->repeat)));
-    SyncPlaylistOptions();
-    joins->Requeue();
+    core.OrderChanged();
     InvalidatePlayOptions();
 }
 
 void MainWindow::CmdSetRepeat(RepeatMode mode) {
     settings->repeat = RepeatSetting(mode);
-    SyncPlaylistOptions();
-    joins->Requeue();
+    core.OrderChanged();
     InvalidatePlayOptions();
 }
 
@@ -298,8 +281,7 @@ void MainWindow::CmdOptions() {
 
 void MainWindow::ApplyOptions() {
     engine->SetPeakMeter(settings->drawPeek != 0);
-    SyncPlaylistOptions();
-    joins->Requeue();
+    core.OrderChanged();
     UnloadSkin();
     LoadSkin();
     update();

@@ -1,12 +1,12 @@
-// The window's side of the playlist: opening and playing entries in the engine, the hand-over
-// of a command line, and the file dialogs. The list itself is the Playlist model.
+// The window's side of the playlist: what it shows as entries open and play (the engine's side is
+// PlayerCore's), the hand-over of a command line, and the file dialogs. The list itself is the
+// Playlist model.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 
 #include "engine/playable_extensions.h"
 #include "engine/player_engine.h"
-#include "lyrics/lyrics_sources.h"
 #include "platform/files.h"
 #include "platform/qt/qt_paths.h"
 #include "platform/qt/wait_cursor.h"
@@ -49,15 +49,8 @@ void MainWindow::SortPlaylist(int key) {
 
 int MainWindow::GetEntryCount() { return playlist.GetEntryCount(); }
 
-int MainWindow::GetNextIndex(bool autoAdvance, bool noWrap) {
-    SyncPlaylistOptions();
-    return playlist.GetNextIndex(autoAdvance, noWrap);
-}
-
-int MainWindow::GetPreviousIndex() {
-    SyncPlaylistOptions();
-    return playlist.GetPreviousIndex();
-}
+int MainWindow::GetNextIndex(bool autoAdvance, bool noWrap) { return core.NextIndex(autoAdvance, noWrap); }
+int MainWindow::GetPreviousIndex() { return core.PreviousIndex(); }
 
 void MainWindow::ResetPlayed() { playlist.ResetPlayed(); }
 void MainWindow::EnsureCurrent() { playlist.EnsureCurrent(); }
@@ -76,80 +69,26 @@ bool MainWindow::IsPlaylistFile(const std::wstring& path) { return Playlist::IsP
 std::wstring MainWindow::GetDefaultPlaylistPath() { return Playlist::GetDefaultPlaylistPath(); }
 bool MainWindow::IsUrl(const std::wstring& path) { return Playlist::IsUrl(path); }
 
-std::optional<StreamSong> MainWindow::PlayingStreamSong() {
-    PlaylistEntry* entry = GetEntry(GetCurrentIndex());
-    const int state = engine->GetState();
-    if (!entry || !IsUrl(entry->path) || (state != kPlaying && state != kPaused)) return std::nullopt;
-    std::wstring text;
-    if (!engine->GetStreamTitle(text)) return std::nullopt;
-    StreamSong song = SplitStreamTitle(text);
-    if (song.title.empty()) return std::nullopt;
-    return song;
-}
-
 // ---------------------------------------------------------------- engine side
 
 bool MainWindow::OpenEntry(int index) {
     WaitCursor wait;
-    PlaylistEntry* entry = GetEntry(index);
-    if (!entry) return false;
-    // A skip while tracks crossfade: a short fade-out, never an overlap.
-    if (settings->output.crossfadeSeconds > 0) engine->FadeOutAndStop(PlayerEngine::kSkipFadeMs);
+    if (!GetEntry(index)) return false;
+    core.FadeForSkip();
     Stop();
-    UpdateTime();
-    InvalidatePlayState();
-    InvalidateStreamInfo();
-    engine->SetOutputSettings(settings->output);
-    engine->SetStreamSettings(settings->stream);
-    engine->SetReplayGain(settings->replayGain);
-    loudness.Follow(playlist, index, settings->replayGain);
-    if (index == GetCurrentIndex() && lastOpenSucceeded) return true;
-
-    bool ok;
-    if (IsUrl(entry->path)) {
-        ok = engine->OpenStream(entry->path);
-    } else {
-        ok = engine->Open(entry->path);
-    }
-    if (ok) {
-        engine->GetTrackInfo(entry->trackInfo);
-        TakeEngineTags(*engine, entry->tags);
-        engine->SetReplayGainAlbumInOrder(playlist.PlaysAlbumInOrder(index));
-        if (!IsUrl(entry->path)) LoadLyricsOf(*entry);
-        SyncPlaylistOptions();
-        playlist.MarkOpened(index);
-    }
+    ShowStopped();
+    if (core.ReadyToOpen(index)) return true;
+    const bool ok = core.OpenInEngine(index);
     volumeDisplay = 0;
     KillTimer(3);
-    playlist.SetCurrentIndex(index);
     update();
     if (playlistDialog) playlistDialog->MarkCurrent(index);
-    lastOpenSucceeded = ok;
     return ok;
 }
 
-void MainWindow::LoadLyricsOf(const PlaylistEntry& entry) {
-    lyricsSource = LoadLyricsFor(lyrics, entry, LyricsFolderSetting());
-}
+void MainWindow::LoadLyricsOf(const PlaylistEntry& entry) { core.LoadLyrics(entry); }
 
-bool MainWindow::Play(int index) {
-    int current = GetCurrentIndex();
-    if (index == -1 || index == current) {
-        PlaylistEntry* entry = GetEntry(index == -1 ? current : index);
-        if (!lyrics.IsLoaded() && entry && !IsUrl(entry->path)) LoadLyricsOf(*entry);
-    } else if (!OpenEntry(index)) {
-        return false;
-    }
-    engine->SetOutputSettings(settings->output);
-    engine->SetStreamSettings(settings->stream);
-    bool ok = engine->Play();
-    if (!ok) {
-        OpenEntry(index == -1 ? GetCurrentIndex() : index);
-        ok = engine->Play();
-    }
-    if (ok) joins->QueueNext();
-    return ok;
-}
+bool MainWindow::Play(int index) { return core.Play(index); }
 
 void MainWindow::Pause() { engine->Pause(); }
 
@@ -160,12 +99,13 @@ void MainWindow::Stop() {
     KillTimer(7);
 }
 
-void MainWindow::CloseTrack() {
-    Stop();
-    engine->Close();
-    // Nothing is open any more, so the next OpenEntry of the current entry opens it again.
-    lastOpenSucceeded = false;
+void MainWindow::ShowStopped() {
+    UpdateTime();
+    InvalidatePlayState();
+    InvalidateStreamInfo();
 }
+
+void MainWindow::CloseTrack() { core.CloseTrack(); }
 
 void MainWindow::SeekTo(int ms) { engine->Seek(ms); }
 

@@ -1,4 +1,4 @@
-#include "lyrics/qt/lyrics_clock.h"
+#include "ui/qt/lyrics_clock.h"
 
 #include <utility>
 
