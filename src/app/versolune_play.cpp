@@ -54,7 +54,7 @@ void PrintTags(const TagInfo& tags) {
 void PrintInfo(PlayerEngine& engine) {
     TrackInfo info;
     engine.GetTrackInfo(info);
-    std::printf("source=%s", FindSource(engine.GetSourceType()).name);
+    std::printf("source=%s", engine.GetSource().name);
     std::wstring plugin, codec;
     if (engine.DescribePluginFile(plugin, codec)) {
         std::printf(" plugin=%s", PrintableText(plugin).c_str());
@@ -336,7 +336,7 @@ public:
 // How far a run has come for --stop-after: a file's position; a stream counts the time since
 // its run started, so that one whose bytes do not come still stops.
 int StopAfterProgress(PlayerEngine& engine, uint32_t runStart) {
-    if (engine.GetSourceType() == kSourceStream) return static_cast<int>(GetTickCount() - runStart);
+    if (&engine.GetSource() == &kStreamSource) return static_cast<int>(GetTickCount() - runStart);
     return engine.GetPosition();
 }
 
@@ -397,7 +397,7 @@ bool PlayOne(PlayerEngine& engine, MessageQueue& queue, const PlayOptions& o, He
         if (live.terminal.Active() && live.stdoutIsTerminal) live.terminal.ShowStatus("");
         if (!stopping && live.Apply(live.terminal.ReadKey(), engine)) stopping = true;
         timing.Poll(engine);
-        if (o.titles && engine.GetSourceType() == kSourceStream) stream.Poll(engine);
+        if (o.titles && &engine.GetSource() == &kStreamSource) stream.Poll(engine);
         if (heard.lookingUp && TakeFoundLyrics(heard.background, heard.lyrics, *heard.playlist.GetEntry(heard.index))) {
             heard.lookingUp = false;
             heard.haveLyrics = true;

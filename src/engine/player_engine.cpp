@@ -28,9 +28,8 @@ constexpr uint32_t kLongestWaitMs = 250;
 void MpegDecoderDeleter::operator()(MpegDecoder* decoder) const { decoder->Destroy(); }
 
 PlayerEngine::PlayerEngine()
-    : streamReader(std::make_unique<NetStreamReader>()),
-      inputs(std::make_unique<std::unique_ptr<InputState>[]>(static_cast<size_t>(kSourceCount))) {
-    for (int i = 0; i < kSourceCount; ++i) inputs[i] = kSources[i]->create();
+    : streamReader(std::make_unique<NetStreamReader>()) {
+    for (const SourceOps* row : InputRows()) inputs.push_back({row, row->create()});
     output.SetChangeEvent(&changed);
     streamReader->SetChangeEvent(&changed);
     slotEq = DefaultEqualizer();
@@ -79,11 +78,10 @@ bool PlayerEngine::Open(const std::wstring& newPath) {
     atTrackStart = 1;
     // The decoder plug-ins open files themselves: a FIFO must not reach them.
     if (newPath.empty() || !IsRegularFile(newPath)) return false;
-    for (int i = 0; i < kSourceCount; ++i) {
-        const SourceOps& input = *kSources[i];
-        if (input.offersFiles && input.open(*this, *inputs[i], newPath)) {
+    for (Input& input : inputs) {
+        if (input.row->offersFiles && input.row->open(*this, *input.state, newPath)) {
             path = newPath;
-            sourceType = input.type;
+            openInput = input.row;
             replayGain.SetTags(GainTagsOf(newPath));
             return true;
         }
@@ -110,7 +108,7 @@ bool PlayerEngine::OpenStream(const std::wstring& url) {
     Close();
     if (!streamReader->SetUrl(url)) return false;
     path = url;
-    sourceType = kSourceStream;
+    openInput = &kStreamSource;
     streamState = kStreamIdle;
     return true;
 }
@@ -125,12 +123,12 @@ void PlayerEngine::CloseSource() {
     queued.reset();
     heard.reset();
     fileReader.Close();
-    for (int i = 0; i < kSourceCount; ++i) kSources[i]->close(*this, *inputs[i]);
+    for (Input& input : inputs) input.row->close(*this, *input.state);
     streamState = kStreamNone;
     format = FormatRecord{};
     totalSamples = 0;
     path.clear();
-    sourceType = kSourceNone;
+    openInput = &kNoSource;
     replayGain.Clear();
 }
 
@@ -158,7 +156,7 @@ void PlayerEngine::FadeOutAndStop(int ms) {
 
 bool PlayerEngine::Play() {
     EngineGuard lock(engineLock);
-    if (sourceType == kSourceNone) return false;
+    if (openInput == &kNoSource) return false;
     if (playState == kPaused) {
         Pause();
         return true;
@@ -202,7 +200,7 @@ void PlayerEngine::StopLocked() {
 
 void PlayerEngine::Pause() {
     EngineGuard lock(engineLock);
-    if (sourceType == kSourceNone || sourceType == kSourceStream) return;
+    if (openInput == &kNoSource || openInput == &kStreamSource) return;
     std::lock_guard<std::mutex> hold(holdLock);
     if (runEnding) return;  // the run is past its last sample: nothing left to hold
     if (playState == kPlaying) {
@@ -236,7 +234,7 @@ int PlayerEngine::GetDuration() {
     const SideTrack* h = Heard();
     const uint32_t total = h ? h->totalSamples : totalSamples.load();
     const int rate = h ? h->format.sampleRate : format.sampleRate;
-    if (sourceType == kSourceNone || rate <= 0) return 0;
+    if (openInput == &kNoSource || rate <= 0) return 0;
     return static_cast<int>(static_cast<double>(total) / rate * 1000.0);
 }
 
@@ -244,7 +242,7 @@ int PlayerEngine::GetPosition() {
     EngineGuard lock(engineLock);
     const SideTrack* h = Heard();
     const int rate = h ? h->format.sampleRate : format.sampleRate;
-    if (sourceType == kSourceNone || rate <= 0) return 0;
+    if (openInput == &kNoSource || rate <= 0) return 0;
     double frames = h ? h->startSample : run.startSample.load();
     if (playState != kStopped) {
         const uint32_t base = h ? h->playedBase : run.playedBase.load();
@@ -263,7 +261,7 @@ std::wstring PlayerEngine::GetPath() {
 bool PlayerEngine::Seek(int ms) {
     EngineGuard lock(engineLock);
     std::lock_guard<std::mutex> decode(decodeLock);
-    if (sourceType == kSourceNone) return false;
+    if (openInput == &kNoSource) return false;
     if (ms < 0) ms = 0;
     if (ms >= GetDuration()) return false;
     // A seek is in the track heard: the decode side goes back to it.
@@ -310,7 +308,7 @@ bool PlayerEngine::QueueNext(const std::wstring& next, bool fade) {
     if (!side) return false;
     // The output goes on as it is: the next track must play in its format.
     if (side->format.sampleRate != format.sampleRate || side->format.channels != format.channels ||
-        FindSource(side->type).outputBits(*side->state) != OutputBits())
+        side->input->outputBits(*side->state) != OutputBits())
         return false;
     side->gain = GainTagsOf(next);
     queued = std::move(side);
@@ -319,18 +317,18 @@ bool PlayerEngine::QueueNext(const std::wstring& next, bool fade) {
 }
 
 std::unique_ptr<SideTrack> PlayerEngine::PrepareSide(const std::wstring& next) {
-    const int open = sourceType;
-    if (SourceIndex(open) < 0 || open == kSourceStream) return nullptr;
-    for (int i = -1; i < kSourceCount; ++i) {
-        const int index = i < 0 ? SourceIndex(open) : i;
-        const SourceOps& input = *kSources[index];
-        if (i >= 0 && (!input.offersFiles || input.type == open)) continue;
+    const SourceOps* open = openInput;
+    if (open == &kNoSource || open == &kStreamSource) return nullptr;
+    // The open input first, then the others that are offered files.
+    for (int i = -1; i < static_cast<int>(inputs.size()); ++i) {
+        const SourceOps& input = i < 0 ? *open : *inputs[i].row;
+        if (i >= 0 && (!input.offersFiles || &input == open)) continue;
         auto side = std::make_unique<SideTrack>();
         side->path = next;
-        side->type = side->stateType = input.type;
+        side->input = side->stateInput = &input;
         side->state = input.create();
         // Another input's own state holds no file: it measures the next one beside the open source.
-        if (input.prepareNext(*this, *inputs[index], next, *side)) return side;
+        if (input.prepareNext(*this, StateOf(input), next, *side)) return side;
     }
     return nullptr;
 }
@@ -344,11 +342,10 @@ void PlayerEngine::SwapSide(SideTrack& side) {
     const ReplayGainTags gain = replayGain.Tags();
     replayGain.SetTags(side.gain);
     side.gain = gain;
-    const int index = SourceIndex(side.stateType);
-    kSources[index]->swapState(*inputs[index], *side.state);
-    const int type = side.type;
-    side.type = sourceType;
-    sourceType = type;
+    side.stateInput->swapState(StateOf(*side.stateInput), *side.state);
+    const SourceOps* input = side.input;
+    side.input = openInput;
+    openInput = input;
 }
 
 bool PlayerEngine::JoinQueued() { return JoinNext(false); }
@@ -360,7 +357,7 @@ bool PlayerEngine::JoinNext(bool acrossInputs) {
     std::lock_guard<std::mutex> decode(decodeLock);
     if (!queued || heard || run.stopRequested || run.seekRequested || run.endReached) return false;
     // A file of another input is joined by the decode thread once the open input has ended.
-    if (queued->type != sourceType && !acrossInputs) return false;
+    if (queued->input != openInput && !acrossInputs) return false;
     std::unique_ptr<SideTrack> side = std::move(queued);
     if (!fileReader.Open(side->path)) return false;
     SwapSide(*side);
@@ -387,7 +384,7 @@ bool PlayerEngine::JoinNext(bool acrossInputs) {
 void PlayerEngine::CommitHeard() {
     if (!heard || output.GetPlayedFrames() < heard->boundary) return;
     // The track heard was of another input: that input lets its file go.
-    if (heard->type != sourceType) kSources[SourceIndex(heard->type)]->close(*this, *inputs[SourceIndex(heard->type)]);
+    if (heard->input != openInput) heard->input->close(*this, StateOf(*heard->input));
     heard.reset();
     heardPending = 0;
     PostMessage(WM_ENGINE_TRACK, 0, 0);
@@ -414,13 +411,13 @@ void PlayerEngine::UnwindJoin() {
 
 bool PlayerEngine::SeekForward(int ms) {
     EngineGuard lock(engineLock);
-    if (sourceType == kSourceNone) return false;
+    if (openInput == &kNoSource) return false;
     return Seek(GetPosition() + ms);
 }
 
 bool PlayerEngine::SeekBackward(int ms) {
     EngineGuard lock(engineLock);
-    if (sourceType == kSourceNone) return false;
+    if (openInput == &kNoSource) return false;
     return Seek(GetPosition() - ms);
 }
 
@@ -428,7 +425,7 @@ bool PlayerEngine::SeekBackward(int ms) {
 
 void PlayerEngine::GetTrackInfo(TrackInfo& info) {
     EngineGuard lock(engineLock);
-    if (sourceType == kSourceNone) return;
+    if (openInput == &kNoSource) return;
     const SideTrack* h = Heard();
     info = TrackInfoOf(h ? h->format : format, GetDuration());
 }
@@ -439,7 +436,7 @@ bool PlayerEngine::GetTagInfo(TagInfo& tags) {
     // The track heard keeps its state in the side track until the join is heard, or in its
     // own input's place when that is another input.
     if (const SideTrack* h = Heard()) {
-        if (h->type != sourceType) return FindSource(h->type).getTags(*this, *inputs[SourceIndex(h->type)], tags);
+        if (h->input != openInput) return h->input->getTags(*this, StateOf(*h->input), tags);
         return source.getTags(*this, *h->state, tags);
     }
     return source.getTags(*this, SourceState(), tags);
@@ -450,10 +447,10 @@ bool PlayerEngine::ReadFileTags(const std::wstring& file, TagInfo& tags) {
     // Asked by tagOrder: the content tests of some readers take files of another kind.
     for (int order = 0;; ++order) {
         bool any = false;
-        for (int i = 0; i < kSourceCount; ++i) {
-            if (kSources[i]->tagOrder != order) continue;
+        for (const Input& input : inputs) {
+            if (input.row->tagOrder != order) continue;
             any = true;
-            if (kSources[i]->readFileTags(*this, file, tags)) return true;
+            if (input.row->readFileTags(*this, file, tags)) return true;
         }
         if (!any) return false;
     }
@@ -475,7 +472,7 @@ uint32_t PlayerEngine::GetPluginCaps(int index) const {
 
 bool PlayerEngine::DescribePluginFile(std::wstring& plugin, std::wstring& codec) {
     EngineGuard lock(engineLock);
-    return vl::DescribePluginFile(plugins, *inputs[SourceIndex(kSourcePlugin)], plugin, codec);
+    return vl::DescribePluginFile(plugins, StateOf(kPluginSource), plugin, codec);
 }
 
 // ---------------------------------------------------------------- settings
@@ -521,7 +518,7 @@ bool PlayerEngine::GetStreamInfo(std::wstring* name, std::wstring* genre, std::w
 }
 
 bool PlayerEngine::GetStreamTitle(std::wstring& out) {
-    return GetOggStreamTitle(*inputs[SourceIndex(kSourceStream)], out) || streamReader->GetStreamTitle(out);
+    return GetOggStreamTitle(StateOf(kStreamSource), out) || streamReader->GetStreamTitle(out);
 }
 
 bool PlayerEngine::SetStreamSettings(const StreamSettings& settings) {
@@ -554,13 +551,16 @@ int PlayerEngine::GetStreamBuffered() {
 
 // ---------------------------------------------------------------- the decode thread
 
-const SourceOps& PlayerEngine::Source() const { return FindSource(sourceType); }
+const SourceOps& PlayerEngine::Source() const { return *openInput; }
+
+InputState& PlayerEngine::SourceState() { return StateOf(*openInput); }
 
 // The state of "nothing open" is never touched: every operation of kNoSource is a default.
-InputState& PlayerEngine::SourceState() {
+InputState& PlayerEngine::StateOf(const SourceOps& row) const {
     static InputState none;
-    const int index = SourceIndex(sourceType);
-    return index >= 0 ? *inputs[index] : none;
+    for (const Input& input : inputs)
+        if (input.row == &row) return *input.state;
+    return none;
 }
 
 DeviceFormat PlayerEngine::GetDeviceFormat() {
@@ -577,10 +577,7 @@ DeviceFormat PlayerEngine::GetDeviceFormat() {
     return f;
 }
 
-int PlayerEngine::OutputBits() const {
-    const int index = SourceIndex(sourceType);
-    return index >= 0 ? kSources[index]->outputBits(*inputs[index]) : 16;
-}
+int PlayerEngine::OutputBits() const { return Source().outputBits(StateOf(Source())); }
 
 void PlayerEngine::DecodeThread() {
     const SourceOps& source = Source();
@@ -598,10 +595,10 @@ void PlayerEngine::DecodeThread() {
     }
     if (playState != kPlaying) SetPlayState(kPlaying, 0);
     for (;;) {
-        const int type = sourceType;
-        const int result = FindSource(type).decodeStep(*this, *inputs[SourceIndex(type)]);
+        const SourceOps* open = openInput;
+        const int result = open->decodeStep(*this, StateOf(*open));
         // A seek undid a join into a file of another input: the decode side is that input again.
-        if (sourceType != type && result != kDecodeStopped) continue;
+        if (openInput != open && result != kDecodeStopped) continue;
         if (result == kDecodeEnded) {
             SubmitPending();
             if (JoinNext(true)) continue;
@@ -717,7 +714,7 @@ DecodePass PlayerEngine::BeginDecodePass() {
 
 void PlayerEngine::PrepareCrossfade() {
     const int seconds = std::clamp(outputSettings.crossfadeSeconds, 0, 12);
-    const uint32_t frames = sourceType == kSourceStream ? 0 : static_cast<uint32_t>(seconds * format.sampleRate);
+    const uint32_t frames = openInput == &kStreamSource ? 0 : static_cast<uint32_t>(seconds * format.sampleRate);
     crossfade.Prepare(frames, OutputBits(), format.channels, outputBufferSize);
 }
 
@@ -743,7 +740,7 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length, bool proces
     if (length > outputBufferSize) length = outputBufferSize;
     length -= frameBytes ? length % frameBytes : 0;
 
-    if (sourceType != kSourceStream) {
+    if (openInput != &kStreamSource) {
         if (atTrackStart) {
             output.CancelFade();  // no fade at a track's first sample
             if (outputSettings.suppressZeroSamples) {
@@ -780,7 +777,7 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length, bool proces
     }
 
     const int stopMs = stopPositionMs;
-    if (stopMs >= 0 && sourceType != kSourceStream && frameBytes) {
+    if (stopMs >= 0 && openInput != &kStreamSource && frameBytes) {
         const int64_t stopAt = static_cast<int64_t>(stopMs) * rate / 1000;
         const int64_t at = static_cast<int64_t>(run.startSample) + run.sentSamples;
         if (at + length / frameBytes >= stopAt) {
@@ -796,7 +793,7 @@ void PlayerEngine::SubmitBuffer(WaveHeader* buffer, uint32_t length, bool proces
         if (crossfade.Mixing()) {
             crossfade.Mix(buffer->lpData, length);
         } else if (crossfade.Holding() ||
-                   (crossfadeNext && crossfade.Enabled() && totalSamples > 0 && sourceType != kSourceStream)) {
+                   (crossfadeNext && crossfade.Enabled() && totalSamples > 0 && openInput != &kStreamSource)) {
             length = crossfade.Hold(buffer->lpData, length, uint64_t{run.startSample} + run.sentSamples, totalSamples);
         }
     }
@@ -916,7 +913,7 @@ bool PlayerEngine::FinishPlayback(bool drain, bool failed) {
     effects.Release();
     DestroySlotDecoder();
     if (!outputSettings.alwaysOpenDev || failed) output.CloseDevice();
-    if (sourceType == kSourceStream) {
+    if (openInput == &kStreamSource) {
         streamReader->Close();
         streamState = kStreamIdle;
     }

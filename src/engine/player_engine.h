@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/effects/crossfade.h"
 #include "engine/effects/effect_chain.h"
@@ -77,8 +78,8 @@ struct RunState {
 // keeps its input's state here; one of another input keeps it in that input's place, and here
 // the state the joined input had before.
 struct SideTrack : NextTrack {
-    int type = kSourceNone;       // the track's input (SourceType)
-    int stateType = kSourceNone;  // the input whose state NextTrack::state is
+    const SourceOps* input = &kNoSource;       // the track's input
+    const SourceOps* stateInput = &kNoSource;  // the input whose state NextTrack::state is
     std::wstring path;
     ReplayGainTags gain;  // its gain tags; the open file's are the ReplayGain stage's
     uint32_t startSample = 0;  // heard: its position when the join came
@@ -182,7 +183,8 @@ public:
     uint32_t GetPluginCaps(int index) const;
     static void GetGenreName(int index, std::wstring& out);
     std::wstring GetPath();
-    int GetSourceType() const { return sourceType; }
+    // The open source's input (kNoSource when nothing is open).
+    const SourceOps& GetSource() const { return *openInput; }
     // Why the last run failed, for the user ("404 Not Found", "not an audio stream"); empty
     // when it did not fail or no reason is known. Set before WM_ENGINE_STATE(0, 1) is posted.
     std::wstring GetFailure() const;
@@ -279,6 +281,8 @@ private:
     // The open source's row and its input's state.
     const SourceOps& Source() const;
     InputState& SourceState();
+    // The state of an input's row; an empty one, never touched, for kNoSource.
+    InputState& StateOf(const SourceOps& row) const;
     int OutputBits() const;
     bool CreateSlotDecoder();
     void DestroySlotDecoder();
@@ -308,7 +312,7 @@ private:
     std::atomic<int> runEnding{0};  // the decode thread is past its last wait and ending
     mutable std::mutex failureLock;
     std::wstring failure;  // guarded by failureLock
-    std::atomic<int> sourceType{kSourceNone};
+    std::atomic<const SourceOps*> openInput{&kNoSource};
     // The track queued to follow, and the track still heard while the decode thread has gone
     // on into the next (both under engineLock).
     std::unique_ptr<SideTrack> queued;
@@ -325,9 +329,13 @@ private:
     std::mutex holdLock;
     // The decode thread's one wake-up (auto-reset: it has one waiter).
     Event changed{false, false};
-    // Each input's own state (the WAV input state, the Ogg input handle, the MPEG track, the
-    // stream's decoders and title, the plug-in in use), by the input's row in kSources.
-    std::unique_ptr<std::unique_ptr<InputState>[]> inputs;
+    // Each input's row and its own state (the WAV input state, the Ogg input handle, the MPEG
+    // track, the stream's decoders and title, the plug-in in use), in the order of InputRows().
+    struct Input {
+        const SourceOps* row;
+        std::unique_ptr<InputState> state;
+    };
+    std::vector<Input> inputs;
     PluginList plugins;
     PcmTap* pcmTap = nullptr;
     std::atomic<int> crossfadeNext{0};  // the queued track is faded into

@@ -103,7 +103,6 @@ inline TrackInfo TrackInfoOf(const FormatRecord& format, int32_t durationMs) {
     return TrackInfo{format.version, format.layer, format.channels, format.sampleRate, format.bitrate, durationMs};
 }
 
-enum SourceType { kSourceNone = 0, kSourceMpeg = 1, kSourceOgg = 2, kSourceWav = 3, kSourcePlugin = 4, kSourceStream = 5 };
 enum PlayState { kStopped = 0, kPlaying = 1, kPaused = 2, kStarting = 3 };
 enum StreamState { kStreamNone = 0, kStreamIdle = 1, kStreamConnecting = 2, kStreamBuffering = 3, kStreamReceiving = 4 };
 

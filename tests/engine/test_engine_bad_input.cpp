@@ -80,7 +80,7 @@ TEST(EngineBadInput, EveryFileFailsToOpenOrEndsItsRun) {
         bool opened = h.engine.Open(WidePath(path));
         EXPECT_EQ(opened, row.opens);
         if (!opened) {
-            EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);
+            EXPECT_STREQ(h.engine.GetSource().name, "none");
             continue;
         }
         ASSERT_TRUE(h.engine.Play());
@@ -129,7 +129,7 @@ TEST(EngineBadInput, OnlyRegularFilesAreOpened) {
         TagInfo tags{};
         dog.Watch(5000, "ReadFileTags of " + path, [&] { EXPECT_FALSE(h.engine.ReadFileTags(WidePath(path), tags)); });
         dog.Watch(5000, "Open of " + path, [&] { EXPECT_FALSE(h.engine.Open(WidePath(path))); });
-        EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);
+        EXPECT_STREQ(h.engine.GetSource().name, "none");
     }
 }
 

@@ -247,7 +247,7 @@ TEST_F(EngineStates, NothingOpenAnswersNothing) {
     TagInfo tags{};
     EXPECT_FALSE(h.engine.GetTagInfo(tags));
     EXPECT_FALSE(h.engine.Open(WidePath(dir + "/missing.wav")));
-    EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);
+    EXPECT_STREQ(h.engine.GetSource().name, "none");
     h.engine.Pause();
     h.engine.Stop();
     EXPECT_EQ(h.engine.GetState(), kStopped);

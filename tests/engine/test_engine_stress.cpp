@@ -128,7 +128,7 @@ TEST(EngineStress, RandomCallsNeverHangAndKeepTheStateConsistent) {
         dog.Disarm();
         const int state = h.engine.GetState();
         EXPECT_TRUE(state >= kStopped && state <= kStarting);
-        if (h.engine.GetSourceType() == kSourceNone) {
+        if (&h.engine.GetSource() == &kNoSource) {
             EXPECT_EQ(h.engine.GetDuration(), 0);
         }
         h.queue.Remove(WM_ENGINE_PEAKS);

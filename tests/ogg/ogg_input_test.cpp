@@ -62,7 +62,7 @@ PlayResult PlayThroughEngine(const std::string& ogg, int seekMs = -1, uint32_t* 
     options.timeoutMs = 60000;
     bool isOgg = false;
     options.beforePlay = [&](PlayerEngine& engine) {
-        isOgg = engine.GetSourceType() == kSourceOgg;
+        isOgg = &engine.GetSource() == &kOggSource;
         if (reached) *reached = engine.GetStartSample();
     };
     CaptureResult c = PlayToPcm(ogg, g_dir, options);
@@ -94,7 +94,7 @@ TEST_F(OggInput, DecodesLikeTheReferenceDecoder) {
             SetAudioBackend("null-fast");
             EngineHarness h;
             ASSERT_TRUE(h.engine.Open(WidePath(*row.file)));
-            EXPECT_EQ(h.engine.GetSourceType(), kSourceOgg);
+            EXPECT_STREQ(h.engine.GetSource().name, "ogg");
             TrackInfo info;
             h.engine.GetTrackInfo(info);
             EXPECT_EQ(info.channels, row.channels);

@@ -114,7 +114,7 @@ protected:
     PcmData Heard(const std::string& file, int seekMs = -1) {
         CaptureOptions options;
         options.seekMs = seekMs;
-        options.beforePlay = [&](PlayerEngine& engine) { EXPECT_EQ(engine.GetSourceType(), kSourcePlugin) << file; };
+        options.beforePlay = [&](PlayerEngine& engine) { EXPECT_STREQ(engine.GetSource().name, "plugin") << file; };
         CaptureResult r = PlayToPcm(file, g_dir, options);
         EXPECT_TRUE(r.opened) << file;
         EXPECT_TRUE(r.finished && !r.failed && r.captured) << file;

@@ -63,7 +63,7 @@ protected:
     PcmData Heard(const Fixture& f, int seekMs = 0, CaptureOptions options = {}) {
         options.seekMs = seekMs ? seekMs : -1;
         options.beforePlay = [&](PlayerEngine& engine) {
-            EXPECT_EQ(engine.GetSourceType(), kSourcePlugin);
+            EXPECT_STREQ(engine.GetSource().name, "plugin");
             if (seekMs) {
                 EXPECT_EQ(engine.GetPosition(), seekMs);
             }
@@ -337,7 +337,7 @@ TEST_F(FlacPlugin, OtherAndDamagedFilesAreHandledSafely) {
     EngineHarness h;
     // Not FLAC: left to the built-in inputs.
     ASSERT_TRUE(h.engine.Open(WidePath(wav)));
-    EXPECT_EQ(h.engine.GetSourceType(), kSourceWav);
+    EXPECT_STREQ(h.engine.GetSource().name, "wav");
     TagInfo tags{};
     EXPECT_FALSE(h.engine.ReadFileTags(WidePath(wav), tags));
     EXPECT_FALSE(h.engine.Open(WidePath(g_dir + "/garbage.flac")));

@@ -196,7 +196,7 @@ TEST_F(PluginHost, SeekAndTagsFollowTheCapabilities) {
         EngineHarness h;
         std::wstring file = FakeFile("FAKE *");
         ASSERT_TRUE(h.engine.Open(file)) << row.name;
-        EXPECT_EQ(h.engine.GetSourceType(), kSourcePlugin);
+        EXPECT_STREQ(h.engine.GetSource().name, "plugin");
         EXPECT_EQ(h.engine.GetDuration(), 500);
         EXPECT_EQ(h.engine.Seek(250), row.seeks) << row.name;
         EXPECT_EQ(h.engine.GetPosition(), row.seeks ? 250 : 0) << row.name;

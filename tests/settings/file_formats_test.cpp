@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/file_formats.h"
+#include "engine/input/source.h"
 #include "engine/input/stream_playlist.h"
 #include "engine/playable_extensions.h"
 #include "engine/player_engine.h"
@@ -61,6 +62,28 @@ TEST(FileFormats, TypesGatherTheirExtensionsAndAreListedOnce) {
     EXPECT_EQ(launcher.find("audio/ogg;", launcher.find("audio/ogg;") + 1), std::string::npos);
 }
 
+std::string Described(const FileFormat& row) {
+    std::string text = row.name;
+    for (const std::string& e : row.extensions) text += " ." + e;
+    for (const std::string& m : row.mimeTypes) text += " " + m;
+    text += " lyrics:" + std::to_string(static_cast<int>(row.lyricsTag)) + (row.takenByName ? " by name" : "");
+    return text;
+}
+
+// The build copies the formats each input's file declares into the table, which the programs
+// without decoders read: every declared format is there, as a built-in one, and nothing else is.
+TEST(FileFormats, HoldTheFormatsEveryInputDeclares) {
+    std::vector<std::string> declared, held;
+    for (const SourceOps* input : InputRows())
+        for (const FormatFacts& facts : input->formats) declared.push_back(Described(BuiltInFormat(facts)));
+    for (const FileFormat& row : FileFormats())
+        if (row.player == FormatPlayer::kBuiltIn) held.push_back(Described(row));
+    std::sort(declared.begin(), declared.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, declared);
+    EXPECT_TRUE(Has(ExtensionsOf({FormatPlayer::kBuiltIn}), L"wav"));
+}
+
 class NewFormat : public test::FreshHome {
 protected:
     void SetUp() override {
@@ -76,12 +99,28 @@ protected:
     }
 };
 
-// A new input's row is all it takes: the folder scan adds its files, the file dialog offers
-// them, its type becomes the desktop's default while it is ticked and the launcher lists it,
-// lyrics go into its tags and the plug-ins leave its files alone; a new playlist row is read
-// from disk and taken for a station's playlist.
+// An input of a test: it takes the files that start with "VLX".
+constexpr FormatFacts kTestFormats[] = {
+    {.name = "Test format", .extensions = "vlx", .mimeTypes = "audio/x-vlx audio/vlx", .lyricsTag = LyricsTag::kId3v2,
+     .takenByName = true},
+};
+
+const SourceOps kTestSource = {
+    .name = "test",
+    .formats = kTestFormats,
+    .offersFiles = true,
+    .open = [](InputPort&, InputState&, const std::wstring& path) {
+        std::string head;
+        return ReadFileBytes(path, head, 3) && head == "VLX";
+    },
+};
+
+// A new input's row is all it takes: the engine offers it files, the folder scan adds its
+// files, the file dialog offers them, its type becomes the desktop's default while it is ticked
+// and the launcher lists it, lyrics go into its tags and the plug-ins leave its files alone; a
+// new playlist row is read from disk and taken for a station's playlist.
 TEST_F(NewFormat, IsSeenByEveryConsumer) {
-    AddFileFormat({"Test format", FormatPlayer::kBuiltIn, {"vlx"}, {"audio/x-vlx", "audio/vlx"}, LyricsTag::kId3v2, true});
+    AddInput(kTestSource);
     AddFileFormat({"Test list", FormatPlayer::kPlaylist, {"vll"}, {"audio/x-vll"}, LyricsTag::kNone, false,
                    PlaylistSyntax::kM3u});
 
@@ -96,9 +135,12 @@ TEST_F(NewFormat, IsSeenByEveryConsumer) {
 
     const std::wstring folder = WidePath(home + "/music");
     MakeDirectory(folder);
-    for (const char* name : {"a.VLX", "b.vlx", "c.vlxx", "d.txt"}) ASSERT_TRUE(test::WriteFile(home + "/music/" + name, ""));
+    for (const char* name : {"a.VLX", "b.vlx", "c.vlxx", "d.txt"}) ASSERT_TRUE(test::WriteFile(home + "/music/" + name, "VLX"));
     ASSERT_TRUE(test::WriteFile(home + "/list.vll", "music/b.vlx\nmusic/a.VLX\n"));
     PlayerEngine* engine = CreateEngine();
+    ASSERT_TRUE(engine->Open(WidePath(home + "/music/a.VLX")));
+    EXPECT_STREQ(engine->GetSource().name, "test");
+    engine->Close();
     {
         Playlist list(engine);
         list.AddFolder(folder);

@@ -668,7 +668,7 @@ TEST_F(StreamPlayback, FailuresEndTheRunWithFailure) {
     EXPECT_NE(out.find("state 0 failed: connection refused\n"), std::string::npos) << out;
     EngineHarness h;
     EXPECT_FALSE(h.engine.OpenStream(L"ftp://127.0.0.1/x"));
-    EXPECT_EQ(h.engine.GetSourceType(), kSourceNone);
+    EXPECT_STREQ(h.engine.GetSource().name, "none");
 }
 
 // A station's texts and file names reach the terminal player's output with their control

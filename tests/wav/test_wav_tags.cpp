@@ -53,7 +53,7 @@ TEST(WavTags, Id3ChunkAndInfoList) {
         const std::string path = dir + "/tagged.wav";
         ASSERT_TRUE(WriteFile(path, Wave(row.tags)));
         h.ExpectTagsByPathAndOpen(WidePath(path), row.title, row.artist, row.album);
-        EXPECT_EQ(h.engine.GetSourceType(), kSourceWav);
+        EXPECT_STREQ(h.engine.GetSource().name, "wav");
         h.engine.Close();
     }
     // No tags: nothing read, and the file still plays.

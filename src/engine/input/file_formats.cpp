@@ -1,23 +1,22 @@
 #include "engine/input/file_formats.h"
 
 #include <algorithm>
+#include <mutex>
+#include <sstream>
 
 namespace vl {
 
 namespace {
 
-// To add a format: one row. A built-in input's row goes with its entry in kSources.
-std::vector<FileFormat> BuiltInTable() {
+#include "built_in_formats.inc"
+
+// The formats no built-in input plays: a format FFmpeg decodes is one row here.
+std::vector<FileFormat> OtherFormats() {
     using P = FormatPlayer;
     using L = LyricsTag;
     const auto M3u = PlaylistSyntax::kM3u;
     const auto Pls = PlaylistSyntax::kPls;
     return {
-        {"MPEG audio", P::kBuiltIn, {"mp3", "mp2", "mpa"}, {"audio/mpeg", "audio/x-mp3"}, L::kId3v2, true},
-        {"Ogg Vorbis", P::kBuiltIn, {"ogg"}, {"audio/ogg", "audio/x-vorbis+ogg", "audio/vorbis"}, L::kXiphComment},
-        {"WAV", P::kBuiltIn, {"wav"}, {"audio/x-wav", "audio/wav"}},
-        // An MPEG file by another name; the desktop has no type for it.
-        {"MPEG audio", P::kBuiltIn, {"rmp"}, {}, L::kId3v2, true},
         {"M3U playlist", P::kPlaylist, {"m3u"}, {"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl"},
          L::kNone, false, M3u},
         {"PLS playlist", P::kPlaylist, {"pls"}, {"audio/x-scpls", "audio/scpls", "application/pls+xml"}, L::kNone,
@@ -37,9 +36,25 @@ std::vector<FileFormat> BuiltInTable() {
     };
 }
 
+std::vector<FileFormat> Table() {
+    std::vector<FileFormat> rows;
+    for (std::span<const FormatFacts> input : kBuiltInFormats)
+        for (const FormatFacts& facts : input) rows.push_back(BuiltInFormat(facts));
+    for (FileFormat& row : OtherFormats()) rows.push_back(std::move(row));
+    return rows;
+}
+
+// The words of a list separated by spaces.
+std::vector<std::string> Words(const char* text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
 struct Registry {
     std::mutex lock;
-    std::vector<FileFormat> rows = BuiltInTable();
+    std::vector<FileFormat> rows = Table();
 };
 
 Registry& TheRegistry() {
@@ -73,6 +88,11 @@ void AddOnce(std::vector<std::string>& list, const std::string& item) {
 }
 
 }  // namespace
+
+FileFormat BuiltInFormat(const FormatFacts& facts) {
+    return {facts.name, FormatPlayer::kBuiltIn, Words(facts.extensions), Words(facts.mimeTypes), facts.lyricsTag,
+            facts.takenByName};
+}
 
 std::vector<FileFormat> FileFormats() {
     Registry& registry = TheRegistry();

@@ -5,11 +5,13 @@
 // programs show or compare against is asked of this table: the file dialog, a folder's scan, the
 // associations page, the desktop's defaults and launcher, the lyrics service's look for the
 // audio file beside a lyric file. It sits below the decoders so the lyrics service, which links
-// none, reads the same table.
+// none, reads the same table: the built-in inputs declare their formats in their own files
+// (FormatFacts, on their SourceOps row), and the build copies those declarations in here.
 //
 // Extensions are stored lower case without the dot; every question folds the case of what it
 // is asked once, here.
-#include <mutex>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,21 @@ struct FileFormat {
     PlaylistSyntax playlist = PlaylistSyntax::kNone;  // set on the playlist rows
 };
 
-// A copy of every row, in the table's order.
+// A built-in input's format as its file declares it: constant text, so that the declaration
+// needs no start-up code and the build can copy it into this table word for word.
+struct FormatFacts {
+    const char* name;
+    const char* extensions;       // lower case, without dots, separated by spaces
+    const char* mimeTypes = "";   // separated by spaces; the first as FileFormat::mimeTypes
+    LyricsTag lyricsTag = LyricsTag::kNone;
+    bool takenByName = false;
+};
+
+// The row of a built-in input's format.
+FileFormat BuiltInFormat(const FormatFacts& facts);
+
+// A copy of every row, in the table's order: the built-in inputs' formats, in the order of the
+// engine's sources, then the playlists and the plug-ins' formats.
 std::vector<FileFormat> FileFormats();
 // A format not in the table, known from now on (a later row never replaces an earlier one: the
 // first row with an extension answers for it).

@@ -344,9 +344,17 @@ bool ReadMpegFileTags(InputPort&, const std::wstring& path, TagInfo& tags) {
 
 }  // namespace
 
+// The files it plays; the build copies this into the format table as it stands.
+constexpr FormatFacts kMpegFormats[] = {
+    {.name = "MPEG audio", .extensions = "mp3 mp2 mpa", .mimeTypes = "audio/mpeg audio/x-mp3",
+     .lyricsTag = LyricsTag::kId3v2, .takenByName = true},
+    // An MPEG file by another name; the desktop has no type for it.
+    {.name = "MPEG audio", .extensions = "rmp", .lyricsTag = LyricsTag::kId3v2, .takenByName = true},
+};
+
 const SourceOps kMpegSource = {
-    .type = kSourceMpeg,
     .name = "mpeg",
+    .formats = kMpegFormats,
     .create = MakeState<MpegInput>,
     .offersFiles = true,
     .open = OpenMpeg,

@@ -299,9 +299,15 @@ bool GetOggTags(InputPort& port, InputState& state, TagInfo& tags) {
 
 }  // namespace
 
+// The files it plays; the build copies this into the format table as it stands.
+constexpr FormatFacts kOggFormats[] = {
+    {.name = "Ogg Vorbis", .extensions = "ogg", .mimeTypes = "audio/ogg audio/x-vorbis+ogg audio/vorbis",
+     .lyricsTag = LyricsTag::kXiphComment},
+};
+
 const SourceOps kOggSource = {
-    .type = kSourceOgg,
     .name = "ogg",
+    .formats = kOggFormats,
     .create = MakeState<OggInput>,
     .offersFiles = true,
     .open = OpenOgg,

@@ -495,7 +495,6 @@ void ClosePluginStream(const PluginList& host, PluginStream& stream) {
 }
 
 const SourceOps kPluginSource = {
-    .type = kSourcePlugin,
     .name = "plugin",
     .create = MakeState<PluginFileState>,
     .offersFiles = true,

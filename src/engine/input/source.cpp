@@ -1,6 +1,7 @@
 #include "engine/input/source.h"
 
 #include <iterator>
+#include <mutex>
 
 namespace vl {
 
@@ -18,22 +19,35 @@ bool CannotJoin(InputPort&, const InputState&, const std::wstring&, NextTrack&) 
 void NothingToSwap(InputState&, InputState&) {}
 }  // namespace source_default
 
-namespace {
-const SourceOps kNoSource = {.type = kSourceNone, .name = "none"};
-}  // namespace
+const SourceOps kNoSource = {.name = "none"};
 
 const SourceOps* const kSources[] = {&kPluginSource, &kMpegSource, &kOggSource, &kWavSource, &kStreamSource};
-const int kSourceCount = static_cast<int>(std::size(kSources));
 
-int SourceIndex(int type) {
-    for (int i = 0; i < kSourceCount; ++i)
-        if (kSources[i]->type == type) return i;
-    return -1;
+namespace {
+struct AddedInputs {
+    std::mutex lock;
+    std::vector<const SourceOps*> rows;
+};
+
+AddedInputs& Added() {
+    static AddedInputs added;
+    return added;
+}
+}  // namespace
+
+std::vector<const SourceOps*> InputRows() {
+    std::vector<const SourceOps*> rows(std::begin(kSources), std::end(kSources));
+    AddedInputs& added = Added();
+    std::lock_guard<std::mutex> hold(added.lock);
+    rows.insert(rows.end(), added.rows.begin(), added.rows.end());
+    return rows;
 }
 
-const SourceOps& FindSource(int type) {
-    const int index = SourceIndex(type);
-    return index >= 0 ? *kSources[index] : kNoSource;
+void AddInput(const SourceOps& row) {
+    for (const FormatFacts& facts : row.formats) AddFileFormat(BuiltInFormat(facts));
+    AddedInputs& added = Added();
+    std::lock_guard<std::mutex> hold(added.lock);
+    added.rows.push_back(&row);
 }
 
 }  // namespace vl

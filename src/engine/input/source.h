@@ -1,9 +1,9 @@
 #pragma once
 // The inputs as one table. Each built-in input, the decoder plug-ins and the network stream is
-// one row: its SourceType, its name, how its state is made, and the operations the engine calls
-// on the open source. The engine looks the row up by SourceType and never asks which input it
-// holds. Rows name their fields; an operation a row leaves out is the named default written
-// beside it, which the engine calls like any other.
+// one row: its name, the file formats it plays, how its state is made, and the operations the
+// engine calls on the open source. The engine holds the open input as its row and never asks
+// which input it is. Rows name their fields; an operation a row leaves out is the named default
+// written beside it, which the engine calls like any other.
 //
 // Each input keeps its own state (an InputState made by the row's create when the engine is
 // built, alive as long as the engine) and touches nothing else but the engine's InputPort. An
@@ -14,11 +14,15 @@
 // prepareNext and getTags under the engine's lock (seek also under the decode lock),
 // decodeStep/run/clearForSeek on the decode thread (engine/input/input_port.h).
 //
-// To add an input: one file with its state and its row, and the row in kSources (source.cpp).
+// To add an input: one file with its state, its formats and its row; the row in kSources
+// (source.cpp); the file in the engine's sources (src/engine/CMakeLists.txt).
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "engine/input/file_formats.h"
 #include "engine/input/input_port.h"
 #include "engine/types.h"
 
@@ -65,8 +69,10 @@ void NothingToSwap(InputState&, InputState&);
 }  // namespace source_default
 
 struct SourceOps {
-    int type = kSourceNone;   // SourceType
     const char* name = "";    // short name shown by the programs
+    // The file formats it plays, declared in its file as "constexpr FormatFacts k...Formats[]"
+    // (the build copies that declaration into the format table, file_formats.h).
+    std::span<const FormatFacts> formats;
     // The input's state, made once when the engine is built.
     std::unique_ptr<InputState> (*create)() = source_default::NoState;
     // Local files are offered to the rows with offersFiles, in the table's order.
@@ -102,13 +108,16 @@ struct SourceOps {
     void (*swapState)(InputState& open, InputState& other) = source_default::NothingToSwap;
 };
 
-// Every row, in the order files are offered: plug-ins, MPEG, Ogg Vorbis, WAV; then the stream.
+// Every built-in row, in the order files are offered: plug-ins, MPEG, Ogg Vorbis, WAV; then the stream.
 extern const SourceOps* const kSources[];
-extern const int kSourceCount;
-// The index in kSources of a SourceType's row; -1 for none.
-int SourceIndex(int type);
-// The row of a SourceType; the row of "nothing open" (every operation its default) otherwise.
-const SourceOps& FindSource(int type);
+// The row of "nothing open": every operation its default.
+extern const SourceOps kNoSource;
+
+// The rows an engine made now holds: kSources, then the rows added since.
+std::vector<const SourceOps*> InputRows();
+// An input not in kSources (a test's), offered files after them; its formats join the format
+// table. The row lives as long as the program.
+void AddInput(const SourceOps& row);
 
 extern const SourceOps kMpegSource;
 extern const SourceOps kOggSource;

@@ -563,7 +563,6 @@ void RewindStream(InputPort& port, InputState& state) {
 bool GetOggStreamTitle(InputState& streamState, std::wstring& out) { return Own(streamState).title.Get(out); }
 
 const SourceOps kStreamSource = {
-    .type = kSourceStream,
     .name = "stream",
     .create = MakeState<StreamInput>,
     // opened by OpenStream, not offered files

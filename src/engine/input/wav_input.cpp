@@ -378,9 +378,14 @@ int WavBitsPerSample(const InputState& state) {
 
 }  // namespace
 
+// The files it plays; the build copies this into the format table as it stands.
+constexpr FormatFacts kWavFormats[] = {
+    {.name = "WAV", .extensions = "wav", .mimeTypes = "audio/x-wav audio/wav"},
+};
+
 const SourceOps kWavSource = {
-    .type = kSourceWav,
     .name = "wav",
+    .formats = kWavFormats,
     .create = MakeState<WavInput>,
     .offersFiles = true,
     .open = OpenWav,
