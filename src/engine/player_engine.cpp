@@ -297,7 +297,10 @@ void PlayerEngine::WakeDecodeThread() {
 
 bool PlayerEngine::QueueNext(const std::wstring& next, bool fade) {
     EngineGuard lock(engineLock);
-    if (heard) return false;
+    if (Heard()) {
+        if (next == path) return true;  // the join made stands
+        if (!TakeBackJoin()) return false;
+    }
     queued.reset();
     crossfadeNext = 0;
     if (next.empty() || !IsRegularFile(next)) return false;
@@ -392,6 +395,8 @@ void PlayerEngine::TryCommitHeard() {
     EngineGuard engine(engineLock, std::adopt_lock);
     CommitHeard();
 }
+
+bool PlayerEngine::TakeBackJoin() { return Seek(GetPosition()) && !heard; }
 
 void PlayerEngine::UnwindJoin() {
     if (!heard) return;

@@ -123,8 +123,11 @@ public:
     // after a stream), the decode thread goes on into it at the end of the data
     // and WM_ENGINE_TRACK is posted when its first sample is heard; from then on the engine
     // reports it (path, position, length, tags) as the open source. False when it cannot
-    // join (the run then ends as without it); an empty path clears the queue. Refused while
-    // a join is still to be heard (queue again on WM_ENGINE_TRACK). With a crossfade in the
+    // join (the run then ends as without it); an empty path clears the queue. While the decode
+    // thread has gone on into the file queued before and it is not heard yet, that file asked
+    // for again stands; another one (or none) takes the join back, as a seek to the position
+    // heard does (the output starts again from there), so the file taken back is never heard.
+    // Refused when the track heard has played to its end. With a crossfade in the
     // output settings and fade true (not the next track of an album played in order) the end
     // of the open track and the start of this one overlap.
     bool QueueNext(const std::wstring& next, bool fade = true);
@@ -267,6 +270,9 @@ private:
     void TryCommitHeard();
     // Puts the decode side back on the track still heard; the next waits in the queue again.
     void UnwindJoin();
+    // Undoes a join not heard yet by a seek to the position heard; false when there is none
+    // to seek to (the track heard has played to its end).
+    bool TakeBackJoin();
     // The heard side track, or null when the engine's own fields are what is heard.
     const SideTrack* Heard();
     void SetDecodePriority(int priority) { decodeThread.SetPriority(priority); }

@@ -6,7 +6,8 @@
 //
 // The engine decodes the last moments of a song ahead of what is heard, so a join may have been
 // made before the choice of what follows changed (repeat, shuffle, the list around the playing
-// entry): when it is heard, the latest choice wins.
+// entry): the engine takes it back while the song before is heard; one it can no longer take
+// back gives way to the latest choice when it is heard.
 //
 // Threads: the window's thread only.
 #include <functional>

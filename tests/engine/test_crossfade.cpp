@@ -3,12 +3,14 @@
 // and a next track that does not come leaves the ending one whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "support/engine_capture.h"
+#include "support/engine_harness.h"
 #include "support/plugin_fixture.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
@@ -67,9 +69,10 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
     struct Row {
         const char *first, *next;
         int seconds;
-    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3},
+    } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3}, {"a.wav", "b.wav", 3},
                 // files of two kinds, each played by its own input
-                {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}, {"a.wav", "b.ogg", 3}};
+                {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}, {"a.wav", "b.ogg", 3},
+                {"a.ogg", "b.wav", 3}, {"a.flac", "b.wav", 2}, {"a.mp3", "b.wav", 1}};
     for (const Row& row : rows) {
         const int seconds = row.seconds;
         SCOPED_TRACE(std::string(row.first) + " to " + row.next + ", " + std::to_string(seconds) + " s");
@@ -95,17 +98,42 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
 }
 
 TEST_F(CrossfadeTest, AlbumInOrderAndAMissingNextKeepEveryFrame) {
-    const CaptureResult album = Play(3, false);
-    EXPECT_EQ(album.tracks, 1);
-    EXPECT_EQ(album.pcm.Frames(), 2 * kFrames);  // the gapless join, no overlap
-    ASSERT_EQ(RunCommand("cp " + Path("b.flac") + " " + Path("gone.flac")), 0);
-    const CaptureResult alone = Play(3, true, "gone.flac");
-    EXPECT_EQ(alone.tracks, 0);
-    ASSERT_EQ(alone.pcm.Frames(), kFrames);
-    // The held end plays as it was.
-    for (size_t i : {size_t{0}, kFrames - 3 * kRate, kFrames - 1})
-        EXPECT_EQ(alone.pcm.Sample16(i, 0), album.pcm.Sample16(i, 0)) << i;
-    EXPECT_NEAR(RmsDb(alone.pcm, kFrames - kRate, kRate), RmsDb(album.pcm, 0, kRate), 0.05);
+    PcmData a, b;
+    ASSERT_TRUE(ReadWav(Path("a.wav"), a) && ReadWav(Path("b.wav"), b));
+    for (const char* kind : {"flac", "wav"}) {
+        SCOPED_TRACE(kind);
+        const std::string ext = std::string(".") + kind;
+        // The gapless join, no overlap: both files whole, one after the other.
+        const CaptureResult album = Play(3, false, "b" + ext, "a" + ext);
+        EXPECT_EQ(album.tracks, 1);
+        ASSERT_EQ(album.pcm.bytes.size(), a.bytes.size() + b.bytes.size());
+        EXPECT_TRUE(std::equal(a.bytes.begin(), a.bytes.end(), album.pcm.bytes.begin()));
+        EXPECT_TRUE(std::equal(b.bytes.begin(), b.bytes.end(), album.pcm.bytes.begin() + static_cast<long>(a.bytes.size())));
+        ASSERT_EQ(RunCommand("cp " + Path("b" + ext) + " " + Path("gone" + ext)), 0);
+        const CaptureResult alone = Play(3, true, "gone" + ext, "a" + ext);
+        EXPECT_EQ(alone.tracks, 0);
+        ASSERT_EQ(alone.pcm.Frames(), kFrames);
+        // The held end plays as it was.
+        EXPECT_TRUE(alone.pcm.bytes == a.bytes);
+    }
+}
+
+// A WAV file of another rate, channel count or depth does not join: it would play in the
+// open one's format.
+TEST_F(CrossfadeTest, WavOfAnotherFormatDoesNotJoin) {
+    PcmData deep = MakeTone(kRate, 2, 0.5, 660.0, 0, 0, 0.3);
+    ASSERT_TRUE(WriteWav(Path("c16.wav"), deep));
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && sox c16.wav -b 24 c24.wav && sox c16.wav -r 48000 c48k.wav && sox c16.wav -c 1 c1.wav"), 0);
+    struct Row {
+        const char* next;
+        bool joins;
+    } rows[] = {{"c16.wav", true}, {"c24.wav", false}, {"c48k.wav", false}, {"c1.wav", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.next);
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(Path("a.wav"))));
+        EXPECT_EQ(h.engine.QueueNext(WidePath(Path(row.next)), true), row.joins);
+    }
 }
 
 // Rising zero crossings of the left channel in frames [from, from + count).
@@ -115,34 +143,75 @@ int Crossings(const PcmData& pcm, size_t from, size_t count) {
     return n;
 }
 
-// A seek while the first track is still heard but the decoder has gone on into the next, a file
-// of another input, plays the first from there and then the next whole.
-TEST_F(CrossfadeTest, SeekBeforeAJoinOfAnotherInputIsHeardGoesBackToTheFirst) {
-    CaptureOptions options;
-    options.realTime = true;
-    options.beforePlay = [](PlayerEngine& engine) {
-        OutputSettings output;
-        output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
-        ASSERT_TRUE(engine.SetOutputSettings(output));
-        ASSERT_TRUE(engine.QueueNext(WidePath(Path("b.flac")), false));
-    };
-    int heardAtSeek = 0;
-    options.whilePlaying = [&heardAtSeek](PlayerEngine& engine) {
-        const uint32_t start = GetTickCount();
-        while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
-        EXPECT_EQ(engine.GetPath(), WidePath(Path("a.ogg")));
-        heardAtSeek = engine.GetPosition();
-        EXPECT_TRUE(engine.Seek(3000));
-    };
-    const CaptureResult r = PlayToPcm(Path("a.ogg"), g_dir, options);
-    ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
-    EXPECT_EQ(r.tracks, 1);
-    // What was heard before the seek, the first track's last second and the next one: nothing else.
-    EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, heardAtSeek / 1000.0 + 1 + kSeconds, 0.3);
-    ASSERT_GT(r.pcm.Frames(), kFrames + kRate);
-    const size_t next = r.pcm.Frames() - kFrames, half = kRate / 2;
-    EXPECT_NEAR(Crossings(r.pcm, next - half, half), 220, 2);  // the first track's 440 Hz
-    EXPECT_NEAR(Crossings(r.pcm, next, half), 330, 2);         // then the next one's 660 Hz
+// A seek while the first track is still heard but the decoder has gone on into the next plays
+// the first from there and then the next whole, from its first frame: a next file of the same
+// input or of another one.
+TEST_F(CrossfadeTest, SeekBeforeAJoinIsHeardGoesBackToTheFirst) {
+    struct Row {
+        const char *first, *next;
+    } rows[] = {{"a.ogg", "b.flac"}, {"a.ogg", "b.ogg"}, {"a.wav", "b.wav"}, {"a.mp3", "b.mp3"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " to " + row.next);
+        CaptureOptions options;
+        options.realTime = true;
+        options.beforePlay = [&row](PlayerEngine& engine) {
+            OutputSettings output;
+            output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
+            ASSERT_TRUE(engine.SetOutputSettings(output));
+            ASSERT_TRUE(engine.QueueNext(WidePath(Path(row.next)), false));
+        };
+        int heardAtSeek = 0;
+        options.whilePlaying = [&heardAtSeek, &row](PlayerEngine& engine) {
+            const uint32_t start = GetTickCount();
+            while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+            EXPECT_EQ(engine.GetPath(), WidePath(Path(row.first)));
+            heardAtSeek = engine.GetPosition();
+            EXPECT_TRUE(engine.Seek(3000));
+        };
+        const CaptureResult r = PlayToPcm(Path(row.first), g_dir, options);
+        ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
+        EXPECT_EQ(r.tracks, 1);
+        // What was heard before the seek, the first track's last second and the next one: nothing else.
+        EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, heardAtSeek / 1000.0 + 1 + kSeconds, 0.3);
+        ASSERT_GT(r.pcm.Frames(), kFrames + kRate);
+        const size_t next = r.pcm.Frames() - kFrames, half = kRate / 2;
+        EXPECT_NEAR(Crossings(r.pcm, next - half, half), 220, 2);  // the first track's 440 Hz
+        EXPECT_NEAR(Crossings(r.pcm, next, half), 330, 2);         // then the next one's 660 Hz
+    }
+}
+
+// A join the decoder has made but that is not heard yet is taken back when another file (here
+// the track heard itself, as a held song repeats) or none is queued instead: the file taken
+// back never reaches the device, and the track heard plays on whole.
+TEST_F(CrossfadeTest, AJoinTakenBackBeforeItIsHeardIsNeverHeard) {
+    struct Row {
+        const char* instead;  // "" queues nothing
+        int tracks;
+    } rows[] = {{"a.wav", 1}, {"", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("instead: ") + row.instead);
+        CaptureOptions options;
+        options.realTime = true;
+        options.beforePlay = [](PlayerEngine& engine) {
+            OutputSettings output;
+            output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
+            ASSERT_TRUE(engine.SetOutputSettings(output));
+            ASSERT_TRUE(engine.QueueNext(WidePath(Path("b.wav")), false));
+        };
+        options.whilePlaying = [&row](PlayerEngine& engine) {
+            const uint32_t start = GetTickCount();
+            while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+            EXPECT_EQ(engine.QueueNext(*row.instead ? WidePath(Path(row.instead)) : std::wstring(), false), *row.instead != 0);
+            EXPECT_EQ(engine.GetPath(), WidePath(Path("a.wav")));
+        };
+        const CaptureResult r = PlayToPcm(Path("a.wav"), g_dir, options);
+        ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
+        EXPECT_EQ(r.tracks, row.tracks);
+        EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, kSeconds * (1 + row.tracks), 0.3);
+        // The first track's 440 Hz throughout, never the 660 Hz of the file taken back.
+        const size_t half = kRate / 2;
+        for (size_t at = 0; at + half <= r.pcm.Frames(); at += half) EXPECT_NEAR(Crossings(r.pcm, at, half), 220, 2) << at;
+    }
 }
 
 // A skip never overlaps: what is heard fades out over a short time instead of stopping dead.

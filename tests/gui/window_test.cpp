@@ -33,7 +33,13 @@ class EndOfTrack : public WindowTest, public ::testing::WithParamInterface<EndCa
 
 TEST_P(EndOfTrack, PicksTheNextEntry) {
     const EndCase& c = GetParam();
-    AddTones(3);
+    // Tones of three rates: none joins another without a gap, so each one ends and the window
+    // decides what follows.
+    for (int i = 0; i < 3; ++i) {
+        const std::string file = home + "/t" + std::to_string(i) + ".wav";
+        ASSERT_TRUE(WriteWav(file, MakeTone(8000 * (i + 1), 1, 0.2)));
+        ASSERT_TRUE(window->AddEntry(WidePath(file)));
+    }
     settings->repeat = c.repeat;
     if (c.error) SetAudioBackend("wav-fast:" + home + "/no/such/folder/out.wav");
     ASSERT_TRUE(window->Play(c.playIndex));

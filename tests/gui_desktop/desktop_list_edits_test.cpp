@@ -129,7 +129,10 @@ TEST_F(DesktopListEditsTest, CopiedEntriesAreFilesOnTheClipboardAndPasteAfterThe
 }
 
 TEST_F(DesktopListEditsTest, AMissingFileIsPassedOverWhenItsTurnComes) {
-    AddTones(3, 0.3);
+    // Played in time, the last song long: it is still the current one when the test looks.
+    SetAudioBackend("null");
+    AddTones(2, 0.3);
+    ASSERT_TRUE(window->AddEntry(Tone("t2.wav", 10)));
     ASSERT_EQ(0, std::remove((home + "/t1.wav").c_str()));
     ASSERT_TRUE(window->Play(0));
     // t0 ends; t1 is gone, so t2 plays.

@@ -208,11 +208,15 @@ bool SeekOgg(InputPort& port, InputState& state, int ms) {
     return true;
 }
 
-void RewindOgg(InputPort& port, InputState& state) {
-    // A file not read since it was opened is at its start: a seek there would also empty the
-    // output, which holds the track before it when this one has just joined. (Its raw position
-    // is past the headers the open read, so that does not tell.)
-    if (Handle(state) && Handle(state)->decoded) SeekOgg(port, state, 0);
+void RewindOgg(InputPort&, InputState& state) {
+    OggFile* ogg = Handle(state).get();
+    // A file not read since it was opened is at its start already. (Its raw position is past
+    // the headers the open read, so that does not tell.) Otherwise back to the first frame
+    // without a seek: that would also empty the output, which holds the track before this one
+    // when this one has just joined (also again, after a seek back into that track).
+    if (!ogg || !ogg->decoded) return;
+    if (ov_raw_seek(&ogg->vf, 0) == 0) ogg->decoded = false;
+    ogg->carryBytes = ogg->carryUsed = 0;
 }
 
 int DecodeStepOgg(InputPort& port, InputState& state) {

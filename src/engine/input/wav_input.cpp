@@ -86,8 +86,8 @@ bool ReadDs64(FileReader& reader, uint8_t id[4], uint64_t& dataSize) {
     return reader.Seek(start + size + (size & 1), FILE_BEGIN) != kNoPosition && ReadExact(reader, id, 4);
 }
 
-bool ParseWav(InputPort& port, WavState& wav) {
-    FileReader& reader = port.Reader();
+// Reads the file's chunks into wav, its format and length; leaves reader at the start of the data.
+bool ParseWav(FileReader& reader, WavState& wav, FormatRecord& format, uint32_t& totalSamples) {
     uint8_t id[4];
     uint32_t size = 0;
     if (reader.Seek(0, FILE_BEGIN) != 0) return false;
@@ -171,14 +171,13 @@ bool ParseWav(InputPort& port, WavState& wav) {
         if (src.nAvgBytesPerSec == 0) return false;
         total = static_cast<uint64_t>(dataSize / src.nAvgBytesPerSec) * src.nSamplesPerSec;
     }
-    port.SetTotalSamples(static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
+    totalSamples = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
 
     wav.acmStream = AcmStreamOpen(wav.sourceFormat, wav.destination);
     if (!wav.acmStream) return false;
     wav.sourceBuffer.assign(4096, 0);
     wav.dataPosition = 0;
 
-    FormatRecord& format = port.Format();
     format = FormatRecord{};
     format.channels = wav.destination.nChannels;
     format.sampleRate = static_cast<int32_t>(wav.destination.nSamplesPerSec);
@@ -188,34 +187,25 @@ bool ParseWav(InputPort& port, WavState& wav) {
     return reader.Seek(wav.dataStart, FILE_BEGIN) != kNoPosition;
 }
 
+// What one decode step did.
+enum class Step { kMore, kEnded, kError };
+
 // PCM read straight into the output buffer.
 bool IsPlainPcm(const WavState& wav) {
     return wav.source.wFormatTag == WAVE_FORMAT_PCM && wav.source.wBitsPerSample == wav.destination.wBitsPerSample;
 }
 
-int DecodePcm(InputPort& port, WavState& wav) {
-    for (;;) {
-        if (!port.EnsurePendingBuffer()) return kDecodeError;
-        if (port.BeginDecodePass() == DecodePass::kRun) {
-            int64_t left = wav.dataSize - wav.dataPosition;
-            uint32_t want = static_cast<uint32_t>(std::min<int64_t>(left, port.PendingRoom()));
-            want -= want % std::max<uint32_t>(1, wav.destination.nBlockAlign);
-            uint32_t got = 0;
-            bool ok = want > 0 && port.Reader().Read(port.PendingSpace(), want, got);
-            if (!ok && want > 0 && port.Reader().LastError() != 0) {
-                port.EndDecodePass();
-                return kDecodeError;
-            }
-            got -= got % std::max<uint32_t>(1, wav.destination.nBlockAlign);
-            port.CommitPending(got, true);
-            wav.dataPosition += got;
-            port.EndDecodePass();
-            if (!ok || got == 0) return kDecodeEnded;
-            port.SubmitPending();
-            if (wav.dataPosition >= wav.dataSize || port.EndReached()) return kDecodeEnded;
-        }
-        if (port.StopRequested()) return kDecodeStopped;
-    }
+Step ReadPcm(InputPort& port, WavState& wav) {
+    const uint32_t align = std::max<uint32_t>(1, wav.destination.nBlockAlign);
+    uint32_t want = static_cast<uint32_t>(std::min<int64_t>(wav.dataSize - wav.dataPosition, port.PendingRoom()));
+    want -= want % align;
+    uint32_t got = 0;
+    const bool ok = want > 0 && port.Reader().Read(port.PendingSpace(), want, got);
+    if (!ok && want > 0 && port.Reader().LastError() != 0) return Step::kError;
+    got -= got % align;
+    port.CommitPending(got, true);
+    wav.dataPosition += got;
+    return !ok || got == 0 || wav.dataPosition >= wav.dataSize ? Step::kEnded : Step::kMore;
 }
 
 // Hands out the rest of a converted block that did not fit one output buffer.
@@ -226,64 +216,49 @@ void TakeSpill(InputPort& port, WavState& wav) {
     wav.spillUsed += k;
 }
 
-int DecodeConverted(InputPort& port, WavState& wav) {
+// Converts the whole blocks that fit the pending buffer, or hands out the spill.
+Step ConvertBlocks(InputPort& port, WavState& wav) {
     const uint32_t align = wav.source.nBlockAlign;
-    for (;;) {
-        if (port.HasPendingBuffer()) {
-            port.SubmitPending();
-            if (port.EndReached()) return kDecodeEnded;
-        }
-        if (!port.EnsurePendingBuffer()) return kDecodeError;
-        if (port.BeginDecodePass() != DecodePass::kRun) {
-            // the seek reaction has run
-        } else if (wav.spillUsed < wav.spill.size()) {
-            port.EndDecodePass();
-            TakeSpill(port, wav);
-            if (wav.dataPosition >= wav.dataSize && wav.spillUsed >= wav.spill.size()) return kDecodeEnded;
+    if (wav.spillUsed < wav.spill.size()) {
+        TakeSpill(port, wav);
+    } else {
+        uint32_t fit = 0;
+        if (!wav.acmStream->Size(port.PendingRoom(), fit, ACM_STREAMSIZEF_DESTINATION)) fit = 0;
+        const int64_t left = wav.dataSize - wav.dataPosition;
+        uint32_t n = static_cast<uint32_t>(std::min<int64_t>({static_cast<int64_t>(fit), left, 4096}));
+        // Only whole blocks convert: a cut block would be consumed without being played.
+        n -= n % align;
+        // A block whose output is larger than a whole buffer converts on the side.
+        const bool toSpill = fit < align && left >= align;
+        if (toSpill) n = align;
+        uint32_t got = 0;
+        const bool ok = n > 0 && port.Reader().Read(wav.sourceBuffer.data(), n, got);
+        if (!ok && n > 0 && port.Reader().LastError() != 0) return Step::kError;
+        wav.dataPosition += got;
+        if (!ok || got == 0) return Step::kEnded;
+        AcmStreamHeader header;
+        header.source = wav.sourceBuffer.data();
+        header.sourceLength = got;
+        if (toSpill) {
+            uint32_t size = 0;
+            if (!wav.acmStream->Size(got, size, ACM_STREAMSIZEF_SOURCE)) return Step::kError;
+            wav.spill.assign(size, 0);
+            header.destination = wav.spill.data();
+            header.destinationLength = size;
         } else {
-            uint32_t fit = 0;
-            if (!wav.acmStream->Size(port.PendingRoom(), fit, ACM_STREAMSIZEF_DESTINATION)) fit = 0;
-            const int64_t left = wav.dataSize - wav.dataPosition;
-            uint32_t n = static_cast<uint32_t>(std::min<int64_t>({static_cast<int64_t>(fit), left, 4096}));
-            // Only whole blocks convert: a cut block would be consumed without being played.
-            n -= n % align;
-            // A block whose output is larger than a whole buffer converts on the side.
-            const bool toSpill = fit < align && left >= align;
-            if (toSpill) n = align;
-            uint32_t got = 0;
-            bool ok = n > 0 && port.Reader().Read(wav.sourceBuffer.data(), n, got);
-            if (!ok && n > 0 && port.Reader().LastError() != 0) {
-                port.EndDecodePass();
-                return kDecodeError;
-            }
-            wav.dataPosition += got;
-            port.EndDecodePass();
-            if (!ok || got == 0) return kDecodeEnded;
-            AcmStreamHeader header;
-            header.source = wav.sourceBuffer.data();
-            header.sourceLength = got;
-            if (toSpill) {
-                uint32_t size = 0;
-                if (!wav.acmStream->Size(got, size, ACM_STREAMSIZEF_SOURCE)) return kDecodeError;
-                wav.spill.assign(size, 0);
-                header.destination = wav.spill.data();
-                header.destinationLength = size;
-            } else {
-                header.destination = port.PendingSpace();
-                header.destinationLength = port.PendingRoom();
-            }
-            if (!wav.acmStream->Convert(header)) return kDecodeError;
-            if (toSpill) {
-                wav.spill.resize(std::min<size_t>(header.destinationLengthUsed, wav.spill.size()));
-                wav.spillUsed = 0;
-                TakeSpill(port, wav);
-            } else {
-                port.CommitPending(header.destinationLengthUsed, true);
-            }
-            if (wav.dataPosition >= wav.dataSize && wav.spillUsed >= wav.spill.size()) return kDecodeEnded;
+            header.destination = port.PendingSpace();
+            header.destinationLength = port.PendingRoom();
         }
-        if (port.StopRequested()) return kDecodeStopped;
+        if (!wav.acmStream->Convert(header)) return Step::kError;
+        if (toSpill) {
+            wav.spill.resize(std::min<size_t>(header.destinationLengthUsed, wav.spill.size()));
+            wav.spillUsed = 0;
+            TakeSpill(port, wav);
+        } else {
+            port.CommitPending(header.destinationLengthUsed, true);
+        }
     }
+    return wav.dataPosition >= wav.dataSize && wav.spillUsed >= wav.spill.size() ? Step::kEnded : Step::kMore;
 }
 
 // The engine's WAV input state: the open file's, when one is open.
@@ -300,12 +275,27 @@ bool OpenWav(InputPort& port, InputState& state, const std::wstring& path) {
     if (!port.Reader().Open(path)) return false;
     auto& file = static_cast<WavInput&>(state).file;
     file = std::make_unique<WavState>();
-    if (!ParseWav(port, *file)) {
+    uint32_t total = 0;
+    if (!ParseWav(port.Reader(), *file, port.Format(), total)) {
         file.reset();
         port.Reader().Close();
         return false;
     }
+    port.SetTotalSamples(total);
     static_cast<WavInput&>(state).path = path;
+    return true;
+}
+
+// The next file follows the open one at once, also one of another input: the engine compares
+// rate, channels and width (every WAV file plays as integer PCM).
+bool PrepareNextWav(InputPort&, const InputState&, const std::wstring& path, NextTrack& next) {
+    FileReader reader;
+    if (!reader.Open(path)) return false;
+    auto file = std::make_unique<WavState>();
+    if (!ParseWav(reader, *file, next.format, next.totalSamples)) return false;
+    auto& side = static_cast<WavInput&>(*next.state);
+    side.file = std::move(file);
+    side.path = path;
     return true;
 }
 
@@ -334,20 +324,6 @@ bool SeekWav(InputPort& port, InputState& state, int ms) {
     return true;
 }
 
-void RewindWav(InputPort& port, InputState& state) { SeekWav(port, state, 0); }
-
-int DecodeStepWav(InputPort& port, InputState& state) {
-    if (port.StopRequested()) return kDecodeStopped;
-    WavState* wav = OpenFile(state);
-    if (!wav || !wav->acmStream) return kDecodeError;
-    return IsPlainPcm(*wav) ? DecodePcm(port, *wav) : DecodeConverted(port, *wav);
-}
-
-int WavBitsPerSample(const InputState& state) {
-    const WavState* wav = static_cast<const WavInput&>(state).file.get();
-    return wav ? wav->destination.wBitsPerSample : 16;
-}
-
 // Converted data restarts cleanly at the new position.
 bool ClearWavForSeek(InputPort&, InputState& state) {
     WavState* wav = OpenFile(state);
@@ -357,6 +333,47 @@ bool ClearWavForSeek(InputPort&, InputState& state) {
         wav->spillUsed = 0;
     }
     return true;
+}
+
+// Back to the first frame without a seek: that would also empty the output, which holds the
+// track before this one when this one has just joined (also again, after a seek back into that
+// track).
+void RewindWav(InputPort& port, InputState& state) {
+    WavState* wav = OpenFile(state);
+    if (!wav) return;
+    ClearWavForSeek(port, state);
+    wav->dataPosition = 0;
+    port.Reader().Seek(wav->dataStart, FILE_BEGIN);
+}
+
+int DecodeStepWav(InputPort& port, InputState& state) {
+    // The open file, then each one joined to it at the end of its data; one output buffer a pass.
+    for (;;) {
+        if (port.HasPendingBuffer()) {
+            port.SubmitPending();
+            if (port.EndReached()) return kDecodeEnded;
+        }
+        if (port.StopRequested()) return kDecodeStopped;
+        if (!port.EnsurePendingBuffer()) return port.StopRequested() ? kDecodeStopped : kDecodeError;
+        if (port.BeginDecodePass() != DecodePass::kRun) continue;
+        // Looked up within the pass: a seek that undid a join has given the state back the file
+        // heard (or none, when the track heard is of another input).
+        WavState* wav = OpenFile(state);
+        const Step step = !wav || !wav->acmStream ? Step::kError
+                          : IsPlainPcm(*wav)       ? ReadPcm(port, *wav)
+                                                   : ConvertBlocks(port, *wav);
+        port.EndDecodePass();
+        if (step == Step::kError) return kDecodeError;
+        if (step == Step::kEnded) {
+            port.SubmitPending();
+            if (port.EndReached() || !port.JoinQueued()) return kDecodeEnded;
+        }
+    }
+}
+
+int WavBitsPerSample(const InputState& state) {
+    const WavState* wav = static_cast<const WavInput&>(state).file.get();
+    return wav ? wav->destination.wBitsPerSample : 16;
 }
 
 }  // namespace
@@ -381,6 +398,8 @@ const SourceOps kWavSource = {
     .readFileTags = [](InputPort&, const std::wstring& path, TagInfo& tags) { return ReadWavTags(path, tags); },
     .tagOrder = 1,
     .outputBits = WavBitsPerSample,
+    .prepareNext = PrepareNextWav,
+    .swapState = SwapStates<WavInput>,
 };
 
 }  // namespace vl
