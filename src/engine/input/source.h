@@ -72,7 +72,7 @@ struct SourceOps {
     const char* name = "";    // short name shown by the programs
     // The file formats it plays, declared in its file as "constexpr FormatFacts k...Formats[]"
     // (the build copies that declaration into the format table, file_formats.h).
-    std::span<const FormatFacts> formats;
+    std::span<const FormatFacts> formats = {};
     // The input's state, made once when the engine is built.
     std::unique_ptr<InputState> (*create)() = source_default::NoState;
     // Local files are offered to the rows with offersFiles, in the table's order.
