@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "platform/clock.h"
@@ -146,73 +147,87 @@ int Crossings(const PcmData& pcm, size_t from, size_t count) {
 // A seek while the first track is still heard but the decoder has gone on into the next plays
 // the first from there and then the next whole, from its first frame: a next file of the same
 // input or of another one.
-TEST_F(CrossfadeTest, SeekBeforeAJoinIsHeardGoesBackToTheFirst) {
-    struct Row {
-        const char *first, *next;
-    } rows[] = {{"a.ogg", "b.flac"}, {"a.ogg", "b.ogg"}, {"a.wav", "b.wav"}, {"a.mp3", "b.mp3"}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.first) + " to " + row.next);
-        CaptureOptions options;
-        options.realTime = true;
-        options.beforePlay = [&row](PlayerEngine& engine) {
-            OutputSettings output;
-            output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
-            ASSERT_TRUE(engine.SetOutputSettings(output));
-            ASSERT_TRUE(engine.QueueNext(WidePath(Path(row.next)), false));
-        };
-        int heardAtSeek = 0;
-        options.whilePlaying = [&heardAtSeek, &row](PlayerEngine& engine) {
-            const uint32_t start = GetTickCount();
-            while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
-            EXPECT_EQ(engine.GetPath(), WidePath(Path(row.first)));
-            heardAtSeek = engine.GetPosition();
-            EXPECT_TRUE(engine.Seek(3000));
-        };
-        const CaptureResult r = PlayToPcm(Path(row.first), g_dir, options);
-        ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
-        EXPECT_EQ(r.tracks, 1);
-        // What was heard before the seek, the first track's last second and the next one: nothing else.
-        EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, heardAtSeek / 1000.0 + 1 + kSeconds, 0.3);
-        ASSERT_GT(r.pcm.Frames(), kFrames + kRate);
-        const size_t next = r.pcm.Frames() - kFrames, half = kRate / 2;
-        EXPECT_NEAR(Crossings(r.pcm, next - half, half), 220, 2);  // the first track's 440 Hz
-        EXPECT_NEAR(Crossings(r.pcm, next, half), 330, 2);         // then the next one's 660 Hz
-    }
+// Each pair is a test of its own: each plays in real time.
+struct JoinPair {
+    const char *first, *next;
+};
+void PrintTo(const JoinPair& pair, std::ostream* out) { *out << pair.first << " to " << pair.next; }
+// "a.ogg" to "b.flac": "oggToflac"
+std::string PairName(const ::testing::TestParamInfo<JoinPair>& info) {
+    const std::string first = info.param.first, next = info.param.next;
+    return first.substr(first.find('.') + 1) + "To" + next.substr(next.find('.') + 1);
 }
+class CrossfadeSeekBeforeAJoin : public CrossfadeTest, public ::testing::WithParamInterface<JoinPair> {};
+
+TEST_P(CrossfadeSeekBeforeAJoin, IsHeardGoesBackToTheFirst) {
+    const JoinPair& row = GetParam();
+    CaptureOptions options;
+    options.realTime = true;
+    options.beforePlay = [&row](PlayerEngine& engine) {
+        OutputSettings output;
+        output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
+        ASSERT_TRUE(engine.SetOutputSettings(output));
+        ASSERT_TRUE(engine.QueueNext(WidePath(Path(row.next)), false));
+    };
+    int heardAtSeek = 0;
+    options.whilePlaying = [&heardAtSeek, &row](PlayerEngine& engine) {
+        const uint32_t start = GetTickCount();
+        while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+        EXPECT_EQ(engine.GetPath(), WidePath(Path(row.first)));
+        heardAtSeek = engine.GetPosition();
+        EXPECT_TRUE(engine.Seek(3000));
+    };
+    const CaptureResult r = PlayToPcm(Path(row.first), g_dir, options);
+    ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
+    EXPECT_EQ(r.tracks, 1);
+    // What was heard before the seek, the first track's last second and the next one: nothing else.
+    EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, heardAtSeek / 1000.0 + 1 + kSeconds, 0.3);
+    ASSERT_GT(r.pcm.Frames(), kFrames + kRate);
+    const size_t next = r.pcm.Frames() - kFrames, half = kRate / 2;
+    EXPECT_NEAR(Crossings(r.pcm, next - half, half), 220, 2);  // the first track's 440 Hz
+    EXPECT_NEAR(Crossings(r.pcm, next, half), 330, 2);         // then the next one's 660 Hz
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CrossfadeSeekBeforeAJoin,
+                         ::testing::Values(JoinPair{"a.ogg", "b.flac"}, JoinPair{"a.ogg", "b.ogg"},
+                                           JoinPair{"a.wav", "b.wav"}, JoinPair{"a.mp3", "b.mp3"}),
+                         PairName);
 
 // A join the decoder has made but that is not heard yet is taken back when another file (here
 // the track heard itself, as a held song repeats) or none is queued instead: the file taken
 // back never reaches the device, and the track heard plays on whole.
-TEST_F(CrossfadeTest, AJoinTakenBackBeforeItIsHeardIsNeverHeard) {
-    struct Row {
-        const char* instead;  // "" queues nothing
-        int tracks;
-    } rows[] = {{"a.wav", 1}, {"", 0}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::string("instead: ") + row.instead);
-        CaptureOptions options;
-        options.realTime = true;
-        options.beforePlay = [](PlayerEngine& engine) {
-            OutputSettings output;
-            output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
-            ASSERT_TRUE(engine.SetOutputSettings(output));
-            ASSERT_TRUE(engine.QueueNext(WidePath(Path("b.wav")), false));
-        };
-        options.whilePlaying = [&row](PlayerEngine& engine) {
-            const uint32_t start = GetTickCount();
-            while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
-            EXPECT_EQ(engine.QueueNext(*row.instead ? WidePath(Path(row.instead)) : std::wstring(), false), *row.instead != 0);
-            EXPECT_EQ(engine.GetPath(), WidePath(Path("a.wav")));
-        };
-        const CaptureResult r = PlayToPcm(Path("a.wav"), g_dir, options);
-        ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
-        EXPECT_EQ(r.tracks, row.tracks);
-        EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, kSeconds * (1 + row.tracks), 0.3);
-        // The first track's 440 Hz throughout, never the 660 Hz of the file taken back.
-        const size_t half = kRate / 2;
-        for (size_t at = 0; at + half <= r.pcm.Frames(); at += half) EXPECT_NEAR(Crossings(r.pcm, at, half), 220, 2) << at;
-    }
+class CrossfadeJoinTakenBack : public CrossfadeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CrossfadeJoinTakenBack, BeforeItIsHeardIsNeverHeard) {
+    const char* instead = GetParam();  // "" queues nothing
+    const int tracks = *instead ? 1 : 0;
+    CaptureOptions options;
+    options.realTime = true;
+    options.beforePlay = [](PlayerEngine& engine) {
+        OutputSettings output;
+        output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
+        ASSERT_TRUE(engine.SetOutputSettings(output));
+        ASSERT_TRUE(engine.QueueNext(WidePath(Path("b.wav")), false));
+    };
+    options.whilePlaying = [instead](PlayerEngine& engine) {
+        const uint32_t start = GetTickCount();
+        while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+        EXPECT_EQ(engine.QueueNext(*instead ? WidePath(Path(instead)) : std::wstring(), false), *instead != 0);
+        EXPECT_EQ(engine.GetPath(), WidePath(Path("a.wav")));
+    };
+    const CaptureResult r = PlayToPcm(Path("a.wav"), g_dir, options);
+    ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
+    EXPECT_EQ(r.tracks, tracks);
+    EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, kSeconds * (1 + tracks), 0.3);
+    // The first track's 440 Hz throughout, never the 660 Hz of the file taken back.
+    const size_t half = kRate / 2;
+    for (size_t at = 0; at + half <= r.pcm.Frames(); at += half) EXPECT_NEAR(Crossings(r.pcm, at, half), 220, 2) << at;
 }
+
+INSTANTIATE_TEST_SUITE_P(Instead, CrossfadeJoinTakenBack, ::testing::Values("a.wav", ""),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return *info.param ? std::string("TheTrackHeard") : std::string("Nothing");
+                         });
 
 // A skip never overlaps: what is heard fades out over a short time instead of stopping dead.
 TEST_F(CrossfadeTest, ASkipFadesOutShortly) {
