@@ -163,7 +163,8 @@ private:
     // to go to it, counted back at the source's rate. An xrun means everything has been heard.
     uint64_t Unplayed() {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
+        // (The sound server's ALSA plug-in keeps answering a delay after an xrun.)
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN || snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
         uint64_t frames = static_cast<uint64_t>(delay);
         if (resampling_) frames = (frames + pendingFrames_) * sourceRate_ / deviceRate_;
         return std::min(frames, written_);

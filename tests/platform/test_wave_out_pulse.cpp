@@ -239,6 +239,20 @@ TEST_F(PulseOutput, PositionFollowsWhatIsHeard) {
     EXPECT_LT(earliest, 45.0);
 }
 
+// Through the server's own ALSA plug-in the sound plays to its end: the plug-in answers a
+// delay even after the last frame was heard, which once held the position short for ever.
+TEST_F(PulseOutput, ThroughTheServersAlsaPlugInPlaysToTheEnd) {
+    SetAudioBackend("alsa:pulse");
+    Returned returned;
+    auto device = Open(returned);
+    ASSERT_TRUE(device);
+    constexpr uint32_t kFrames = kRate / 2;
+    Queue queue(Frames(1, kFrames), 3);
+    for (auto& h : queue.headers) device->Write(&h);
+    EXPECT_TRUE(WaitPosition(*device, kFrames)) << device->GetPosition();
+    device->Close();
+}
+
 // A server that stops answering holds no caller for longer than the answer time-out: the
 // window's thread pauses, seeks and opens through these calls.
 TEST_F(PulseOutput, AServerThatStopsAnsweringHoldsNoCallerLong) {
