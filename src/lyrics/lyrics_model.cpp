@@ -110,33 +110,10 @@ bool LyricsModel::Load(const std::wstring& musicPath) {
 }
 
 void LyricsModel::LoadBytes(const std::string& bytes) {
-    Clear();
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t size = std::min(bytes.size(), kMaxLyricFileBytes);
-
-    if (size >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        // UTF-16LE after the byte-order mark; a byte left over at the end is ignored.
-        const std::wstring text = Utf16LeToWide(bytes.substr(2, (size - 2) & ~size_t{1}));
-        std::wstring piece;
-        for (wchar_t c : text) {
-            piece.push_back(c);
-            if (c == L'\n' || piece.size() == kLyricPieceChars) {
-                HandleLine(CutAtNul(piece));
-                piece.clear();
-            }
-        }
-        if (!piece.empty()) HandleLine(CutAtNul(piece));
-        FinishLoad();
-    } else if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        // UTF-8 after its byte-order mark, whatever the code page (the sync editor writes
-        // such files when the code page cannot hold the text).
-        LoadWide(Utf8ToWide(bytes.substr(3, size - 3)));
-    } else if (std::string charset = LyricFileCharset(bytes.substr(0, size)); !charset.empty()) {
-        // Without a mark: UTF-8 when it is UTF-8, else the encoding the bytes show.
-        LoadWide(CharsetToWide(charset, bytes.substr(0, size)));
-    } else {
-        LoadCodePage(bytes);
-    }
+    // A byte-order mark, else UTF-8 or the encoding the bytes show, else the code page.
+    if (bytes.size() <= kMaxLyricFileBytes) return LoadRead(bytes, ReadLyricFile(bytes));
+    const std::string head = bytes.substr(0, kMaxLyricFileBytes);
+    LoadRead(head, ReadLyricFile(head));
 }
 
 void LyricsModel::LoadRead(const std::string& bytes, const LyricFileReading& reading) {
