@@ -188,7 +188,7 @@ LyricsSearchDialog::LyricsSearchDialog(PlayerWindow* window)
     connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
 
     SetDesktopSize(*this, QSize(640, 480));
-    InitFullScreenDialog(*this, window);
+    InitFullScreenDialog(*this, window ? window->GetHandle() : nullptr);
 }
 
 LyricsSearchDialog::~LyricsSearchDialog() { CancelRequest(); }
