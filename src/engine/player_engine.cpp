@@ -133,9 +133,10 @@ void PlayerEngine::CloseSource() {
 }
 
 void PlayerEngine::FadeOutAndStop(int ms) {
-    // The software volume scales the audio as the device takes it, so the ramp is what is heard;
-    // the silence after it lets the device's own buffer (about 100 ms) play out before the stop.
-    constexpr int kSteps = 15, kDeviceTailMs = 120;
+    // The software volume scales the audio as the device takes it, so the ramp is heard once the
+    // device has played what it held at the ramp's end (a sound server holds a quarter of a
+    // second, and takes a tenth at a time); only then is the stop silent.
+    constexpr int kSteps = 15, kMostLagMs = 1000, kMarginMs = 20;
     if (playState == kPlaying && ms > 0) {
         const uint32_t volume = GetWaveVolume();
         const uint32_t left = volume & 0xFFFF, right = volume >> 16;
@@ -144,7 +145,7 @@ void PlayerEngine::FadeOutAndStop(int ms) {
             SetWaveVolume((left * k / kSteps) | ((right * k / kSteps) << 16));
             Sleep(static_cast<uint32_t>(ms / kSteps));
         }
-        if (playState == kPlaying) Sleep(kDeviceTailMs);
+        if (playState == kPlaying) Sleep(static_cast<uint32_t>(std::min(output.VolumeLagMs(), kMostLagMs) + kMarginMs));
         Stop();
         SetWaveVolume(volume);
         return;

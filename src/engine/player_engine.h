@@ -112,7 +112,7 @@ public:
     bool Play();
     void Stop();
     // Stop after a short fade-out of what is heard (a skip while tracks crossfade, which never
-    // overlaps the next track): blocks for about ms plus the device's own buffer. Stop when
+    // overlaps the next track): blocks for about ms plus what the device holds. Stop when
     // nothing plays.
     void FadeOutAndStop(int ms);
     static constexpr int kSkipFadeMs = 150;

@@ -1,5 +1,6 @@
 #include "platform/wave_out.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -168,6 +169,17 @@ public:
 
     uint64_t GetPosition() override { return closed_ ? 0 : driver_->Position(); }
 
+    uint64_t VolumeLagFrames() override {
+        if (closed_) return 0;
+        uint64_t handed;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            handed = handed_ + inPlay_;
+        }
+        const uint64_t heard = driver_->Position();
+        return (handed > heard ? handed - heard : 0) + chunkFrames_;
+    }
+
     bool RealTime() const override { return driver_->RealTime(); }
 
     WaveFormat OpenedFormat() const override { return driver_->OpenedFormat(format_); }
@@ -208,7 +220,10 @@ private:
         }
         uint32_t dropped = driver_->Pause(hold);
         std::unique_lock<std::mutex> lock(mutex_);
-        if (dropped) rewindFrames_ += dropped;
+        if (dropped) {
+            rewindFrames_ += dropped;
+            handed_ -= std::min<uint64_t>(handed_, dropped);
+        }
         // A chunk the driver took before the pause is accounted (and its header returned)
         // before Pause returns: the position holds from here.
         if (hold && !thread_.IsCurrent()) served_.wait(lock, [&] { return !playing_ || threadGone_; });
@@ -258,6 +273,7 @@ private:
             list = next;
         }
         lock.lock();
+        handed_ = 0;
         if (servedSeq_ < seq) servedSeq_ = seq;
         served_.notify_all();
     }
@@ -268,17 +284,25 @@ private:
         if (callback_) callback_(this, WOM_DONE, instance_, header);
     }
 
+    // A change of volume moves across the chunk from the gain the last frame handed over had,
+    // so that a fade in steps is heard as a slope, however large the chunks the device takes.
     const uint8_t* ApplyVolume(const uint8_t* src, uint32_t frames) {
         uint32_t volume = g_volume.load(std::memory_order_relaxed);
-        if (volume == 0xFFFFFFFFu) return src;
         const int channels = format_.channels;
+        bool steady = true;
+        for (int c = 0; c < channels; ++c) {
+            rampTo_[c] = ChannelGain(volume, c, channels);
+            if (!gainsKnown_) lastGains_[c] = rampTo_[c];
+            steady = steady && lastGains_[c] == rampTo_[c];
+        }
+        gainsKnown_ = true;
+        rampFrames_ = steady ? 0 : frames;
+        if (volume == 0xFFFFFFFFu && steady) return src;
         const int bytes = format_.bitsPerSample / 8;
-        uint32_t gains[8];
-        for (int c = 0; c < channels; ++c) gains[c] = ChannelGain(volume, c, channels);
         uint8_t* dst = scratch_.data();
         for (uint32_t f = 0; f < frames; ++f) {
             for (int c = 0; c < channels; ++c, src += bytes, dst += bytes) {
-                uint32_t g = gains[c];
+                uint32_t g = steady ? rampTo_[c] : GainAt(c, f + 1);
                 switch (bytes) {
                 case 1:
                     dst[0] = static_cast<uint8_t>(Scale(static_cast<int64_t>(src[0]) - 128, g) + 128);
@@ -312,6 +336,18 @@ private:
         return scratch_.data();
     }
 
+    // The gain of channel c after `frames` frames of the ramp ApplyVolume last laid.
+    uint32_t GainAt(int c, uint32_t frames) const {
+        return static_cast<uint32_t>(lastGains_[c] +
+                                     (static_cast<int64_t>(rampTo_[c]) - lastGains_[c]) * frames / rampFrames_);
+    }
+
+    // The driver took `took` frames of the chunk: the next one goes on from the gain they ended at.
+    void GainsHandedOver(uint32_t took) {
+        for (int c = 0; c < format_.channels; ++c)
+            lastGains_[c] = rampFrames_ == 0 ? rampTo_[c] : GainAt(c, std::min(took, rampFrames_));
+    }
+
     void DriverLoop() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -339,14 +375,18 @@ private:
                 uint64_t seq = resetSeq_;
                 if (frames > chunkFrames_) frames = chunkFrames_;
                 playing_ = true;
+                inPlay_ = frames;
                 lock.unlock();
                 TraceStartMoment("first-sound");
                 uint32_t took = driver_->Play(ApplyVolume(src, frames), frames);
+                GainsHandedOver(took);
                 lock.lock();
+                inPlay_ = 0;
                 if (seq != resetSeq_ || head_ != header) {  // returned by a Reset meanwhile
                     EndPlaying();
                     continue;
                 }
+                handed_ += took;
                 offset_ += took * align_;
                 if (rewindFrames_) {
                     uint32_t back = rewindFrames_ * align_;
@@ -378,6 +418,10 @@ private:
     const uint32_t align_;
     uint32_t chunkFrames_ = 1;
     std::vector<uint8_t> scratch_;  // volume-scaled copy of the chunk being played
+    uint32_t lastGains_[8] = {};  // each channel's gain at the last frame the driver took
+    uint32_t rampTo_[8] = {};     // and the gain the chunk being played moves to
+    uint32_t rampFrames_ = 0;     // over so many frames; 0: it holds its gain
+    bool gainsKnown_ = false;
     Thread thread_;
 
     std::mutex controlMutex_;  // orders Pause/Restart/Reset/Close among callers
@@ -389,6 +433,8 @@ private:
     WaveHeader* returnTail_ = nullptr;
     uint32_t offset_ = 0;  // bytes of head_ already played
     uint32_t rewindFrames_ = 0;
+    uint64_t handed_ = 0;   // frames the driver took since the last reset
+    uint32_t inPlay_ = 0;   // frames scaled and in the driver's hands now
     uint64_t resetSeq_ = 0, servedSeq_ = 0;
     bool paused_ = false;
     bool playing_ = false;  // the driver thread is in Play or returning what it played

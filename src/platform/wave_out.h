@@ -85,6 +85,9 @@ public:
     virtual int Reset() = 0;
     // Frames actually played since open or the last Reset.
     virtual uint64_t GetPosition() = 0;
+    // Frames until a change of the software volume made now is wholly heard: what the device
+    // holds with the volume already applied, and the chunk the change spreads over.
+    virtual uint64_t VolumeLagFrames() { return 0; }
     // False for devices that play as fast as they are fed (the fast backends): nothing is
     // gained by feeding them silence.
     virtual bool RealTime() const { return true; }

@@ -14,6 +14,7 @@
 #include "support/engine_capture.h"
 #include "support/engine_harness.h"
 #include "support/plugin_fixture.h"
+#include "support/pulse_server.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
 
@@ -260,25 +261,60 @@ INSTANTIATE_TEST_SUITE_P(Instead, CrossfadeJoinTakenBack,
                                            TakenBack{"a.flac", "b.wv", "a.flac"}, TakenBack{"a.flac", "b.wv", ""}),
                          TakenBackName);
 
+// What was heard ends with a short fade, not a cut at full level.
+void ExpectAShortFadeAtTheEnd(const PcmData& pcm) {
+    size_t begin = 0, end = pcm.Frames();
+    while (begin < end && pcm.Sample16(begin, 0) == 0 && pcm.Sample16(begin, 1) == 0) ++begin;
+    while (end > begin && pcm.Sample16(end - 1, 0) == 0 && pcm.Sample16(end - 1, 1) == 0) --end;
+    ASSERT_GT(end - begin, static_cast<size_t>(kRate / 2));
+    ASSERT_LT(end - begin, kFrames / 2);  // it stopped early
+    const size_t ms = kRate / 1000;
+    const double full = RmsDb(pcm, end - 400 * ms, 50 * ms);
+    EXPECT_NEAR(full, 20 * std::log10(0.3 / std::sqrt(2.0)), 0.5);
+    EXPECT_NEAR(RmsDb(pcm, end - 90 * ms, 20 * ms), full - 6, 5);  // halfway down
+    EXPECT_LT(RmsDb(pcm, end - 10 * ms, 10 * ms), full - 15);      // no cut at full level
+}
+
+void SkipAfterAWhile(PlayerEngine& engine) {
+    Sleep(800);
+    engine.FadeOutAndStop(PlayerEngine::kSkipFadeMs);
+}
+
 // A skip never overlaps: what is heard fades out over a short time instead of stopping dead.
 TEST_F(CrossfadeTest, ASkipFadesOutShortly) {
     CaptureOptions options;
     options.realTime = true;
-    options.whilePlaying = [](PlayerEngine& engine) {
-        Sleep(800);
-        engine.FadeOutAndStop(PlayerEngine::kSkipFadeMs);
-    };
+    options.whilePlaying = SkipAfterAWhile;
     const CaptureResult r = PlayToPcm(Path("a.flac"), g_dir, options);
     ASSERT_TRUE(r.opened && r.captured);
-    size_t end = r.pcm.Frames();
-    while (end > 0 && r.pcm.Sample16(end - 1, 0) == 0 && r.pcm.Sample16(end - 1, 1) == 0) --end;
-    ASSERT_GT(end, static_cast<size_t>(kRate / 2));
-    ASSERT_LT(end, kFrames / 2);  // it stopped early
-    const size_t ms = kRate / 1000;
-    const double full = RmsDb(r.pcm, end - 400 * ms, 50 * ms);
-    EXPECT_NEAR(full, 20 * std::log10(0.3 / std::sqrt(2.0)), 0.5);
-    EXPECT_NEAR(RmsDb(r.pcm, end - 90 * ms, 20 * ms), full - 6, 5);  // halfway down
-    EXPECT_LT(RmsDb(r.pcm, end - 10 * ms, 10 * ms), full - 15);      // no cut at full level
+    ExpectAShortFadeAtTheEnd(r.pcm);
+}
+
+// A sound server holds a quarter of a second the volume no longer reaches and takes a tenth at
+// a time: the fade is still heard whole, a slope, before the stop.
+TEST_F(CrossfadeTest, ASkipFadesOutShortlyOnTheSoundServer) {
+    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed: the sound-server tests need it";
+    PulseServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    MonitorRecording recording(server);
+    ASSERT_TRUE(recording.Started());
+    SetAudioBackend("pulse");
+    {
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(WidePath(Path("a.flac"))));
+        ASSERT_TRUE(h.engine.Play());
+        SkipAfterAWhile(h.engine);
+        Sleep(300);  // the monitor's own delay
+        h.engine.Close();
+    }
+    recording.Stop();
+    const std::string bytes = recording.Bytes();
+    PcmData heard;
+    heard.channels = 2;
+    heard.sampleRate = kRate;
+    heard.bits = 16;
+    heard.bytes.assign(bytes.begin(), bytes.end());
+    ExpectAShortFadeAtTheEnd(heard);
 }
 
 }  // namespace

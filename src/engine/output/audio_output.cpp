@@ -528,6 +528,12 @@ uint32_t AudioOutput::GetPlayedFrames() {
     return static_cast<uint32_t>(device_->GetPosition());
 }
 
+int AudioOutput::VolumeLagMs() {
+    std::lock_guard<InterruptibleLock> lock(deviceLock_);
+    if (!device_ || format_.sampleRate <= 0) return 0;
+    return static_cast<int>(device_->VolumeLagFrames() * 1000 / static_cast<uint64_t>(format_.sampleRate));
+}
+
 bool AudioOutput::AllPlayed() { return GetPlayedFrames() >= totalQueued_; }
 
 int AudioOutput::QueuedFrames() { return static_cast<int>(totalQueued_ - GetPlayedFrames()); }

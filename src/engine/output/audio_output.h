@@ -48,6 +48,8 @@ public:
     uint32_t GetPlayedFrames();
     bool AllPlayed();
     int QueuedFrames();
+    // How long until a change of the software volume made now is wholly heard (ms).
+    int VolumeLagMs();
     // Frames queued since the last reset.
     uint32_t QueuedTotal() const { return totalQueued_; }
     void GetRingInfo(uint32_t& totalBytes, uint32_t& queuedBytes);
