@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Instead, CrossfadeJoinTakenBack,
                                            TakenBack{"a.flac", "b.wv", "a.flac"}, TakenBack{"a.flac", "b.wv", ""}),
                          TakenBackName);
 
-// What was heard ends with a short fade, not a cut at full level.
+// What was heard ends with a short fade: full level half a second before the end, a slope
+// through the levels between, no cut at full level.
 void ExpectAShortFadeAtTheEnd(const PcmData& pcm) {
     size_t begin = 0, end = pcm.Frames();
     while (begin < end && pcm.Sample16(begin, 0) == 0 && pcm.Sample16(begin, 1) == 0) ++begin;
@@ -269,10 +270,16 @@ void ExpectAShortFadeAtTheEnd(const PcmData& pcm) {
     ASSERT_GT(end - begin, static_cast<size_t>(kRate / 2));
     ASSERT_LT(end - begin, kFrames / 2);  // it stopped early
     const size_t ms = kRate / 1000;
-    const double full = RmsDb(pcm, end - 400 * ms, 50 * ms);
+    const double full = RmsDb(pcm, begin + 300 * ms, 50 * ms);
     EXPECT_NEAR(full, 20 * std::log10(0.3 / std::sqrt(2.0)), 0.5);
-    EXPECT_NEAR(RmsDb(pcm, end - 90 * ms, 20 * ms), full - 6, 5);  // halfway down
-    EXPECT_LT(RmsDb(pcm, end - 10 * ms, 10 * ms), full - 15);      // no cut at full level
+    EXPECT_NEAR(RmsDb(pcm, end - 500 * ms, 20 * ms), full, 1.0);
+    int between = 0;  // 10 ms stretches of the last 300 on the way down
+    for (size_t k = 1; k <= 30; ++k) {
+        const double db = RmsDb(pcm, end - k * 10 * ms, 10 * ms);
+        between += db < full - 3 && db > full - 12;
+    }
+    EXPECT_GE(between, 2);
+    EXPECT_LT(RmsDb(pcm, end - 10 * ms, 10 * ms), full - 15);  // no cut at full level
 }
 
 void SkipAfterAWhile(PlayerEngine& engine) {
