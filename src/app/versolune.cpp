@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && desktopLyrics)
             lyricsWindow->ShowDesktopLyrics(true);
         if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && printLyrics) {
-            lyricsWindow->onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
+            lyricsWindow->follower.onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
                 vl::PrintLyricLine(stdout, positionMs, *line.line);
             };
         }
