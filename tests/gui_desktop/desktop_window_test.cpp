@@ -197,12 +197,12 @@ TEST_F(DesktopWindowTest, ABiggerWindowShowsMoreNotBiggerLetters) {
     window->OnCommand(IDM_SHOW_LYRICS);
     window->resize(640, 480);
     QApplication::processEvents();
-    const QFont before = window->textFont;
-    const int paneBefore = window->lyricsPane->height();
+    const QFont before = window->PanesFont();
+    const int paneBefore = window->panes.Pane(0)->height();
     window->resize(1600, 1000);
     QApplication::processEvents();
-    EXPECT_EQ(before, window->textFont);
-    EXPECT_GT(window->lyricsPane->height(), paneBefore + 300);
+    EXPECT_EQ(before, window->PanesFont());
+    EXPECT_GT(window->panes.Pane(0)->height(), paneBefore + 300);
 }
 
 TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
@@ -210,7 +210,7 @@ TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
     Press(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
     Press(Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(normal + 2, window->LyricsPointSize());
-    EXPECT_EQ(normal + 2, window->textFont.pointSize());
+    EXPECT_EQ(normal + 2, window->PanesFont().pointSize());
     window->resize(900, 600);
     QApplication::processEvents();
     window->splitter->setSizes({200, 690});
@@ -219,7 +219,7 @@ TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
 
     Open();
     EXPECT_EQ(normal + 2, window->LyricsPointSize());
-    EXPECT_EQ(normal + 2, window->textFont.pointSize());
+    EXPECT_EQ(normal + 2, window->PanesFont().pointSize());
     EXPECT_EQ(QSize(900, 600), window->size());
     EXPECT_EQ(sizes, window->splitter->sizes());
     Press(Qt::Key_0, Qt::ControlModifier);
@@ -254,7 +254,7 @@ TEST_F(DesktopWindowTest, ANarrowFirstStartPutsTheLyricsUnderTheListAndTheChoice
 TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOtherwise) {
     EXPECT_EQ(1, settings->sentenceMode) << "the scrolling lines";
     EXPECT_TRUE(window->panes.ClickLineToPlay());
-    EXPECT_EQ(Qt::StrongFocus, window->lyricsPane->focusPolicy()) << "Enter on the pane plays a line";
+    EXPECT_EQ(Qt::StrongFocus, window->panes.Pane(0)->focusPolicy()) << "Enter on the pane plays a line";
 
     SetAudioBackend("null");
     const std::wstring tone = Tone("song.wav", 6.0);
@@ -262,11 +262,11 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     ASSERT_TRUE(window->AddEntry(tone));
     ASSERT_TRUE(window->Play(0));
     ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
-    window->lyricsPane->Render();
+    window->panes.Pane(0)->Render();
     int y = 0;
-    while (y < window->lyricsPane->height() && window->panes.LyricsRowAt(0, y) != 2) ++y;
-    ASSERT_LT(y, window->lyricsPane->height()) << "the last line shows";
-    QTest::mouseClick(window->lyricsPane, Qt::LeftButton, {}, QPoint(10, y + 3));
+    while (y < window->panes.Pane(0)->height() && window->panes.LyricsRowAt(0, y) != 2) ++y;
+    ASSERT_LT(y, window->panes.Pane(0)->height()) << "the last line shows";
+    QTest::mouseClick(window->panes.Pane(0), Qt::LeftButton, {}, QPoint(10, y + 3));
     EXPECT_GE(engine->GetPosition(), 5000);
 
     // What the user chose stays.
@@ -275,7 +275,7 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     Open();
     EXPECT_EQ(0, settings->sentenceMode);
     EXPECT_FALSE(window->panes.ClickLineToPlay());
-    EXPECT_EQ(Qt::NoFocus, window->lyricsPane->focusPolicy());
+    EXPECT_EQ(Qt::NoFocus, window->panes.Pane(0)->focusPolicy());
 }
 
 // The area each widget under `roots` paints, counted while it lives.
@@ -314,7 +314,7 @@ TEST_F(DesktopWindowTest, PlayingRepaintsWhatMovesAndPausedNothing) {
     ASSERT_TRUE(window->AddEntry(Tone("song.wav", 10.0)));
     ASSERT_TRUE(window->Play(0));
     ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 800; }));
-    QWidget* pane = window->lyricsPane;
+    QWidget* pane = window->panes.Pane(0);
     const long long paneArea = static_cast<long long>(pane->width()) * pane->height();
     auto checks = [&] {
         for (int i = 0; i < 6; ++i) {

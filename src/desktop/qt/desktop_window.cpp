@@ -189,8 +189,8 @@ void DesktopWindow::ComputeLayout() {
 }
 
 bool DesktopWindow::LoadSkin() {
-    textFont = QApplication::font();
-    textFont.setPointSize(lyricsPoints > 0 ? lyricsPoints : NormalLyricsPoints());
+    lyricsFont = QApplication::font();
+    lyricsFont.setPointSize(lyricsPoints > 0 ? lyricsPoints : NormalLyricsPoints());
     return true;
 }
 
@@ -257,19 +257,21 @@ void DesktopWindow::resizeEvent(QResizeEvent* e) {
 void DesktopWindow::OnPaint(QPainter& dc, const QRect& paintRect) { dc.fillRect(paintRect, palette().window()); }
 
 void DesktopWindow::ApplyShowMode() {
-    if (!listView || !lyricsPane || !splitter) return;
+    LyricsPane* linesPane = panes.Pane(0);
+    LyricsPane* secondPane = panes.Pane(1);
+    if (!listView || !linesPane || !splitter) return;
     if (!placed) {
         placed = true;
         listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
         listView->setFont(QApplication::font());
-        lyricsPane->setObjectName(QStringLiteral("lyricsPane"));
-        comparisonPane->setObjectName(QStringLiteral("comparisonPane"));
-        lyricsPane->setAccessibleName(QStringLiteral("Lyrics"));
-        comparisonPane->setAccessibleName(QStringLiteral("Second text of the lyrics"));
+        linesPane->setObjectName(QStringLiteral("lyricsPane"));
+        secondPane->setObjectName(QStringLiteral("comparisonPane"));
+        linesPane->setAccessibleName(QStringLiteral("Lyrics"));
+        secondPane->setAccessibleName(QStringLiteral("Second text of the lyrics"));
         listView->hide();
         splitter->insertWidget(0, CreateTable());
-        paneSplitter->addWidget(PaneFrame(lyricsPane, paneSplitter));
-        paneSplitter->addWidget(PaneFrame(comparisonPane, paneSplitter));
+        paneSplitter->addWidget(PaneFrame(linesPane, paneSplitter));
+        paneSplitter->addWidget(PaneFrame(secondPane, paneSplitter));
         splitter->setStretchFactor(0, 2);
         splitter->setStretchFactor(1, 3);
         const QByteArray keptSplit = ReadKept(kSplitterValue);
@@ -297,10 +299,10 @@ void DesktopWindow::ApplyShowMode() {
     listPanel->setVisible(mode == 0 || mode == 1 || mode == 4);
     listView->hide();
     paneSplitter->setVisible(mode != 0);
-    lyricsPane->parentWidget()->setVisible(mode != 0);
-    comparisonPane->parentWidget()->setVisible(mode == 3 || mode == 4);
-    lyricsPane->show();
-    comparisonPane->show();
+    linesPane->parentWidget()->setVisible(mode != 0);
+    secondPane->parentWidget()->setVisible(mode == 3 || mode == 4);
+    linesPane->show();
+    secondPane->show();
     follower.Relocate();
     panes.FollowClickSetting();
     panes.InvalidatePanes();
@@ -770,13 +772,14 @@ void DesktopWindow::FollowLoadedLyrics() {
 }
 
 void DesktopWindow::AnnounceLyricLine() {
-    if (!lyricsPane) return;
+    LyricsPane* linesPane = panes.Pane(0);
+    if (!linesPane) return;
     const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
     const QString text = current.line ? QString::fromStdWString(current.line->text).trimmed() : QString();
-    if (text == lyricsPane->accessibleDescription()) return;
+    if (text == linesPane->accessibleDescription()) return;
     // A screen reader reads the line being sung as the pane's description.
-    lyricsPane->setAccessibleDescription(text);
-    QAccessibleEvent event(lyricsPane, QAccessible::DescriptionChanged);
+    linesPane->setAccessibleDescription(text);
+    QAccessibleEvent event(linesPane, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
 

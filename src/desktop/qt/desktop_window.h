@@ -8,6 +8,7 @@
 // It is the lyrics window's engine, playlist, lyrics, settings and commands with another face:
 // no skin, no device screen, no hardware buttons. Its keys are the desktop's standard ones
 // (DesktopKeys()); the handheld accelerators that do not collide with them keep their meaning.
+#include <QFont>
 #include <QString>
 
 #include <memory>
@@ -89,6 +90,8 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
     LyricsPaneColors GetPaneColors() const override;
+    // The lyrics in the desktop's font at the size the user set.
+    const QFont& PanesFont() const override { return lyricsFont; }
     // Notes go to the status line and the session's messages.
     void ShowNotice(const QString& text, int ms) override;
     // The desktop's Preferences: OK, Cancel and Apply; Apply takes effect at once.
@@ -228,6 +231,7 @@ private:
     bool closeToTray = false;
     bool quitting = false;
     int lyricsPoints = 0;  // 0 until the settings are read
+    QFont lyricsFont;
     bool placed = false;
     QString statusText;
     bool firstFrameShown = false;
