@@ -1,7 +1,6 @@
 #include "engine/effects/spatial_effects.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -58,6 +57,28 @@ VL_SAMPLE_LOOP void SurroundChunk(int16_t* __restrict s, uint32_t count, int32_t
     }
 }
 
+// The surround's formula over float frames, four at a time against a copy with the channels of
+// each frame swapped.
+VL_SAMPLE_LOOP void SurroundFrames(float* __restrict s, uint32_t frames, float rate, float gain) {
+    using Eight = float __attribute__((vector_size(32)));
+    const Eight lo = Eight{} - 32768.0f, hi = Eight{} + kSixteenScaleTop;
+    uint32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        Eight x;
+        std::memcpy(&x, s + 2 * k, sizeof x);
+        const Eight other = __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+        Eight y = gain * (x + (x - other) * rate);
+        y = y < lo ? lo : y;
+        y = y > hi ? hi : y;
+        std::memcpy(s + 2 * k, &y, sizeof y);
+    }
+    for (; k < frames; ++k) {
+        const float l = s[2 * k], r = s[2 * k + 1];
+        s[2 * k] = ClampSixteenScale(gain * (l + (l - r) * rate));
+        s[2 * k + 1] = ClampSixteenScale(gain * (r + (r - l) * rate));
+    }
+}
+
 }  // namespace
 
 int SpatialGain(int rate) {
@@ -111,11 +132,7 @@ void Surround::ProcessFloat(float* s, uint32_t count) {
         rate = static_cast<float>(rate_) / 100;
         gain = static_cast<float>(gain_) / 100;
     }
-    for (uint32_t k = 0; k + 1 < count; k += 2) {
-        const float l = s[k], r = s[k + 1];
-        s[k] = ClampSixteenScale(gain * (l + (l - r) * rate));
-        s[k + 1] = ClampSixteenScale(gain * (r + (r - l) * rate));
-    }
+    SurroundFrames(s, count / 2, rate, gain);
 }
 
 // ---- 3D chorus ----
@@ -157,16 +174,20 @@ void Chorus3D::Reset() {
     write_[0] = write_[1] = 0;
     sweep_[0] = 0;
     sweep_[1] = size_ / 2;
-    for (int32_t* line : line_)
-        if (line != nullptr) std::fill(line, line + size_, 0);
+    ClearLines();
     gain_ = SpatialGain(rate_);
 }
 
 void Chorus3D::UseLines(bool floats) {
     if (floatLines_ == floats) return;
     floatLines_ = floats;
+    ClearLines();
+}
+
+void Chorus3D::ClearLines() {
+    // Byte by byte: silence for either kind of value.
     for (int32_t* line : line_)
-        if (line != nullptr) std::fill(line, line + size_, 0);
+        if (line != nullptr) std::memset(line, 0, static_cast<size_t>(size_) * sizeof(int32_t));
 }
 
 void Chorus3D::Release() {
@@ -228,20 +249,19 @@ void ChorusChannel(uint8_t* p, uint32_t frames, int32_t* line, int& writeIndex, 
 }
 
 // The chorus of ChorusChannel over float samples on the 16-bit scale (rate and gain as
-// fractions), the line holding the floats' bits.
-void ChorusChannelFloat(float* s, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
-                        int base, int step, float rate, float gain) {
+// fractions), the line holding floats.
+void ChorusChannelFloat(float* s, uint32_t frames, float* line, int& writeIndex, int& sweepIndex, int size, int base,
+                        int step, float rate, float gain) {
     const int ring = size - 1;
     int w = writeIndex, sw = sweepIndex;
     for (uint32_t f = 0; f < frames; ++f, s += 2) {
         const float x = *s;
         const auto [i, j, frac] = ChorusTapAt(w, sw, size, base, step);
-        line[w] = std::bit_cast<int32_t>(x);
+        line[w] = x;
         if (++w >= ring) w = 0;
         if (++sw >= ring) sw = 0;
         const auto weight = static_cast<float>(frac);
-        const float delayed =
-            (std::bit_cast<float>(line[i]) * (256 - weight) + std::bit_cast<float>(line[j]) * weight) * (1.0f / 256);
+        const float delayed = (line[i] * (256 - weight) + line[j] * weight) * (1.0f / 256);
         *s = ClampSixteenScale((x - delayed * rate) * gain);
     }
     writeIndex = w;
@@ -265,21 +285,64 @@ VL_SAMPLE_LOOP void ChorusTaps(const int32_t* __restrict line, int32_t* __restri
     }
 }
 
-// The same for 16-bit samples with rate and gain in 0..100 and a base delay of at least two
-// samples, in blocks within which neither the write index nor the sweep wraps or turns and no
-// read reaches an entry the block writes. Within a block the read position moves by 256 - step
-// (rising sweep) or 256 + step (falling) 1/256 samples a frame, so in runs where the fraction
-// neither wraps nor the read passes the ring's end the index rises by one a frame and the
-// fraction by -step or +step: those runs are plain array arithmetic. The new entries go in
-// with one copy and the mix runs over plain arrays.
-void ChorusChannel16(int16_t* s, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
-                     int base, int step, int rate, int gain) {
+// ChorusMix and ChorusTaps in float, as ChorusChannelFloat computes them.
+VL_SAMPLE_LOOP void ChorusMixFloat(float* __restrict x, const float* __restrict delayed, int count, float rate,
+                                   float gain) {
+    for (int k = 0; k < count; ++k) x[k] = ClampSixteenScale((x[k] - delayed[k] * rate) * gain);
+}
+
+VL_SAMPLE_LOOP void ChorusTapsFloat(const float* __restrict line, float* __restrict delayed, int count, int32_t frac,
+                                    int32_t fracStep) {
+    for (int k = 0; k < count; ++k) {
+        const auto f = static_cast<float>(frac + fracStep * k);
+        delayed[k] = (line[k] * (256 - f) + line[k + 1] * f) * (1.0f / 256);
+    }
+}
+
+// The arithmetic of the chorus's block loop: 16-bit samples in 32-bit integers (rate and gain
+// in 0..100), or float samples.
+struct ChorusIntegers {
+    using Sample = int16_t;
+    using Value = int32_t;
+    int32_t rate, gain;
+    static Value Tap(Value a, Value b, int32_t frac) { return a * (256 - frac) + b * frac; }
+    void Taps(const Value* line, Value* delayed, int count, int32_t frac, int32_t fracStep) const {
+        ChorusTaps(line, delayed, count, frac, fracStep);
+    }
+    void Mix(Value* x, const Value* delayed, int count) const { ChorusMix(x, delayed, count, rate, gain); }
+};
+
+struct ChorusFloats {
+    using Sample = float;
+    using Value = float;
+    float rate, gain;
+    static Value Tap(Value a, Value b, int32_t frac) {
+        const auto weight = static_cast<float>(frac);
+        return (a * (256 - weight) + b * weight) * (1.0f / 256);
+    }
+    void Taps(const Value* line, Value* delayed, int count, int32_t frac, int32_t fracStep) const {
+        ChorusTapsFloat(line, delayed, count, frac, fracStep);
+    }
+    void Mix(Value* x, const Value* delayed, int count) const { ChorusMixFloat(x, delayed, count, rate, gain); }
+};
+
+// One channel of the chorus with a base delay of at least two samples, in blocks within which
+// neither the write index nor the sweep wraps or turns and no read reaches an entry the block
+// writes. Within a block the read position moves by 256 - step (rising sweep) or 256 + step
+// (falling) 1/256 samples a frame, so in runs where the fraction neither wraps nor the read
+// passes the ring's end the index rises by one a frame and the fraction by -step or +step: those
+// runs are plain array arithmetic. The new entries go in with one copy and the mix runs over
+// plain arrays.
+template <typename Arithmetic>
+void ChorusChannelBlocks(typename Arithmetic::Sample* s, uint32_t frames, typename Arithmetic::Value* line,
+                         int& writeIndex, int& sweepIndex, int size, int base, int step, const Arithmetic& math) {
+    using Value = typename Arithmetic::Value;
     constexpr int kBlock = 256;
     const int ring = size - 1;
     const int half = size / 2;
     int w = writeIndex, sw = sweepIndex;
-    alignas(32) int32_t x[kBlock];
-    alignas(32) int32_t delayed[kBlock];
+    alignas(32) Value x[kBlock];
+    alignas(32) Value delayed[kBlock];
     for (uint32_t done = 0; done < frames;) {
         const bool rising = sw < half;
         int m = std::min<int>(kBlock, static_cast<int>(frames - done));
@@ -301,18 +364,18 @@ void ChorusChannel16(int16_t* s, uint32_t frames, int32_t* line, int& writeIndex
             int run = step == 0 ? m - k : (rising ? frac / step : (255 - frac) / step) + 1;
             run = std::min({run, m - k, ring - 1 - i});
             if (run > 0) {
-                ChorusTaps(line + i, delayed + k, run, frac, fracStep);
+                math.Taps(line + i, delayed + k, run, frac, fracStep);
                 k += run;
             } else {  // i is the ring's last entry: the next one is its first
-                delayed[k] = line[i] * (256 - frac) + line[0] * frac;
+                delayed[k] = Arithmetic::Tap(line[i], line[0], frac);
                 ++k;
             }
         }
-        int16_t* p = s + 2 * done;
+        typename Arithmetic::Sample* p = s + 2 * done;
         for (int k = 0; k < m; ++k) x[k] = p[2 * k];
-        std::memcpy(line + w, x, static_cast<size_t>(m) * sizeof(int32_t));
-        ChorusMix(x, delayed, m, rate, gain);
-        for (int k = 0; k < m; ++k) p[2 * k] = static_cast<int16_t>(x[k]);
+        std::memcpy(line + w, x, static_cast<size_t>(m) * sizeof(Value));
+        math.Mix(x, delayed, m);
+        for (int k = 0; k < m; ++k) p[2 * k] = static_cast<typename Arithmetic::Sample>(x[k]);
         w += m;
         if (w >= ring) w = 0;
         sw += m;
@@ -334,10 +397,10 @@ void Chorus3D::Process(int bits, uint8_t* data, uint32_t length) {
     const uint32_t frames = length / (2 * bytes);
     const bool wide = rate_ < 0 || rate_ > 100 || gain_ < 0 || gain_ > 100;
     if (bits == 16 && !wide && baseDelay_ >= 2) {
-        ForEachChunk16(data, frames * 2, [this](int16_t* s, uint32_t n) {
+        const ChorusIntegers math{rate_, gain_};
+        ForEachChunk16(data, frames * 2, [this, &math](int16_t* s, uint32_t n) {
             for (int c = 0; c < 2; ++c)
-                ChorusChannel16(s + c, n / 2, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, rate_,
-                                gain_);
+                ChorusChannelBlocks(s + c, n / 2, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, math);
         });
         return;
     }
@@ -354,9 +417,16 @@ void Chorus3D::ProcessFloat(float* s, uint32_t count) {
     if (enable_ == 0 || rate_ == 0 || size_ == 0 || line_[0] == nullptr || line_[1] == nullptr) return;
     if (s == nullptr) return;
     UseLines(true);
-    const float rate = static_cast<float>(rate_) / 100, gain = static_cast<float>(gain_) / 100;
-    for (int c = 0; c < 2; ++c)
-        ChorusChannelFloat(s + c, count / 2, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, rate, gain);
+    const ChorusFloats math{static_cast<float>(rate_) / 100, static_cast<float>(gain_) / 100};
+    for (int c = 0; c < 2; ++c) {
+        // The lines' storage holds floats while floatLines_ is set; changing kinds clears it.
+        auto* line = reinterpret_cast<float*>(line_[c]);
+        if (baseDelay_ >= 2)
+            ChorusChannelBlocks(s + c, count / 2, line, write_[c], sweep_[c], size_, baseDelay_, step_, math);
+        else
+            ChorusChannelFloat(s + c, count / 2, line, write_[c], sweep_[c], size_, baseDelay_, step_, math.rate,
+                               math.gain);
+    }
 }
 
 const EffectDescriptor kSurroundEffect = {
