@@ -3,7 +3,9 @@
 # multi-line sentence modes), each in the built-in look at 96 and 192 dpi and with the Nocturne
 # skin, some seconds into the demo song (no sound: the null audio backend), the dialogs at
 # 240 x 320, and the window as a desktop start gives it on a 1920 x 1080 screen (Xvfb with the
-# openbox window manager): the first start, and maximised.
+# openbox window manager): the first start, and maximised; and the desktop layout filling
+# 1920 x 1080 and 1280 x 800 screens in the light and dark palettes (pictures/, for the README;
+# dark through the GTK platform theme of qt6-gtk-platformtheme).
 # Usage: tools/make_screenshots.sh [BUILD_DIR]
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -116,3 +118,26 @@ desktop() {  # name [maximised]: a start without --screen on a 1920 x 1080 deskt
 
 desktop window-desktop.png
 desktop window-maximised.png maximised
+
+desktop_layout() {  # name WxH [dark]: the desktop layout filling a screen of that size
+    home=$(mktemp -d)
+    printf '[Software\\Talvessa\\Versolune\\MP3]\n"SaveDefPlayList"=dword:00000000\n' > "$home/HKEY_CURRENT_USER.reg"
+    theme=""
+    [ -n "$3" ] && theme="QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark"
+    mkdir -p "$out/pictures"
+    # No window manager: the window is moved and sized to the whole screen, as maximised.
+    env VERSOLUNE_HOME=$home VERSOLUNE_AUDIO=null $theme xvfb-run -a -s "-screen 0 ${2}x24" sh -c '
+        "$0" --screenshot "$1" --after 9800 "$2" & app=$!
+        sleep 3
+        for id in $(xdotool search --onlyvisible --name Versolune); do
+            xdotool windowmove "$id" 0 0 windowsize "$id" "$3" "$4"
+        done
+        wait $app' "$build/versolune" "$out/pictures/$1" "$root/demo/demo.mp3" "${2%x*}" "${2#*x}"
+    rm -rf "$home"
+    echo "$out/pictures/$1"
+}
+
+desktop_layout desktop-light-1920x1080.png 1920x1080
+desktop_layout desktop-dark-1920x1080.png 1920x1080 dark
+desktop_layout desktop-light-1280x800.png 1280x800
+desktop_layout desktop-dark-1280x800.png 1280x800 dark

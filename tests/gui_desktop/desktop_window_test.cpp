@@ -1,5 +1,7 @@
 // The desktop layout as a user drives it: the transport bar, the list's keys, the lyrics' size,
 // what it keeps between starts, and the layout choice.
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -58,6 +60,42 @@ TEST_F(DesktopWindowTest, TransportBarFollowsAndDrivesThePlayer) {
     EXPECT_TRUE(bar->shuffleButton()->toolTip().contains(QStringLiteral("on")));
     bar->volumeSlider()->setValue(40);
     EXPECT_NEAR(40.0, (GetWaveVolume() & 0xFFFF) * 100.0 / 65535.0, 1.0);
+}
+
+TEST(TransportToggles, KeepAMarkWithoutAnIconThemeAndFollowTheModeAndPalette) {
+    test::EnsureApplication();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    TransportBar bar;
+    const auto picture = [](QToolButton* b) { return b->icon().pixmap(QSize(24, 24), 1.0).toImage(); };
+    for (QToolButton* b : {bar.repeatButton(), bar.shuffleButton()}) {
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_EQ(Qt::ToolButtonIconOnly, b->toolButtonStyle());
+    }
+    const QImage repeatAll = picture(bar.repeatButton());
+    EXPECT_NE(repeatAll, picture(bar.shuffleButton()));
+    TransportState state;
+    state.repeat = 2;
+    bar.Show(state);
+    EXPECT_NE(repeatAll, picture(bar.repeatButton()));
+    state.repeat = 1;
+    bar.Show(state);
+    EXPECT_EQ(repeatAll, picture(bar.repeatButton()));
+
+    QPalette palette = bar.palette();
+    palette.setColor(QPalette::ButtonText, QColor(250, 250, 250));
+    bar.setPalette(palette);
+    const QImage light = picture(bar.shuffleButton());
+    QColor drawn;
+    for (int y = 0; y < light.height() && !drawn.isValid(); ++y)
+        for (int x = 0; x < light.width(); ++x)
+            if (light.pixelColor(x, y).alpha() == 255) {
+                drawn = light.pixelColor(x, y);
+                break;
+            }
+    ASSERT_TRUE(drawn.isValid());
+    EXPECT_EQ(QColor(250, 250, 250), drawn);
+    QIcon::setThemeName(theme);
 }
 
 TEST_F(DesktopWindowTest, ASongTooLongForTheBarIsCutAtItsEnd) {

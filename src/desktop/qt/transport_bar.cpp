@@ -1,5 +1,6 @@
 #include "desktop/qt/transport_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 
 #include "desktop/qt/cover_picture.h"
+#include "desktop/qt/toggle_icons.h"
 #include "platform/qt/eliding_label.h"
 #include "ui/commands.h"
 
@@ -35,16 +37,15 @@ QIcon ThemeIcon(const QWidget* w, const char* name, QStyle::StandardPixmap fallb
 
 QIcon ThemeIcon(const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); }
 
-// A toggle shows the theme's icon where there is one, else its name.
-void DressToggle(QToolButton* button, const char* icon, const QString& text) {
-    button->setText(text);
-    const QIcon image = ThemeIcon(icon);
-    if (image.isNull()) {
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    } else {
-        button->setIcon(image);
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
+// The theme's repeat or shuffle icon, else one drawn in the colour of the buttons' text.
+void DressToggle(QToolButton* button, ToggleMark mark, const QColor& colour) {
+    static const char* const kThemeNames[] = {"media-playlist-repeat", "media-playlist-repeat-song",
+                                              "media-playlist-shuffle"};
+    QIcon image = ThemeIcon(kThemeNames[static_cast<int>(mark)]);
+    if (image.isNull() && mark == ToggleMark::kRepeatOne) image = ThemeIcon(kThemeNames[0]);
+    if (image.isNull()) image = DrawnToggleIcon(mark, colour);
+    button->setIcon(image);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 const char* const kRepeatNames[3] = {"off", "all songs", "this song"};
@@ -141,10 +142,11 @@ TransportBar::TransportBar(QWidget* parent) : QWidget(parent) {
 
     repeat_ = AddButton(IDM_REPEAT, QStringLiteral("Repeat"));
     repeat_->setCheckable(true);
-    DressToggle(repeat_, "media-playlist-repeat", QStringLiteral("Repeat"));
+    repeat_->setIconSize(QSize(24, 24));
     shuffle_ = AddButton(IDM_SHUFFLE, QStringLiteral("Shuffle"));
     shuffle_->setCheckable(true);
-    DressToggle(shuffle_, "media-playlist-shuffle", QStringLiteral("Shuffle"));
+    shuffle_->setIconSize(QSize(24, 24));
+    DressToggles();
     row->addSpacing(8);
     row->addWidget(repeat_);
     row->addWidget(shuffle_);
@@ -214,6 +216,19 @@ void TransportBar::GiveWay() {
     rows_->activate();
 }
 
+void TransportBar::DressToggles() {
+    // The bar's palette: its buttons take a new one only after the bar hears of it.
+    const QColor colour = palette().color(QPalette::ButtonText);
+    DressToggle(repeat_, repeatOne_ ? ToggleMark::kRepeatOne : ToggleMark::kRepeat, colour);
+    DressToggle(shuffle_, ToggleMark::kShuffle, colour);
+}
+
+void TransportBar::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    // Drawn marks take the text colour of a palette switched to dark or light.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) DressToggles();
+}
+
 void TransportBar::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     GiveWay();
@@ -274,7 +289,11 @@ void TransportBar::Show(const TransportState& s) {
     }
     shown_ = s;
     repeat_->setChecked(s.repeat != 0);
-    repeat_->setText(s.repeat == 2 ? QStringLiteral("Repeat 1") : QStringLiteral("Repeat"));
+    if ((s.repeat == 2) != repeatOne_) {
+        repeatOne_ = s.repeat == 2;
+        DressToggles();
+    }
+    repeat_->setText(repeatOne_ ? QStringLiteral("Repeat 1") : QStringLiteral("Repeat"));
     shuffle_->setChecked(s.shuffle);
     const bool known = s.lengthMs > 0 && s.state != 0;
     if (!seek_->isSliderDown()) {

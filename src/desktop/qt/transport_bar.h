@@ -65,6 +65,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     QToolButton* AddButton(int command, const QString& name);
@@ -74,6 +75,8 @@ private:
     QToolButton* next_ = nullptr;
     QToolButton* repeat_ = nullptr;
     QToolButton* shuffle_ = nullptr;
+    bool repeatOne_ = false;  // the repeat button shows "this song"
+    void DressToggles();
     QSlider* seek_ = nullptr;
     QSlider* volume_ = nullptr;
     QLabel* elapsed_ = nullptr;
