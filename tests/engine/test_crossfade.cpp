@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -45,7 +46,9 @@ protected:
         ASSERT_TRUE(WriteWav(Path("b.wav"), MakeTone(kRate, 2, kSeconds, 660.0, 0, 0, 0.3)));
         // (lame at its default rate plays a tone half a decibel low)
         ASSERT_EQ(RunCommand("cd " + g_dir + " && flac -s -f a.wav b.wav && oggenc -Q -q 6 a.wav b.wav && "
-                             "lame --quiet --noreplaygain -b 320 a.wav a.mp3 && lame --quiet --noreplaygain -b 320 b.wav b.mp3"),
+                             "lame --quiet --noreplaygain -b 320 a.wav a.mp3 && lame --quiet --noreplaygain -b 320 b.wav b.mp3 && "
+                             "for t in a b; do ffmpeg -v error -y -i $t.wav -c:a aac -b:a 256k $t.m4a && "
+                             "ffmpeg -v error -y -i $t.wav -c:a wavpack $t.wv || exit 1; done"),
                   0);
     }
     const std::string& Home() const override { return g_dir; }
@@ -73,7 +76,9 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
     } rows[] = {{"a.flac", "b.flac", 1}, {"a.flac", "b.flac", 3}, {"a.ogg", "b.ogg", 3}, {"a.wav", "b.wav", 3},
                 // files of two kinds, each played by its own input
                 {"a.ogg", "b.flac", 3}, {"a.mp3", "b.ogg", 3}, {"a.flac", "b.mp3", 2}, {"a.wav", "b.ogg", 3},
-                {"a.ogg", "b.wav", 3}, {"a.flac", "b.wav", 2}, {"a.mp3", "b.wav", 1}};
+                {"a.ogg", "b.wav", 3}, {"a.flac", "b.wav", 2}, {"a.mp3", "b.wav", 1},
+                // files of two plug-ins, and the FFmpeg plug-in's own
+                {"a.flac", "b.wv", 2}, {"a.wv", "b.flac", 3}, {"a.m4a", "b.m4a", 3}};
     for (const Row& row : rows) {
         const int seconds = row.seconds;
         SCOPED_TRACE(std::string(row.first) + " to " + row.next + ", " + std::to_string(seconds) + " s");
@@ -101,17 +106,21 @@ TEST_F(CrossfadeTest, TwoTonesKeepTheirPowerAcrossTheOverlap) {
 TEST_F(CrossfadeTest, AlbumInOrderAndAMissingNextKeepEveryFrame) {
     PcmData a, b;
     ASSERT_TRUE(ReadWav(Path("a.wav"), a) && ReadWav(Path("b.wav"), b));
-    for (const char* kind : {"flac", "wav"}) {
-        SCOPED_TRACE(kind);
-        const std::string ext = std::string(".") + kind;
+    // Lossless files of one input, and of two plug-ins (FLAC's and FFmpeg's WavPack).
+    const struct {
+        const char *first, *next;
+    } rows[] = {{"flac", "flac"}, {"wav", "wav"}, {"flac", "wv"}, {"wv", "flac"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " to " + row.next);
+        const std::string first = std::string("a.") + row.first, ext = std::string(".") + row.next;
         // The gapless join, no overlap: both files whole, one after the other.
-        const CaptureResult album = Play(3, false, "b" + ext, "a" + ext);
+        const CaptureResult album = Play(3, false, "b" + ext, first);
         EXPECT_EQ(album.tracks, 1);
         ASSERT_EQ(album.pcm.bytes.size(), a.bytes.size() + b.bytes.size());
         EXPECT_TRUE(std::equal(a.bytes.begin(), a.bytes.end(), album.pcm.bytes.begin()));
         EXPECT_TRUE(std::equal(b.bytes.begin(), b.bytes.end(), album.pcm.bytes.begin() + static_cast<long>(a.bytes.size())));
         ASSERT_EQ(RunCommand("cp " + Path("b" + ext) + " " + Path("gone" + ext)), 0);
-        const CaptureResult alone = Play(3, true, "gone" + ext, "a" + ext);
+        const CaptureResult alone = Play(3, true, "gone" + ext, first);
         EXPECT_EQ(alone.tracks, 0);
         ASSERT_EQ(alone.pcm.Frames(), kFrames);
         // The held end plays as it was.
@@ -119,20 +128,23 @@ TEST_F(CrossfadeTest, AlbumInOrderAndAMissingNextKeepEveryFrame) {
     }
 }
 
-// A WAV file of another rate, channel count or depth does not join: it would play in the
-// open one's format.
-TEST_F(CrossfadeTest, WavOfAnotherFormatDoesNotJoin) {
+// A file of another rate, channel count or depth does not join: it would play in the open one's
+// format. The FFmpeg plug-in plays AAC 32 bits wide, the FLAC plug-in these files 16.
+TEST_F(CrossfadeTest, AFileOfAnotherFormatDoesNotJoin) {
     PcmData deep = MakeTone(kRate, 2, 0.5, 660.0, 0, 0, 0.3);
     ASSERT_TRUE(WriteWav(Path("c16.wav"), deep));
-    ASSERT_EQ(RunCommand("cd " + g_dir + " && sox c16.wav -b 24 c24.wav && sox c16.wav -r 48000 c48k.wav && sox c16.wav -c 1 c1.wav"), 0);
+    ASSERT_EQ(RunCommand("cd " + g_dir + " && sox c16.wav -b 24 c24.wav && sox c16.wav -r 48000 c48k.wav && sox c16.wav -c 1 c1.wav && "
+                         "flac -s -f c48k.wav && ffmpeg -v error -y -i c1.wav -c:a wavpack c1.wv"), 0);
     struct Row {
-        const char* next;
+        const char *first, *next;
         bool joins;
-    } rows[] = {{"c16.wav", true}, {"c24.wav", false}, {"c48k.wav", false}, {"c1.wav", false}};
+    } rows[] = {{"a.wav", "c16.wav", true},  {"a.wav", "c24.wav", false},  {"a.wav", "c48k.wav", false},
+                {"a.wav", "c1.wav", false},  {"a.flac", "b.wv", true},     {"a.flac", "b.m4a", false},
+                {"a.wv", "c48k.flac", false}, {"a.m4a", "b.flac", false}, {"a.flac", "c1.wv", false}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.next);
+        SCOPED_TRACE(std::string(row.first) + " to " + row.next);
         EngineHarness h;
-        ASSERT_TRUE(h.engine.Open(WidePath(Path("a.wav"))));
+        ASSERT_TRUE(h.engine.Open(WidePath(Path(row.first))));
         EXPECT_EQ(h.engine.QueueNext(WidePath(Path(row.next)), true), row.joins);
     }
 }
@@ -153,10 +165,10 @@ struct JoinPair {
 };
 void PrintTo(const JoinPair& pair, std::ostream* out) { *out << pair.first << " to " << pair.next; }
 // "a.ogg" to "b.flac": "oggToflac"
-std::string PairName(const ::testing::TestParamInfo<JoinPair>& info) {
-    const std::string first = info.param.first, next = info.param.next;
+std::string PairText(const std::string& first, const std::string& next) {
     return first.substr(first.find('.') + 1) + "To" + next.substr(next.find('.') + 1);
 }
+std::string PairName(const ::testing::TestParamInfo<JoinPair>& info) { return PairText(info.param.first, info.param.next); }
 class CrossfadeSeekBeforeAJoin : public CrossfadeTest, public ::testing::WithParamInterface<JoinPair> {};
 
 TEST_P(CrossfadeSeekBeforeAJoin, IsHeardGoesBackToTheFirst) {
@@ -190,32 +202,46 @@ TEST_P(CrossfadeSeekBeforeAJoin, IsHeardGoesBackToTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CrossfadeSeekBeforeAJoin,
                          ::testing::Values(JoinPair{"a.ogg", "b.flac"}, JoinPair{"a.ogg", "b.ogg"},
-                                           JoinPair{"a.wav", "b.wav"}, JoinPair{"a.mp3", "b.mp3"}),
+                                           JoinPair{"a.wav", "b.wav"}, JoinPair{"a.mp3", "b.mp3"},
+                                           JoinPair{"a.flac", "b.wv"}),
                          PairName);
+
+// Whether this process holds path open.
+bool HeldOpen(const std::string& path) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+    return false;
+}
 
 // A join the decoder has made but that is not heard yet is taken back when another file (here
 // the track heard itself, as a held song repeats) or none is queued instead: the file taken
-// back never reaches the device, and the track heard plays on whole.
-class CrossfadeJoinTakenBack : public CrossfadeTest, public ::testing::WithParamInterface<const char*> {};
+// back is let go and never reaches the device, and the track heard plays on whole.
+struct TakenBack {
+    const char *first, *next, *instead;  // instead "": nothing queued
+};
+void PrintTo(const TakenBack& row, std::ostream* out) { *out << row.first << " to " << row.next << ", then '" << row.instead << "'"; }
+class CrossfadeJoinTakenBack : public CrossfadeTest, public ::testing::WithParamInterface<TakenBack> {};
 
 TEST_P(CrossfadeJoinTakenBack, BeforeItIsHeardIsNeverHeard) {
-    const char* instead = GetParam();  // "" queues nothing
-    const int tracks = *instead ? 1 : 0;
+    const TakenBack& row = GetParam();
+    const int tracks = *row.instead ? 1 : 0;
     CaptureOptions options;
     options.realTime = true;
-    options.beforePlay = [](PlayerEngine& engine) {
+    options.beforePlay = [&row](PlayerEngine& engine) {
         OutputSettings output;
         output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
         ASSERT_TRUE(engine.SetOutputSettings(output));
-        ASSERT_TRUE(engine.QueueNext(WidePath(Path("b.wav")), false));
+        ASSERT_TRUE(engine.QueueNext(WidePath(Path(row.next)), false));
     };
-    options.whilePlaying = [instead](PlayerEngine& engine) {
+    options.whilePlaying = [&row](PlayerEngine& engine) {
         const uint32_t start = GetTickCount();
         while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
-        EXPECT_EQ(engine.QueueNext(*instead ? WidePath(Path(instead)) : std::wstring(), false), *instead != 0);
-        EXPECT_EQ(engine.GetPath(), WidePath(Path("a.wav")));
+        EXPECT_EQ(engine.QueueNext(*row.instead ? WidePath(Path(row.instead)) : std::wstring(), false), *row.instead != 0);
+        EXPECT_EQ(engine.GetPath(), WidePath(Path(row.first)));
+        EXPECT_FALSE(HeldOpen(Path(row.next)));
     };
-    const CaptureResult r = PlayToPcm(Path("a.wav"), g_dir, options);
+    const CaptureResult r = PlayToPcm(Path(row.first), g_dir, options);
     ASSERT_TRUE(r.opened && r.finished && !r.failed && r.captured);
     EXPECT_EQ(r.tracks, tracks);
     EXPECT_NEAR(static_cast<double>(r.pcm.Frames()) / kRate, kSeconds * (1 + tracks), 0.3);
@@ -224,10 +250,15 @@ TEST_P(CrossfadeJoinTakenBack, BeforeItIsHeardIsNeverHeard) {
     for (size_t at = 0; at + half <= r.pcm.Frames(); at += half) EXPECT_NEAR(Crossings(r.pcm, at, half), 220, 2) << at;
 }
 
-INSTANTIATE_TEST_SUITE_P(Instead, CrossfadeJoinTakenBack, ::testing::Values("a.wav", ""),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return *info.param ? std::string("TheTrackHeard") : std::string("Nothing");
-                         });
+// "a.wav", "b.wav", "": "wavTowavThenNothing"
+std::string TakenBackName(const ::testing::TestParamInfo<TakenBack>& info) {
+    return PairText(info.param.first, info.param.next) + (*info.param.instead ? "ThenTheTrackHeard" : "ThenNothing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Instead, CrossfadeJoinTakenBack,
+                         ::testing::Values(TakenBack{"a.wav", "b.wav", "a.wav"}, TakenBack{"a.wav", "b.wav", ""},
+                                           TakenBack{"a.flac", "b.wv", "a.flac"}, TakenBack{"a.flac", "b.wv", ""}),
+                         TakenBackName);
 
 // A skip never overlaps: what is heard fades out over a short time instead of stopping dead.
 TEST_F(CrossfadeTest, ASkipFadesOutShortly) {

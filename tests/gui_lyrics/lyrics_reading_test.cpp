@@ -38,9 +38,9 @@ protected:
     int RowY(int row) {
         window->lyricsPane->Render();
         for (int y = 0; y < window->lyricsPane->height(); ++y) {
-            if (window->LyricsRowAt(0, y) != row) continue;
+            if (window->panes.LyricsRowAt(0, y) != row) continue;
             int bottom = y;
-            while (window->LyricsRowAt(0, bottom + 1) == row) ++bottom;
+            while (window->panes.LyricsRowAt(0, bottom + 1) == row) ++bottom;
             return (y + bottom) / 2;
         }
         return -1;
@@ -69,7 +69,7 @@ TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
         settings->lyricsOffsetMs = r.offsetMs;
         window->SeekTo(4200);
         window->UpdateTime();
-        const int row = r.row >= 0 ? r.row : window->FollowedRow();
+        const int row = r.row >= 0 ? r.row : window->panes.FollowedRow();
         const int y = RowY(row);
         ASSERT_GE(y, 0);
         lit.clear();
@@ -96,8 +96,8 @@ TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
 }
 
 TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
-    EXPECT_EQ(5000, window->scrollQuietMs) << "the player's own wait";
-    window->scrollQuietMs = 1000;
+    EXPECT_EQ(5000, window->panes.scrollQuietMs) << "the player's own wait";
+    window->panes.scrollQuietMs = 1000;
     settings->clickLineToPlay = 1;
     Modes(2, 2);
     std::string lrc;
@@ -117,15 +117,15 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
     QTest::mouseMove(window->lyricsPane, QPoint(20, 10 + 3 * lineHeight));
     QTest::mouseRelease(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, 10 + 3 * lineHeight));
     window->lyricsPane->Render();
-    EXPECT_EQ(12, window->ScrolledLyricsLine()) << "three lines further back";
+    EXPECT_EQ(12, window->panes.ScrolledLyricsLine()) << "three lines further back";
     EXPECT_EQ(currentY + 3 * lineHeight, RowY(15)) << "the current line moved down with the pointer";
     EXPECT_EQ(0, engine->GetPosition()) << "a drag is no click";
     EXPECT_NE(following, window->lyricsPane->Render());
 
     // Quiet for the wait: back to the song, gliding.
-    EXPECT_TRUE(PumpUntil([this] { return window->IsGlidingBack(); }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return window->panes.IsGlidingBack(); }, 3000));
     EXPECT_GE(sinceTheDrag.elapsed(), 950);  // a coarse timer may fire 5 % early
-    EXPECT_TRUE(PumpUntil([this] { return !window->IsGlidingBack() && window->ScrolledLyricsLine() == -1; }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return !window->panes.IsGlidingBack() && window->panes.ScrolledLyricsLine() == -1; }, 3000));
     EXPECT_EQ(following, window->lyricsPane->Render());
 }
 
@@ -141,15 +141,15 @@ TEST_F(ReadingTest, TheLineUnderThePointerIsMarkedWhereSeveralShow) {
         SCOPED_TRACE(r.sentence);
         Modes(2, r.sentence);
         window->lyrics.Locate(2.6, false, r.sentence != 0);
-        window->HoverLyrics(0, -1);
+        window->panes.HoverLyrics(0, -1);
         const QImage plain = window->lyricsPane->Render();
-        const int row = window->FollowedRow();
+        const int row = window->panes.FollowedRow();
         QTest::mouseMove(window->lyricsPane, QPoint(20, RowY(row) + 1));
-        EXPECT_EQ(row, window->MarkedLyricsRow());
+        EXPECT_EQ(row, window->panes.MarkedLyricsRow());
         EXPECT_EQ(r.marked, plain != window->lyricsPane->Render());
     }
     QTest::mouseMove(window->lyricsPane, QPoint(20, window->lyricsPane->height() - 2));
-    EXPECT_EQ(-1, window->MarkedLyricsRow()) << "below the lines";
+    EXPECT_EQ(-1, window->panes.MarkedLyricsRow()) << "below the lines";
 }
 
 TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
@@ -158,25 +158,25 @@ TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
     PlaySong();
     window->SeekTo(1200);
     window->UpdateTime();
-    ASSERT_EQ(0, window->FollowedRow());
+    ASSERT_EQ(0, window->panes.FollowedRow());
     QTest::keyClick(window->lyricsPane, Qt::Key_Down);
     QTest::keyClick(window->lyricsPane, Qt::Key_Down);
-    EXPECT_EQ(2, window->MarkedLyricsRow());
+    EXPECT_EQ(2, window->panes.MarkedLyricsRow());
     QTest::keyClick(window->lyricsPane, Qt::Key_Return);
-    EXPECT_EQ(2, window->FollowedRow());
+    EXPECT_EQ(2, window->panes.FollowedRow());
     EXPECT_GE(engine->GetPosition(), 4000);
     EXPECT_LT(engine->GetPosition(), 4500);
-    EXPECT_EQ(-1, window->MarkedLyricsRow());
+    EXPECT_EQ(-1, window->panes.MarkedLyricsRow());
 
     // Lyrics read again (another song, or this one anew): nothing stays marked or scrolled.
     QTest::keyClick(window->lyricsPane, Qt::Key_Down);
-    window->ScrollLyrics(1);
-    ASSERT_NE(-1, window->MarkedLyricsRow());
-    ASSERT_NE(-1, window->ScrolledLyricsLine());
+    window->panes.ScrollLyrics(1);
+    ASSERT_NE(-1, window->panes.MarkedLyricsRow());
+    ASSERT_NE(-1, window->panes.ScrolledLyricsLine());
     window->LoadLyricsOf(*window->GetEntry(0));
-    EXPECT_EQ(-1, window->MarkedLyricsRow());
-    EXPECT_EQ(-1, window->ScrolledLyricsLine());
-    EXPECT_FALSE(window->IsGlidingBack());
+    EXPECT_EQ(-1, window->panes.MarkedLyricsRow());
+    EXPECT_EQ(-1, window->panes.ScrolledLyricsLine());
+    EXPECT_FALSE(window->panes.IsGlidingBack());
 }
 
 TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
@@ -197,7 +197,7 @@ TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
         window->lyricsPane->Render();
         int first = -1, last = -1;
         for (int y = 0; y < window->lyricsPane->height() - 2; ++y) {
-            const int row = window->LyricsRowAt(0, y);
+            const int row = window->panes.LyricsRowAt(0, y);
             if (row < 0) continue;
             if (first < 0) first = row;
             last = row;
@@ -221,13 +221,13 @@ TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked
     window->SeekTo(1100);
     window->UpdateTime();
     window->comparisonPane->Render();
-    EXPECT_EQ(0, window->LyricsRowAt(1, 5)) << "the reading of the first line, at the top";
+    EXPECT_EQ(0, window->panes.LyricsRowAt(1, 5)) << "the reading of the first line, at the top";
     // Turned off: no readings.
     settings->showRomanization = 0;
     window->FollowRomanizationSetting();
     EXPECT_TRUE(window->readings.Lines().empty());
     window->comparisonPane->Render();
-    EXPECT_EQ(1, window->LyricsRowAt(1, 5)) << "the second text now comes first";
+    EXPECT_EQ(1, window->panes.LyricsRowAt(1, 5)) << "the second text now comes first";
 }
 
 TEST_F(ReadingTest, ReadingsOfLinesLeftBehindAreDropped) {
@@ -271,7 +271,7 @@ TEST_F(ReadingTest, TheDesktopsSinglePaneShowsEachReadingUnderItsLine) {
         window->lyricsPane->Render();
         int high[3] = {0, 0, 0};
         for (int y = 0; y < window->lyricsPane->height(); ++y) {
-            const int row = window->LyricsRowAt(0, y);
+            const int row = window->panes.LyricsRowAt(0, y);
             if (row >= 0 && row < 3) ++high[row];
         }
         ASSERT_GT(high[2], 0);
@@ -285,7 +285,7 @@ TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
     auto currentAt = [this](int ms) {
         window->SeekTo(ms);
         window->UpdateTime();
-        return window->FollowedRow();
+        return window->panes.FollowedRow();
     };
     EXPECT_EQ(0, currentAt(2300)) << "\"Two\" comes at 2.5 s";
     // All songs' lyrics 0.3 s early: the engine's 2.2 s shows "Two".

@@ -98,7 +98,10 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) {
     SetDesktopDialogs(true);
     // Lyrics read down the middle of a wide pane, as a desktop's lyrics players show them.
-    lineAlignment = Qt::AlignHCenter;
+    panes.lineAlignment = Qt::AlignHCenter;
+    // Each pane is as tall as the splitter makes it: as many lines as fit, the gliding line in
+    // the middle.
+    panes.baseAtMiddle = true;
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -299,16 +302,8 @@ void DesktopWindow::ApplyShowMode() {
     lyricsPane->show();
     comparisonPane->show();
     lyricsLastPosition = -1000.0;
-    FollowClickSetting();
-    InvalidatePanes();
-}
-
-void DesktopWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
-    // Each pane is as tall as the splitter makes it: as many lines as fit, the gliding line in
-    // the middle.
-    paneHeight = size.height();
-    scrollBase = size.height() / 2;
-    LyricsWindow::DrawLyricsPane(pane, dc, size);
+    panes.FollowClickSetting();
+    panes.InvalidatePanes();
 }
 
 LyricsWindow::PaneColors DesktopWindow::GetPaneColors() const {
@@ -322,7 +317,7 @@ void DesktopWindow::SetLyricsPointSize(int points) {
     lyricsPoints = points > 0 ? std::clamp(points, 6, 72) : NormalLyricsPoints();
     LoadSkin();
     lyricsLastPosition = -1000.0;
-    InvalidatePanes();
+    panes.InvalidatePanes();
     ShowStatus(QStringLiteral("Lyrics at %1 points").arg(lyricsPoints));
 }
 

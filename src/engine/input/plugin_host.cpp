@@ -252,23 +252,23 @@ bool PluginList::ReadFileTags(const std::wstring& path, TagInfo& tags) const {
 namespace {
 
 // The plug-in input's state: the plug-in decoding the open file, its bits per sample and path.
-// A state made for a file queued to join the open one stands for the plug-in's queued file
-// (mapQueueFile) and closes it when it goes; a join exchanges the files, not that standing.
+// A state made for a file queued to join the open one stands for what it holds when it goes: the
+// plug-in's queued file (mapQueueFile) or a file another plug-in opened beside the open one. A
+// join exchanges the files, not that standing, so the state left with the track heard closes it.
 struct PluginFileState : InputState {
     int plugin = -1;
     int bits = 0;
     std::wstring path;
+    const VlDecoderRecord* record = nullptr;  // the plug-in holding the file (moves with it)
     VlSwapFilesFunc swapFiles = nullptr;      // set in a queued file's state only
     VlCloseQueuedFunc closeQueued = nullptr;  // likewise
-    // The plug-in whose file this state closes when it goes: one opened to follow a track of
-    // another input (it moves with the file when the join swaps the states).
-    const VlDecoderRecord* openedBeside = nullptr;
+    bool closesFile = false;                  // a state made for a file opened beside the open one
     PluginFileState() = default;
     PluginFileState(const PluginFileState&) = delete;
     PluginFileState& operator=(const PluginFileState&) = delete;
     ~PluginFileState() override {
         if (closeQueued) closeQueued();
-        if (openedBeside) openedBeside->Close();
+        if (closesFile && record) record->Close();
     }
 };
 
@@ -281,26 +281,32 @@ uint32_t FramesOf(const VlFileInfo& info) {
     return static_cast<uint32_t>(static_cast<int32_t>(frames));
 }
 
+// Opens the file with the plug-in at index i when it takes it in a format that plays.
+bool OpenWith(const PluginList& host, int i, PluginFileState& own, const std::wstring& path, FormatRecord& format,
+              uint32_t& totalSamples) {
+    const PluginEntry& e = *host.At(i);
+    if (!(e.caps & VL_CAP_FILES)) return false;
+    VlFileInfo info{};
+    if (!e.record->Open(path.c_str(), &info)) return false;
+    if (!PlayableFormat(info.channels, info.sampleRate, info.bitsPerSample)) {
+        // Accepting a file in a format nothing can play would end every run in failure.
+        e.record->Close();
+        return false;
+    }
+    TakeFormat(format, info.channels, info.sampleRate, info.bitrate);
+    own.bits = info.bitsPerSample;
+    totalSamples = FramesOf(info);
+    own.plugin = i;
+    own.record = e.record;
+    own.path = path;
+    return true;
+}
+
 // Opens the file with the first plug-in that takes it in a format that plays.
 bool OpenWithPlugin(const PluginList& host, PluginFileState& own, const std::wstring& path, FormatRecord& format,
                     uint32_t& totalSamples) {
-    for (int i = 0; i < host.Count(); ++i) {
-        const PluginEntry& e = *host.At(i);
-        if (!(e.caps & VL_CAP_FILES)) continue;
-        VlFileInfo info{};
-        if (!e.record->Open(path.c_str(), &info)) continue;
-        if (!PlayableFormat(info.channels, info.sampleRate, info.bitsPerSample)) {
-            // Accepting a file in a format nothing can play would end every run in failure.
-            e.record->Close();
-            continue;
-        }
-        TakeFormat(format, info.channels, info.sampleRate, info.bitrate);
-        own.bits = info.bitsPerSample;
-        totalSamples = FramesOf(info);
-        own.plugin = i;
-        own.path = path;
-        return true;
-    }
+    for (int i = 0; i < host.Count(); ++i)
+        if (OpenWith(host, i, own, path, format, totalSamples)) return true;
     return false;
 }
 
@@ -331,36 +337,50 @@ void ClosePluginFile(InputPort& port, InputState& state) {
     own.plugin = -1;
     own.bits = 0;
     own.path.clear();
-    own.openedBeside = nullptr;
+    own.record = nullptr;
 }
 
-// The plug-in playing the open file opens the next one beside it; only a file of the same
-// sample width joins (the engine compares rate and channels). After a track of another input
-// any plug-in may open it.
-bool PreparePluginNext(InputPort& port, const InputState& open, const std::wstring& path, NextTrack& next) {
-    const PluginFileState& current = Own(open);
-    if (current.plugin < 0) {
-        // The open track is of another input: the plug-ins are free to open this one.
-        PluginFileState& side = Own(*next.state);
-        if (!OpenWithPlugin(port.Plugins(), side, path, next.format, next.totalSamples)) return false;
-        side.openedBeside = port.Plugins().At(side.plugin)->record;
-        return true;
-    }
-    const PluginEntry* e = port.Plugins().At(current.plugin);
-    if (!e || !e->queueFile) return false;
+// The plug-in playing the open file queues the next one beside it (one of the same sample width
+// joins; the engine compares rate and channels); a file it does not play, or any file after a
+// track of another input, is opened by the first other plug-in that takes it, as Open would.
+bool QueueWithOpenPlugin(const PluginEntry& e, const PluginFileState& current, const std::wstring& path,
+                         PluginFileState& side, NextTrack& next, bool& taken) {
     VlFileInfo info{};
-    if (!e->queueFile(path.c_str(), &info)) return false;
-    PluginFileState& side = Own(*next.state);
-    side.closeQueued = e->closeQueued;  // from here the state closes what the plug-in queued
-    side.swapFiles = e->swapFiles;
+    taken = e.queueFile(path.c_str(), &info) != 0;
+    if (!taken) return false;
+    side.closeQueued = e.closeQueued;  // from here the state closes what the plug-in queued
+    side.swapFiles = e.swapFiles;
     if (!PlayableFormat(info.channels, info.sampleRate, info.bitsPerSample) || info.bitsPerSample != current.bits)
         return false;
     TakeFormat(next.format, info.channels, info.sampleRate, info.bitrate);
     next.totalSamples = FramesOf(info);
     side.plugin = current.plugin;
+    side.record = e.record;
     side.bits = info.bitsPerSample;
     side.path = path;
     return true;
+}
+
+bool PreparePluginNext(InputPort& port, const InputState& open, const std::wstring& path, NextTrack& next) {
+    const PluginFileState& current = Own(open);
+    PluginFileState& side = Own(*next.state);
+    const PluginList& host = port.Plugins();
+    for (int i = 0; i < host.Count(); ++i) {
+        if (i == current.plugin) {
+            // The open plug-in holds one file at a time without the exports of joins.
+            const PluginEntry& e = *host.At(i);
+            bool taken = false;
+            if (!e.queueFile) continue;
+            if (QueueWithOpenPlugin(e, current, path, side, next, taken)) return true;
+            if (taken) return false;  // its file, in another width
+            continue;
+        }
+        if (OpenWith(host, i, side, path, next.format, next.totalSamples)) {
+            side.closesFile = true;  // from here the state closes what the plug-in opened
+            return true;
+        }
+    }
+    return false;
 }
 
 // The plug-in exchanges its open and queued files; each state keeps its standing and takes the
@@ -372,7 +392,7 @@ void SwapPluginFiles(InputState& open, InputState& other) {
     std::swap(a.plugin, b.plugin);
     std::swap(a.bits, b.bits);
     std::swap(a.path, b.path);
-    std::swap(a.openedBeside, b.openedBeside);
+    std::swap(a.record, b.record);
 }
 
 int PluginBits(const InputState& state) {
@@ -383,7 +403,8 @@ int PluginBits(const InputState& state) {
 int DecodeStepPlugin(InputPort& port, InputState& state) {
     // The open file, then each one joined to it at the end of its data.
     for (;;) {
-        const PluginEntry* e = port.Plugins().At(Own(state).plugin);
+        const int plugin = Own(state).plugin;
+        const PluginEntry* e = port.Plugins().At(plugin);
         if (!e) return kDecodeError;
         if (!e->record->Start()) return kDecodeError;
         for (;;) {
@@ -394,6 +415,11 @@ int DecodeStepPlugin(InputPort& port, InputState& state) {
             if (Own(state).plugin < 0) {
                 port.EndDecodePass();
                 return kDecodeError;
+            }
+            // One that undid a join into another plug-in's file: that plug-in's file plays on.
+            if (Own(state).plugin != plugin) {
+                port.EndDecodePass();
+                break;
             }
             int result = 0;
             uint32_t got = CallDecode(*e->record, port.PendingSpace(), port.PendingRoom(), result);
