@@ -1,14 +1,19 @@
 // Reading the lyrics in the panes: a click (or Enter) on a line plays from it, the wheel and a
 // drag scroll freely and the panes glide back, the line under the pointer is marked, and
 // lyrics without times go through the text as the song goes on.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 
 #include "lyrics_fixture.h"
 #include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/qt/lyrics_pane.h"
 #include "ui/commands.h"
 
 namespace vl::test {
@@ -177,6 +182,34 @@ TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
     EXPECT_EQ(-1, window->panes.MarkedLyricsRow());
     EXPECT_EQ(-1, window->panes.ScrolledLyricsLine());
     EXPECT_FALSE(window->panes.IsGlidingBack());
+}
+
+// A right click on either pane opens the panes' menu, and the item chosen there is carried out.
+TEST_F(ReadingTest, ARightClickOnAPaneOpensItsMenuAndTheChoiceIsCarriedOut) {
+    PlaySong();
+    Modes(3, 1);  // both panes show
+    for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        ASSERT_TRUE(pane->isVisible());
+        const std::string before = window->LyricsOffsetText().toStdString();
+        QStringList items;
+        QObject menuWatch;  // the menu's handler goes with this turn of the loop
+        QTimer::singleShot(0, &menuWatch, [&items] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) {
+                items << action->text();
+                if (action->data().toInt() == IDM_LYRICS_FORWARD) menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QPoint at(20, 10);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
+        QApplication::sendEvent(pane, &click);
+        EXPECT_TRUE(items.contains(QStringLiteral("Lyrics Mode"))) << items.join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(before, window->LyricsOffsetText().toStdString()) << "the lines moved half a second";
+        EXPECT_EQ(nullptr, window->popupMenu);
+    }
 }
 
 TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {

@@ -306,11 +306,11 @@ void DesktopWindow::ApplyShowMode() {
     panes.InvalidatePanes();
 }
 
-LyricsWindow::PaneColors DesktopWindow::GetPaneColors() const {
+LyricsPaneColors DesktopWindow::GetPaneColors() const {
     const QPalette& p = palette();
     // No frame of its own: the pane is the inside of its margin.
     const QColor back = p.color(QPalette::Base);
-    return PaneColors{back, p.color(QPalette::Text), p.color(QPalette::Highlight), back};
+    return LyricsPaneColors{back, p.color(QPalette::Text), p.color(QPalette::Highlight), back};
 }
 
 void DesktopWindow::SetLyricsPointSize(int points) {

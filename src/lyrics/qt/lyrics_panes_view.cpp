@@ -143,9 +143,20 @@ LyricsPanesView::LyricsPanesView(PlayerCore& core, LyricsPanesHost& host) : core
 
 LyricsPanesView::~LyricsPanesView() = default;
 
-void LyricsPanesView::SetPanes(LyricsPane* lyrics, LyricsPane* comparison) {
-    lyricsPane = lyrics;
-    comparisonPane = comparison;
+void LyricsPanesView::CreatePanes(QWidget* parent, std::function<void(const QPoint&)> menu) {
+    lyricsPane = new LyricsPane(*this, 0, parent);
+    comparisonPane = new LyricsPane(*this, 1, parent);
+    for (LyricsPane* pane : {lyricsPane, comparisonPane}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this,
+                [pane, menu](const QPoint& at) { menu(pane->mapToGlobal(at)); });
+    }
+}
+
+void LyricsPanesView::DeletePanes() {
+    delete lyricsPane;
+    delete comparisonPane;
+    lyricsPane = comparisonPane = nullptr;
 }
 
 const LyricsSettings* LyricsPanesView::Settings() const {

@@ -7,8 +7,8 @@
 //
 // The view reads the song's lyrics, the engine and the settings from the PlayerCore; the rest
 // it asks of its host (the layout): the colours and the font, the position of the last lyrics
-// check, whether the panes are on screen, and playing from a time. The host places the pane
-// widgets and hands them to the view (SetPanes).
+// check, whether the panes are on screen, and playing from a time. The view makes the pane
+// widgets; the host places them.
 //
 // Timers: the glide's frame timer (only while the scroll pane moves), the glide back's and the
 // wait before it.
@@ -19,13 +19,16 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QFont;
 class QPainter;
+class QPoint;
 class QSize;
+class QWidget;
 
 namespace vl {
 
@@ -64,8 +67,13 @@ public:
     LyricsPanesView(PlayerCore& core, LyricsPanesHost& host);
     ~LyricsPanesView() override;
 
-    // The pane widgets the host made and placed (null: gone).
-    void SetPanes(LyricsPane* lyrics, LyricsPane* comparison);
+    // The two pane widgets, children of parent (which places them); a right click on either asks
+    // for the panes' menu at a point of the screen.
+    void CreatePanes(QWidget* parent, std::function<void(const QPoint&)> menu);
+    // Pane 0 (lyrics) or 1 (comparison); null before CreatePanes and after DeletePanes.
+    LyricsPane* Pane(int pane) const { return pane == 0 ? lyricsPane : comparisonPane; }
+    // The panes go before their parent does (nothing may paint through the view after).
+    void DeletePanes();
 
     // ---- drawing ----
     // The colours the panes draw with now (the host's).

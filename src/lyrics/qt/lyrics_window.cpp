@@ -192,9 +192,7 @@ LyricsWindow::~LyricsWindow() {
     // The base's destructor still stops the track and repaints; nothing of this window may
     // paint by then.
     hide();
-    panes.SetPanes(nullptr, nullptr);
-    delete lyricsPane;
-    delete comparisonPane;
+    panes.DeletePanes();
     lyricsPane = comparisonPane = nullptr;
 }
 

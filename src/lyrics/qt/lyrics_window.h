@@ -121,8 +121,7 @@ public:
     // in the settings at once.
     virtual void ChooseLayout(int layout);
     // The colours the lyric panes draw with: the skin's, in a black frame.
-    using PaneColors = LyricsPaneColors;
-    PaneColors GetPaneColors() const override;
+    LyricsPaneColors GetPaneColors() const override;
     virtual void OnInitMenuPopup(QMenu* menu, int popupId);
     virtual void CmdSort(int command);
     virtual void CmdHold();

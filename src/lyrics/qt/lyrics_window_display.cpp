@@ -16,21 +16,16 @@ namespace vl {
 
 
 void LyricsWindow::CreateLyricsPanes() {
-    lyricsPane = new LyricsPane(panes, 0, this);
-    comparisonPane = new LyricsPane(panes, 1, this);
-    panes.SetPanes(lyricsPane, comparisonPane);
-    for (LyricsPane* pane : {lyricsPane, comparisonPane}) {
-        pane->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pane, &QWidget::customContextMenuRequested, this,
-                [this, pane](const QPoint& at) { ShowLyricsPaneMenu(pane->mapToGlobal(at)); });
-    }
+    panes.CreatePanes(this, [this](const QPoint& at) { ShowLyricsPaneMenu(at); });
+    lyricsPane = panes.Pane(0);
+    comparisonPane = panes.Pane(1);
     const ContentArea a = GetContentArea();
     lyricsPane->setGeometry(a.left, a.top, a.width, a.height / 2 - 1);
     comparisonPane->setGeometry(a.left, a.top + a.height / 2 + 1, a.width, a.height / 2 - 1);
 }
 
-LyricsWindow::PaneColors LyricsWindow::GetPaneColors() const {
-    PaneColors c;
+LyricsPaneColors LyricsWindow::GetPaneColors() const {
+    LyricsPaneColors c;
     c.back = ColorFromRef(skin ? skin->GetColor(kDispColor) : 0);
     c.text = ColorFromRef(skin ? skin->GetColor(kTitleColor) : 0);
     c.highlight =
