@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """CPU of the filter equalizer and of every effect on FLAC (through its plug-in) and Ogg Vorbis
 files, against the effects off and against ffmpeg's own ten equalizer filters on the same file,
-in one run. Prints CPU seconds (user + system, best of 3) and ratios.
+in one run. Prints CPU seconds (user + system, best of 3, or of VERSOLUNE_BENCH_REPEAT) and
+ratios.
 
 Every run plays with ReplayGain off: the background loudness measure of these untagged files
 gets further the longer a run lasts, so it would count against the slower runs.
 
-usage: bench/bench_equalizer.py [BUILD_DIR]   (default: build)
+Further directories, each with a versolune-play and its plug-ins (a copy of an older build, say),
+are measured in the same run, their runs taking turns with the build's so that a change in the
+machine's load falls on all of them alike.
+
+usage: bench/bench_equalizer.py [BUILD_DIR [OTHER_DIR...]]   (default: build)
 """
 import os
 import subprocess
+import sys
 import tempfile
 
 import bench_mpeg
 import bench_ogg
-from bench_mpeg import BUILD, DATA, REPEAT, SECONDS, cpu_of
+from bench_mpeg import BUILD, DATA, SECONDS, cpu_of
+
+REPEAT = int(os.environ.get("VERSOLUNE_BENCH_REPEAT", "3"))
 
 FLAC = os.path.join(DATA, "three-minutes.flac")  # the one bench_flac.sh makes
 RATE = 44100
@@ -62,34 +70,46 @@ def make_flac():
     os.remove(wav)
 
 
+def taking_turns(runs):
+    """runs: (command, environment) pairs; the best CPU seconds of each over REPEAT rounds, one
+    run of each a round."""
+    best = [None] * len(runs)
+    for _ in range(REPEAT):
+        for i, (cmd, env) in enumerate(runs):
+            cpu = cpu_of(cmd, repeat=1, env=env)[0]
+            best[i] = cpu if best[i] is None else min(best[i], cpu)
+    return best
+
+
 def main():
     make_flac()
     bench_ogg.make_fixture()
-    play = os.path.join(BUILD, "versolune-play")
+    dirs = [BUILD] + [os.path.abspath(d) for d in sys.argv[2:]]
     home = tempfile.mkdtemp()
-    # The plug-ins of this build and no others; settings of a fresh home.
-    env = dict(os.environ, VERSOLUNE_PLUGIN_PATH=BUILD, VERSOLUNE_HOME=home)
     print(f"{SECONDS:.0f} s stereo 44.1 kHz files, CPU seconds best of {REPEAT} runs")
     print(f"{'file':5} {'run':46} {'cpu s':>7} {'ratio':>7}")
+    effects = [("effects off", []), ("equalizer on", ["--eq", EQ]), ("every effect but the equalizer", OTHER_EFFECTS),
+               ("every effect on", EVERY_EFFECT)]
     for kind, path in (("FLAC", FLAC), ("Ogg", bench_ogg.OGG)):
-        base_cmd = [play, "--audio", "null-fast", "-q", "--replaygain", "off"]
-        off = cpu_of(base_cmd + [path], env=env)[0]
-        eq = cpu_of(base_cmd + ["--eq", EQ, path], env=env)[0]
-        others = cpu_of(base_cmd + OTHER_EFFECTS + [path], env=env)[0]
-        every = cpu_of(base_cmd + EVERY_EFFECT + [path], env=env)[0]
+        runs = []
+        for d in dirs:
+            # The plug-ins of that build and no others; settings of a fresh home.
+            env = dict(os.environ, VERSOLUNE_PLUGIN_PATH=d, VERSOLUNE_HOME=home)
+            base_cmd = [os.path.join(d, "versolune-play"), "--audio", "null-fast", "-q", "--replaygain", "off"]
+            runs += [(base_cmd + args + [path], env) for _, args in effects]
+        cpus = taking_turns(runs)
         ff = cpu_of(["ffmpeg", "-v", "quiet", "-i", path, "-f", "null", "-"])[0]
         ff_eq = cpu_of(["ffmpeg", "-v", "quiet", "-i", path, "-af", ffmpeg_equalizer(), "-f", "null", "-"])[0]
-        rows = [
-            ("versolune-play, effects off", off, 1.0),
-            ("versolune-play, equalizer on", eq, eq / off),
-            ("versolune-play, every effect but the equalizer", others, others / off),
-            ("versolune-play, every effect on", every, every / off),
-            ("ffmpeg -f null", ff, ff / off),
-            ("ffmpeg -af (ten equalizer bands) -f null", ff_eq, ff_eq / off),
-        ]
-        for name, cpu, ratio in rows:
-            print(f"{kind:5} {name:46} {cpu:7.3f} {ratio:7.2f}")
-        print(f"{kind:5} {'equalizer cost: versolune / ffmpeg':46} {'':7} {(eq - off) / max(ff_eq - ff, 1e-3):7.2f}")
+        for n, d in enumerate(dirs):
+            if len(dirs) > 1:
+                print(f"{kind:5} {d}")
+            off, eq = cpus[n * len(effects)], cpus[n * len(effects) + 1]
+            for i, (name, _) in enumerate(effects):
+                cpu = cpus[n * len(effects) + i]
+                print(f"{kind:5} {'versolune-play, ' + name:46} {cpu:7.3f} {cpu / off:7.2f}")
+            print(f"{kind:5} {'equalizer cost: versolune / ffmpeg':46} {'':7} {(eq - off) / max(ff_eq - ff, 1e-3):7.2f}")
+        for name, cpu in (("ffmpeg -f null", ff), ("ffmpeg -af (ten equalizer bands) -f null", ff_eq)):
+            print(f"{kind:5} {name:46} {cpu:7.3f} {cpu / cpus[0]:7.2f}")
 
 
 if __name__ == "__main__":

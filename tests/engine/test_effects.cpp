@@ -721,6 +721,59 @@ TEST(EffectTable, EveryRowIsComplete) {
 }
 
 
+// ---- The chain at 16 bits ----
+
+// The chain runs 16-bit buffers through every effect in float, rounded once at the end: the sound
+// of each effect's own 16-bit loops within their rounding, whatever the buffers' sizes (the
+// vector loops take frames in groups, a buffer of an odd number of frames leaves one over).
+TEST(EffectChain, SixteenBitBuffersInFloatSoundAsTheEffectsOwnLoops) {
+    struct Row {
+        const char* name;
+        int kind;
+        EffectParams params;
+        int channels, sampleRate;
+    };
+    const Row rows[] = {
+        {"reverb", kEffectReverb, Params(1, 2, 40), 2, 44100},
+        {"echo", kEffectEcho, Params(1, 3, 60), 2, 44100},
+        {"echo on a line of one entry", kEffectEcho, Params(1, 50, 40), 1, 8},
+        {"reverb on a line of one entry", kEffectReverb, Params(1, 50, 40), 1, 8},
+        {"surround", kEffectSurround, Params(1, 0, 60), 2, 44100},
+        {"chorus", kEffectChorus3D, Params(1, 0, 50), 2, 44100},
+        {"chorus at a base delay of one sample", kEffectChorus3D, Params(1, 0, 50), 2, 200},
+        {"bass boost", kEffectBassBoost, LevelParams(12), 2, 44100},
+        {"bass boost at its top level", kEffectBassBoost, LevelParams(20), 2, 48000},
+        {"bass boost, mono", kEffectBassBoost, LevelParams(12), 1, 22050},
+    };
+    Samples in = Noise(24000, 5);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int16_t>(in[i] / 3);  // clips rarely
+    in[100] = -32768;  // and full scale both ways
+    in[101] = 32767;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<Effect> effect = FindEffect(row.kind)->create();
+        effect->SetParams(row.params);
+        effect->Prepare(row.channels, row.sampleRate);
+        const Samples expected = Run16(*effect, in);
+
+        EffectChain chain;
+        chain.SetParams(row.kind, row.params);
+        chain.Prepare(row.channels, row.sampleRate);
+        Bytes bytes(in.size() * 2);
+        std::memcpy(bytes.data(), in.data(), bytes.size());
+        const size_t buffer = 2 * static_cast<size_t>(row.channels) * 1111;
+        for (size_t at = 0; at < bytes.size(); at += buffer)
+            chain.Process(16, row.channels, bytes.data() + at, static_cast<uint32_t>(std::min(buffer, bytes.size() - at)));
+        Samples out(in.size());
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        EXPECT_NE(out, in);
+        size_t differ = 0;
+        for (size_t i = 0; i < in.size(); ++i)
+            if (std::abs(out[i] - expected[i]) > 2) ++differ;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 // ---- 24- and 32-bit samples ----
 
 // Wide samples from 16-bit ones: the 16-bit value on top, `low` below it.

@@ -4,8 +4,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/effects/pcm_sample.h"
+
+#if defined(VL_VECTOR_FMA)
+#include <immintrin.h>
+#endif
 
 namespace vl {
 
@@ -89,7 +94,8 @@ void BassBoost::ClearHistory() {
     Locked hold(lock_);
     for (int c = 0; c < 2; ++c) {
         x1_[c] = x2_[c] = y1_[c] = y2_[c] = 0;
-        fx1_[c] = fx2_[c] = fy1_[c] = fy2_[c] = 0;
+        std::fill(std::begin(fx_[c]), std::end(fx_[c]), 0.0);
+        std::fill(std::begin(fy_[c]), std::end(fy_[c]), 0.0);
     }
 }
 
@@ -121,6 +127,15 @@ void BassBoost::ComputeCoefficients() {
     fb2_ = b2;
     fa1_ = a1;
     fa2_ = a2;
+    // The denominator times 1 - a1 z^-1 + a2 z^-2 has terms at z^-2 and z^-4 only; the
+    // numerator is multiplied by the same.
+    ahead_[0] = b0;
+    ahead_[1] = b1 - a1 * b0;
+    ahead_[2] = b2 - a1 * b1 + a2 * b0;
+    ahead_[3] = a2 * b1 - a1 * b2;
+    ahead_[4] = a2 * b2;
+    aheadA2_ = 2 * a2 - a1 * a1;
+    aheadA4_ = a2 * a2;
     b0_ = static_cast<int64_t>(b0 * kQ30);
     b1_ = static_cast<int64_t>(b1 * kQ30);
     b2_ = static_cast<int64_t>(b2 * kQ30);
@@ -133,34 +148,100 @@ bool BassBoost::Active() const { return level_ != 0 && sampleRate_ > 0 && Channe
 void BassBoost::ProcessFloat(float* samples, uint32_t count) {
     Locked hold(lock_);
     if (!Active() || samples == nullptr) return;
-    if (channels_ == 2) RunFloat<2>(samples, count / 2);
+    if (channels_ == 2 && ProcessorFuses()) RunFloatPairs(samples, count / 2);
+    else if (channels_ == 2) RunFloat<2>(samples, count / 2);
     else RunFloat<1>(samples, count);
 }
+
+namespace {
+
+// One frame of the filter in double over float samples on the 16-bit scale; x and y hold each
+// channel's inputs and outputs, the latest first.
+template <int kChannels>
+inline void BassFrame(float* s, const double (&b)[3], double a1, double a2, double gain, double (&x)[2][4],
+                      double (&y)[2][4]) {
+    for (int c = 0; c < kChannels; ++c) {
+        const double in = s[c];
+        const double out = b[0] * in + b[1] * x[c][0] + b[2] * x[c][1] - a1 * y[c][0] - a2 * y[c][1];
+        for (int k = 3; k > 0; --k) {
+            x[c][k] = x[c][k - 1];
+            y[c][k] = y[c][k - 1];
+        }
+        x[c][0] = in;
+        y[c][0] = out;
+        s[c] = ClampSixteenScale(static_cast<float>(out * gain));
+    }
+}
+
+#if defined(VL_VECTOR_FMA)
+// Stereo frames two at a time in four-double vectors [L, R of frame n, L, R of frame n + 1]:
+// y[n] = sum of ahead[k] x[n - k] - a2 y[n - 2] - a4 y[n - 4], so each vector waits on one fused
+// multiply-add of the vector before. pairs * 2 frames from s; x and y as BassFrame keeps them.
+VL_VECTOR_FMA void BassStereoPairs(float* s, uint32_t pairs, const double (&ahead)[5], double a2, double a4,
+                                   double gain, double (&x)[2][4], double (&y)[2][4]) {
+    constexpr uint32_t kPairs = 128;
+    // Four frames of history, then the frames of the piece, as doubles.
+    alignas(32) double in[2 * (4 + 2 * kPairs)];
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 2; ++c) in[2 * (3 - k) + c] = x[c][k];
+    __m256d before = _mm256_setr_pd(y[0][1], y[1][1], y[0][0], y[1][0]);   // frames n - 2, n - 1
+    __m256d earlier = _mm256_setr_pd(y[0][3], y[1][3], y[0][2], y[1][2]);  // frames n - 4, n - 3
+    const __m256d d0 = _mm256_set1_pd(ahead[0]), d1 = _mm256_set1_pd(ahead[1]), d2 = _mm256_set1_pd(ahead[2]);
+    const __m256d d3 = _mm256_set1_pd(ahead[3]), d4 = _mm256_set1_pd(ahead[4]);
+    const __m256d c2 = _mm256_set1_pd(a2), c4 = _mm256_set1_pd(a4), g = _mm256_set1_pd(gain);
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(kSixteenScaleTop);
+    while (pairs > 0) {
+        const uint32_t n = std::min(pairs, kPairs);
+        for (uint32_t k = 0; k < 4 * n; k += 4) _mm256_store_pd(in + 8 + k, _mm256_cvtps_pd(_mm_loadu_ps(s + k)));
+        for (uint32_t m = 0; m < n; ++m) {
+            const double* at = in + 8 + 4 * m;
+            const __m256d v = _mm256_fmadd_pd(
+                d0, _mm256_load_pd(at),
+                _mm256_fmadd_pd(d1, _mm256_loadu_pd(at - 2),
+                                _mm256_fmadd_pd(d2, _mm256_load_pd(at - 4),
+                                                _mm256_fmadd_pd(d3, _mm256_loadu_pd(at - 6),
+                                                                _mm256_mul_pd(d4, _mm256_load_pd(at - 8))))));
+            const __m256d out = _mm256_fnmadd_pd(c2, before, _mm256_fnmadd_pd(c4, earlier, v));
+            earlier = before;
+            before = out;
+            const __m128 f = _mm256_cvtpd_ps(_mm256_mul_pd(out, g));
+            _mm_storeu_ps(s + 4 * m, _mm_min_ps(_mm_max_ps(f, lo), hi));
+        }
+        std::memcpy(in, in + 4 * n, 8 * sizeof(double));  // the last four frames lead the next piece
+        s += 4 * n;
+        pairs -= n;
+    }
+    alignas(32) double late[4], early[4];
+    _mm256_store_pd(late, before);
+    _mm256_store_pd(early, earlier);
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 4; ++k) x[c][k] = in[2 * (3 - k) + c];
+        y[c][0] = late[2 + c];
+        y[c][1] = late[c];
+        y[c][2] = early[2 + c];
+        y[c][3] = early[c];
+    }
+}
+#endif
+
+}  // namespace
 
 // The filter of Run in double over float samples on the 16-bit scale.
 template <int kChannels>
 void BassBoost::RunFloat(float* s, uint32_t frames) {
-    const double b0 = fb0_, b1 = fb1_, b2 = fb2_, a1 = fa1_, a2 = fa2_;
+    const double b[3] = {fb0_, fb1_, fb2_};
     const double gain = gain_ / 100.0;
-    double x1[2] = {fx1_[0], fx1_[1]}, x2[2] = {fx2_[0], fx2_[1]};
-    double y1[2] = {fy1_[0], fy1_[1]}, y2[2] = {fy2_[0], fy2_[1]};
-    for (uint32_t f = 0; f < frames; ++f, s += kChannels) {
-        for (int c = 0; c < kChannels; ++c) {
-            const double x = s[c];
-            const double y = b0 * x + b1 * x1[c] + b2 * x2[c] - a1 * y1[c] - a2 * y2[c];
-            x2[c] = x1[c];
-            x1[c] = x;
-            y2[c] = y1[c];
-            y1[c] = y;
-            s[c] = ClampSixteenScale(static_cast<float>(y * gain));
-        }
-    }
-    for (int c = 0; c < 2; ++c) {
-        fx1_[c] = x1[c];
-        fx2_[c] = x2[c];
-        fy1_[c] = y1[c];
-        fy2_[c] = y2[c];
-    }
+    for (uint32_t f = 0; f < frames; ++f, s += kChannels) BassFrame<kChannels>(s, b, fa1_, fa2_, gain, fx_, fy_);
+}
+
+// Stereo frames in pairs with vectors where the processor fuses, the same filter within rounding.
+void BassBoost::RunFloatPairs(float* s, uint32_t frames) {
+#if defined(VL_VECTOR_FMA)
+    BassStereoPairs(s, frames / 2, ahead_, aheadA2_, aheadA4_, gain_ / 100.0, fx_, fy_);
+    s += 2 * (frames - frames % 2);
+    frames %= 2;
+#endif
+    RunFloat<2>(s, frames);
 }
 
 void BassBoost::Process(int bits, uint8_t* data, uint32_t length) {

@@ -31,14 +31,19 @@ private:
     void Run16(uint8_t* data, uint32_t samples);
     template <int kChannels>
     void RunFloat(float* samples, uint32_t frames);
+    void RunFloatPairs(float* samples, uint32_t frames);
     bool Active() const;
 
     int64_t a1_ = 0, a2_ = 0, b0_ = 0, b1_ = 0, b2_ = 0;  // Q30
     int32_t x1_[2] = {}, x2_[2] = {}, y1_[2] = {}, y2_[2] = {};
-    // The same filter in double for wide samples: a low shelf this far down needs more than a
+    // The same filter in double for float samples: a low shelf this far down needs more than a
     // float's precision in its recursion to keep 24 bits.
     double fb0_ = 0, fb1_ = 0, fb2_ = 0, fa1_ = 0, fa2_ = 0;
-    double fx1_[2] = {}, fx2_[2] = {}, fy1_[2] = {}, fy2_[2] = {};
+    // The same recursion two frames ahead (RunFloatPairs): inputs 0..4 frames back, outputs two
+    // and four back.
+    double ahead_[5] = {}, aheadA2_ = 0, aheadA4_ = 0;
+    // Inputs and outputs of each channel, [c][k] the one k + 1 frames back.
+    double fx_[2][4] = {}, fy_[2][4] = {};
     int channels_ = 0;
     int sampleRate_ = 0;
     int level_ = 0;

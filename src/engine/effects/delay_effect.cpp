@@ -1,7 +1,7 @@
 #include "engine/effects/delay_effect.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <new>
 
 #include "engine/effects/pcm_sample.h"
@@ -63,8 +63,8 @@ bool DelayEffect::Prepare(int channels, int sampleRate) {
 
 void DelayEffect::ClearLine() {
     Locked hold(lock_);
-    if (line_ == nullptr) return;
-    for (int i = 0; i < length_; ++i) line_[i] = 0;
+    // Byte by byte: silence for either kind of value.
+    if (line_ != nullptr) std::memset(line_, 0, static_cast<size_t>(length_) * sizeof(int32_t));
 }
 
 void DelayEffect::Release() {
@@ -126,6 +126,39 @@ VL_SAMPLE_LOOP void DelayStretch(int16_t* __restrict samples, int32_t* line, uin
     }
 }
 
+// DelayStretch over float samples on the 16-bit scale.
+template <bool kEchoMode>
+VL_SAMPLE_LOOP void DelayStretchFloat(float* __restrict samples, float* line, uint32_t count, float rate) {
+    for (uint32_t k = 0; k < count; ++k) {
+        const float x = samples[k];
+        const float y = ClampSixteenScale(x + rate * line[k + 1]);
+        line[k] = kEchoMode ? x : y;
+        samples[k] = y;
+    }
+}
+
+// The walk of a buffer through the line in stretches without a wrap: stretch(samples, line + w,
+// count) for each, one(sample, slot written, slot read) where the read slot has wrapped round
+// to entry 0. Returns the new write index.
+template <typename Sample, typename Value, typename Stretch, typename One>
+int WalkLine(Sample* s, uint32_t n, Value* line, int w, int last, Stretch stretch, One one) {
+    while (n > 0) {
+        if (w == last) {
+            one(s[0], line[w], line[0]);
+            w = 0;
+            ++s;
+            --n;
+            continue;
+        }
+        const uint32_t m = std::min<uint32_t>(n, static_cast<uint32_t>(last - w));
+        stretch(s, line + w, m);
+        w += static_cast<int>(m);
+        s += m;
+        n -= m;
+    }
+    return w;
+}
+
 }  // namespace
 
 template <bool kEchoMode>
@@ -135,24 +168,15 @@ void DelayEffect::RunNarrow16(uint8_t* data, uint32_t samples) {
     const int32_t rate = rate_;
     int w = writeIndex_;
     ForEachChunk16(data, samples, [&](int16_t* s, uint32_t n) {
-        while (n > 0) {
-            if (w == last) {
-                // The read slot has wrapped round to entry 0.
-                const int32_t x = s[0];
-                const int32_t y = Clamp16(x + rate * line[0] / 100);
-                line[w] = kEchoMode ? x : y;
-                s[0] = static_cast<int16_t>(y);
-                w = 0;
-                ++s;
-                --n;
-                continue;
-            }
-            const uint32_t m = std::min<uint32_t>(n, static_cast<uint32_t>(last - w));
-            DelayStretch<kEchoMode>(s, line + w, m, rate);
-            w += static_cast<int>(m);
-            s += m;
-            n -= m;
-        }
+        w = WalkLine(
+            s, n, line, w, last,
+            [rate](int16_t* from, int32_t* at, uint32_t m) { DelayStretch<kEchoMode>(from, at, m, rate); },
+            [rate](int16_t& sample, int32_t& written, int32_t read) {
+                const int32_t x = sample;
+                const int32_t y = Clamp16(x + rate * read / 100);
+                written = kEchoMode ? x : y;
+                sample = static_cast<int16_t>(y);
+            });
     });
     writeIndex_ = w;
     readIndex_ = w == last ? 0 : w + 1;
@@ -186,30 +210,34 @@ void DelayEffect::Run(uint8_t* p, uint32_t samples) {
     readIndex_ = r;
 }
 
-// Run's loop over float samples on the 16-bit scale, the line holding the floats' bits.
+// RunNarrow16's walk over float samples on the 16-bit scale, the line's storage holding floats
+// (changing kinds clears it).
 template <bool kEchoMode>
 void DelayEffect::RunFloat(float* samples, uint32_t count) {
-    int32_t* const line = line_;
-    const int length = length_;
+    auto* const line = reinterpret_cast<float*>(line_);
     const float rate = static_cast<float>(rate_) / 100;
-    int w = writeIndex_, r = readIndex_;
-    for (uint32_t s = 0; s < count; ++s) {
-        const float x = samples[s];
-        if (kEchoMode) {
-            line[w] = std::bit_cast<int32_t>(x);
-            if (++w >= length) w = 0;
+    const int last = length_ - 1;
+    if (last < 1) {  // a line of one entry: the echo reads what it has just written
+        for (uint32_t k = 0; k < count; ++k) {
+            const float x = samples[k];
+            if (kEchoMode) line[0] = x;
+            const float y = ClampSixteenScale(x + rate * line[0]);
+            if (!kEchoMode) line[0] = y;
+            samples[k] = y;
         }
-        const float d = std::bit_cast<float>(line[r]);
-        if (++r >= length) r = 0;
-        const float y = ClampSixteenScale(x + rate * d);
-        if (!kEchoMode) {
-            line[w] = std::bit_cast<int32_t>(y);
-            if (++w >= length) w = 0;
-        }
-        samples[s] = y;
+        return;
     }
+    const int w = WalkLine(
+        samples, count, line, writeIndex_, last,
+        [rate](float* from, float* at, uint32_t m) { DelayStretchFloat<kEchoMode>(from, at, m, rate); },
+        [rate](float& sample, float& written, float read) {
+            const float x = sample;
+            const float y = ClampSixteenScale(x + rate * read);
+            written = kEchoMode ? x : y;
+            sample = y;
+        });
     writeIndex_ = w;
-    readIndex_ = r;
+    readIndex_ = w == last ? 0 : w + 1;
 }
 
 const EffectDescriptor kReverbEffect = {

@@ -23,11 +23,11 @@ public:
     // A run's start: lines and filters for this format. False when the effect could not get
     // ready for it; it then passes samples through.
     virtual bool Prepare(int channels, int sampleRate) = 0;
-    // One buffer of interleaved PCM (8 or 16 bits), in place.
+    // One buffer of interleaved PCM (8 or 16 bits), in place, with 16-bit arithmetic.
     virtual void Process(int bits, uint8_t* data, uint32_t length) = 0;
-    // Interleaved samples of a 24- or 32-bit source in float on the 16-bit scale (full scale
-    // near +-32768, the bits below 16 as the fraction), in place: the same sound as Process at
-    // 16 bits, without rounding to 16 bits on the way.
+    // Interleaved samples in float on the 16-bit scale (full scale near +-32768; a wider
+    // source's bits below 16 are the fraction), in place: the sound of Process at 16 bits,
+    // without rounding to whole steps on the way. The chain runs 16-bit and wider sources so.
     virtual void ProcessFloat(float* samples, uint32_t count) = 0;
     // After a seek: delay lines and filter histories forget the old position.
     virtual void Reset() = 0;

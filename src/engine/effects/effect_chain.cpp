@@ -54,18 +54,20 @@ void EffectChain::RunStages(int bits, int channels, uint8_t* data, uint32_t leng
 }
 
 void EffectChain::Process(int bits, int channels, uint8_t* data, uint32_t length) {
-    if (bits != 24 && bits != 32) {
+    if (bits == 8) {
         RunStages(bits, channels, data, length);
         return;
     }
+    if (bits != 16 && bits != 24 && bits != 32) return;
     if (!data || channels < 1 || !AnyOn(channels)) return;
-    // Wide samples go through every effect whole, in float on the 16-bit scale, in chunks of
-    // whole frames; converted once for the whole chain.
+    // Every effect works on the same float samples on the 16-bit scale, in chunks of whole
+    // frames: converted once for the whole chain, rounded once at its end, and wide samples keep
+    // their depth.
     FlushDenormals flush;
     const uint32_t chunk = kPcmChunk - kPcmChunk % static_cast<uint32_t>(channels);
     uint32_t samples = length / static_cast<uint32_t>(bits / 8);
     samples -= samples % static_cast<uint32_t>(channels);
-    ForEachChunkWide(bits, data, samples, chunk, [this, channels](float* s, uint32_t n) {
+    ForEachChunkFloat(bits, data, samples, chunk, [this, channels](float* s, uint32_t n) {
         for (Stage& stage : stages_)
             if (!stage.row->stereoOnly || channels == 2) stage.effect->ProcessFloat(s, n);
     });

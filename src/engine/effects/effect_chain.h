@@ -32,8 +32,8 @@ public:
 
     // A run's start: lines and filters for this format.
     void Prepare(int channels, int sampleRate);
-    // Every effect over one buffer of interleaved PCM, in place; 24- and 32-bit samples keep
-    // their depth through every effect.
+    // Every effect over one buffer of interleaved PCM, in place; 16-bit and wider samples go
+    // through every effect in float, rounded once at the end (wide ones keep their depth).
     void Process(int bits, int channels, uint8_t* data, uint32_t length);
     // True when neither an effect nor the equalizer or its preamp changes a sample.
     bool Untouched(int channels) const;

@@ -11,12 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// The stereo pipeline also comes in eight-float vectors with fused multiply-add, picked at run
-// time where the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VL_EQUALIZER_FMA __attribute__((target("avx2,fma")))
-#endif
-#if defined(VL_EQUALIZER_FMA)
+// The stereo pipeline also comes in eight-float vectors with fused multiply-add (VL_VECTOR_FMA).
+#if defined(VL_VECTOR_FMA)
 #include <immintrin.h>
 #endif
 
@@ -29,25 +25,6 @@ namespace {
 constexpr int kSettleSteps = 128;
 
 float Linear(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
-
-int16_t ToPcm16(float v) {
-    v = std::clamp(v, -32768.0f, 32767.0f);
-    return static_cast<int16_t>(std::lrint(v));
-}
-
-// ToPcm16 over count samples; four at a time where the processor rounds as lrint does (to
-// nearest, which the program never changes), without a library call per sample.
-void ToPcm16(const float* __restrict from, int16_t* __restrict to, uint32_t count) {
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i v = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(from + i), lo), hi));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(v, v));
-    }
-#endif
-    for (; i < count; ++i) to[i] = ToPcm16(from[i]);
-}
 
 // One section over one sample v with state s1, s2 (transposed direct form II). The products
 // that wait on the section's own output come last, so that the next sample waits on as few
@@ -66,15 +43,6 @@ inline float Section(const Biquad& f, float v, float& s1, float& s2) {
         s2 = f.b2 * v - f.a2 * y;
         return y;
     }
-}
-
-bool ProcessorFuses() {
-#if defined(VL_EQUALIZER_FMA)
-    static const bool fuses = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return fuses;
-#else
-    return false;
-#endif
 }
 
 }  // namespace
@@ -278,12 +246,12 @@ void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
 }
 #endif
 
-#if defined(VL_EQUALIZER_FMA)
+#if defined(VL_VECTOR_FMA)
 // The pipeline of RunPipeline in eight-float vectors with fused multiply-add: four sections a
 // vector, so ten sections take three vectors a step instead of five, and a section's output
 // waits on two operations instead of three. A lane does Section<true>'s operations.
 template <int kVectors>
-VL_EQUALIZER_FMA void FilterEqualizer::RunPipelineFused(float* __restrict x, uint32_t frames) {
+VL_VECTOR_FMA void FilterEqualizer::RunPipelineFused(float* __restrict x, uint32_t frames) {
     constexpr int kStages = 4 * kVectors;
     constexpr int kLanes = 8 * kVectors;
     alignas(32) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
@@ -337,6 +305,90 @@ VL_EQUALIZER_FMA void FilterEqualizer::RunPipelineFused(float* __restrict x, uin
 }
 #endif
 
+#if defined(VL_VECTOR_FMA)
+namespace {
+
+// [the top two lanes of before, lanes 0..13 of now]. (The masked forms: the plain ones start
+// from an undefined vector, which the compiler warns of.)
+VL_WIDE_VECTOR_FMA inline __m512 MoveUpOneSection(__m512 before, __m512 now) {
+    return _mm512_castsi512_ps(
+        _mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(now), _mm512_castps_si512(before), 14));
+}
+
+}  // namespace
+
+// The pipeline of RunPipelineFused in sixteen-float vectors: eight sections a vector, so that ten
+// take two vectors a step, each moved up one section with one instruction, and the coefficients
+// stay in registers. Frames leave the last active section, so no step waits on a section that
+// only passes its input. A lane does Section<true>'s operations, as in RunPipelineFused.
+template <int kFilters>
+VL_WIDE_VECTOR_FMA void FilterEqualizer::RunPipelineWide(float* __restrict x, uint32_t frames) {
+    constexpr int kVectors = (kFilters + 7) / 8;
+    constexpr int kLanes = 16 * kVectors;
+    alignas(64) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
+    FillLanes(lane);
+    __m512 b0[kVectors], b1[kVectors], b2[kVectors], a1[kVectors], a2[kVectors];
+    __m512 s1[kVectors], s2[kVectors], y[kVectors];
+    for (int k = 0; k < kVectors; ++k) {
+        b0[k] = _mm512_load_ps(lane[0] + 16 * k);
+        b1[k] = _mm512_load_ps(lane[1] + 16 * k);
+        b2[k] = _mm512_load_ps(lane[2] + 16 * k);
+        a1[k] = _mm512_load_ps(lane[3] + 16 * k);
+        a2[k] = _mm512_load_ps(lane[4] + 16 * k);
+        s1[k] = _mm512_load_ps(lane[5] + 16 * k);
+        s2[k] = _mm512_load_ps(lane[6] + 16 * k);
+        y[k] = _mm512_setzero_ps();
+    }
+    ApplyFlat(x, 2 * frames);
+    // Where the last section's two lanes sit: a 128-bit quarter of its vector, and its half.
+    constexpr int kLast = 2 * (kFilters - 1) % 16, kLastVector = (kFilters - 1) / 8;
+    constexpr int kQuarter = kLast / 4, kHalf = kLast % 4 / 2;
+    const auto step = [&](uint32_t t, auto edge) __attribute__((always_inline, target("avx512f"))) {
+        // The frame in the top two lanes, as if a section before the first gave it.
+        const __m512 in = t < frames ? _mm512_castpd_ps(_mm512_set1_pd(*reinterpret_cast<const double*>(x + 2 * t)))
+                                     : _mm512_setzero_ps();
+        __m512 v[kVectors];
+        v[0] = MoveUpOneSection(in, y[0]);
+        for (int k = 1; k < kVectors; ++k)
+            v[k] = MoveUpOneSection(y[k - 1], y[k]);
+        for (int k = 0; k < kVectors; ++k) {
+            y[k] = _mm512_fmadd_ps(b0[k], v[k], s1[k]);
+            const __m512 n1 = _mm512_fnmadd_ps(a1[k], y[k], _mm512_fmadd_ps(b1[k], v[k], s2[k]));
+            const __m512 n2 = _mm512_fnmadd_ps(a2[k], y[k], _mm512_mul_ps(b2[k], v[k]));
+            if constexpr (edge) {
+                // Section j works on frame t - j, when there is one.
+                __mmask16 keep = 0;
+                for (int j = 0; j < 8; ++j) {
+                    const uint32_t section = static_cast<uint32_t>(8 * k + j);
+                    if (t >= section && t - section < frames) keep = static_cast<__mmask16>(keep | (3u << (2 * j)));
+                }
+                s1[k] = _mm512_mask_blend_ps(keep, s1[k], n1);
+                s2[k] = _mm512_mask_blend_ps(keep, s2[k], n2);
+            } else {
+                s1[k] = n1;
+                s2[k] = n2;
+            }
+        }
+        if (t + 1 >= static_cast<uint32_t>(kFilters)) {
+            const __m128 quarter = _mm512_maskz_extractf32x4_ps(0xFF, y[kLastVector], kQuarter);
+            auto* out = reinterpret_cast<__m64*>(x + 2 * (t + 1 - kFilters));
+            if constexpr (kHalf == 0) _mm_storel_pi(out, quarter);
+            else _mm_storeh_pi(out, quarter);
+        }
+    };
+    const uint32_t head = std::min<uint32_t>(kFilters - 1, frames), steps = frames + kFilters - 1;
+    uint32_t t = 0;
+    for (; t < head; ++t) step(t, std::true_type{});
+    for (; t < frames; ++t) step(t, std::false_type{});
+    for (; t < steps; ++t) step(t, std::true_type{});
+    for (int k = 0; k < kVectors; ++k) {
+        _mm512_store_ps(lane[5] + 16 * k, s1[k]);
+        _mm512_store_ps(lane[6] + 16 * k, s2[k]);
+    }
+    KeepLanes(lane);
+}
+#endif
+
 // The flat gain over count samples, sliding by flatDelta_ a sample as the filters' loops do.
 void FilterEqualizer::ApplyFlat(float* __restrict x, uint32_t count) {
     float flat = flat_;
@@ -356,9 +408,10 @@ void FilterEqualizer::ApplyFlat(float* __restrict x, uint32_t count) {
 // wait on each other, those of the two channels and of the next frame do not.
 template <int kChannels, int kFilters, bool kFused>
 VL_SAMPLE_LOOP void FilterEqualizer::RunFrames(float* __restrict x, uint32_t frames) {
-#if defined(VL_EQUALIZER_FMA)
+#if defined(VL_VECTOR_FMA)
     if constexpr (kChannels == 2 && kFilters > 0 && kFused) {
-        RunPipelineFused<(kFilters + 3) / 4>(x, frames);
+        if (ProcessorHasWideVectors()) RunPipelineWide<kFilters>(x, frames);
+        else RunPipelineFused<(kFilters + 3) / 4>(x, frames);
         return;
     }
 #endif
@@ -467,27 +520,18 @@ void FilterEqualizer::Process(int bits, uint8_t* data, uint32_t length) {
     if (changed) TakeParams(true);
     if (Idle()) return;
     FlushDenormals flush;
+    if (bits != 8) {
+        // In float on the 16-bit scale, which keeps every bit of a 24-bit sample.
+        ForEachChunkFloat(bits, data, length / static_cast<uint32_t>(bits / 8), kPcmChunk,
+                          [this](float* s, uint32_t n) { Run(s, n); });
+        return;
+    }
     alignas(32) float buffer[kPcmChunk];
-    if (bits == 16) {
-        ForEachChunk16(data, length / 2, [&](int16_t* s, uint32_t n) {
-            for (uint32_t i = 0; i < n; ++i) buffer[i] = s[i];
-            Run(buffer, n);
-            ToPcm16(buffer, s, n);
-        });
-        return;
-    }
-    if (bits == 24 || bits == 32) {
-        // Wide samples in float on the 16-bit scale: the filters are the same, and a float
-        // keeps every bit of a 24-bit sample.
-        ForEachChunkWide(bits, data, length / static_cast<uint32_t>(bits / 8), kPcmChunk,
-                         [this](float* s, uint32_t n) { Run(s, n); });
-        return;
-    }
     for (uint32_t done = 0; done < length;) {
         const uint32_t n = std::min(length - done, kPcmChunk);
         for (uint32_t i = 0; i < n; ++i) buffer[i] = static_cast<float>(Pcm8To16(data[done + i]));
         Run(buffer, n);
-        for (uint32_t i = 0; i < n; ++i) data[done + i] = Pcm16To8(ToPcm16(buffer[i]));
+        for (uint32_t i = 0; i < n; ++i) data[done + i] = Pcm16To8(FloatToPcm16(buffer[i]));
         done += n;
     }
 }

@@ -58,6 +58,8 @@ private:
     void RunPipeline(float* samples, uint32_t frames);
     template <int kVectors>
     void RunPipelineFused(float* samples, uint32_t frames);
+    template <int kFilters>
+    void RunPipelineWide(float* samples, uint32_t frames);
 
 public:
     // One per channel count and filter count (picked by Run), public for the table of them.

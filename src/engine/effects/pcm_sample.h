@@ -9,8 +9,8 @@
 
 #include "platform/sample_width.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace vl {
@@ -41,6 +41,25 @@ inline uint8_t Pcm16To8(int32_t v) { return static_cast<uint8_t>(std::clamp<int3
 #define VL_SAMPLE_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define VL_SAMPLE_LOOP
+#endif
+
+// Loops written with four-double or eight-float vectors and fused multiply-add, taken at run
+// time where the processor has them (ProcessorFuses).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VL_VECTOR_FMA __attribute__((target("avx2,fma")))
+inline bool ProcessorFuses() {
+    static const bool fuses = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return fuses;
+}
+// The same in sixteen-float vectors.
+#define VL_WIDE_VECTOR_FMA __attribute__((target("avx512f,avx2,fma")))
+inline bool ProcessorHasWideVectors() {
+    static const bool has = ProcessorFuses() && __builtin_cpu_supports("avx512f");
+    return has;
+}
+#else
+inline bool ProcessorFuses() { return false; }
+inline bool ProcessorHasWideVectors() { return false; }
 #endif
 
 // Runs fn(int16_t* samples, uint32_t count) over 16-bit PCM through an aligned local copy of
@@ -90,20 +109,59 @@ inline int32_t FromSixteenScale(float v, int bits) {
 // saturate where their 16-bit paths stop at 32767, without cutting a wide sample's fraction.
 constexpr float kSixteenScaleTop = 32767.99609375f;
 
-inline float ClampSixteenScale(float v) { return std::clamp(v, -32768.0f, kSixteenScaleTop); }
+// Written as min of max so that vector loops use the processor's own.
+inline float ClampSixteenScale(float v) { return std::min(std::max(v, -32768.0f), kSixteenScaleTop); }
 
-// Runs fn(float* samples, uint32_t count) over `samples` 24- or 32-bit samples in float on the
-// 16-bit scale, at most `chunk` (up to kPcmChunk) at a time, and writes the results back rounded
-// and saturated. A 24-bit sample that fn leaves as it was comes back exactly.
+// A float on the 16-bit scale as a 16-bit sample: rounded to the nearest, saturated.
+inline int16_t FloatToPcm16(float v) { return static_cast<int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f))); }
+
+// 16-bit samples at any address to floats, eight at a time where the processor has vectors.
+inline void Pcm16ToFloat(const uint8_t* __restrict from, float* __restrict to, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+        // Each sample on top of a 32-bit lane, shifted down with its sign.
+        _mm_storeu_ps(to + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)));
+        _mm_storeu_ps(to + i + 4, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)));
+    }
+#endif
+    for (; i < count; ++i) to[i] = static_cast<float>(ReadPcm16(from + 2 * i));
+}
+
+// Floats back to 16-bit samples at any address, as FloatToPcm16; four at a time where the
+// processor rounds as lrint does (to nearest, which the program never changes), without a
+// library call per sample.
+inline void FloatToPcm16(const float* __restrict from, uint8_t* __restrict to, uint32_t count) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(from + i), lo), hi));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 2 * i), _mm_packs_epi32(v, v));
+    }
+#endif
+    for (; i < count; ++i) WritePcm16(to + 2 * i, FloatToPcm16(from[i]));
+}
+
+// Runs fn(float* samples, uint32_t count) over `samples` 16-, 24- or 32-bit samples in float on
+// the 16-bit scale, at most `chunk` (up to kPcmChunk) at a time, and writes the results back
+// rounded and saturated. A sample that fn leaves as it was comes back exactly.
 template <typename Fn>
-void ForEachChunkWide(int bits, uint8_t* data, uint32_t samples, uint32_t chunk, Fn fn) {
+void ForEachChunkFloat(int bits, uint8_t* data, uint32_t samples, uint32_t chunk, Fn fn) {
     const uint32_t bytes = static_cast<uint32_t>(bits / 8);
     alignas(32) float buffer[kPcmChunk];
     while (samples > 0) {
         const uint32_t n = std::min(samples, chunk);
-        for (uint32_t i = 0; i < n; ++i) buffer[i] = ToSixteenScale(ReadPcmSample(data + i * bytes, bits), bits);
-        fn(buffer, n);
-        for (uint32_t i = 0; i < n; ++i) WritePcmSample(data + i * bytes, bits, FromSixteenScale(buffer[i], bits));
+        if (bits == 16) {
+            Pcm16ToFloat(data, buffer, n);
+            fn(buffer, n);
+            FloatToPcm16(buffer, data, n);
+        } else {
+            for (uint32_t i = 0; i < n; ++i) buffer[i] = ToSixteenScale(ReadPcmSample(data + i * bytes, bits), bits);
+            fn(buffer, n);
+            for (uint32_t i = 0; i < n; ++i) WritePcmSample(data + i * bytes, bits, FromSixteenScale(buffer[i], bits));
+        }
         data += n * bytes;
         samples -= n;
     }
@@ -113,7 +171,7 @@ void ForEachChunkWide(int bits, uint8_t* data, uint32_t samples, uint32_t chunk,
 // denormal arithmetic; flushed to zero while an instance lives.
 class FlushDenormals {
 public:
-#if defined(__SSE__)
+#if defined(__SSE2__)
     FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
     ~FlushDenormals() { _mm_setcsr(saved_); }
     FlushDenormals(const FlushDenormals&) = delete;

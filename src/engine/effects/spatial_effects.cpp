@@ -1,7 +1,6 @@
 #include "engine/effects/spatial_effects.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -58,6 +57,28 @@ VL_SAMPLE_LOOP void SurroundChunk(int16_t* __restrict s, uint32_t count, int32_t
     }
 }
 
+// The surround's formula over float frames, four at a time against a copy with the channels of
+// each frame swapped.
+VL_SAMPLE_LOOP void SurroundFrames(float* __restrict s, uint32_t frames, float rate, float gain) {
+    using Eight = float __attribute__((vector_size(32)));
+    const Eight lo = Eight{} - 32768.0f, hi = Eight{} + kSixteenScaleTop;
+    uint32_t k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        Eight x;
+        std::memcpy(&x, s + 2 * k, sizeof x);
+        const Eight other = __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6);
+        Eight y = gain * (x + (x - other) * rate);
+        y = y < lo ? lo : y;
+        y = y > hi ? hi : y;
+        std::memcpy(s + 2 * k, &y, sizeof y);
+    }
+    for (; k < frames; ++k) {
+        const float l = s[2 * k], r = s[2 * k + 1];
+        s[2 * k] = ClampSixteenScale(gain * (l + (l - r) * rate));
+        s[2 * k + 1] = ClampSixteenScale(gain * (r + (r - l) * rate));
+    }
+}
+
 }  // namespace
 
 int SpatialGain(int rate) {
@@ -111,11 +132,7 @@ void Surround::ProcessFloat(float* s, uint32_t count) {
         rate = static_cast<float>(rate_) / 100;
         gain = static_cast<float>(gain_) / 100;
     }
-    for (uint32_t k = 0; k + 1 < count; k += 2) {
-        const float l = s[k], r = s[k + 1];
-        s[k] = ClampSixteenScale(gain * (l + (l - r) * rate));
-        s[k + 1] = ClampSixteenScale(gain * (r + (r - l) * rate));
-    }
+    SurroundFrames(s, count / 2, rate, gain);
 }
 
 // ---- 3D chorus ----
@@ -157,16 +174,20 @@ void Chorus3D::Reset() {
     write_[0] = write_[1] = 0;
     sweep_[0] = 0;
     sweep_[1] = size_ / 2;
-    for (int32_t* line : line_)
-        if (line != nullptr) std::fill(line, line + size_, 0);
+    ClearLines();
     gain_ = SpatialGain(rate_);
 }
 
 void Chorus3D::UseLines(bool floats) {
     if (floatLines_ == floats) return;
     floatLines_ = floats;
+    ClearLines();
+}
+
+void Chorus3D::ClearLines() {
+    // Byte by byte: silence for either kind of value.
     for (int32_t* line : line_)
-        if (line != nullptr) std::fill(line, line + size_, 0);
+        if (line != nullptr) std::memset(line, 0, static_cast<size_t>(size_) * sizeof(int32_t));
 }
 
 void Chorus3D::Release() {
@@ -228,31 +249,23 @@ void ChorusChannel(uint8_t* p, uint32_t frames, int32_t* line, int& writeIndex, 
 }
 
 // The chorus of ChorusChannel over float samples on the 16-bit scale (rate and gain as
-// fractions), the line holding the floats' bits.
-void ChorusChannelFloat(float* s, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
-                        int base, int step, float rate, float gain) {
+// fractions), the line holding floats.
+void ChorusChannelFloat(float* s, uint32_t frames, float* line, int& writeIndex, int& sweepIndex, int size, int base,
+                        int step, float rate, float gain) {
     const int ring = size - 1;
     int w = writeIndex, sw = sweepIndex;
     for (uint32_t f = 0; f < frames; ++f, s += 2) {
         const float x = *s;
         const auto [i, j, frac] = ChorusTapAt(w, sw, size, base, step);
-        line[w] = std::bit_cast<int32_t>(x);
+        line[w] = x;
         if (++w >= ring) w = 0;
         if (++sw >= ring) sw = 0;
         const auto weight = static_cast<float>(frac);
-        const float delayed =
-            (std::bit_cast<float>(line[i]) * (256 - weight) + std::bit_cast<float>(line[j]) * weight) * (1.0f / 256);
+        const float delayed = (line[i] * (256 - weight) + line[j] * weight) * (1.0f / 256);
         *s = ClampSixteenScale((x - delayed * rate) * gain);
     }
     writeIndex = w;
     sweepIndex = sw;
-}
-
-// x = the input minus its delayed copy at rate percent, at gain percent (16-bit samples, rate
-// and gain in 0..100: every step fits 32 bits).
-VL_SAMPLE_LOOP void ChorusMix(int32_t* __restrict x, const int32_t* __restrict delayed, int count, int32_t rate,
-                              int32_t gain) {
-    for (int k = 0; k < count; ++k) x[k] = Clamp16(((x[k] * 256 - delayed[k] * rate / 100) * gain / 100) >> 8);
 }
 
 // The delayed values of count frames whose read index rises by one a frame while the fraction
@@ -265,62 +278,142 @@ VL_SAMPLE_LOOP void ChorusTaps(const int32_t* __restrict line, int32_t* __restri
     }
 }
 
-// The same for 16-bit samples with rate and gain in 0..100 and a base delay of at least two
-// samples, in blocks within which neither the write index nor the sweep wraps or turns and no
-// read reaches an entry the block writes. Within a block the read position moves by 256 - step
-// (rising sweep) or 256 + step (falling) 1/256 samples a frame, so in runs where the fraction
-// neither wraps nor the read passes the ring's end the index rises by one a frame and the
-// fraction by -step or +step: those runs are plain array arithmetic. The new entries go in
-// with one copy and the mix runs over plain arrays.
-void ChorusChannel16(int16_t* s, uint32_t frames, int32_t* line, int& writeIndex, int& sweepIndex, int size,
-                     int base, int step, int rate, int gain) {
+// ChorusTaps in float, as ChorusChannelFloat computes them.
+VL_SAMPLE_LOOP void ChorusTapsFloat(const float* __restrict line, float* __restrict delayed, int count, int32_t frac,
+                                    int32_t fracStep) {
+    for (int k = 0; k < count; ++k) {
+        const auto f = static_cast<float>(frac + fracStep * k);
+        delayed[k] = (line[k] * (256 - f) + line[k + 1] * f) * (1.0f / 256);
+    }
+}
+
+// The channels of count frames apart, into the lines.
+template <typename Sample, typename Value>
+VL_SAMPLE_LOOP void ChorusLinesTake(const Sample* __restrict s, Value* __restrict left, Value* __restrict right,
+                                    int count) {
+    for (int k = 0; k < count; ++k) {
+        left[k] = s[2 * k];
+        right[k] = s[2 * k + 1];
+    }
+}
+
+// Each sample of count frames minus its channel's delayed copy: 16-bit samples at rate and gain
+// percent (in 0..100: every step fits 32 bits), as ChorusChannel computes them...
+VL_SAMPLE_LOOP void ChorusMix(int16_t* __restrict s, const int32_t* __restrict left, const int32_t* __restrict right,
+                              int count, int32_t rate, int32_t gain) {
+    const auto mix = [rate, gain](int32_t x, int32_t delayed) {
+        return static_cast<int16_t>(Clamp16(((x * 256 - delayed * rate / 100) * gain / 100) >> 8));
+    };
+    for (int k = 0; k < count; ++k) {
+        s[2 * k] = mix(s[2 * k], left[k]);
+        s[2 * k + 1] = mix(s[2 * k + 1], right[k]);
+    }
+}
+
+// ...and float samples at rate and gain as fractions, as ChorusChannelFloat computes them.
+VL_SAMPLE_LOOP void ChorusMix(float* __restrict s, const float* __restrict left, const float* __restrict right,
+                              int count, float rate, float gain) {
+    for (int k = 0; k < count; ++k) {
+        s[2 * k] = ClampSixteenScale((s[2 * k] - left[k] * rate) * gain);
+        s[2 * k + 1] = ClampSixteenScale((s[2 * k + 1] - right[k] * rate) * gain);
+    }
+}
+
+// The arithmetic of the chorus's block loop: 16-bit samples in 32-bit integers (rate and gain
+// in 0..100), or float samples.
+struct ChorusIntegers {
+    using Sample = int16_t;
+    using Value = int32_t;
+    int32_t rate, gain;
+    static Value Tap(Value a, Value b, int32_t frac) { return a * (256 - frac) + b * frac; }
+    static void Taps(const Value* line, Value* delayed, int count, int32_t frac, int32_t fracStep) {
+        ChorusTaps(line, delayed, count, frac, fracStep);
+    }
+};
+
+struct ChorusFloats {
+    using Sample = float;
+    using Value = float;
+    float rate, gain;
+    static Value Tap(Value a, Value b, int32_t frac) {
+        const auto weight = static_cast<float>(frac);
+        return (a * (256 - weight) + b * weight) * (1.0f / 256);
+    }
+    static void Taps(const Value* line, Value* delayed, int count, int32_t frac, int32_t fracStep) {
+        ChorusTapsFloat(line, delayed, count, frac, fracStep);
+    }
+};
+
+// Where one channel's sweep stands: the read position of the block's first frame in 1/256
+// samples and its move a frame.
+struct ChorusSweep {
+    bool rising;
+    int64_t pos0, slope;
+    int fracStep;
+    int room;  // frames before the sweep wraps or turns
+};
+
+ChorusSweep ChorusSweepAt(int w, int sw, int size, int base, int step) {
+    const int half = size / 2;
+    const bool rising = sw < half;
+    const int t0 = rising ? sw : size - sw;
+    return {rising, int64_t{w - base} * 256 - int64_t{step} * t0, rising ? 256 - step : 256 + step,
+            rising ? -step : step, rising ? half - sw : size - 1 - sw};
+}
+
+// The delayed values of count frames of one channel whose sweep neither wraps nor turns. In runs
+// where the fraction neither wraps nor the read passes the ring's end the index rises by one a
+// frame and the fraction by fracStep: those runs are plain array arithmetic.
+template <typename Arithmetic>
+void ChorusDelayed(const typename Arithmetic::Value* line, typename Arithmetic::Value* delayed, int count,
+                   const ChorusSweep& sweep, int ring, int step) {
+    const int64_t wrap = int64_t{ring} * 256;
+    for (int k = 0; k < count;) {
+        int64_t pos = sweep.pos0 + sweep.slope * k;
+        if (pos < 0) pos += wrap;
+        const int i = static_cast<int>(pos >> 8);
+        const int frac = static_cast<int>(pos & 255);
+        // Frames until the fraction would leave 0..255, and until the next entry is the ring's first.
+        int run = step == 0 ? count - k : (sweep.rising ? frac / step : (255 - frac) / step) + 1;
+        run = std::min({run, count - k, ring - 1 - i});
+        if (run > 0) {
+            Arithmetic::Taps(line + i, delayed + k, run, frac, sweep.fracStep);
+            k += run;
+        } else {  // i is the ring's last entry: the next one is its first
+            delayed[k] = Arithmetic::Tap(line[i], line[0], frac);
+            ++k;
+        }
+    }
+}
+
+// Both channels of the chorus with a base delay of at least two samples, in blocks within which
+// neither the write index nor a sweep wraps or turns and no read reaches an entry the block
+// writes. Within a block a channel's read position moves by 256 - step (rising sweep) or
+// 256 + step (falling) 1/256 samples a frame. The channels' write indices move together.
+template <typename Arithmetic>
+void ChorusBlocks(typename Arithmetic::Sample* s, uint32_t frames, typename Arithmetic::Value* const (&line)[2],
+                  int& writeIndex, int (&sweepIndex)[2], int size, int base, int step, const Arithmetic& math) {
+    using Value = typename Arithmetic::Value;
     constexpr int kBlock = 256;
     const int ring = size - 1;
-    const int half = size / 2;
-    int w = writeIndex, sw = sweepIndex;
-    alignas(32) int32_t x[kBlock];
-    alignas(32) int32_t delayed[kBlock];
+    int w = writeIndex;
+    alignas(32) Value delayed[2][kBlock];
     for (uint32_t done = 0; done < frames;) {
-        const bool rising = sw < half;
-        int m = std::min<int>(kBlock, static_cast<int>(frames - done));
-        m = std::min(m, ring - w);
-        m = std::min(m, base - 1);
-        m = std::min(m, rising ? half - sw : ring - sw);
-        const int t0 = rising ? sw : size - sw;
-        const int64_t slope = rising ? 256 - step : 256 + step;
-        const int fracStep = rising ? -step : step;
-        const int64_t pos0 = int64_t{w - base} * 256 - int64_t{step} * t0;
-        const int64_t wrap = int64_t{ring} * 256;
-        for (int k = 0; k < m;) {
-            int64_t pos = pos0 + slope * k;
-            if (pos < 0) pos += wrap;
-            const int i = static_cast<int>(pos >> 8);
-            const int frac = static_cast<int>(pos & 255);
-            // Frames until the fraction would leave 0..255, and until the next entry is the
-            // ring's first.
-            int run = step == 0 ? m - k : (rising ? frac / step : (255 - frac) / step) + 1;
-            run = std::min({run, m - k, ring - 1 - i});
-            if (run > 0) {
-                ChorusTaps(line + i, delayed + k, run, frac, fracStep);
-                k += run;
-            } else {  // i is the ring's last entry: the next one is its first
-                delayed[k] = line[i] * (256 - frac) + line[0] * frac;
-                ++k;
-            }
-        }
-        int16_t* p = s + 2 * done;
-        for (int k = 0; k < m; ++k) x[k] = p[2 * k];
-        std::memcpy(line + w, x, static_cast<size_t>(m) * sizeof(int32_t));
-        ChorusMix(x, delayed, m, rate, gain);
-        for (int k = 0; k < m; ++k) p[2 * k] = static_cast<int16_t>(x[k]);
+        const ChorusSweep sweep[2] = {ChorusSweepAt(w, sweepIndex[0], size, base, step),
+                                      ChorusSweepAt(w, sweepIndex[1], size, base, step)};
+        const int m = std::min({static_cast<int>(std::min<uint32_t>(kBlock, frames - done)), ring - w, base - 1,
+                                sweep[0].room, sweep[1].room});
+        for (int c = 0; c < 2; ++c) ChorusDelayed<Arithmetic>(line[c], delayed[c], m, sweep[c], ring, step);
+        typename Arithmetic::Sample* p = s + 2 * done;
+        ChorusLinesTake(p, line[0] + w, line[1] + w, m);
+        ChorusMix(p, delayed[0], delayed[1], m, math.rate, math.gain);
         w += m;
         if (w >= ring) w = 0;
-        sw += m;
-        if (sw >= ring) sw = 0;
+        for (int& sw : sweepIndex)
+            if ((sw += m) >= ring) sw = 0;
         done += static_cast<uint32_t>(m);
     }
     writeIndex = w;
-    sweepIndex = sw;
 }
 
 }  // namespace
@@ -334,11 +427,11 @@ void Chorus3D::Process(int bits, uint8_t* data, uint32_t length) {
     const uint32_t frames = length / (2 * bytes);
     const bool wide = rate_ < 0 || rate_ > 100 || gain_ < 0 || gain_ > 100;
     if (bits == 16 && !wide && baseDelay_ >= 2) {
-        ForEachChunk16(data, frames * 2, [this](int16_t* s, uint32_t n) {
-            for (int c = 0; c < 2; ++c)
-                ChorusChannel16(s + c, n / 2, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, rate_,
-                                gain_);
+        const ChorusIntegers math{rate_, gain_};
+        ForEachChunk16(data, frames * 2, [this, &math](int16_t* s, uint32_t n) {
+            ChorusBlocks(s, n / 2, line_, write_[0], sweep_, size_, baseDelay_, step_, math);
         });
+        write_[1] = write_[0];
         return;
     }
     for (int c = 0; c < 2; ++c) {
@@ -354,9 +447,17 @@ void Chorus3D::ProcessFloat(float* s, uint32_t count) {
     if (enable_ == 0 || rate_ == 0 || size_ == 0 || line_[0] == nullptr || line_[1] == nullptr) return;
     if (s == nullptr) return;
     UseLines(true);
-    const float rate = static_cast<float>(rate_) / 100, gain = static_cast<float>(gain_) / 100;
+    const ChorusFloats math{static_cast<float>(rate_) / 100, static_cast<float>(gain_) / 100};
+    // The lines' storage holds floats while floatLines_ is set; changing kinds clears it.
+    float* const lines[2] = {reinterpret_cast<float*>(line_[0]), reinterpret_cast<float*>(line_[1])};
+    if (baseDelay_ >= 2) {
+        ChorusBlocks(s, count / 2, lines, write_[0], sweep_, size_, baseDelay_, step_, math);
+        write_[1] = write_[0];
+        return;
+    }
     for (int c = 0; c < 2; ++c)
-        ChorusChannelFloat(s + c, count / 2, line_[c], write_[c], sweep_[c], size_, baseDelay_, step_, rate, gain);
+        ChorusChannelFloat(s + c, count / 2, lines[c], write_[c], sweep_[c], size_, baseDelay_, step_, math.rate,
+                           math.gain);
 }
 
 const EffectDescriptor kSurroundEffect = {

@@ -56,6 +56,7 @@ private:
     // The lines hold 16-bit values as integers, or float ones as their bits; a run at the
     // other kind starts them again from silence.
     void UseLines(bool floats);
+    void ClearLines();
 
     CriticalSection lock_;
     int enable_ = 0;
