@@ -93,15 +93,15 @@ int main(int argc, char** argv) {
     // Scrolled freely: a drag of 4 pixels a frame, back through the song.
     std::vector<double> scrolled;
     for (int f = 0; f < frames; ++f) {
-        window.DragLyrics(4);
+        window.panes.DragLyrics(4);
         frame(scrolled);
     }
     report("frame scrolled freely", scrolled);
     // Gliding back (Escape on a pane) until the panes follow the song again.
     window.GetLyricsSettings()->clickLineToPlay = 1;
-    window.LyricsPaneKey(Qt::Key_Escape);
+    window.panes.LyricsPaneKey(Qt::Key_Escape);
     std::vector<double> back;
-    while (window.IsGlidingBack() && back.size() < 100000) {
+    while (window.panes.IsGlidingBack() && back.size() < 100000) {
         frame(back);
         QCoreApplication::processEvents();
     }

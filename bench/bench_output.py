@@ -1,29 +1,41 @@
 #!/usr/bin/env python3
-"""CPU of versolune-play playing one file through the sound-server backend against ALSA, in one
-run. ALSA plays into its null device (no card needed), which takes the sound as fast as it
-comes; the sound server is a PulseAudio server started here on a private socket with a null
-sink, paced in real time like a card, so the paced null backend is shown too: what a real-time
-run of the player costs with no device at all. Prints the player's CPU seconds (user + system,
-best of REPEAT), the wall time, the server's own CPU over the same run, and the ratios of the
-player's CPU, server to ALSA and server to the paced null backend.
+"""CPU of versolune-play playing one file through the sound-server backend against ALSA, both into
+the same real-time sink, in one run. A PulseAudio server is started here on a private socket with
+a null sink, which takes the sound at the pace of a card. The sound-server backend plays to it
+through libpulse; ALSA plays to the very same server through ALSA's `pulse` plug-in
+(`--audio alsa:pulse`), which is how ALSA reaches the sound on a desktop that runs one.
 
-ALSA's null device takes the thirty seconds in a fraction of one, so its run pays for no wake-up
-of a real-time output at all; the paced null backend is the fair match for the server. Every run
-plays with ReplayGain off: the background loudness measure of the untagged file finishes in the
-real-time runs and is cut short in the fast one, and would count against the real-time ones.
+Why not ALSA's `null` device: it takes thirty seconds of sound in a fraction of one, so a run
+through it pays for none of the wake-ups that every real-time output has, and it is not a peer
+of anything that plays in real time. The paced `null` backend (no device, no server, a clock) is
+shown as the floor: what a real-time run of the player costs with no output at all.
 
-usage: bench/bench_output.py [BUILD_DIR]   (default: build)
+The backends take turns, RUNS rounds of each, so that load from elsewhere falls on all of them
+alike. Prints per backend the median of the player's CPU seconds (user + system), the median of
+the server's own CPU over the same runs and the wall time, then the ratios of the medians: the
+player's CPU and the player's plus the server's, sound-server backend to ALSA.
+
+Every run plays with ReplayGain off: the background loudness measure of the untagged file would
+count against the player and hides what the output itself costs.
+
+usage: bench/bench_output.py [BUILD_DIR] [RUNS]   (default: build 5)
 """
+import glob
 import os
 import shutil
+import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
-from bench_mpeg import BUILD, DATA, REPEAT, cpu_of
+from bench_mpeg import BUILD, DATA, cpu_of
 
 SECONDS = 30
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 WAV = os.path.join(DATA, "thirty-seconds.wav")
+# (label, --audio), in the order of each round.
+OUTPUTS = [("sound server (libpulse)", "pulse"), ("ALSA (pulse plug-in)", "alsa:pulse"), ("null, paced (floor)", "null")]
 
 
 def make_wav():
@@ -34,7 +46,7 @@ def make_wav():
                     "sine", "220-880", "sine", "330-660", "vol", "0.5"], check=True)
 
 
-def server_cpu(pid):
+def process_cpu(pid):
     """User + system seconds the process has used."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -60,31 +72,47 @@ def start_server(folder):
     raise SystemExit("pulseaudio did not answer")
 
 
+def alsa_has_pulse_plugin():
+    """ALSA's pulse plug-in (libasound2-plugins) is installed."""
+    return bool(glob.glob("/usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so"))
+
+
 def main():
     if not shutil.which("pulseaudio"):
         raise SystemExit("pulseaudio is not installed")
+    if not alsa_has_pulse_plugin():
+        raise SystemExit("ALSA's pulse plug-in is not installed (libasound2-plugins, scripts/deps test)")
     make_wav()
     play = os.path.join(BUILD, "versolune-play")
     folder = tempfile.mkdtemp()
     server, address = start_server(folder)
+    player = {audio: [] for _, audio in OUTPUTS}
+    served = {audio: [] for _, audio in OUTPUTS}
+    wall = {audio: [] for _, audio in OUTPUTS}
     try:
         env = dict(os.environ, VERSOLUNE_HOME=folder, PULSE_SERVER=address)
-        alsa = cpu_of([play, "--audio", "alsa:null", "-q", "--replaygain", "off", WAV], env=env)
-        paced = cpu_of([play, "--audio", "null", "-q", "--replaygain", "off", WAV], env=env)
-        before = server_cpu(server.pid)
-        pulse = cpu_of([play, "--audio", "pulse", "-q", "--replaygain", "off", WAV], env=env)
-        server_s = (server_cpu(server.pid) - before) / REPEAT
+        for _ in range(RUNS):
+            for _, audio in OUTPUTS:
+                before = process_cpu(server.pid)
+                cpu, seconds, _ = cpu_of([play, "--audio", audio, "-q", "--replaygain", "off", WAV], repeat=1, env=env)
+                served[audio].append(process_cpu(server.pid) - before)
+                player[audio].append(cpu)
+                wall[audio].append(seconds)
     finally:
         server.terminate()
         server.wait()
         shutil.rmtree(folder, ignore_errors=True)
-    print(f"{SECONDS} s of 16-bit stereo 44.1 kHz WAV, player CPU seconds best of {REPEAT} runs")
-    print(f"{'output':28} {'cpu s':>7} {'wall s':>7}")
-    print(f"{'ALSA (null device)':28} {alsa[0]:7.3f} {alsa[1]:7.2f}")
-    print(f"{'null, paced (no device)':28} {paced[0]:7.3f} {paced[1]:7.2f}")
-    print(f"{'sound server (null sink)':28} {pulse[0]:7.3f} {pulse[1]:7.2f}")
-    print(f"{'  the server, per run':28} {server_s:7.3f}")
-    print(f"player CPU, server / ALSA: {pulse[0] / alsa[0]:.3f}; server / paced null: {pulse[0] / paced[0]:.3f}")
+    median = {audio: (statistics.median(player[audio]), statistics.median(served[audio]),
+                      statistics.median(wall[audio])) for _, audio in OUTPUTS}
+    print(f"{SECONDS} s of 16-bit stereo 44.1 kHz WAV into one PulseAudio null sink, medians of {RUNS} runs")
+    print(f"{'output':26} {'player cpu s':>12} {'server cpu s':>12} {'wall s':>7}   player cpu s, every run")
+    for label, audio in OUTPUTS:
+        p, s, w = median[audio]
+        runs = " ".join(f"{c:.3f}" for c in player[audio])
+        print(f"{label:26} {p:12.3f} {s:12.3f} {w:7.2f}   {runs}")
+    pulse, alsa = median["pulse"], median["alsa:pulse"]
+    print(f"sound server / ALSA: player {pulse[0] / alsa[0]:.3f}, player + server "
+          f"{(pulse[0] + pulse[1]) / (alsa[0] + alsa[1]):.3f}")
 
 
 if __name__ == "__main__":

@@ -25,7 +25,8 @@ std::atomic<int64_t> g_answerTimeoutMs{2000};  // a server that does not answer 
 // A quarter of a second buffered in the server, topped up a tenth of a second at a time: each
 // top-up wakes three threads here and the server, so fewer, larger ones cost far less than
 // ALSA-sized periods. The position counts the server's latency, a pause corks and a seek
-// flushes at once, so only a change of volume is heard that much later.
+// flushes at once, so only a change of volume is heard that much later. Each top-up goes to
+// the server as one write, however many of the queue's buffers fill it.
 constexpr pa_usec_t kTargetUs = 250000;
 constexpr pa_usec_t kRequestUs = 100000;
 // Longest wait for room inside Play: past the next request, so that a wait ends on the
@@ -224,9 +225,10 @@ public:
                 PulseConnection::Lock lock(connection_);
                 if (!held_) {
                     if (failed_ || !stream_) return Swallow(frames);
+                    if (open_) return Fill(data, frames);
                     size_t room = pa_stream_writable_size(stream_);
                     if (room == static_cast<size_t>(-1)) return Fail(frames);
-                    if (room >= align_) return Put(data, frames, room);
+                    if (room >= align_) return Begin(room) ? Fill(data, frames) : Fail(frames);
                 }
                 if (waited) return 0;
                 std::lock_guard<std::mutex> wait(wakeMutex_);
@@ -242,6 +244,7 @@ public:
     void Idle() override {
         // Less than the prebuffer never starts by itself.
         PulseConnection::Lock lock(connection_);
+        Commit();
         if (stream_ && !failed_ && !held_ && written_ > 0) {
             if (pa_operation* op = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(op);
         }
@@ -249,6 +252,7 @@ public:
 
     void Reset() override {
         PulseConnection::Lock lock(connection_);
+        Cancel();
         if (stream_ && !failed_) connection_.Finish(pa_stream_flush(stream_, &PulseDriver::Done, this));
         written_ = 0;
         lastPosition_ = 0;
@@ -259,6 +263,7 @@ public:
         {
             PulseConnection::Lock lock(connection_);
             held_ = hold;
+            Commit();  // the server keeps what it holds while corked
             if (stream_ && !failed_) connection_.Finish(pa_stream_cork(stream_, hold ? 1 : 0, &PulseDriver::Done, this));
         }
         WakePlay();
@@ -292,6 +297,7 @@ public:
         {
             if (stream_) {
                 PulseConnection::Lock lock(connection_);
+                Cancel();
                 pa_stream_set_state_callback(stream_, nullptr, nullptr);
                 pa_stream_set_write_callback(stream_, nullptr, nullptr);
                 pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
@@ -304,24 +310,54 @@ public:
     }
 
 private:
-    // Lock held.
-    uint32_t Put(const uint8_t* data, uint32_t frames, size_t room) {
-        size_t bytes = std::min<size_t>(static_cast<size_t>(frames) * align_, room / align_ * align_);
+    // Lock held: opens a buffer of the server's shared memory (when it offers it) for the room
+    // there is; the queue's buffers fill it and it goes to the server as one write once full.
+    bool Begin(size_t room) {
         void* buffer = nullptr;
-        size_t size = bytes;
-        // The server's shared memory when it offers it: one copy, nothing allocated here.
-        if (pa_stream_begin_write(stream_, &buffer, &size) < 0 || !buffer) return Fail(frames);
-        bytes = std::min(bytes, size) / align_ * align_;
+        size_t size = room / align_ * align_;
+        if (pa_stream_begin_write(stream_, &buffer, &size) < 0 || !buffer) return false;
+        open_ = static_cast<uint8_t*>(buffer);
+        openBytes_ = std::min(size, room) / align_ * align_;
+        filled_ = 0;
+        if (openBytes_ == 0) Cancel();
+        return true;
+    }
+
+    // Lock held: copies what fits into the open buffer (one copy, nothing allocated here) and
+    // sends it once full. Returns the frames taken.
+    uint32_t Fill(const uint8_t* data, uint32_t frames) {
+        if (!open_) return 0;
+        size_t bytes = std::min<size_t>(static_cast<size_t>(frames) * align_, openBytes_ - filled_);
+        std::memcpy(open_ + filled_, data, bytes);
+        filled_ += bytes;
+        const auto took = static_cast<uint32_t>(bytes / align_);
+        if (filled_ == openBytes_ && !Commit()) return Fail(frames - took) + took;
+        return took;
+    }
+
+    // Lock held: sends what the open buffer holds; false when the server refused it.
+    bool Commit() {
+        if (!open_) return true;
+        uint8_t* buffer = open_;
+        const size_t bytes = filled_;
+        open_ = nullptr;
+        filled_ = openBytes_ = 0;
         if (bytes == 0) {
             pa_stream_cancel_write(stream_);
-            return 0;
+            return true;
         }
-        std::memcpy(buffer, data, bytes);
-        if (pa_stream_write(stream_, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Fail(frames);
-        uint32_t took = static_cast<uint32_t>(bytes / align_);
-        written_ += took;
+        written_ += bytes / align_;  // lost with the stream when refused, counted as played
+        if (pa_stream_write(stream_, buffer, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return false;
         dryAt_ = 0;
-        return took;
+        return true;
+    }
+
+    // Lock held: drops the open buffer unsent.
+    void Cancel() {
+        if (!open_) return;
+        pa_stream_cancel_write(stream_);
+        open_ = nullptr;
+        filled_ = openBytes_ = 0;
     }
 
     // Lock held: a stream that failed keeps the queue moving as if it played.
@@ -386,9 +422,12 @@ private:
     uint32_t rate_ = 44100;
     uint32_t chunkFrames_ = 1024;
     // Guarded by the main loop's lock.
+    uint8_t* open_ = nullptr;  // the server's buffer being filled, not sent yet
+    size_t openBytes_ = 0;     // its size
+    size_t filled_ = 0;        // bytes of it filled
     bool held_ = false;
     bool failed_ = false;
-    uint64_t written_ = 0;       // frames handed to the server since the last reset
+    uint64_t written_ = 0;       // frames sent to the server since the last reset
     uint64_t lastPosition_ = 0;  // the position never goes back between resets
     pa_usec_t dryAt_ = 0;        // when the server's buffer ran dry (0: it did not since the last write)
     pa_usec_t dryLatency_ = 0;   // the device's own delay then

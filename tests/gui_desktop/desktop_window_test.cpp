@@ -253,7 +253,7 @@ TEST_F(DesktopWindowTest, ANarrowFirstStartPutsTheLyricsUnderTheListAndTheChoice
 
 TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOtherwise) {
     EXPECT_EQ(1, settings->sentenceMode) << "the scrolling lines";
-    EXPECT_TRUE(window->ClickLineToPlay());
+    EXPECT_TRUE(window->panes.ClickLineToPlay());
     EXPECT_EQ(Qt::StrongFocus, window->lyricsPane->focusPolicy()) << "Enter on the pane plays a line";
 
     SetAudioBackend("null");
@@ -264,7 +264,7 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
     window->lyricsPane->Render();
     int y = 0;
-    while (y < window->lyricsPane->height() && window->LyricsRowAt(0, y) != 2) ++y;
+    while (y < window->lyricsPane->height() && window->panes.LyricsRowAt(0, y) != 2) ++y;
     ASSERT_LT(y, window->lyricsPane->height()) << "the last line shows";
     QTest::mouseClick(window->lyricsPane, Qt::LeftButton, {}, QPoint(10, y + 3));
     EXPECT_GE(engine->GetPosition(), 5000);
@@ -274,7 +274,7 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     settings->clickLineToPlay = 0;
     Open();
     EXPECT_EQ(0, settings->sentenceMode);
-    EXPECT_FALSE(window->ClickLineToPlay());
+    EXPECT_FALSE(window->panes.ClickLineToPlay());
     EXPECT_EQ(Qt::NoFocus, window->lyricsPane->focusPolicy());
 }
 

@@ -312,7 +312,7 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
     for (int i = 0; i < 30; ++i) text += "[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i) + "\n";
     window->lyrics.LoadBytes(text);
     window->lyrics.Locate(25.5, false, true);  // "line 15" is sung
-    window->scrollQuietMs = 300;  // the drag's test checks the player's own wait
+    window->panes.scrollQuietMs = 300;  // the drag's test checks the player's own wait
     const QImage following = window->lyricsPane->Render();
     auto wheel = [this](int notches) {
         QWheelEvent e(QPointF(5, 5), window->lyricsPane->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
@@ -320,13 +320,13 @@ TEST_F(DesktopHabits, TheWheelScrollsTheLyricsWhichComeBackToTheCurrentLine) {
         QApplication::sendEvent(window->lyricsPane, &e);
     };
     wheel(3);
-    EXPECT_EQ(12, window->ScrolledLyricsLine()) << "three lines back from the current one at the top";
+    EXPECT_EQ(12, window->panes.ScrolledLyricsLine()) << "three lines back from the current one at the top";
     wheel(-1);
-    EXPECT_EQ(13, window->ScrolledLyricsLine());
+    EXPECT_EQ(13, window->panes.ScrolledLyricsLine());
     wheel(100);
-    EXPECT_EQ(0, window->ScrolledLyricsLine());
+    EXPECT_EQ(0, window->panes.ScrolledLyricsLine());
     EXPECT_NE(following, window->lyricsPane->Render());
-    EXPECT_TRUE(PumpUntil([this] { return window->ScrolledLyricsLine() == -1; }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return window->panes.ScrolledLyricsLine() == -1; }, 3000));
 }
 
 TEST_F(DesktopHabits, TheListStaysUnderThePointerAndFollowsTheSongLater) {

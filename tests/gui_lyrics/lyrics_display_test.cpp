@@ -73,7 +73,7 @@ TEST_F(PaneDrawing, EachSentenceModePutsTheCurrentLineWhereItBelongs) {
     ASSERT_LT(glyphTop, 6);
     const int lineHeight = InkTop(multi, Ink::Text) - glyphTop;
     ASSERT_GT(lineHeight, 8);
-    const int scrollBase = window->scrollBase;
+    const int scrollBase = window->panes.scrollBase;
     EXPECT_EQ(171 / 2, scrollBase);
 
     Modes(2, 1);  // Scroll Sentence
@@ -140,7 +140,7 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
     window->lyrics.LoadBytes(lines);
     window->lyrics.Locate(3.0, false, true);
     window->lyricsLastPosition = 3.0;
-    window->InvalidatePanes();
+    window->panes.InvalidatePanes();
     QCoreApplication::processEvents();
     // What the window shows of a pane's inside (offscreen: its backing store).
     auto onScreen = [this](LyricsPane* pane) {
@@ -152,15 +152,15 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
     // centred (their strip lies in the middle of the pane).
     for (const Qt::Alignment align : {Qt::AlignLeft, Qt::AlignHCenter}) {
         SCOPED_TRACE(align == Qt::AlignLeft ? "left" : "centred");
-        window->lineAlignment = align;
+        window->panes.lineAlignment = align;
         window->lyrics.Locate(3.0, false, true);
         window->lyricsLastPosition = 3.0;
-        window->InvalidatePanes();
+        window->panes.InvalidatePanes();
         QCoreApplication::processEvents();
         for (double p : {3.1, 3.3, 3.6, 4.5, 5.2, 5.9}) {
             SCOPED_TRACE(p);
             window->lyricsLastPosition = p;
-            window->GlidePanes();
+            window->panes.GlidePanes();
             if (p == 3.3 || p == 5.2) continue;
             QCoreApplication::processEvents();
             for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
@@ -168,7 +168,7 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
                 const QImage shown = onScreen(pane).convertToFormat(QImage::Format_RGB32);
                 QImage whole(shown.size(), QImage::Format_RGB32);
                 QPainter dc(&whole);
-                window->DrawLyricsPane(pane->Index(), dc, whole.size());
+                window->panes.DrawLyricsPane(pane->Index(), dc, whole.size());
                 dc.end();
                 EXPECT_TRUE(whole == shown) << "pane " << pane->Index();
             }
@@ -246,7 +246,7 @@ QImage NoLyricsPane(LyricsWindow& w, const QSize& size, const QString& message) 
     dc.setPen(ColorFromRef(w.skin->GetColor(kTitleColor)));
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    dc.drawText(QRectF(0, 0, size.width(), std::max(w.paneHeight, size.height())), message, option);
+    dc.drawText(QRectF(0, 0, size.width(), std::max(w.panes.paneHeight, size.height())), message, option);
     return image;
 }
 QImage NoLyricsPane(LyricsWindow& w, const QSize& size, int stringId) {

@@ -1,14 +1,19 @@
 // Reading the lyrics in the panes: a click (or Enter) on a line plays from it, the wheel and a
 // drag scroll freely and the panes glide back, the line under the pointer is marked, and
 // lyrics without times go through the text as the song goes on.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 
 #include "lyrics_fixture.h"
 #include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/lyrics_commands.h"
+#include "lyrics/qt/lyrics_pane.h"
 #include "ui/commands.h"
 
 namespace vl::test {
@@ -38,9 +43,9 @@ protected:
     int RowY(int row) {
         window->lyricsPane->Render();
         for (int y = 0; y < window->lyricsPane->height(); ++y) {
-            if (window->LyricsRowAt(0, y) != row) continue;
+            if (window->panes.LyricsRowAt(0, y) != row) continue;
             int bottom = y;
-            while (window->LyricsRowAt(0, bottom + 1) == row) ++bottom;
+            while (window->panes.LyricsRowAt(0, bottom + 1) == row) ++bottom;
             return (y + bottom) / 2;
         }
         return -1;
@@ -69,7 +74,7 @@ TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
         settings->lyricsOffsetMs = r.offsetMs;
         window->SeekTo(4200);
         window->UpdateTime();
-        const int row = r.row >= 0 ? r.row : window->FollowedRow();
+        const int row = r.row >= 0 ? r.row : window->panes.FollowedRow();
         const int y = RowY(row);
         ASSERT_GE(y, 0);
         lit.clear();
@@ -96,8 +101,8 @@ TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
 }
 
 TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
-    EXPECT_EQ(5000, window->scrollQuietMs) << "the player's own wait";
-    window->scrollQuietMs = 1000;
+    EXPECT_EQ(5000, window->panes.scrollQuietMs) << "the player's own wait";
+    window->panes.scrollQuietMs = 1000;
     settings->clickLineToPlay = 1;
     Modes(2, 2);
     std::string lrc;
@@ -117,15 +122,15 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
     QTest::mouseMove(window->lyricsPane, QPoint(20, 10 + 3 * lineHeight));
     QTest::mouseRelease(window->lyricsPane, Qt::LeftButton, {}, QPoint(20, 10 + 3 * lineHeight));
     window->lyricsPane->Render();
-    EXPECT_EQ(12, window->ScrolledLyricsLine()) << "three lines further back";
+    EXPECT_EQ(12, window->panes.ScrolledLyricsLine()) << "three lines further back";
     EXPECT_EQ(currentY + 3 * lineHeight, RowY(15)) << "the current line moved down with the pointer";
     EXPECT_EQ(0, engine->GetPosition()) << "a drag is no click";
     EXPECT_NE(following, window->lyricsPane->Render());
 
     // Quiet for the wait: back to the song, gliding.
-    EXPECT_TRUE(PumpUntil([this] { return window->IsGlidingBack(); }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return window->panes.IsGlidingBack(); }, 3000));
     EXPECT_GE(sinceTheDrag.elapsed(), 950);  // a coarse timer may fire 5 % early
-    EXPECT_TRUE(PumpUntil([this] { return !window->IsGlidingBack() && window->ScrolledLyricsLine() == -1; }, 3000));
+    EXPECT_TRUE(PumpUntil([this] { return !window->panes.IsGlidingBack() && window->panes.ScrolledLyricsLine() == -1; }, 3000));
     EXPECT_EQ(following, window->lyricsPane->Render());
 }
 
@@ -141,15 +146,15 @@ TEST_F(ReadingTest, TheLineUnderThePointerIsMarkedWhereSeveralShow) {
         SCOPED_TRACE(r.sentence);
         Modes(2, r.sentence);
         window->lyrics.Locate(2.6, false, r.sentence != 0);
-        window->HoverLyrics(0, -1);
+        window->panes.HoverLyrics(0, -1);
         const QImage plain = window->lyricsPane->Render();
-        const int row = window->FollowedRow();
+        const int row = window->panes.FollowedRow();
         QTest::mouseMove(window->lyricsPane, QPoint(20, RowY(row) + 1));
-        EXPECT_EQ(row, window->MarkedLyricsRow());
+        EXPECT_EQ(row, window->panes.MarkedLyricsRow());
         EXPECT_EQ(r.marked, plain != window->lyricsPane->Render());
     }
     QTest::mouseMove(window->lyricsPane, QPoint(20, window->lyricsPane->height() - 2));
-    EXPECT_EQ(-1, window->MarkedLyricsRow()) << "below the lines";
+    EXPECT_EQ(-1, window->panes.MarkedLyricsRow()) << "below the lines";
 }
 
 TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
@@ -158,25 +163,53 @@ TEST_F(ReadingTest, KeysMarkALineAndEnterPlaysIt) {
     PlaySong();
     window->SeekTo(1200);
     window->UpdateTime();
-    ASSERT_EQ(0, window->FollowedRow());
+    ASSERT_EQ(0, window->panes.FollowedRow());
     QTest::keyClick(window->lyricsPane, Qt::Key_Down);
     QTest::keyClick(window->lyricsPane, Qt::Key_Down);
-    EXPECT_EQ(2, window->MarkedLyricsRow());
+    EXPECT_EQ(2, window->panes.MarkedLyricsRow());
     QTest::keyClick(window->lyricsPane, Qt::Key_Return);
-    EXPECT_EQ(2, window->FollowedRow());
+    EXPECT_EQ(2, window->panes.FollowedRow());
     EXPECT_GE(engine->GetPosition(), 4000);
     EXPECT_LT(engine->GetPosition(), 4500);
-    EXPECT_EQ(-1, window->MarkedLyricsRow());
+    EXPECT_EQ(-1, window->panes.MarkedLyricsRow());
 
     // Lyrics read again (another song, or this one anew): nothing stays marked or scrolled.
     QTest::keyClick(window->lyricsPane, Qt::Key_Down);
-    window->ScrollLyrics(1);
-    ASSERT_NE(-1, window->MarkedLyricsRow());
-    ASSERT_NE(-1, window->ScrolledLyricsLine());
+    window->panes.ScrollLyrics(1);
+    ASSERT_NE(-1, window->panes.MarkedLyricsRow());
+    ASSERT_NE(-1, window->panes.ScrolledLyricsLine());
     window->LoadLyricsOf(*window->GetEntry(0));
-    EXPECT_EQ(-1, window->MarkedLyricsRow());
-    EXPECT_EQ(-1, window->ScrolledLyricsLine());
-    EXPECT_FALSE(window->IsGlidingBack());
+    EXPECT_EQ(-1, window->panes.MarkedLyricsRow());
+    EXPECT_EQ(-1, window->panes.ScrolledLyricsLine());
+    EXPECT_FALSE(window->panes.IsGlidingBack());
+}
+
+// A right click on either pane opens the panes' menu, and the item chosen there is carried out.
+TEST_F(ReadingTest, ARightClickOnAPaneOpensItsMenuAndTheChoiceIsCarriedOut) {
+    PlaySong();
+    Modes(3, 1);  // both panes show
+    for (LyricsPane* pane : {window->lyricsPane, window->comparisonPane}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        ASSERT_TRUE(pane->isVisible());
+        const std::string before = window->LyricsOffsetText().toStdString();
+        QStringList items;
+        QObject menuWatch;  // the menu's handler goes with this turn of the loop
+        QTimer::singleShot(0, &menuWatch, [&items] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* action : menu->actions()) {
+                items << action->text();
+                if (action->data().toInt() == IDM_LYRICS_FORWARD) menu->setActiveAction(action);
+            }
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QPoint at(20, 10);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
+        QApplication::sendEvent(pane, &click);
+        EXPECT_TRUE(items.contains(QStringLiteral("Lyrics Mode"))) << items.join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(before, window->LyricsOffsetText().toStdString()) << "the lines moved half a second";
+        EXPECT_EQ(nullptr, window->popupMenu);
+    }
 }
 
 TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
@@ -197,7 +230,7 @@ TEST_F(ReadingTest, LyricsWithoutTimesGoThroughTheTextAsTheSongGoesOn) {
         window->lyricsPane->Render();
         int first = -1, last = -1;
         for (int y = 0; y < window->lyricsPane->height() - 2; ++y) {
-            const int row = window->LyricsRowAt(0, y);
+            const int row = window->panes.LyricsRowAt(0, y);
             if (row < 0) continue;
             if (first < 0) first = row;
             last = row;
@@ -221,13 +254,13 @@ TEST_F(ReadingTest, LinesInKoreanChineseOrJapaneseAreReadInLatinLettersWhenAsked
     window->SeekTo(1100);
     window->UpdateTime();
     window->comparisonPane->Render();
-    EXPECT_EQ(0, window->LyricsRowAt(1, 5)) << "the reading of the first line, at the top";
+    EXPECT_EQ(0, window->panes.LyricsRowAt(1, 5)) << "the reading of the first line, at the top";
     // Turned off: no readings.
     settings->showRomanization = 0;
     window->FollowRomanizationSetting();
     EXPECT_TRUE(window->readings.Lines().empty());
     window->comparisonPane->Render();
-    EXPECT_EQ(1, window->LyricsRowAt(1, 5)) << "the second text now comes first";
+    EXPECT_EQ(1, window->panes.LyricsRowAt(1, 5)) << "the second text now comes first";
 }
 
 TEST_F(ReadingTest, ReadingsOfLinesLeftBehindAreDropped) {
@@ -271,7 +304,7 @@ TEST_F(ReadingTest, TheDesktopsSinglePaneShowsEachReadingUnderItsLine) {
         window->lyricsPane->Render();
         int high[3] = {0, 0, 0};
         for (int y = 0; y < window->lyricsPane->height(); ++y) {
-            const int row = window->LyricsRowAt(0, y);
+            const int row = window->panes.LyricsRowAt(0, y);
             if (row >= 0 && row < 3) ++high[row];
         }
         ASSERT_GT(high[2], 0);
@@ -285,7 +318,7 @@ TEST_F(ReadingTest, OffsetsMoveEveryLineAndAreShown) {
     auto currentAt = [this](int ms) {
         window->SeekTo(ms);
         window->UpdateTime();
-        return window->FollowedRow();
+        return window->panes.FollowedRow();
     };
     EXPECT_EQ(0, currentAt(2300)) << "\"Two\" comes at 2.5 s";
     // All songs' lyrics 0.3 s early: the engine's 2.2 s shows "Two".

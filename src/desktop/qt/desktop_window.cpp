@@ -98,7 +98,10 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) {
     SetDesktopDialogs(true);
     // Lyrics read down the middle of a wide pane, as a desktop's lyrics players show them.
-    lineAlignment = Qt::AlignHCenter;
+    panes.lineAlignment = Qt::AlignHCenter;
+    // Each pane is as tall as the splitter makes it: as many lines as fit, the gliding line in
+    // the middle.
+    panes.baseAtMiddle = true;
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -299,30 +302,22 @@ void DesktopWindow::ApplyShowMode() {
     lyricsPane->show();
     comparisonPane->show();
     lyricsLastPosition = -1000.0;
-    FollowClickSetting();
-    InvalidatePanes();
+    panes.FollowClickSetting();
+    panes.InvalidatePanes();
 }
 
-void DesktopWindow::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) {
-    // Each pane is as tall as the splitter makes it: as many lines as fit, the gliding line in
-    // the middle.
-    paneHeight = size.height();
-    scrollBase = size.height() / 2;
-    LyricsWindow::DrawLyricsPane(pane, dc, size);
-}
-
-LyricsWindow::PaneColors DesktopWindow::GetPaneColors() const {
+LyricsPaneColors DesktopWindow::GetPaneColors() const {
     const QPalette& p = palette();
     // No frame of its own: the pane is the inside of its margin.
     const QColor back = p.color(QPalette::Base);
-    return PaneColors{back, p.color(QPalette::Text), p.color(QPalette::Highlight), back};
+    return LyricsPaneColors{back, p.color(QPalette::Text), p.color(QPalette::Highlight), back};
 }
 
 void DesktopWindow::SetLyricsPointSize(int points) {
     lyricsPoints = points > 0 ? std::clamp(points, 6, 72) : NormalLyricsPoints();
     LoadSkin();
     lyricsLastPosition = -1000.0;
-    InvalidatePanes();
+    panes.InvalidatePanes();
     ShowStatus(QStringLiteral("Lyrics at %1 points").arg(lyricsPoints));
 }
 

@@ -88,8 +88,7 @@ public:
     bool Play(int index) override;
     void LoadSettings() override;
     void SaveSettings() override;
-    void DrawLyricsPane(int pane, QPainter& dc, const QSize& size) override;
-    PaneColors GetPaneColors() const override;
+    LyricsPaneColors GetPaneColors() const override;
     // Notes go to the status line and the session's messages.
     void ShowNotice(const QString& text, int ms) override;
     // The desktop's Preferences: OK, Cancel and Apply; Apply takes effect at once.

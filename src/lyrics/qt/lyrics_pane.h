@@ -1,24 +1,24 @@
 #pragma once
-// A lyric pane of the lyrics window: a child with a one-pixel border. Its inside is drawn by
-// the window, through an off-screen image so that scrolling never flickers. The wheel and a
-// drag scroll it; a click, the pointer over it and the keys while it has the focus go to the
-// window (which plays a clicked line only with "click a line to play from it").
+// A lyric pane: a child of the window with a one-pixel border. Its inside is drawn by the panes'
+// view, through an off-screen image so that scrolling never flickers. The wheel and a drag
+// scroll it; a click, the pointer over it and the keys while it has the focus go to the view
+// (which plays a clicked line only with "click a line to play from it").
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 
 namespace vl {
 
-class LyricsWindow;
+class LyricsPanesView;
 
 class LyricsPane : public QWidget {
     Q_OBJECT
 
 public:
     // index 0: the lyrics pane (a line's text); 1: the comparison pane (its second text).
-    LyricsPane(LyricsWindow* window, int index);
+    LyricsPane(LyricsPanesView& view, int index, QWidget* parent);
     int Index() const { return index_; }
-    // The pane's inside as the window draws it now.
+    // The pane's inside as the view draws it now.
     QImage Render();
     // Everything in the pane may have changed: drawn whole at the next paint.
     void Invalidate();
@@ -36,7 +36,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    LyricsWindow* window_;
+    LyricsPanesView& view_;
     int index_;
     QImage image_;
     bool whole_ = true;    // the next paint draws the whole inside

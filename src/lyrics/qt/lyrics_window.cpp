@@ -178,19 +178,6 @@ LyricsWindow::LyricsWindow() : readings([this] { OnReadings(); }) {
     // Lines change on their tags: at the clock's due moment the position is checked.
     core.lyricsDue = [this] { UpdateTime(); };
     ComputeLayout();
-    frameTimer.setTimerType(Qt::PreciseTimer);
-    // A frame moves the panes' pixels only when the gliding line has moved by a pixel.
-    connect(&frameTimer, &QTimer::timeout, this, [this] { GlidePanes(); });
-    scrollBackTimer.setSingleShot(true);
-    connect(&scrollBackTimer, &QTimer::timeout, this, [this] { GlideBack(); });
-    returnTimer.setTimerType(Qt::PreciseTimer);
-    connect(&returnTimer, &QTimer::timeout, this, [this] {
-        if (ReturnOffset() == 0) {
-            returning = false;
-            returnTimer.stop();
-        }
-        InvalidatePanes();
-    });
     followRowTimer.setSingleShot(true);
     connect(&followRowTimer, &QTimer::timeout, this, [this] { ScrollToCurrentRowWhenIdle(); });
     qApp->installEventFilter(this);
@@ -200,16 +187,12 @@ LyricsWindow::~LyricsWindow() {
     core.Lookup().Cancel();
     core.lyricsDue = nullptr;
     qApp->removeEventFilter(this);
-    frameTimer.stop();
     core.Clock().Stop();
-    scrollBackTimer.stop();
-    returnTimer.stop();
     followRowTimer.stop();
     // The base's destructor still stops the track and repaints; nothing of this window may
     // paint by then.
     hide();
-    delete lyricsPane;
-    delete comparisonPane;
+    panes.DeletePanes();
     lyricsPane = comparisonPane = nullptr;
 }
 
@@ -394,11 +377,11 @@ void LyricsWindow::ApplyShowMode() {
     };
     place(listView, m.listView, listAllowed);
     place(lyricsPane, m.lyricsPane, true);
-    FollowClickSetting();
+    panes.FollowClickSetting();
     place(comparisonPane, m.comparisonPane, true);
     if (m.paneHeight >= 0) {
-        paneHeight = m.paneHeight;
-        scrollBase = m.scrollBase;
+        panes.paneHeight = m.paneHeight;
+        panes.scrollBase = m.scrollBase;
         lyricsLastPosition = -1000.0;
     }
     listView->setFocus();
@@ -777,7 +760,7 @@ void LyricsWindow::OnClose() {
     KillTimer(10);
     KillTimer(11);
     KillTimer(12);
-    frameTimer.stop();
+    panes.StopSmoothScroll();
     core.Clock().Stop();
     UnregisterButtons();
     MainWindow::OnClose();
@@ -817,7 +800,7 @@ void LyricsWindow::OnDisplayPower(bool on) {
         if (!on) blackCover->raise();
     }
     if (on) update();
-    StartSmoothScroll();
+    panes.StartSmoothScroll();
 }
 
 void LyricsWindow::SaveSession() {
@@ -944,7 +927,7 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
     }
     // A focused lyric pane's own keys (its lines), before the window's.
     if (!holdOn && (focus == lyricsPane || focus == comparisonPane) && focus &&
-        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && LyricsPaneKey(key->key()))
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && panes.LyricsPaneKey(key->key()))
         return true;
     if (TranslateAccelerator(key->key(), key->modifiers())) return true;
     return !holdOn && TranslateDesktopKey(key->key(), key->modifiers());

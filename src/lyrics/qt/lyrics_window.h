@@ -13,21 +13,18 @@
 // Timers (ids of the base's SetTimer): 1 position check (333 ms, base), 2 keep awake (base),
 // 10 and 11 the display rules (2500 / 500 ms), 12 the hold notice (1500 ms, one shot). Between
 // checks a single-shot timer fires when the next line or word is due by the clock, so lines
-// change on their tags. Smooth scrolling uses a frame timer of its own that runs only while the
-// scroll pane moves.
+// change on their tags. The panes' smooth scrolling runs on the timers of their view
+// (lyrics_panes_view.h).
 //
 // Display off: a black cover over the whole window (the bar included); a press on it only
 // switches the display on again, also under hold.
 //
 // Threads: user-interface thread only.
-#include <QColor>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +34,7 @@
 #include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/qt/lyric_readings.h"
+#include "lyrics/qt/lyrics_panes_view.h"
 #include "platform/power.h"
 #include "platform/thread.h"
 #include "ui/qt/main_window.h"
@@ -55,7 +53,7 @@ class LyricsPane;
 class DesktopLyricsOverlay;
 class FocusMark;
 
-class LyricsWindow : public MainWindow {
+class LyricsWindow : public MainWindow, public LyricsPanesHost {
     Q_OBJECT
 
 public:
@@ -123,11 +121,7 @@ public:
     // in the settings at once.
     virtual void ChooseLayout(int layout);
     // The colours the lyric panes draw with: the skin's, in a black frame.
-    struct PaneColors {
-        QColor back, text, highlight;
-        QColor frame = Qt::black;
-    };
-    virtual PaneColors GetPaneColors() const;
+    LyricsPaneColors GetPaneColors() const override;
     virtual void OnInitMenuPopup(QMenu* menu, int popupId);
     virtual void CmdSort(int command);
     virtual void CmdHold();
@@ -163,8 +157,6 @@ public:
     // Show mode 0..4 (kShowModeCommands), applied at once.
     void SetShowMode(int mode);
     virtual void ShowLyricsModeMenu();
-    // Draws pane 0 (lyrics) or 1 (comparison) of size into dc.
-    virtual void DrawLyricsPane(int pane, QPainter& dc, const QSize& size);
     virtual void CmdMark();
     // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
     // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
@@ -193,38 +185,9 @@ public:
     virtual void OnLyricsSaved(const std::wstring& musicPath);
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
-    // ---- reading the lyrics in the panes (lyrics_window_reading.cpp) ----
-    // The panes follow the song until the user scrolls them: the wheel (steps lines back when
-    // > 0, whole lines at the top) or a drag (dy pixels down) scrolls both freely; five
-    // seconds after the last scroll, or at once when a line is played, they glide back.
-    void ScrollLyrics(int steps);
-    void DragLyrics(int dy);
-    // The line at the panes' top while they are scrolled freely; -1: they follow the song.
-    int ScrolledLyricsLine() const { return freeScroll ? freeRow : -1; }
-    bool IsGlidingBack() const { return returning || returnPending; }
-    int scrollQuietMs = 5000;  // after the last scroll, until the panes glide back
-    // Lines are rows: the tags in time order (a line sung twice is two rows), or the lines of
-    // lyrics without times. The row drawn at y of a pane (0 lyrics, 1 comparison) at its
-    // last paint; -1 for none.
-    int LyricsRowAt(int pane, int y) const;
-    // Where the engine plays a row's line from (ms: the line's time, the offset of all songs
-    // taken off, rounded up so that the line is current there); -1 for a row without a time.
-    int RowPlayMs(int row) const;
-    // "Click a line to play from it", as the settings and the face have it.
-    bool ClickLineToPlay() const;
-    // A click (a press released without a drag) at y of a pane: a timed line there plays
-    // from its time. True when one did.
-    bool ClickLyrics(int pane, int y);
-    // A row plays from its time (a stopped song starts, a paused one goes on).
-    bool PlayRow(int row);
-    // The pointer at y over a pane (y < 0: it left): in Scroll and Multi-Sentence, and while
-    // scrolled, the timed line under it is marked.
-    void HoverLyrics(int pane, int y);
-    // The row the pointer or the keys mark; -1 for none.
-    int MarkedLyricsRow() const { return markedRow; }
-    // A key on a focused pane: Up and Down mark the line before or after, Enter plays the
-    // marked line (else the current one again), Escape glides back. True when taken.
-    bool LyricsPaneKey(int key);
+    // ---- the lyric panes ----
+    // The two panes' drawing, glide, scrolling and reading (lyrics_panes_view.*).
+    LyricsPanesView panes{core, *this};
     // The readings in Latin letters of the lines, made once per song when "ShowRomanization"
     // is on; the comparison pane and the desktop lyrics show them where a line has no second
     // text, the desktop's single pane under each line.
@@ -232,11 +195,6 @@ public:
     void FollowRomanizationSetting();
     // The lines are others (another song, an edit): readings made for the old ones are dropped.
     void RenewReadings();
-    // The panes take the focus (for their keys) only where a click plays a line.
-    void FollowClickSetting();
-    // The row the panes follow: the current tag; on a desktop start, before the first line,
-    // that line (shown unlit). -1 for none.
-    int FollowedRow() const;
     // The row of the entry that plays now is selected; the list scrolls to it unless the user
     // has the pointer on the list or a menu open, then once the list has been left alone.
     virtual void FollowCurrentRow(int row);
@@ -265,6 +223,13 @@ public:
     void UsePower(std::unique_ptr<Power> replacement);
     Power& GetPower() { return *power; }
 
+    // ---- what the panes ask of the window (LyricsPanesHost) ----
+    const QFont& PanesFont() const override { return textFont; }
+    double CheckedLyricsPosition() const override { return lyricsLastPosition; }
+    const std::vector<std::wstring>& LineReadings() const override { return readings.Lines(); }
+    bool PanesSeen() const override;
+    bool PlayLyricsFrom(int ms) override;
+
     // ---- helpers of the Qt build ----
     LyricsSettings* GetLyricsSettings() { return static_cast<LyricsSettings*>(settings.get()); }
     const LyricsSettings* GetLyricsSettings() const { return static_cast<const LyricsSettings*>(settings.get()); }
@@ -284,9 +249,6 @@ public:
     const QString& Notice() const { return noticeText; }
     // Posts WM_HOTKEY for key (a press that must not be lost).
     void PostHotKey(int modifiers, int key);
-    // The position the scroll pane draws at (seconds): the last check, or while the scroll
-    // pane glides, the last engine reading advanced by the monotonic clock.
-    double DisplayPosition() const;
     // Called on each change of the current line (--print-lyrics): engine position in ms.
     std::function<void(int positionMs, const VisibleLine& line)> onLyricLine;
 
@@ -310,25 +272,8 @@ public:
     int holdNoticeShown = 0;
     int buttonsRegistered = 0;
     double lyricsLastPosition = -1000.0;  // seconds; the position of the last lyrics check
-    int drawnTag = -1;                    // the current tag the panes were last drawn for
-    // After a check located the lyrics at p: whether the panes show anything else now (another
-    // line, its tag reached, scrolling lines without a glide to move them).
-    bool PanesFollow(double p);
-    // Where the panes place their lines across: the handheld's at the left, the desktop's centred.
-    Qt::Alignment lineAlignment = Qt::AlignLeft;
-    int paneHeight = 0;
-    int scrollBase = 0;
     int markA = -1, markB = -1;
     QRect markARect, markBRect;
-    // The panes are drawn whole at their next paint.
-    void InvalidatePanes();
-    // A frame of the glide: the panes' pixels move up to the line's new top.
-    void GlidePanes();
-    // The strips a pane's glides brought in, drawn at the top the glides moved it to.
-    void DrawGlidedPane(int pane, QPainter& dc, const QSize& size);
-    // The part of a pane's width that holds the lines a glide moves: its left and its width.
-    int GlideLeft(int pane) const { return glideLeft[pane == 0 ? 0 : 1]; }
-    int GlideWidth(int pane) const { return glideWidth[pane == 0 ? 0 : 1]; }
 
 protected:
     void SetListRow(int row, int index);
@@ -355,7 +300,6 @@ private:
     void ForgetLyricsPosition();
     // The automatic lookup ended: lyrics found for the song playing show from now on.
     void OnAutoLyricsDone();
-    void StartSmoothScroll();
     void NotePosition(int positionMs);
     void ReportLyricLine(int positionMs);
     // Runs popupMenu at the point (screen coordinates), frees it and carries out the choice.
@@ -370,7 +314,6 @@ private:
     int screenW = 240, screenH = 320;
     int dpiX = 96, dpiY = 96;
     std::vector<std::pair<int, int>> registeredKeys;
-    QTimer frameTimer;
     LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
@@ -387,73 +330,12 @@ private:
     std::unique_ptr<DesktopLyricsOverlay> desktopLyrics;
     // Readings were made or dropped: the lines are drawn again.
     void OnReadings();
-    // The desktop's single pane shows each line's reading under it.
-    bool ReadingUnderLine() const;
     DesktopLyricsSource DesktopLyricsOf();
     void RefreshDesktopLyrics();
     // The overlay's place and lock as the user left it, into the settings.
     void KeepDesktopLyricsPlace();
-    // Free scrolling: the row at the anchor and its top in the panes.
-    bool freeScroll = false;
-    int freeRow = 0, freeTop = 0;
-    // The glide back: pending until the next paint works out how far the view lies from the
-    // followed one (returnFrom pixels), then easing that to 0.
-    bool returnPending = false, returning = false;
-    double returnFrom = 0;
-    QElapsedTimer returnClock;
-    QTimer returnTimer;
-    int markedRow = -1;
-    struct RowHit {
-        int row, top, bottom;
-    };
-    std::vector<RowHit> rowHits[2];  // the rows each pane drew at its last paint
-    // The lyrics of an untimed song: their height at the width and font that measured it.
-    struct UntimedHeight {
-        int width = -1, lines = -1, total = 0;
-        QString font;
-        const void* first = nullptr;
-    } untimedHeight;
-    // Starts the glide back to the followed view.
-    void GlideBack();
-    void NoteFreeScroll();
-    // Free scrolling from the view the panes show now.
-    void EnterFreeScroll();
-    int RowCount() const;
-    QString RowText(int pane, int row) const;
-    // The pixels the view still lies off the followed one while it glides back.
-    int ReturnOffset() const;
-    // Rows drawn from row `anchor` with its top at `top`, upwards to `first` and downwards to
-    // `last` while they are in the pane; `lit` in litColor. Returns the widest text drawn.
-    int DrawRows(int pane, QPainter& dc, int width, int height, int anchor, int top, int first, int last, int lit,
-                 const QColor& litColor);
-    // Where the followed view's anchor row sits (lyrics_window_display.cpp).
-    struct RowView {
-        int row = -1, top = 0, first = 0, last = -1;
-    };
-    RowView FollowedView(QPainter& dc, int width, int height);
-    void NormalizeFreeScroll(QPainter& dc, int width, int height);
-    // The glide of Scroll Sentence as last painted: the current line's tag, the next one's and
-    // the line's height; where its top was painted.
-    struct Glide {
-        double from = 0, to = 0;
-        int height = 0;
-    } glide;
-    int paintedGlideTop[2] = {0, 0};  // of each pane
-    int glidedTop[2] = {0, 0};        // the top the last glide of each pane moved its pixels to
-    int glideWidth[2] = {0, 0};       // how much of each pane's width a glide moves
-    int glideLeft[2] = {0, 0};        // from where
-    // While a pane paints the strips of its glides: that top.
-    std::optional<int> glidingTop;
-    // Where the gliding line's top is at DisplayPosition (lyrics_window_display.cpp).
-    int GlideTop() const;
-    // Milliseconds until the gliding line's top moves by a pixel (within a frame's bounds).
-    int NextGlideFrameMs() const;
-
-    QTimer scrollBackTimer;  // brings the scrolled panes back to the song
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
     void ScrollToCurrentRowWhenIdle();
-    const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn
-    int wordsStarted = 0;
     void OnDisplayPower(bool on);
     // lyrics_window_notices.cpp: the show mode's name for 1.5 s; the notice drawn into the
     // title's place (false when none shows); why an entry did not open or play, on its row too

@@ -229,11 +229,8 @@ void LyricsWindow::ScrollToCurrentRowWhenIdle() {
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     MainWindow::LoadLyricsOf(entry);
     // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
-    freeScroll = returning = returnPending = false;
-    markedRow = -1;
+    panes.FollowNewLyrics();
     RenewReadings();
-    scrollBackTimer.stop();
-    returnTimer.stop();
     ForgetLyricsPosition();
     RefreshDesktopLyrics();
     if (!lyrics.IsLoaded() && !IsUrl(entry.path)) {
@@ -246,7 +243,7 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
 void LyricsWindow::OnAutoLyricsDone() {
     std::wstring found;
     if (!core.Lookup().Take(found)) return;
-    InvalidatePanes();
+    panes.InvalidatePanes();
     PlaylistEntry* current = GetEntry(GetCurrentIndex());
     if (found.empty() || !current || current->path != found) return;
     // Read through the same sources as at the start, in step with the position from now on.
@@ -257,9 +254,8 @@ void LyricsWindow::OnAutoLyricsDone() {
 // New lyrics are located afresh at the next position check, also while paused.
 void LyricsWindow::ForgetLyricsPosition() {
     lyricsLastPosition = -1000.0;
-    drawnTag = -1;
     reported.Reset();
-    InvalidatePanes();
+    panes.ForgetDrawnLine();
 }
 
 void LyricsWindow::OnEngineState(int state, int detail) {
@@ -277,7 +273,7 @@ void LyricsWindow::OnEngineState(int state, int detail) {
     if (state == kPaused) UpdateTime();
     // The no-lyrics text depends on the state; the glide and the line timer start or stop
     // with it.
-    InvalidatePanes();
+    panes.InvalidatePanes();
     NotePosition(engine->GetPosition());
 }
 
