@@ -1,11 +1,15 @@
 #include "lyrics/lyrics_publish.h"
 
+#include "engine/player_engine.h"
 #include "lyrics/lrclib_record.h"
 #include "lyrics/lyrics_editor.h"
+#include "lyrics/lyrics_matching.h"
 #include "lyrics/lyrics_model.h"
 #include "platform/http_post.h"
 #include "platform/json_writer.h"
+#include "platform/files.h"
 #include "platform/text.h"
+#include "ui/playlist.h"
 
 namespace vl {
 
@@ -22,6 +26,24 @@ PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track
         r.plainLyrics += (text == L" " ? std::wstring() : text) + L"\n";
     }
     return r;
+}
+
+PublishRecord RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown, PlayerEngine& engine) {
+    // As the list shows an entry without tags: its file name without the extension.
+    std::wstring fallback = entry.title;
+    if (fallback.empty()) {
+        fallback = BaseName(entry.path);
+        const size_t dot = fallback.find_last_of(L'.');
+        if (dot != std::wstring::npos && dot > 0) fallback.erase(dot);
+    }
+    const LyricsQuery names = QueryForEntry(entry, fallback);
+    std::wstring artist = names.singer.empty() ? shown.GetIdTag(L"ar") : names.singer;
+    std::wstring title = entry.tags.title.empty() && !shown.GetIdTag(L"ti").empty() ? shown.GetIdTag(L"ti") : names.title;
+    // The length of the file being played, else the one its entry was listed with.
+    double seconds = TrackForEntry(entry).seconds;
+    const int32_t duration = engine.GetPath() == entry.path ? engine.GetDuration() : 0;
+    if (duration > 0) seconds = duration * 0.001;
+    return RecordOfLyrics(shown, title, artist, entry.tags.album, seconds > 0 ? seconds : -1.0);
 }
 
 std::string PublishRecordRefusal(const PublishRecord& r) {

@@ -10,6 +10,8 @@
 namespace vl {
 
 class LyricsModel;
+class PlayerEngine;
+struct PlaylistEntry;
 
 struct PublishRecord {
     std::wstring track, artist, album;
@@ -28,6 +30,10 @@ std::string PublishRecordRefusal(const PublishRecord& record);
 // the times), the plain lines, and the names given.
 PublishRecord RecordOfLyrics(const LyricsModel& model, const std::wstring& track, const std::wstring& artist,
                              const std::wstring& album, double duration);
+// What sharing the lyrics shown as the entry's would send: the song's names as the list shows
+// them (the lyrics' own names where its tags have none), and the length of the file the engine
+// plays when that is the entry's, else the one it was listed with.
+PublishRecord RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown, PlayerEngine& engine);
 std::string PublishRecordJson(const PublishRecord& record);
 // A refusal for people: "HTTP 401: " and the start of the answer's body.
 std::string PublishAnswerText(long status, const std::string& body);

@@ -14,7 +14,7 @@
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/lyrics_search_dialog.h"
 #include "platform/files.h"
-#include "ui/qt/main_window.h"
+#include "ui/qt/player_window.h"
 
 namespace vl {
 
@@ -47,8 +47,8 @@ QString DetailText(const BatchEntryResult& r) {
 
 }  // namespace
 
-BatchLyricsDialog::BatchLyricsDialog(MainWindow& window, std::vector<int> selected)
-    : DeviceDialog(kBatchLyricsDialogId, QStringLiteral("Download Lyrics for All"), kDoneAndCancel, &window),
+BatchLyricsDialog::BatchLyricsDialog(PlayerWindow& window, std::vector<int> selected)
+    : DeviceDialog(kBatchLyricsDialogId, QStringLiteral("Download Lyrics for All"), kDoneAndCancel, window.GetHandle()),
       window_(window),
       selected_(std::move(selected)) {
     setModal(false);
@@ -56,7 +56,7 @@ BatchLyricsDialog::BatchLyricsDialog(MainWindow& window, std::vector<int> select
 
     scope_ = new QComboBox(this);
     scope_->setObjectName(QStringLiteral("scope"));
-    const int count = window_.GetEntryCount();
+    const int count = window_.Core().playlist.GetEntryCount();
     scope_->addItem(count == 1 ? QStringLiteral("The playlist (1 entry)") : QStringLiteral("The playlist (%1 entries)").arg(count));
     scope_->addItem(QStringLiteral("The selected entries (%1)").arg(selected_.size()));
     scope_->addItem(QStringLiteral("The songs of a folder..."));
@@ -122,18 +122,19 @@ bool BatchLyricsDialog::Start(Scope scope, const QString& folder) {
             chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Lyrics for the songs of a folder"));
         if (chosen.isEmpty()) return false;
         // The window's playlist options (sub-folders too or not) read the folder.
-        Playlist songs(window_.engine.get());
-        songs.SetOptions(window_.GetPlaylist().GetOptions());
+        Playlist songs(window_.Core().engine.get());
+        songs.SetOptions(window_.Core().playlist.GetOptions());
         songs.AddFolder(chosen.toStdWString());
         for (int i = 0; i < songs.GetEntryCount(); ++i) entries.push_back(*songs.GetEntry(i));
     } else {
-        const int count = window_.GetEntryCount();
+        const Playlist& playlist = window_.Core().playlist;
+        const int count = playlist.GetEntryCount();
         if (scope == kSelected) {
             for (int row : selected_)
-                if (const PlaylistEntry* entry = window_.GetEntry(row)) entries.push_back(*entry);
+                if (const PlaylistEntry* entry = playlist.GetEntry(row)) entries.push_back(*entry);
         } else {
             for (int i = 0; i < count; ++i)
-                if (const PlaylistEntry* entry = window_.GetEntry(i)) entries.push_back(*entry);
+                if (const PlaylistEntry* entry = playlist.GetEntry(i)) entries.push_back(*entry);
         }
     }
     return StartEntries(std::move(entries));
@@ -253,9 +254,9 @@ void BatchLyricsDialog::reject() {
     DeviceDialog::reject();
 }
 
-BatchLyricsDialog* OpenBatchLyricsDialog(MainWindow& window, std::vector<int> selected) {
+BatchLyricsDialog* OpenBatchLyricsDialog(PlayerWindow& window, std::vector<int> selected) {
     auto* dialog = new BatchLyricsDialog(window, std::move(selected));
-    OpenOverTopDialog(*dialog, &window);
+    OpenOverTopDialog(*dialog, window.GetHandle());
     return dialog;
 }
 

@@ -27,7 +27,7 @@ class QTreeWidget;
 
 namespace vl {
 
-class MainWindow;
+class PlayerWindow;
 
 class BatchLyricsDialog : public DeviceDialog {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     enum Scope { kPlaylist = 0, kSelected = 1, kFolder = 2 };
 
     // selected: the rows chosen in the window's list when the command came.
-    BatchLyricsDialog(MainWindow& window, std::vector<int> selected);
+    BatchLyricsDialog(PlayerWindow& window, std::vector<int> selected);
     ~BatchLyricsDialog() override;
 
     // Looks up the entries of the scope chosen (a folder asks for it, unless given); false when
@@ -65,7 +65,7 @@ private:
     void Finish(unsigned run);
     void SetRunning(bool running);
 
-    MainWindow& window_;
+    PlayerWindow& window_;
     std::vector<int> selected_;
     std::function<void(LyricsBatchOptions&)> adjust_;
     std::unique_ptr<LyricsBatch> batch_;
@@ -86,6 +86,6 @@ private:
 };
 
 // Opens the dialog over window; it deletes itself when closed.
-BatchLyricsDialog* OpenBatchLyricsDialog(MainWindow& window, std::vector<int> selected);
+BatchLyricsDialog* OpenBatchLyricsDialog(PlayerWindow& window, std::vector<int> selected);
 
 }  // namespace vl

@@ -21,7 +21,8 @@
 #include "lyrics/lyrics_save_place.h"
 #include "lyrics/lyrics_sources.h"
 #include "lyrics/lyrics_tag_writer.h"
-#include "lyrics/qt/lyrics_window.h"
+#include "lyrics/qt/lyrics_edit_host.h"
+#include "ui/qt/player_window.h"
 #include "lyrics/qt/publish_dialog.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -64,16 +65,17 @@ struct LyricsEditorDialog::Lookup {
     std::string error;
 };
 
-LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
-    : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, &window),
-      window_(window) {
+LyricsEditorDialog::LyricsEditorDialog(PlayerWindow& window, LyricsEditHost& shown, int entryIndex)
+    : DeviceDialog(kEditorDialogId, QStringLiteral("Edit Lyrics"), kDoneAndCancel, window.GetHandle()),
+      window_(window),
+      shown_(shown) {
     SetDesktopSize(*this, QSize(600, 480));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     DoneButton()->setDefault(false);
     DoneButton()->setAutoDefault(false);
-    if (const PlaylistEntry* entry = window.GetEntry(entryIndex)) entry_ = *entry;
-    positionMs = [this] { return window_.engine->GetPosition(); };
+    if (const PlaylistEntry* entry = window.Core().playlist.GetEntry(entryIndex)) entry_ = *entry;
+    positionMs = [this] { return window_.Core().engine->GetPosition(); };
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lines"));
@@ -119,7 +121,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     byRow->addWidget(by_, 1);
     Body()->addLayout(byRow);
     // The offsets the window shows the lines with; the song's is kept with Save Offset.
-    offsets_ = new QLabel(QStringLiteral("Shown with the offsets: ") + window.LyricsOffsetText(), this);
+    offsets_ = new QLabel(QStringLiteral("Shown with the offsets: ") + shown_.LyricsOffsetText(), this);
     offsets_->setObjectName(QStringLiteral("offsets"));
     offsets_->setWordWrap(true);
     Body()->addWidget(offsets_);
@@ -133,7 +135,7 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
     connect(text, &QPushButton::clicked, this, [this] { AskForText(); });
     connect(lookUp_, &QPushButton::clicked, this, [this] { LookUp(); });
     connect(share, &QPushButton::clicked, this, [this] { Share(); });
-    connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.Joins().Hold(entry_.path, on); });
+    connect(repeat_, &QCheckBox::toggled, this, [this](bool on) { window_.Core().Joins().Hold(entry_.path, on); });
     connect(words_, &QCheckBox::toggled, this, [this](bool on) {
         editor_.SetWordMode(on);
         Refresh();
@@ -151,18 +153,18 @@ LyricsEditorDialog::LyricsEditorDialog(LyricsWindow& window, int entryIndex)
 
     // Lyrics from a lyric file are read from the file itself: the shown lyrics lack its lines
     // without a time. They start where Lyrics Adjust has moved them.
-    const LyricsSource& source = window.lyricsSource;
+    const LyricsSource& source = window.Core().lyricsSource;
     std::string bytes;
     if ((source.kind == LyricsSourceKind::kFile || source.kind == LyricsSourceKind::kFolder) &&
         ReadFileBytes(source.path, bytes, kMaxLyricFileBytes)) {
         editor_.LoadText(LyricFileText(bytes));
-        if (window.lyrics.GetShift() != 0.0) editor_.ShiftAll(window.lyrics.GetShift());
+        if (window.Core().lyrics.GetShift() != 0.0) editor_.ShiftAll(window.Core().lyrics.GetShift());
         editor_.SetModified(false);
-    } else if (window.lyrics.IsLoaded()) {
-        editor_.LoadModel(window.lyrics);
+    } else if (window.Core().lyrics.IsLoaded()) {
+        editor_.LoadModel(window.Core().lyrics);
     }
     by_->setText(QString::fromStdWString(editor_.IdTag(L"by")));
-    window_.Joins().Hold(entry_.path, repeat_->isChecked());
+    window_.Core().Joins().Hold(entry_.path, repeat_->isChecked());
     Refresh();
     list_->setFocus();
 }
@@ -178,14 +180,15 @@ std::wstring LyricsEditorDialog::SavePath() const {
     return LyricsSaveTarget(entry_.path, entry_.tags, LyricsFolderSetting());
 }
 
-bool LyricsEditorDialog::PlaysEditedSong() const { return window_.engine->GetPath() == entry_.path; }
+bool LyricsEditorDialog::PlaysEditedSong() const { return window_.Core().engine->GetPath() == entry_.path; }
 
 bool LyricsEditorDialog::ShowsEditedSong() const {
-    const PlaylistEntry* current = window_.GetEntry(window_.GetCurrentIndex());
+    const Playlist& playlist = window_.Core().playlist;
+    const PlaylistEntry* current = playlist.GetEntry(playlist.GetCurrentIndex());
     return current && current->path == entry_.path;
 }
 
-void LyricsEditorDialog::LetTrackGo() { window_.Joins().Release(entry_.path); }
+void LyricsEditorDialog::LetTrackGo() { window_.Core().Joins().Release(entry_.path); }
 
 bool LyricsEditorDialog::Save() {
     editor_.SetIdTag(L"by", by_->text().trimmed().toStdWString());
@@ -228,7 +231,7 @@ void LyricsEditorDialog::UseText(const std::wstring& text) {
 PublishDialog* LyricsEditorDialog::Share() {
     LyricsModel shown;
     editor_.ShowIn(shown);
-    return OpenPublishDialog(this, window_.RecordToShare(entry_, shown));
+    return OpenPublishDialog(this, RecordToShare(entry_, shown, *window_.Core().engine));
 }
 
 void LyricsEditorDialog::LookUp() {
@@ -400,8 +403,8 @@ void LyricsEditorDialog::Refresh() {
 
 void LyricsEditorDialog::ShowInWindow() {
     if (!editor_.Modified() || !ShowsEditedSong()) return;
-    editor_.ShowIn(window_.lyrics);
-    window_.OnLyricsEdited();
+    editor_.ShowIn(window_.Core().lyrics);
+    shown_.OnLyricsEdited();
 }
 
 void LyricsEditorDialog::AskForText() {
@@ -420,23 +423,23 @@ void LyricsEditorDialog::AskForText() {
     if (dialog.exec() == QDialog::Accepted) UseText(edit->toPlainText().toStdWString());
 }
 
-void OpenLyricsEditor(LyricsWindow& window) {
-    int index = window.GetCurrentIndex();
-    if (!window.GetEntry(index)) return;
-    for (auto* open : window.findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+void OpenLyricsEditor(PlayerWindow& window, LyricsEditHost& shown) {
+    const int index = window.Core().playlist.GetCurrentIndex();
+    if (!window.Core().playlist.GetEntry(index)) return;
+    for (auto* open : window.GetHandle()->findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!open->isVisible()) continue;
         open->raise();
         open->activateWindow();
         return;
     }
-    auto* dialog = new LyricsEditorDialog(window, index);
+    auto* dialog = new LyricsEditorDialog(window, shown, index);
     dialog->show();
 }
 
-bool LeaveLyricsEditor(LyricsWindow& window) {
-    for (auto* open : window.findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly))
+bool LeaveLyricsEditor(PlayerWindow& window) {
+    for (auto* open : window.GetHandle()->findChildren<LyricsEditorDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (open->isVisible() && !open->AskToLeave()) return false;
-    window.Joins().Release(window.HeldTrack());  // no editor holds it any more
+    window.Core().Joins().Release(window.Core().joins->Held());  // no editor holds it any more
     return true;
 }
 

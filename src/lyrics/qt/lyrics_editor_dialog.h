@@ -1,5 +1,5 @@
 #pragma once
-// "Edit Lyrics...": the sync editor over the lyrics window, for the current entry. It lists the
+// "Edit Lyrics...": the sync editor over a window with lyric panes, for the current entry. It lists the
 // lyric lines with their times; while the song plays, Space or Enter gives the highlighted line
 // (in word mode its next word) the play position and moves on, Backspace takes the last stamp
 // back, Ctrl+Left/Right move the line by 100 ms (with Shift 10 ms; with Alt every line), a click
@@ -32,13 +32,15 @@ class QPushButton;
 
 namespace vl {
 
-class LyricsWindow;
+class LyricsEditHost;
+class PlayerWindow;
 class PublishDialog;
 
 class LyricsEditorDialog : public DeviceDialog {
     Q_OBJECT
 public:
-    LyricsEditorDialog(LyricsWindow& window, int entryIndex);
+    // shown: the window's lyric panes (its own, or a part of it).
+    LyricsEditorDialog(PlayerWindow& window, LyricsEditHost& shown, int entryIndex);
     ~LyricsEditorDialog() override;
 
     LyricsEditor& Editor() { return editor_; }
@@ -83,7 +85,8 @@ private:
     bool ShowsEditedSong() const;
     void LetTrackGo();
 
-    LyricsWindow& window_;
+    PlayerWindow& window_;
+    LyricsEditHost& shown_;
     PlaylistEntry entry_;  // the edited song as it was at the start
     LyricsEditor editor_;
     QListWidget* list_ = nullptr;
@@ -99,9 +102,9 @@ private:
 };
 
 // Opens the editor for the window's current entry (the focused one when none is current).
-void OpenLyricsEditor(LyricsWindow& window);
+void OpenLyricsEditor(PlayerWindow& window, LyricsEditHost& shown);
 // Before another song opens: asks the open editor whether to leave it. True when no editor is
 // open any more.
-bool LeaveLyricsEditor(LyricsWindow& window);
+bool LeaveLyricsEditor(PlayerWindow& window);
 
 }  // namespace vl

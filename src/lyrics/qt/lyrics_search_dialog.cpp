@@ -24,7 +24,7 @@
 #include "platform/screen_profile.h"
 #include "settings/qt/dialog_conventions.h"
 #include "settings/qt/settings_dialogs_qt.h"
-#include "ui/qt/main_window.h"
+#include "ui/qt/player_window.h"
 #include "ui/string_table.h"
 
 namespace vl {
@@ -109,7 +109,8 @@ struct LyricsSearchDialog::Job {
     LyricsOutcome result = LyricsOutcome::kOk;
 };
 
-LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), owner(window) {
+LyricsSearchDialog::LyricsSearchDialog(PlayerWindow* window)
+    : QDialog(window ? window->GetHandle() : nullptr), owner(window) {
     setObjectName(QStringLiteral("lyricsSearch"));
     setWindowTitle(QStringLiteral("Search Lyrics"));
     setModal(false);
@@ -187,7 +188,7 @@ LyricsSearchDialog::LyricsSearchDialog(MainWindow* window) : QDialog(window), ow
     connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
 
     SetDesktopSize(*this, QSize(640, 480));
-    InitFullScreenDialog(*this, window);
+    InitFullScreenDialog(*this, window ? window->GetHandle() : nullptr);
 }
 
 LyricsSearchDialog::~LyricsSearchDialog() { CancelRequest(); }
@@ -240,11 +241,11 @@ void LyricsSearchDialog::OpenFor(const PlaylistEntry* forEntry, int index, wchar
     searchUrl = url ? url : ownSearchUrl_;
     downloaded = 0;
     std::wstring playlistTitle = entry->title;
-    if (playlistTitle.empty() && owner) owner->GetEntryTitle(index, playlistTitle);
+    if (playlistTitle.empty() && owner) owner->Core().playlist.GetEntryTitle(index, playlistTitle);
     LyricsQuery query = QueryForEntry(*entry, playlistTitle);
     title_->setText(QString::fromStdWString(query.title));
     singer_->setText(QString::fromStdWString(query.singer));
-    OpenOverTopDialog(*this, owner);
+    OpenOverTopDialog(*this, owner ? owner->GetHandle() : nullptr);
 }
 
 void LyricsSearchDialog::SetQuery(const std::wstring& singer, const std::wstring& title) {
@@ -399,9 +400,9 @@ void LyricsSearchDialog::ShowMessage(int id, const QString& more) {
 
 void LyricsSearchDialog::CloseDialog() {
     CancelRequest();
-    if (downloaded && owner && owner->GetCurrentIndex() == entryIndex) {
-        if (PlaylistEntry* current = owner->GetEntry(entryIndex)) owner->LoadLyricsOf(*current);
-        owner->update();
+    if (downloaded && owner && owner->Core().playlist.GetCurrentIndex() == entryIndex) {
+        if (PlaylistEntry* current = owner->Core().playlist.GetEntry(entryIndex)) owner->LoadLyricsOf(*current);
+        owner->GetHandle()->update();
     }
     hide();
 }
@@ -426,32 +427,33 @@ void LyricsSearchDialog::EditAccount() {
 
 namespace {
 
-LyricsSearchDialog* OpenSearchDialog(MainWindow& window, const PlaylistEntry* entry, int index) {
+LyricsSearchDialog* OpenSearchDialog(PlayerWindow& window, const PlaylistEntry* entry, int index) {
     // It may stand over a dialog of the window just now.
-    auto* dialog = window.findChild<LyricsSearchDialog*>();
+    auto* dialog = window.GetHandle()->findChild<LyricsSearchDialog*>();
     // A closed one laid out at another dpi (the window was resized) is made again.
     if (dialog && !dialog->isVisible() && !BuiltAtCurrentDpi(*dialog)) {
         delete dialog;
         dialog = nullptr;
     }
     if (!dialog) dialog = new LyricsSearchDialog(&window);
-    auto* settings = dynamic_cast<LyricsSettings*>(window.GetSettings());
+    auto* settings = dynamic_cast<LyricsSettings*>(window.Core().settings.get());
     dialog->OpenFor(entry, index, settings ? settings->searchUrl : nullptr);
     return dialog;
 }
 
 }  // namespace
 
-void OpenLyricsSearch(MainWindow& window, int index) {
-    if (PlaylistEntry* entry = window.GetEntry(index)) OpenSearchDialog(window, entry, index);
+void OpenLyricsSearch(PlayerWindow& window, int index) {
+    if (PlaylistEntry* entry = window.Core().playlist.GetEntry(index)) OpenSearchDialog(window, entry, index);
 }
 
-void OpenLyricsSearchFor(MainWindow& window, const PlaylistEntry& entry, const std::wstring& singer,
+void OpenLyricsSearchFor(PlayerWindow& window, const PlaylistEntry& entry, const std::wstring& singer,
                          const std::wstring& title) {
     // Its row when the playlist has the song, so that the window shows what is downloaded.
     int index = -1;
-    for (int i = 0; i < window.GetEntryCount() && index < 0; ++i)
-        if (const PlaylistEntry* e = window.GetEntry(i); e && e->path == entry.path) index = i;
+    const Playlist& playlist = window.Core().playlist;
+    for (int i = 0; i < playlist.GetEntryCount() && index < 0; ++i)
+        if (const PlaylistEntry* e = playlist.GetEntry(i); e && e->path == entry.path) index = i;
     OpenSearchDialog(window, &entry, index)->SetQuery(singer, title);
 }
 

@@ -24,13 +24,13 @@ class QTreeWidget;
 
 namespace vl {
 
-class MainWindow;
+class PlayerWindow;
 
 class LyricsSearchDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit LyricsSearchDialog(MainWindow* owner);
+    explicit LyricsSearchDialog(PlayerWindow* owner);
     ~LyricsSearchDialog() override;
 
     // searchUrl: the "SearchURL" buffer of 1024 characters (the dialog's own one when null).
@@ -48,7 +48,7 @@ public:
 
     int downloaded = 0;
     wchar_t* searchUrl = nullptr;
-    MainWindow* owner;
+    PlayerWindow* owner;
     QTreeWidget* list = nullptr;
     int entryIndex = -1;
     // A copy: the playlist may lose the entry while the dialog is open.
@@ -92,10 +92,10 @@ private:
 // For a window without a search dialog of its own: gives it one (made on first use, its child)
 // and opens it for the entry at index, with the lyrics settings' search address when the
 // window keeps lyrics settings.
-void OpenLyricsSearch(MainWindow& window, int index);
+void OpenLyricsSearch(PlayerWindow& window, int index);
 // The same for a song that may not be in the playlist (a copy of its entry), with the singer and
 // title filled in as given.
-void OpenLyricsSearchFor(MainWindow& window, const PlaylistEntry& entry, const std::wstring& singer,
+void OpenLyricsSearchFor(PlayerWindow& window, const PlaylistEntry& entry, const std::wstring& singer,
                          const std::wstring& title);
 
 // The "Account..." dialog: the service's address, the user's name and pass with it.

@@ -580,7 +580,7 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
          K{Qt::Key_Right, false, true}},
         {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
         {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
-        {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w); }},
+        {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w, w); }},
         {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
         {IDM_WRITE_LYRICS_TAGS, "Write Lyrics into the Song", [](W& w) { w.CmdWriteLyricsIntoSong(); }},
         {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for All...", [](W& w) { w.CmdDownloadAllLyrics(); }},

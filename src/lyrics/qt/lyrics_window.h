@@ -31,9 +31,9 @@
 #include "lyrics/desktop_lyrics_text.h"
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
-#include "lyrics/lyrics_publish.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/qt/lyric_readings.h"
+#include "lyrics/qt/lyrics_edit_host.h"
 #include "lyrics/qt/lyrics_panes_view.h"
 #include "platform/power.h"
 #include "platform/thread.h"
@@ -53,7 +53,7 @@ class LyricsPane;
 class DesktopLyricsOverlay;
 class FocusMark;
 
-class LyricsWindow : public MainWindow, public LyricsPanesHost {
+class LyricsWindow : public MainWindow, public LyricsPanesHost, public LyricsEditHost {
     Q_OBJECT
 
 public:
@@ -166,14 +166,12 @@ public:
     void ShiftSongLyrics(double delta);
     // The offsets the lines are shown with: "Lyrics +0.3 s" (the song's, > 0: earlier), and
     // the one of all songs when it is not 0.
-    QString LyricsOffsetText() const;
+    QString LyricsOffsetText() const override;
     // The offset of all songs (ms, > 0: lines earlier), added to the engine's position
     // wherever the lyrics are timed.
     int AllSongsOffsetMs() const;
     // "Share Lyrics...": the lyrics shown now, in the dialog that publishes them.
     virtual void CmdShareLyrics();
-    // What sharing the lyrics shown as the entry's would send: the song's names and length.
-    PublishRecord RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown);
     // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
     virtual void CmdWriteLyricsIntoSong();
     // "Download Lyrics for All...": the dialog that looks up the lyrics of the playlist, the
@@ -199,7 +197,7 @@ public:
     // has the pointer on the list or a menu open, then once the list has been left alone.
     virtual void FollowCurrentRow(int row);
     // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
-    void OnLyricsEdited();
+    void OnLyricsEdited() override;
     virtual void DrawMarks(QPainter& dc, const QRect& paintRect);
     // "Download Lyrics...": the lyrics search for the focused list entry.
     void CmdDownloadLyrics() override;

@@ -8,7 +8,6 @@
 #include "engine/player_engine.h"
 #include "lyrics/lyric_charset.h"
 #include "lyrics/lyric_file_writer.h"
-#include "lyrics/lyrics_matching.h"
 #include "lyrics/lyrics_tag_writer.h"
 #include "platform/files.h"
 #include "lyrics/lyrics_publish.h"
@@ -53,31 +52,13 @@ void LyricsWindow::CmdKeepOffset(bool applyToTimes) {
     LoadLyricsOf(*entry);
 }
 
-PublishRecord LyricsWindow::RecordToShare(const PlaylistEntry& entry, const LyricsModel& shown) {
-    // As the list shows an entry without tags: its file name without the extension.
-    std::wstring fallback = entry.title;
-    if (fallback.empty()) {
-        fallback = BaseName(entry.path);
-        const size_t dot = fallback.find_last_of(L'.');
-        if (dot != std::wstring::npos && dot > 0) fallback.erase(dot);
-    }
-    const LyricsQuery names = QueryForEntry(entry, fallback);
-    std::wstring artist = names.singer.empty() ? shown.GetIdTag(L"ar") : names.singer;
-    std::wstring title = entry.tags.title.empty() && !shown.GetIdTag(L"ti").empty() ? shown.GetIdTag(L"ti") : names.title;
-    // The length of the file being played, else the one its entry was listed with.
-    double seconds = TrackForEntry(entry).seconds;
-    const int32_t duration = engine->GetPath() == entry.path ? engine->GetDuration() : 0;
-    if (duration > 0) seconds = duration * 0.001;
-    return RecordOfLyrics(shown, title, artist, entry.tags.album, seconds > 0 ? seconds : -1.0);
-}
-
 void LyricsWindow::CmdShareLyrics() {
     const PlaylistEntry* entry = GetEntry(GetCurrentIndex());
     if (!entry) {
         ShowNote(this, QStringLiteral("There are no lyrics to share."));
         return;
     }
-    OpenPublishDialog(this, RecordToShare(*entry, lyrics));
+    OpenPublishDialog(this, RecordToShare(*entry, lyrics, *engine));
 }
 
 void LyricsWindow::CmdWriteLyricsIntoSong() {

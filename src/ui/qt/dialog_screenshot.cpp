@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -13,20 +14,20 @@
 
 #include "lyrics/lyrics_commands.h"
 #include "ui/commands.h"
-#include "ui/qt/main_window.h"
+#include "ui/qt/player_window.h"
 
 namespace vl {
 
 namespace {
 
 template <int Command>
-void Run(MainWindow& window) {
+void Run(PlayerWindow& window) {
     window.OnCommand(Command);
 }
 
 // The lyrics search of the current entry (the first when none is current); modeless.
-void OpenSearch(MainWindow& window) {
-    if (window.openLyricsSearch) window.openLyricsSearch(std::max(0, window.GetCurrentIndex()));
+void OpenSearch(PlayerWindow& window) {
+    window.ShowLyricsSearch(std::max(0, window.Core().playlist.GetCurrentIndex()));
 }
 
 // The dialog on show: the modal one, else a visible top-level dialog (a modeless one).
@@ -71,7 +72,7 @@ std::string DialogShotNames() {
     return names;
 }
 
-int TakeDialogShot(MainWindow& window, const DialogShot& shot, const QString& path) {
+int TakeDialogShot(PlayerWindow& window, const DialogShot& shot, const QString& path) {
     int code = 1;
     bool taken = false;
     bool closed = false;
@@ -111,7 +112,7 @@ int TakeDialogShot(MainWindow& window, const DialogShot& shot, const QString& pa
     }
     poll.stop();
     if (!taken) std::fprintf(stderr, "versolune: the dialog %s did not open\n", shot.name);
-    window.close();
+    window.GetHandle()->close();
     return code;
 }
 

@@ -7,11 +7,11 @@
 
 namespace vl {
 
-class MainWindow;
+class PlayerWindow;
 
 struct DialogShot {
     const char* name;
-    void (*open)(MainWindow& window);
+    void (*open)(PlayerWindow& window);
     const char* tab = nullptr;  // the page of a sheet to show, by its title
 };
 
@@ -23,6 +23,6 @@ std::string DialogShotNames();
 // Opens the dialog over window, saves it as a PNG at path once it is shown and laid out, closes
 // it without applying anything and then closes the window. Returns the exit code: 0 when the
 // picture was written, 1 when the dialog did not open or the file could not be written.
-int TakeDialogShot(MainWindow& window, const DialogShot& shot, const QString& path);
+int TakeDialogShot(PlayerWindow& window, const DialogShot& shot, const QString& path);
 
 }  // namespace vl

@@ -39,6 +39,7 @@
 #include "ui/play_order.h"
 #include "ui/playlist.h"
 #include "ui/qt/player_core.h"
+#include "ui/qt/player_window.h"
 #include "ui/qt/window_message.h"
 #include "ui/stream_song.h"
 
@@ -65,7 +66,7 @@ struct Accelerator {
 // Which popup menu ShowMenu builds.
 enum MenuKind { kWindowMenu = 0, kTrayMenu = 1 };
 
-class MainWindow : public QWidget, public PlaylistOwner, public PlayerFace {
+class MainWindow : public QWidget, public PlaylistOwner, public PlayerWindow {
     Q_OBJECT
 
 public:
@@ -73,7 +74,8 @@ public:
     ~MainWindow() override;
 
     // ---- window life ----
-    virtual QWidget* GetHandle() { return this; }
+    QWidget* GetHandle() override { return this; }
+    PlayerCore& Core() override { return core; }
     // commandLine: the start's arguments in the hand-over form (tokens, see SendCommandLine);
     // keepPosition 0 asks for the saved position. False when no window could be made.
     virtual bool Create(const std::wstring& commandLine, int keepPosition);
@@ -111,15 +113,15 @@ public:
     virtual QString ButtonToolTip(int x, int y);             // main_window_drawing.cpp
     virtual void OnActivate(int state, int minimized, intptr_t other);
     // The command-line record: dwData must be 563; bytes are the UTF-16LE token list.
-    virtual void OnCopyData(unsigned long dwData, const std::string& bytes);
+    void OnCopyData(unsigned long dwData, const std::string& bytes) override;
     // Runs the command's row of the command table; always returns 0.
-    virtual int OnCommand(int id);
+    int OnCommand(int id) override;
     // The player's commands: id, menu text, handler, check mark, keys (command_table.h).
     static const CommandTable<MainWindow>& Commands();
     // The text of a command in the table; null for none.
     static const char* CommandText(int id);
     // The check mark of a command's menu item: kNotCheckable, 1 or 0.
-    virtual int CommandState(int id) const;
+    int CommandState(int id) const override;
     virtual void OnHotKey(int id, int modifiers, int key);
     // A tray icon activation, as the mouse message it stands for (513 down, 515 double click,
     // 516 right button down).
@@ -146,7 +148,7 @@ public:
     virtual void CmdVolumeUp();
     virtual void CmdVolumeDown();
     // The title line shows the volume for 3 s and the slider follows (volume keys, slider).
-    void ShowVolumeChange();
+    void ShowVolumeChange() override;
     virtual void CmdEffects();
     virtual void CmdTopMost();
     virtual void CmdOptions();
@@ -157,7 +159,7 @@ public:
     virtual void CmdDownloadLyrics();
     // "Download Lyrics..." of the playlist dialog for an entry: the base player has no lyrics
     // search, the lyrics window opens its search dialog for the entry.
-    virtual void ShowLyricsSearch(int index);
+    void ShowLyricsSearch(int index) override;
 
     // ---- engine notifications ----
     // state: 0 stopped, 1 playing, 2 paused, 3 starting; detail 1 = a stop by an error.
@@ -239,7 +241,7 @@ public:
     // What joins the playing track, and the track the sync editor holds.
     TrackJoins& Joins() { return core.Joins(); }
     const std::wstring& HeldTrack() const { return core.joins->Held(); }
-    virtual void SeekTo(int ms);
+    void SeekTo(int ms) override;
     virtual bool SavePlaylist(const std::wstring& path);
     virtual void LoadPlaylist(const std::wstring& path);
     virtual bool IsPlaylistFile(const std::wstring& path);

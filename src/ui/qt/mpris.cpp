@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QThread>
 #include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,8 @@
 #include "settings/player_settings.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
-#include "ui/qt/main_window.h"
+#include "ui/playlist.h"
+#include "ui/qt/player_window.h"
 
 namespace vl {
 
@@ -135,7 +137,7 @@ private:
     Mpris* mpris_;
 };
 
-Mpris::Mpris(MainWindow& window) : window_(window) {
+Mpris::Mpris(PlayerWindow& window) : window_(window), core_(window.Core()) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     new MprisRoot(this);
@@ -159,7 +161,7 @@ Mpris::~Mpris() {
 }
 
 QString Mpris::PlaybackStatus() const {
-    switch (window_.GetEngine()->GetState()) {
+    switch (core_.engine->GetState()) {
     case 1:
     case 3: return QStringLiteral("Playing");
     case 2: return QStringLiteral("Paused");
@@ -197,11 +199,11 @@ void Mpris::SetVolume(double volume) {
     Refresh();
 }
 
-qlonglong Mpris::Position() const { return static_cast<qlonglong>(window_.GetEngine()->GetPosition()) * 1000; }
+qlonglong Mpris::Position() const { return static_cast<qlonglong>(core_.engine->GetPosition()) * 1000; }
 
 QDBusObjectPath Mpris::TrackId() const {
-    int index = window_.GetCurrentIndex();
-    if (index < 0 || !window_.GetEntry(index)) return QDBusObjectPath(kNoTrack);
+    int index = core_.playlist.GetCurrentIndex();
+    if (index < 0 || !core_.playlist.GetEntry(index)) return QDBusObjectPath(kNoTrack);
     return QDBusObjectPath(QStringLiteral("/io/github/versolune/track/%1").arg(index));
 }
 
@@ -219,7 +221,7 @@ void Mpris::NotifyTrackChange(const QVariantMap& now) {
     const QString url = track.value(QStringLiteral("xesam:url")).toString();
     if (url.isEmpty() || url == notifiedUrl_) return;
     notifiedUrl_ = url;
-    const PlayerSettings* settings = window_.GetSettings();
+    const PlayerSettings* settings = core_.settings.get();
     if (!settings || !settings->trackNotifications) return;
     notifier_.Show(track.value(QStringLiteral("xesam:title")).toString(),
                    track.value(QStringLiteral("xesam:artist")).toStringList().join(QStringLiteral(", ")),
@@ -228,18 +230,18 @@ void Mpris::NotifyTrackChange(const QVariantMap& now) {
 
 QVariantMap Mpris::Metadata() const {
     QVariantMap m;
-    int index = window_.GetCurrentIndex();
-    PlaylistEntry* entry = index >= 0 ? window_.GetEntry(index) : nullptr;
+    int index = core_.playlist.GetCurrentIndex();
+    PlaylistEntry* entry = index >= 0 ? core_.playlist.GetEntry(index) : nullptr;
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
     if (!entry) return m;
-    int duration = window_.GetEngine()->GetDuration();
+    int duration = core_.engine->GetDuration();
     if (duration > 0) m.insert(QStringLiteral("mpris:length"), static_cast<qlonglong>(duration) * 1000);
     // A station's song of the moment stands for the station's own name.
-    const std::optional<StreamSong> onAir = window_.PlayingStreamSong();
+    const std::optional<StreamSong> onAir = core_.PlayingStreamSong();
     QString title = QString::fromStdWString(onAir ? onAir->title : entry->tags.title);
     if (title.isEmpty()) {
         std::wstring shown;
-        window_.GetEntryTitle(index, shown);
+        core_.playlist.GetEntryTitle(index, shown);
         title = QString::fromStdWString(shown);
     }
     m.insert(QStringLiteral("xesam:title"), title);
@@ -255,11 +257,11 @@ QVariantMap Mpris::Metadata() const {
     if (entry->tags.track > 0) m.insert(QStringLiteral("xesam:trackNumber"), static_cast<int>(entry->tags.track));
     // Readers take the address as a URI: spaces, non-ASCII letters and a name's bytes that are
     // not UTF-8 percent-encoded, so a client opens the very file.
-    QUrl url = window_.IsUrl(entry->path) ? QUrl(QString::fromStdWString(entry->path)) : FileUrl(entry->path);
+    QUrl url = Playlist::IsUrl(entry->path) ? QUrl(QString::fromStdWString(entry->path)) : FileUrl(entry->path);
     m.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
-    if (!window_.IsUrl(entry->path))
+    if (!Playlist::IsUrl(entry->path))
         if (const QString art = CoverUrl(entry->path); !art.isEmpty()) m.insert(QStringLiteral("mpris:artUrl"), art);
-    const LyricsModel& lyrics = window_.lyrics;
+    const LyricsModel& lyrics = core_.lyrics;
     if (lyrics.IsLoaded() && lyrics.GetLineCount() > 0) {
         QStringList lines;
         for (int i = 0; i < lyrics.GetLineCount(); ++i) {
@@ -278,40 +280,41 @@ QVariantMap Mpris::Metadata() const {
 bool Mpris::HasEnds() const { return LoopStatus() == QLatin1String("None") && !Shuffle(); }
 
 bool Mpris::CanGoNext() const {
-    int count = window_.GetEntryCount();
-    return count > 0 && !(HasEnds() && window_.GetCurrentIndex() >= count - 1);
+    int count = core_.playlist.GetEntryCount();
+    return count > 0 && !(HasEnds() && core_.playlist.GetCurrentIndex() >= count - 1);
 }
 
 bool Mpris::CanGoPrevious() const {
-    return window_.GetEntryCount() > 0 && !(HasEnds() && window_.GetCurrentIndex() <= 0);
+    return core_.playlist.GetEntryCount() > 0 && !(HasEnds() && core_.playlist.GetCurrentIndex() <= 0);
 }
 
-bool Mpris::CanPlay() const { return window_.GetEntryCount() > 0; }
-bool Mpris::CanSeek() const { return window_.GetCurrentIndex() >= 0 && window_.GetEngine()->GetDuration() > 0; }
+bool Mpris::CanPlay() const { return core_.playlist.GetEntryCount() > 0; }
+bool Mpris::CanSeek() const { return core_.playlist.GetCurrentIndex() >= 0 && core_.engine->GetDuration() > 0; }
 
 void Mpris::Raise() {
-    window_.show();
-    window_.showNormal();
-    window_.raise();
-    window_.activateWindow();
+    QWidget* window = window_.GetHandle();
+    window->show();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
-void Mpris::Quit() { window_.close(); }
+void Mpris::Quit() { window_.GetHandle()->close(); }
 
 void Mpris::Play() {
-    int state = window_.GetEngine()->GetState();
+    int state = core_.engine->GetState();
     if (state == 2) window_.OnCommand(IDM_PLAY_PAUSE);
-    else if (state == 0 && CanPlay()) window_.Play(std::max(window_.GetCurrentIndex(), 0));
+    else if (state == 0 && CanPlay()) window_.Play(std::max(core_.playlist.GetCurrentIndex(), 0));
     Refresh();
 }
 
 void Mpris::Pause() {
-    if (window_.GetEngine()->GetState() == 1) window_.OnCommand(IDM_PLAY_PAUSE);
+    if (core_.engine->GetState() == 1) window_.OnCommand(IDM_PLAY_PAUSE);
     Refresh();
 }
 
 void Mpris::PlayPause() {
-    int state = window_.GetEngine()->GetState();
+    int state = core_.engine->GetState();
     if (state == 0) Play();
     else window_.OnCommand(IDM_PLAY_PAUSE);
     Refresh();
@@ -323,29 +326,29 @@ void Mpris::Stop() {
 }
 
 void Mpris::Next() {
-    if (CanGoNext()) GoTo(window_.GetNextIndex(false, HasEnds()));
+    if (CanGoNext()) GoTo(core_.NextIndex(false, HasEnds()));
     Refresh();
 }
 
 void Mpris::Previous() {
-    if (CanGoPrevious()) GoTo(window_.GetPreviousIndex());
+    if (CanGoPrevious()) GoTo(core_.PreviousIndex());
     Refresh();
 }
 
 void Mpris::GoTo(int index) {
     if (index < 0) return;
-    PlayerEngine* engine = window_.GetEngine();
+    PlayerEngine* engine = core_.engine.get();
     const int state = engine->GetState();
     // Refused (the sync editor stays on its song): the current entry goes on as it was.
-    if (!window_.OpenEntry(index) && window_.GetCurrentIndex() != index) return;
+    if (!window_.OpenEntry(index) && core_.playlist.GetCurrentIndex() != index) return;
     if (state == kStopped) return;
     window_.Play(-1);
-    PlaylistEntry* entry = window_.GetEntry(index);
-    if (state != kPaused || !entry || window_.IsUrl(entry->path)) return;  // a stream cannot pause
+    PlaylistEntry* entry = core_.playlist.GetEntry(index);
+    if (state != kPaused || !entry || Playlist::IsUrl(entry->path)) return;  // a stream cannot pause
     // Paused stays paused: the run starts on its own thread and can be paused once it plays.
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + 3000;
     while (engine->GetState() != kPlaying && QDateTime::currentMSecsSinceEpoch() < until) QThread::msleep(2);
-    if (engine->GetState() == kPlaying) window_.Pause();
+    if (engine->GetState() == kPlaying) core_.engine->Pause();
 }
 
 void Mpris::SeekTo(qlonglong position) {
@@ -358,7 +361,7 @@ void Mpris::SeekTo(qlonglong position) {
 
 void Mpris::Seek(qlonglong offset) {
     if (!CanSeek()) return;
-    qlonglong length = static_cast<qlonglong>(window_.GetEngine()->GetDuration()) * 1000;
+    qlonglong length = static_cast<qlonglong>(core_.engine->GetDuration()) * 1000;
     qlonglong target = Position() + offset;
     if (target >= length) {
         Next();
@@ -369,7 +372,7 @@ void Mpris::Seek(qlonglong offset) {
 
 void Mpris::SetPosition(const QDBusObjectPath& track, qlonglong position) {
     if (!CanSeek() || track != TrackId()) return;
-    qlonglong length = static_cast<qlonglong>(window_.GetEngine()->GetDuration()) * 1000;
+    qlonglong length = static_cast<qlonglong>(core_.engine->GetDuration()) * 1000;
     if (position < 0 || position > length) return;
     SeekTo(position);
 }
@@ -432,7 +435,7 @@ void Mpris::Refresh() {
     const qint64 clock = QDateTime::currentMSecsSinceEpoch();
     const qlonglong position = Position();
     if (!sameRun) told_.Reset(position, clock, status == QLatin1String("Playing"));
-    else if (window_.GetEngine()->GetState() != kStarting && told_.Left(position, clock))
+    else if (core_.engine->GetState() != kStarting && told_.Left(position, clock))
         emit findChild<MprisPlayer*>()->Seeked(position);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The player on the session bus as a media player the desktop can drive (its media keys, sound
-// menu, playerctl): the MediaPlayer2 root and Player interfaces over the main window's commands.
+// menu, playerctl): the MediaPlayer2 root and Player interfaces over the window's commands and core.
 // Without a session bus it does nothing. Changes are found by comparing the published values
 // every 200 ms and after each call, and sent as PropertiesChanged; a position more than 0.1 s away from
 // where the clock would have taken it is sent as Seeked. The song's front cover is published as mpris:artUrl (a file in the cache
@@ -20,13 +20,14 @@
 
 namespace vl {
 
-class MainWindow;
+class PlayerCore;
+class PlayerWindow;
 
 class Mpris : public QObject {
     Q_OBJECT
 
 public:
-    explicit Mpris(MainWindow& window);
+    explicit Mpris(PlayerWindow& window);
     ~Mpris() override;
 
     // False when there is no session bus or the name is taken.
@@ -79,7 +80,8 @@ private:
     // allowing).
     void NotifyTrackChange(const QVariantMap& now);
 
-    MainWindow& window_;
+    PlayerWindow& window_;
+    PlayerCore& core_;
     TrackNotifier notifier_;
     QString notifiedUrl_;  // the song the last note was about
     mutable std::wstring coverSong_;

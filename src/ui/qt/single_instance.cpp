@@ -3,13 +3,14 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QWidget>
 
 #include <cstdio>
 
 #include "platform/files.h"
 #include "ui/command_line.h"
 #include "ui/commands.h"
-#include "ui/qt/main_window.h"
+#include "ui/qt/player_window.h"
 
 namespace vl {
 
@@ -80,7 +81,7 @@ bool InstanceServer::Listen() {
     return ok;
 }
 
-void InstanceServer::SetWindow(MainWindow* window) {
+void InstanceServer::SetWindow(PlayerWindow* window) {
     window_ = window;
     ServeWaiting();
 }
@@ -117,8 +118,8 @@ void InstanceServer::Serve(QLocalSocket* socket) {
             result = static_cast<uint32_t>(window_->OnCommand(id));
             if (id == IDM_SHOW_HIDE) {
                 // The show command restores a hidden player; either way it comes forward.
-                window_->raise();
-                window_->activateWindow();
+                window_->GetHandle()->raise();
+                window_->GetHandle()->activateWindow();
             }
         } else if (message == WM_COPYDATA && payload.size() >= 4) {
             std::string bytes(payload.constData() + 4, payload.size() - 4);

@@ -16,7 +16,7 @@
 
 namespace vl {
 
-class MainWindow;
+class PlayerWindow;
 
 // The socket's full path: <runtime folder>/Orvanel; empty when the runtime folder is refused.
 QString InstanceSocketPath();
@@ -32,7 +32,7 @@ public:
     // returns true without listening.
     bool Listen();
     // Messages go to this window; while there is none, connections wait.
-    void SetWindow(MainWindow* window);
+    void SetWindow(PlayerWindow* window);
 
 private:
     void OnConnection();
@@ -40,7 +40,7 @@ private:
     void Serve(class QLocalSocket* socket);
 
     QLocalServer server_;
-    MainWindow* window_ = nullptr;
+    PlayerWindow* window_ = nullptr;
 };
 
 // The second start's side: restores the running window when it is hidden, brings it forward

@@ -1,0 +1,38 @@
+#pragma once
+// What the services beside the window ask of it, whichever layout it is: the desktop's
+// media-player interface, a second start's hand-over, the pictures of the dialogs and the lyric
+// dialogs. Playing goes through its PlayerFace side; what they only read (the engine, the
+// playlist, the settings, the lyrics) is the core's.
+//
+// Threads: the window's thread only.
+#include <string>
+
+#include "ui/qt/player_core.h"
+
+class QWidget;
+
+namespace vl {
+
+class PlayerWindow : public PlayerFace {
+public:
+    // What the window plays through.
+    virtual PlayerCore& Core() = 0;
+    // The window itself: the owner of dialogs; shown, raised and closed from outside.
+    virtual QWidget* GetHandle() = 0;
+    // Runs a command of the window's command table; always returns 0.
+    virtual int OnCommand(int id) = 0;
+    // The check mark of a command's menu item: kNotCheckable, 1 or 0.
+    virtual int CommandState(int id) const = 0;
+    // The command-line record a second start hands over: dwData must be 563.
+    virtual void OnCopyData(unsigned long dwData, const std::string& bytes) = 0;
+    virtual void SeekTo(int ms) = 0;
+    // The volume was changed from outside the window: what shows it follows.
+    virtual void ShowVolumeChange() = 0;
+    // The lyrics search for the entry, where the window has one.
+    virtual void ShowLyricsSearch(int index) = 0;
+
+protected:
+    ~PlayerWindow() = default;
+};
+
+}  // namespace vl
