@@ -13,7 +13,8 @@ shown as the floor: what a real-time run of the player costs with no output at a
 The backends take turns, RUNS rounds of each, so that load from elsewhere falls on all of them
 alike. Prints per backend the median of the player's CPU seconds (user + system), the median of
 the server's own CPU over the same runs and the wall time, then the ratios of the medians: the
-player's CPU and the player's plus the server's, sound-server backend to ALSA.
+player's CPU and the player's plus the server's, sound-server backend to ALSA, and the player's CPU
+of the sound-server backend to the floor.
 
 Every run plays with ReplayGain off: the background loudness measure of the untagged file would
 count against the player and hides what the output itself costs.
@@ -110,9 +111,10 @@ def main():
         p, s, w = median[audio]
         runs = " ".join(f"{c:.3f}" for c in player[audio])
         print(f"{label:26} {p:12.3f} {s:12.3f} {w:7.2f}   {runs}")
-    pulse, alsa = median["pulse"], median["alsa:pulse"]
+    pulse, alsa, floor = median["pulse"], median["alsa:pulse"], median["null"]
     print(f"sound server / ALSA: player {pulse[0] / alsa[0]:.3f}, player + server "
-          f"{(pulse[0] + pulse[1]) / (alsa[0] + alsa[1]):.3f}")
+          f"{(pulse[0] + pulse[1]) / (alsa[0] + alsa[1]):.3f}; sound server / paced null: player "
+          f"{pulse[0] / floor[0]:.3f}")
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@
 #include "ui/qt/dialog_screenshot.h"
 #include "ui/command_line.h"
 #include "settings/registry_keys.h"
-#include "ui/qt/main_window.h"
+#include "ui/qt/player_window.h"
 
 namespace {
 
@@ -190,19 +190,22 @@ int main(int argc, char** argv) {
     vl::LyricsApp& player = *playerApp;
     player.standalone = !screenshot.empty() || printLyrics;
     int shotCode = 0;
-    player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, desktopLyrics, &shotCode](vl::MainWindow& window) {
+    player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, desktopLyrics, &shotCode](vl::PlayerWindow& face) {
+        QWidget& window = *face.GetHandle();
         window.installEventFilter(new FirstPaintTrace(&window));
-        window.openLyricsSearch = [&window](int index) { vl::OpenLyricsSearch(window, index); };
-        if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && desktopLyrics)
-            lyricsWindow->ShowDesktopLyrics(true);
-        if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&window); lyricsWindow && printLyrics) {
-            lyricsWindow->onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
-                vl::PrintLyricLine(stdout, positionMs, *line.line);
-            };
+        // The lyric panes, the desktop lyrics and the lyrics search are the lyrics window's.
+        if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&face)) {
+            lyricsWindow->openLyricsSearch = [lyricsWindow](int index) { vl::OpenLyricsSearch(*lyricsWindow, index); };
+            if (desktopLyrics) lyricsWindow->ShowDesktopLyrics(true);
+            if (printLyrics) {
+                lyricsWindow->onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
+                    vl::PrintLyricLine(stdout, positionMs, *line.line);
+                };
+            }
         }
         if (dialogShot) {
-            QTimer::singleShot(0, &window, [&window, dialogShot, screenshot, &shotCode] {
-                shotCode = vl::TakeDialogShot(window, *dialogShot, QString::fromStdString(screenshot));
+            QTimer::singleShot(0, &window, [&face, dialogShot, screenshot, &shotCode] {
+                shotCode = vl::TakeDialogShot(face, *dialogShot, QString::fromStdString(screenshot));
             });
             return;
         }

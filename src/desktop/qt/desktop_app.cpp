@@ -4,6 +4,6 @@
 
 namespace vl {
 
-MainWindow* DesktopApp::CreateMainWindow() { return new DesktopWindow(); }
+PlayerWindow* DesktopApp::CreateMainWindow() { return new DesktopWindow(); }
 
 }  // namespace vl

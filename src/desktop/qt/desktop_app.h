@@ -6,7 +6,7 @@ namespace vl {
 
 class DesktopApp : public LyricsApp {
 public:
-    MainWindow* CreateMainWindow() override;
+    PlayerWindow* CreateMainWindow() override;
 };
 
 }  // namespace vl

@@ -4,6 +4,6 @@
 
 namespace vl {
 
-MainWindow* LyricsApp::CreateMainWindow() { return new LyricsWindow(); }
+PlayerWindow* LyricsApp::CreateMainWindow() { return new LyricsWindow(); }
 
 }  // namespace vl

@@ -7,7 +7,7 @@ namespace vl {
 
 class LyricsApp : public PlayerApp {
 public:
-    MainWindow* CreateMainWindow() override;
+    PlayerWindow* CreateMainWindow() override;
 };
 
 }  // namespace vl

@@ -78,7 +78,7 @@ public:
     PlayerCore& Core() override { return core; }
     // commandLine: the start's arguments in the hand-over form (tokens, see SendCommandLine);
     // keepPosition 0 asks for the saved position. False when no window could be made.
-    virtual bool Create(const std::wstring& commandLine, int keepPosition);
+    bool Create(const std::wstring& commandLine, int keepPosition) override;
     // The end of Create: the command line's files, else the default playlist with the resume
     // point, and play at start-up.
     virtual void StartPlaylist(const std::wstring& commandLine);
@@ -96,9 +96,10 @@ public:
     virtual void OnCreate();
     virtual void OnPaint(QPainter& dc, const QRect& paintRect);  // main_window_drawing.cpp
     virtual void OnDestroy();
-    virtual void OnClose();
+    void OnClose() override;
     // What a close saves (the resume point, the default playlist, the settings), without closing.
-    void SaveState();
+    void SaveState() override;
+    void SetUnattended(bool on) override { unattended = on; }
     virtual void OnTimer(int id);
     virtual void OnMove(int x, int y);
     // type 0 restored, 1 minimised

@@ -28,7 +28,7 @@ PlayerApp::~PlayerApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-MainWindow* PlayerApp::CreateMainWindow() { return new MainWindow(); }
+PlayerWindow* PlayerApp::CreateMainWindow() { return new MainWindow(); }
 
 int PlayerApp::Run(const std::wstring& line) {
     commandLine = line;
@@ -43,7 +43,7 @@ int PlayerApp::Run(const std::wstring& line) {
     QApplication::setQuitOnLastWindowClosed(false);
     mainWindow.reset(CreateMainWindow());
     if (!mainWindow) return -1;
-    mainWindow->unattended = standalone;
+    mainWindow->SetUnattended(standalone);
     if (!mainWindow->Create(commandLine, 0)) {
         mainWindow.reset();
         return -1;
@@ -52,7 +52,7 @@ int PlayerApp::Run(const std::wstring& line) {
         instance_->SetWindow(mainWindow.get());
         // Runs on their own (screenshots, printed lyrics) stay off the desktop's bus too. The
         // bus is asked for the name once the window shows: it waits for the bus daemon.
-        AfterFirstPaint(mainWindow.get(), [this] {
+        AfterFirstPaint(mainWindow->GetHandle(), [this] {
             if (mainWindow) mpris_ = std::make_unique<Mpris>(*mainWindow);
         });
     }
@@ -61,7 +61,7 @@ int PlayerApp::Run(const std::wstring& line) {
     quitSignals_ = std::make_unique<QuitSignals>([this] {
         if (mainWindow) mainWindow->OnClose();
     });
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainWindow.get(),
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, mainWindow->GetHandle(),
                      [this](QSessionManager&) { mainWindow->SaveState(); });
     if (onStarted) onStarted(*mainWindow);
     const int code = QApplication::exec();

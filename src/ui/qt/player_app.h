@@ -1,14 +1,15 @@
 #pragma once
-// The application object: the single-instance rule, the main window it owns, the event loop.
+// The application object: the single-instance rule, the window it owns (either face), the
+// event loop.
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace vl {
 
-class MainWindow;
 class InstanceServer;
 class Mpris;
+class PlayerWindow;
 class QuitSignals;
 
 class PlayerApp {
@@ -23,16 +24,16 @@ public:
     // hand-over to the running player, 1 when the close could not save the playlist or the
     // settings, -1 when the window could not be made.
     virtual int Run(const std::wstring& commandLine);
-    virtual MainWindow* CreateMainWindow();
+    virtual PlayerWindow* CreateMainWindow();
 
     // Called once the window is shown, before the event loop runs (the program's options).
-    std::function<void(MainWindow&)> onStarted;
+    std::function<void(PlayerWindow&)> onStarted;
 
     // A start that runs on its own (a screenshot, a script following the lyrics): it neither
     // hands over to a running player nor takes the single-instance socket.
     bool standalone = false;
     std::wstring commandLine;            // as given to Run
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<PlayerWindow> mainWindow;
 
 private:
     std::unique_ptr<InstanceServer> instance_;

@@ -1,8 +1,8 @@
 #pragma once
-// What the services beside the window ask of it, whichever layout it is: the desktop's
-// media-player interface, a second start's hand-over, the pictures of the dialogs and the lyric
-// dialogs. Playing goes through its PlayerFace side; what they only read (the engine, the
-// playlist, the settings, the lyrics) is the core's.
+// What the services beside the window ask of it, whichever layout it is: the application that
+// makes, starts and closes it, the desktop's media-player interface, a second start's hand-over,
+// the pictures of the dialogs and the lyric dialogs. Playing goes through its PlayerFace side;
+// what they only read (the engine, the playlist, the settings, the lyrics) is the core's.
 //
 // Threads: the window's thread only.
 #include <string>
@@ -15,6 +15,21 @@ namespace vl {
 
 class PlayerWindow : public PlayerFace {
 public:
+    // The application owns the window through this.
+    virtual ~PlayerWindow() = default;
+
+    // ---- its life, as the application drives it ----
+    // commandLine: the start's arguments in the hand-over form; keepPosition 0 asks for the
+    // saved position. False when no window could be made.
+    virtual bool Create(const std::wstring& commandLine, int keepPosition) = 0;
+    // Nobody sits at the run (a screenshot, a script): what a close cannot save is told on
+    // stderr only, without a message box waiting for an answer.
+    virtual void SetUnattended(bool on) = 0;
+    // Saves and closes, as the window's close does.
+    virtual void OnClose() = 0;
+    // What a close saves (the resume point, the default playlist, the settings), without closing.
+    virtual void SaveState() = 0;
+
     // What the window plays through.
     virtual PlayerCore& Core() = 0;
     // The window itself: the owner of dialogs; shown, raised and closed from outside.
@@ -30,9 +45,6 @@ public:
     virtual void ShowVolumeChange() = 0;
     // The lyrics search for the entry, where the window has one.
     virtual void ShowLyricsSearch(int index) = 0;
-
-protected:
-    ~PlayerWindow() = default;
 };
 
 }  // namespace vl
