@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         const double p = start + f * 0.016;
         const double delta = p - last;
         window.lyrics.Locate(p, delta > 0 && delta <= 1.0, true);
-        last = window.lyricsLastPosition = p;
+        last = window.follower.checkedPosition = p;
         auto t0 = std::chrono::steady_clock::now();
         window.lyricsPane->Render();
         window.comparisonPane->Render();

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
             lyricsWindow->openLyricsSearch = [lyricsWindow](int index) { vl::OpenLyricsSearch(*lyricsWindow, index); };
             if (desktopLyrics) lyricsWindow->ShowDesktopLyrics(true);
             if (printLyrics) {
-                lyricsWindow->onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
+                lyricsWindow->follower.onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
                     vl::PrintLyricLine(stdout, positionMs, *line.line);
                 };
             }

@@ -56,7 +56,7 @@ protected:
     // window left where an earlier search put it (relocate false).
     QImage At(LyricsPane* pane, double p, bool relocate = true) {
         if (relocate) window->lyrics.Locate(p, false, settings->sentenceMode != 0);
-        window->lyricsLastPosition = p;
+        window->follower.checkedPosition = p;
         return pane->Render();
     }
     void Modes(int show, int sentence) {
@@ -139,7 +139,7 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
     }
     window->lyrics.LoadBytes(lines);
     window->lyrics.Locate(3.0, false, true);
-    window->lyricsLastPosition = 3.0;
+    window->follower.checkedPosition = 3.0;
     window->panes.InvalidatePanes();
     QCoreApplication::processEvents();
     // What the window shows of a pane's inside (offscreen: its backing store).
@@ -154,12 +154,12 @@ TEST_F(PaneDrawing, AGlideMovesThePixelsAndShowsWhatAWholeDrawingWould) {
         SCOPED_TRACE(align == Qt::AlignLeft ? "left" : "centred");
         window->panes.lineAlignment = align;
         window->lyrics.Locate(3.0, false, true);
-        window->lyricsLastPosition = 3.0;
+        window->follower.checkedPosition = 3.0;
         window->panes.InvalidatePanes();
         QCoreApplication::processEvents();
         for (double p : {3.1, 3.3, 3.6, 4.5, 5.2, 5.9}) {
             SCOPED_TRACE(p);
-            window->lyricsLastPosition = p;
+            window->follower.checkedPosition = p;
             window->panes.GlidePanes();
             if (p == 3.3 || p == 5.2) continue;
             QCoreApplication::processEvents();
@@ -382,7 +382,7 @@ TEST_F(LyricsWindowTest, LinesBecomeCurrentOnTheirTags) {
     const std::wstring tone = Tone("timed.wav", 2.6);
     ASSERT_TRUE(WriteFile(home + "/timed.lrc", "[00:00.45]One\n[00:00.95]Two\n[00:01.35]Three\n[00:01.80]Four\n[00:02.20]Five\n"));
     std::vector<int> late;
-    window->onLyricLine = [&](int ms, const VisibleLine& line) { late.push_back(ms - int(line.time * 1000 + 0.5)); };
+    window->follower.onLyricLine = [&](int ms, const VisibleLine& line) { late.push_back(ms - int(line.time * 1000 + 0.5)); };
     ASSERT_TRUE(window->AddEntry(tone));
     ASSERT_TRUE(window->Play(0));
     ASSERT_TRUE(PumpUntil([&] { return late.size() >= 5; }));
@@ -403,7 +403,7 @@ TEST_F(LyricsWindowTest, ALineIsLitWhenItsSoundIsHeardThroughALateDevice) {
     using Clock = std::chrono::steady_clock;
     std::vector<std::pair<int, int>> lit;  // (ms since Play, the line's ms)
     Clock::time_point start;
-    window->onLyricLine = [&](int, const VisibleLine& line) {
+    window->follower.onLyricLine = [&](int, const VisibleLine& line) {
         lit.emplace_back(int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()),
                          int(line.time * 1000 + 0.5));
     };
@@ -455,7 +455,7 @@ TEST_F(LyricsWindowTest, PositionCheckLocatesOnlyOutsideShowModeZero) {
     window->UpdateTime();
     EXPECT_EQ(nullptr, window->lyrics.GetVisibleLine(kLyricCurrentSlot).line) << "show mode 0 locates nothing";
     Command(IDM_SHOW_LYRICS);
-    EXPECT_EQ(-1000.0, window->lyricsLastPosition);
+    EXPECT_EQ(-1000.0, window->follower.checkedPosition);
     window->UpdateTime();
     const LyricLine* line = window->lyrics.GetVisibleLine(kLyricCurrentSlot).line;
     ASSERT_NE(nullptr, line);

@@ -56,7 +56,7 @@ protected:
 TEST_F(ReadingTest, AClickOnALinePlaysFromItWithinAFrame) {
     PlaySong();
     std::vector<std::pair<int, double>> lit;  // (engine ms, the line's time) as each line lights
-    window->onLyricLine = [&](int ms, const VisibleLine& line) { lit.emplace_back(ms, line.time); };
+    window->follower.onLyricLine = [&](int ms, const VisibleLine& line) { lit.emplace_back(ms, line.time); };
     const struct {
         const char* what;
         int sentence;
@@ -109,7 +109,7 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
     for (int i = 0; i < 30; ++i) lrc += "[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i) + "\n";
     window->lyrics.LoadBytes(lrc);
     window->lyrics.Locate(25.5, false, true);  // "line 15" at the top
-    window->lyricsLastPosition = 25.5;
+    window->follower.checkedPosition = 25.5;
     const QImage following = window->lyricsPane->Render();
     const int lineHeight = RowY(16) - RowY(15);
     ASSERT_GT(lineHeight, 4);
@@ -137,7 +137,7 @@ TEST_F(ReadingTest, ADragScrollsFreelyAndThePanesGlideBack) {
 TEST_F(ReadingTest, TheLineUnderThePointerIsMarkedWhereSeveralShow) {
     settings->clickLineToPlay = 1;
     window->lyrics.LoadBytes(kSong);
-    window->lyricsLastPosition = 2.6;
+    window->follower.checkedPosition = 2.6;
     const struct {
         int sentence;
         bool marked;

@@ -301,7 +301,7 @@ void DesktopWindow::ApplyShowMode() {
     comparisonPane->parentWidget()->setVisible(mode == 3 || mode == 4);
     lyricsPane->show();
     comparisonPane->show();
-    lyricsLastPosition = -1000.0;
+    follower.Relocate();
     panes.FollowClickSetting();
     panes.InvalidatePanes();
 }
@@ -316,7 +316,7 @@ LyricsPaneColors DesktopWindow::GetPaneColors() const {
 void DesktopWindow::SetLyricsPointSize(int points) {
     lyricsPoints = points > 0 ? std::clamp(points, 6, 72) : NormalLyricsPoints();
     LoadSkin();
-    lyricsLastPosition = -1000.0;
+    follower.Relocate();
     panes.InvalidatePanes();
     ShowStatus(QStringLiteral("Lyrics at %1 points").arg(lyricsPoints));
 }

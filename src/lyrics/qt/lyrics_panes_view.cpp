@@ -384,20 +384,6 @@ void LyricsPanesView::DrawLyricsPane(int pane, QPainter& dc, const QSize& size) 
     paintedGlideTop[index] = followed.top;
 }
 
-bool LyricsPanesView::PanesFollow(double p) {
-    const int tag = core.lyrics.GetCurrentTag();
-    const bool changed = tag != drawnTag;
-    drawnTag = tag;
-    if (changed || tag < 0) return true;
-    // The current line lights when its tag is reached (before the first tag it is current
-    // but not yet lit).
-    const double at = core.lyrics.GetTag(tag).time;
-    if ((host.CheckedLyricsPosition() < at) != (p < at)) return true;
-    // Scrolling lines move with the position, a glide frame at a time while the glide runs,
-    // else at every check.
-    return Settings()->sentenceMode == 1 && !frameTimer.isActive();
-}
-
 void LyricsPanesView::InvalidatePanes() {
     const int mode = Settings()->showMode;
     if (lyricsPane) lyricsPane->Invalidate();
@@ -472,11 +458,6 @@ void LyricsPanesView::FollowWords(double p) {
     wordsLine = line;
     wordsStarted = started;
     if (line && !line->words.empty()) InvalidatePanes();
-}
-
-void LyricsPanesView::ForgetDrawnLine() {
-    drawnTag = -1;
-    InvalidatePanes();
 }
 
 void LyricsPanesView::FollowNewLyrics() {

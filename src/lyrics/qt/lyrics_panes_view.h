@@ -93,18 +93,14 @@ public:
     // stops otherwise (drawing the panes whole once).
     void StartSmoothScroll();
     void StopSmoothScroll() { frameTimer.stop(); }
+    bool IsGliding() const { return frameTimer.isActive(); }
     // The position the scroll pane draws at (seconds): the last check, or while the scroll
     // pane glides, the last engine reading advanced by the monotonic clock.
     double DisplayPosition() const;
 
     // ---- following the song ----
-    // After a check located the lyrics at p: whether the panes show anything else now (another
-    // line, its tag reached, scrolling lines without a glide to move them).
-    bool PanesFollow(double p);
     // After a check at p: the panes are drawn again when more words of the current line started.
     void FollowWords(double p);
-    // The lyrics are located afresh: the next check draws the panes whatever line it finds.
-    void ForgetDrawnLine();
     // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
     void FollowNewLyrics();
     // The readings of the lines came or went: lines are measured and drawn again.
@@ -190,7 +186,6 @@ private:
     LyricsPane* lyricsPane = nullptr;
     LyricsPane* comparisonPane = nullptr;
     QTimer frameTimer;
-    int drawnTag = -1;                     // the current tag the panes were last drawn for
     const LyricLine* wordsLine = nullptr;  // the line whose started words were last drawn
     int wordsStarted = 0;
     // Free scrolling: the row at the anchor and its top in the panes.

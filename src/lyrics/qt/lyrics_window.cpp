@@ -382,7 +382,7 @@ void LyricsWindow::ApplyShowMode() {
     if (m.paneHeight >= 0) {
         panes.paneHeight = m.paneHeight;
         panes.scrollBase = m.scrollBase;
-        lyricsLastPosition = -1000.0;
+        follower.Relocate();
     }
     listView->setFocus();
 }
@@ -697,7 +697,7 @@ void LyricsWindow::ApplyOptions() {
     MainWindow::ApplyOptions();
     if (AllSongsOffsetMs() != optionsOffsetMs) {
         optionsOffsetMs = AllSongsOffsetMs();
-        ForgetLyricsPosition();
+        follower.Forget();
         NotePosition(engine->GetPosition());
         UpdateTime();
         ShowNotice(LyricsOffsetText(), 3000);

@@ -23,17 +23,16 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "lyrics/desktop_lyrics_text.h"
-#include "lyrics/lyric_line_printer.h"
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_settings.h"
 #include "lyrics/qt/lyric_readings.h"
 #include "lyrics/qt/lyrics_edit_host.h"
+#include "lyrics/qt/lyrics_follower.h"
 #include "lyrics/qt/lyrics_panes_view.h"
 #include "platform/power.h"
 #include "platform/thread.h"
@@ -169,7 +168,7 @@ public:
     QString LyricsOffsetText() const override;
     // The offset of all songs (ms, > 0: lines earlier), added to the engine's position
     // wherever the lyrics are timed.
-    int AllSongsOffsetMs() const;
+    int AllSongsOffsetMs() const { return follower.AllSongsOffsetMs(); }
     // "Share Lyrics...": the lyrics shown now, in the dialog that publishes them.
     virtual void CmdShareLyrics();
     // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
@@ -186,6 +185,9 @@ public:
     // ---- the lyric panes ----
     // The two panes' drawing, glide, scrolling and reading (lyrics_panes_view.*).
     LyricsPanesView panes{core, *this};
+    // The lyrics following the song: the position check's lyrics part, the clock aimed, the
+    // current line reported (lyrics_follower.*).
+    LyricsFollower follower{core, panes};
     // The readings in Latin letters of the lines, made once per song when "ShowRomanization"
     // is on; the comparison pane and the desktop lyrics show them where a line has no second
     // text, the desktop's single pane under each line.
@@ -223,7 +225,7 @@ public:
 
     // ---- what the panes ask of the window (LyricsPanesHost) ----
     const QFont& PanesFont() const override { return textFont; }
-    double CheckedLyricsPosition() const override { return lyricsLastPosition; }
+    double CheckedLyricsPosition() const override { return follower.checkedPosition; }
     const std::vector<std::wstring>& LineReadings() const override { return readings.Lines(); }
     bool PanesSeen() const override;
     bool PlayLyricsFrom(int ms) override;
@@ -247,8 +249,6 @@ public:
     const QString& Notice() const { return noticeText; }
     // Posts WM_HOTKEY for key (a press that must not be lost).
     void PostHotKey(int modifiers, int key);
-    // Called on each change of the current line (--print-lyrics): engine position in ms.
-    std::function<void(int positionMs, const VisibleLine& line)> onLyricLine;
 
     // ---- fields ----
     int menuOpen = 0;
@@ -269,7 +269,6 @@ public:
     int optionsOffsetMs = 0;
     int holdNoticeShown = 0;
     int buttonsRegistered = 0;
-    double lyricsLastPosition = -1000.0;  // seconds; the position of the last lyrics check
     int markA = -1, markB = -1;
     QRect markARect, markBRect;
 
@@ -295,11 +294,10 @@ private:
     bool FilterKey(QObject* watched, QKeyEvent* key);
     QRect MarkRect(int ms);
     void InvalidateMarks();
-    void ForgetLyricsPosition();
     // The automatic lookup ended: lyrics found for the song playing show from now on.
     void OnAutoLyricsDone();
+    // A reading of the engine's position: the lyrics follow it, and the desktop lyrics.
     void NotePosition(int positionMs);
-    void ReportLyricLine(int positionMs);
     // Runs popupMenu at the point (screen coordinates), frees it and carries out the choice.
     void TrackPopup(const QPoint& globalPoint);
     void SwapRows(int a, int b);
@@ -312,7 +310,6 @@ private:
     int screenW = 240, screenH = 320;
     int dpiX = 96, dpiY = 96;
     std::vector<std::pair<int, int>> registeredKeys;
-    LyricLineTracker reported;
     bool created = false;
     std::vector<QToolButton*> toolButtons;
     // On a desktop: the profile of the window's new size, and the skin at its dpi
@@ -350,7 +347,6 @@ private:
     void UpdateWindowTitle();
     QString noticeText;
     QTimer* noticeTimer = nullptr;
-    void AimLineTimer();
     // The sleep timer's end: the settings and the playlist kept as at a close.
     void SaveSession();
 };

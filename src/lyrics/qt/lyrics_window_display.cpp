@@ -37,30 +37,14 @@ LyricsPaneColors LyricsWindow::GetPaneColors() const {
 
 void LyricsWindow::UpdateTime() {
     const int ms = engine->GetPosition();
-    // The lyrics run on the position shifted by the offset of all songs; the A-B range on the
-    // engine's own.
-    const double p = (ms + AllSongsOffsetMs()) * 0.001;
-    const double heard = ms * 0.001;
-    const int state = engine->GetState();
     NotePosition(ms);
-    LyricsSettings* s = GetLyricsSettings();
-    if (p != lyricsLastPosition && state != kStopped && s->showMode != 0) {
-        const double delta = p - lyricsLastPosition;
-        const bool incremental = delta > 0 && delta <= 1.0;
-        if (lyrics.Locate(p, incremental, s->sentenceMode != 0)) {
-            if (panes.PanesFollow(p)) panes.InvalidatePanes();
-        }
-        // Lyrics without times move through the text as the song goes on.
-        else if (lyrics.IsUnsynced() && state == kPlaying && engine->GetDuration() > 0) panes.InvalidatePanes();
-        panes.FollowWords(p);
-        ReportLyricLine(ms);
-        if (markA != -1 && markB != -1) {
-            const int a = WholeSeconds(markA), b = WholeSeconds(markB);
-            if (heard > b || heard < a) SeekTo(markA);
-        }
-        lyricsLastPosition = p;
+    // The A-B range runs on the engine's own position, the lyrics on the offset one.
+    if (follower.Check(ms) && markA != -1 && markB != -1) {
+        const double heard = ms * 0.001;
+        const int a = WholeSeconds(markA), b = WholeSeconds(markB);
+        if (heard > b || heard < a) SeekTo(markA);
     }
-    AimLineTimer();
+    follower.Aim();
     MainWindow::UpdateTime();
 }
 
@@ -69,22 +53,13 @@ void LyricsWindow::Stop() {
     // A stopped song lights no line it has left: the panes go back to its start.
     if (settings && lyrics.IsLoaded() && !lyrics.IsUnsynced())
         lyrics.Locate(0.0, false, GetLyricsSettings()->sentenceMode != 0);
-    ForgetLyricsPosition();
+    follower.Forget();
     UpdateWindowTitle();
 }
 
 void LyricsWindow::SeekTo(int ms) {
     MainWindow::SeekTo(ms);
     NotePosition(engine->GetPosition());
-}
-
-void LyricsWindow::AimLineTimer() {
-    core.Clock().Aim(GetLyricsSettings()->showMode != 0 && lyrics.IsLoaded() ? &lyrics : nullptr);
-}
-
-int LyricsWindow::AllSongsOffsetMs() const {
-    const LyricsSettings* s = GetLyricsSettings();
-    return s ? s->lyricsOffsetMs : 0;
 }
 
 QString LyricsWindow::LyricsOffsetText() const {
@@ -104,17 +79,8 @@ void LyricsWindow::ShiftSongLyrics(double delta) {
     ShowNotice(LyricsOffsetText(), 1500);
 }
 
-void LyricsWindow::ReportLyricLine(int positionMs) {
-    if (!onLyricLine) return;
-    const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
-    if (reported.Changed(current)) onLyricLine(positionMs, current);
-}
-
 void LyricsWindow::NotePosition(int ms) {
-    // The line timer runs on the lyrics' position, as the panes and the desktop lyrics do.
-    core.Clock().Anchor(ms + AllSongsOffsetMs(), engine->GetState() == kPlaying);
-    AimLineTimer();
-    panes.StartSmoothScroll();
+    follower.Note(ms);
     RefreshDesktopLyrics();
 }
 

@@ -90,13 +90,13 @@ void LyricsWindow::OnLyricsSaved(const std::wstring& musicPath) {
     PlaylistEntry* current = GetEntry(GetCurrentIndex());
     if (!current || current->path != musicPath || lyrics.IsLoaded()) return;
     LoadLyricsOf(*current);
-    AimLineTimer();
+    follower.Aim();
 }
 
 void LyricsWindow::OnLyricsEdited() {
     // The lines may be others now: read again.
     RenewReadings();
-    ForgetLyricsPosition();
+    follower.Forget();
     UpdateTime();
 }
 

@@ -193,7 +193,7 @@ bool LyricsWindow::OpenEntry(int index) {
         lyrics.Clear();
         lyricsSource = LyricsSource{};
     }
-    ForgetLyricsPosition();
+    follower.Forget();
     NoteOpenResult(index, ok);
     if (ok) {
         if (listView->item(index)) FollowCurrentRow(index);
@@ -231,7 +231,7 @@ void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
     panes.FollowNewLyrics();
     RenewReadings();
-    ForgetLyricsPosition();
+    follower.Forget();
     RefreshDesktopLyrics();
     if (!lyrics.IsLoaded() && !IsUrl(entry.path)) {
         core.Lookup().Start(entry, [this] {
@@ -248,14 +248,7 @@ void LyricsWindow::OnAutoLyricsDone() {
     if (found.empty() || !current || current->path != found) return;
     // Read through the same sources as at the start, in step with the position from now on.
     LoadLyricsOf(*current);
-    AimLineTimer();
-}
-
-// New lyrics are located afresh at the next position check, also while paused.
-void LyricsWindow::ForgetLyricsPosition() {
-    lyricsLastPosition = -1000.0;
-    reported.Reset();
-    panes.ForgetDrawnLine();
+    follower.Aim();
 }
 
 void LyricsWindow::OnEngineState(int state, int detail) {

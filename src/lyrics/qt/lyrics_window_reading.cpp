@@ -22,7 +22,7 @@ bool LyricsWindow::PlayLyricsFrom(int ms) {
     if (engine->GetDuration() > 0 && ms > engine->GetDuration()) return false;
     SeekTo(ms);
     if (state == kPaused) Pause();
-    ForgetLyricsPosition();
+    follower.Forget();
     UpdateTime();
     return true;
 }
