@@ -12,6 +12,7 @@
 #include "engine/input/tags.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace vl {
 
@@ -326,6 +327,7 @@ std::unique_ptr<SideTrack> PlayerEngine::PrepareSide(const std::wstring& next) {
         if (i >= 0 && (!input.offersFiles || &input == open)) continue;
         auto side = std::make_unique<SideTrack>();
         side->path = next;
+        side->nativePath = NativePath(next);
         side->input = side->stateInput = &input;
         side->state = input.create();
         // Another input's own state holds no file: it measures the next one beside the open source.
@@ -360,7 +362,7 @@ bool PlayerEngine::JoinNext(bool acrossInputs) {
     // A file of another input is joined by the decode thread once the open input has ended.
     if (queued->input != openInput && !acrossInputs) return false;
     std::unique_ptr<SideTrack> side = std::move(queued);
-    if (!fileReader.Open(side->path)) return false;
+    if (!fileReader.OpenNative(side->nativePath)) return false;
     SwapSide(*side);
     // The next track's first sample follows the last one queued or still pending.
     const uint32_t frameBytes = static_cast<uint32_t>(OutputBits() / 8 * (format.channels > 0 ? format.channels : 1));
@@ -658,7 +660,14 @@ void PlayerEngine::DestroySlotDecoder() {
 }
 
 bool PlayerEngine::ResetSlotDecoder() {
-    DestroySlotDecoder();
+    {
+        // The decoder there is starts afresh in place: the decode thread allocates nothing.
+        std::lock_guard<std::mutex> lock(slotMutex);
+        if (mpegDecoder) {
+            mpegDecoder->Reset();
+            return true;
+        }
+    }
     return CreateSlotDecoder();
 }
 

@@ -81,6 +81,9 @@ struct SideTrack : NextTrack {
     const SourceOps* input = &kNoSource;       // the track's input
     const SourceOps* stateInput = &kNoSource;  // the input whose state NextTrack::state is
     std::wstring path;
+    // Queued: its path as the system spells it, made here so that the join opens it without
+    // allocating (a join and its undoing exchange path, not this).
+    std::string nativePath;
     ReplayGainTags gain;  // its gain tags; the open file's are the ReplayGain stage's
     uint32_t startSample = 0;  // heard: its position when the join came
     uint32_t playedBase = 0;

@@ -17,6 +17,7 @@
 #include "support/pulse_server.h"
 #include "support/test_support.h"
 #include "support/wav_file.h"
+#include "allocation_count.h"
 
 using namespace vl;
 using namespace vl::test;
@@ -150,6 +151,53 @@ TEST_F(CrossfadeTest, AFileOfAnotherFormatDoesNotJoin) {
     }
 }
 
+// A file and the one queued to join it.
+struct JoinPair {
+    const char *first, *next;
+};
+
+// The decode path allocates nothing while it plays, also where it goes on into the next file:
+// what that file needs is made when it is queued.
+TEST_F(CrossfadeTest, AJoinAllocatesNothingWhilePlaying) {
+    if (!AllocationsCounted()) GTEST_SKIP() << "a sanitizer's allocator";
+    // Counts the decode thread's allocations from the first sound it hands on to the last (both
+    // files are kFrames long); what ends the run after that is not playing.
+    struct Sounds : PcmTap {
+        void Take(const uint8_t*, uint32_t bytes, int bits, int channels, int) override {
+            handed += bytes / static_cast<uint32_t>(bits / 8 * channels);
+            CountAllocationsOnThisThread(handed < 2 * kFrames);
+        }
+        size_t handed = 0;
+    } tap;
+    const JoinPair rows[] = {{"a.wav", "b.mp3"}, {"a.flac", "b.mp3"}, {"a.mp3", "b.mp3"},
+                             {"a.wav", "b.wav"}, {"a.mp3", "b.ogg"}, {"a.flac", "b.wv"}};
+    for (const JoinPair& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " to " + row.next);
+        EngineHarness h;
+        // What the window's queue does with a message is the window's.
+        struct Window : MessageSink {
+            explicit Window(MessageSink& queue) : queue(queue) {}
+            void Post(unsigned message, uintptr_t wParam, intptr_t lParam) override {
+                NotCounted window;
+                queue.Post(message, wParam, lParam);
+            }
+            MessageSink& queue;
+        } window(h.queue);
+        h.engine.SetNotifyWindow(&window);
+        tap.handed = 0;
+        h.engine.SetPcmTap(&tap);
+        ASSERT_TRUE(h.engine.Open(WidePath(Path(row.first))));
+        ASSERT_TRUE(h.engine.QueueNext(WidePath(Path(row.next)), false));
+        ResetAllocationCount();
+        ASSERT_TRUE(h.engine.Play());
+        ASSERT_TRUE(h.WaitForState(kStopped, 20000));
+        EXPECT_EQ(std::count_if(h.seen.begin(), h.seen.end(), [](const Message& m) { return m.message == WM_ENGINE_TRACK; }), 1);
+        EXPECT_EQ(tap.handed, 2 * kFrames);
+        EXPECT_EQ(CountedAllocations(), 0u);
+        h.engine.Close();
+    }
+}
+
 // Rising zero crossings of the left channel in frames [from, from + count).
 int Crossings(const PcmData& pcm, size_t from, size_t count) {
     int n = 0;
@@ -161,9 +209,6 @@ int Crossings(const PcmData& pcm, size_t from, size_t count) {
 // the first from there and then the next whole, from its first frame: a next file of the same
 // input or of another one.
 // Each pair is a test of its own: each plays in real time.
-struct JoinPair {
-    const char *first, *next;
-};
 void PrintTo(const JoinPair& pair, std::ostream* out) { *out << pair.first << " to " << pair.next; }
 // "a.ogg" to "b.flac": "oggToflac"
 std::string PairText(const std::string& first, const std::string& next) {

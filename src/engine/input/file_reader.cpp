@@ -12,11 +12,13 @@ namespace vl {
 
 FileReader::~FileReader() { Close(); }
 
-bool FileReader::Open(const std::wstring& path) {
+bool FileReader::Open(const std::wstring& path) { return !path.empty() && OpenNative(NativePath(path)); }
+
+bool FileReader::OpenNative(const std::string& path) {
     Locked lock(lock_);
     if (path.empty()) return false;
     // Not blocking in open: a FIFO would wait there for a writer.
-    int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

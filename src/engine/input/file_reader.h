@@ -19,6 +19,8 @@ public:
 
     // A handle already open is closed once the new file has opened; on failure it stays.
     bool Open(const std::wstring& path);
+    // The same with the path as the system spells it (NativePath): allocates nothing.
+    bool OpenNative(const std::string& path);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     // New position, or kNoPosition when closed or the seek failed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "engine/effects/equalizer_bands.h"
@@ -62,6 +63,25 @@ MpegDecoder* MpegDecoder::Create() {
     d->eqEnabled_ = 0;
     d->pendingSamples_ = 0;
     return d;
+}
+
+void MpegDecoder::Reset() {
+    // The bit reservoir and the overlap libmad allocated at its first frame are kept; their
+    // contents go as a fresh decoder's would (init leaves them unset, mute clears the overlap).
+    unsigned char(*mainData)[MAD_BUFFER_MDLEN] = stream_.main_data;
+    mad_stream_init(&stream_);
+    stream_.main_data = mainData;
+    mad_fixed_t(*overlap)[2][32][18] = frame_.overlap;
+    mad_frame_init(&frame_);
+    frame_.overlap = overlap;
+    mad_frame_mute(&frame_);
+    mad_synth_init(&synth_);
+    std::fill(std::begin(clipStats_), std::end(clipStats_), 0);
+    pendingSamples_ = 0;
+    frameEnd_ = 0;
+    skip_ = 0;
+    limit_ = UINT64_MAX;
+    outChannels_ = 0;
 }
 
 void MpegDecoder::Destroy() {

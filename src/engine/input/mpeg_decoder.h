@@ -15,6 +15,9 @@ public:
 
     static MpegDecoder* Create();
     void Destroy();
+    // Back to the state Create gives (the equalizer kept), in place: libmad's buffers stay, so
+    // a join or a seek while playing allocates nothing.
+    void Reset();
     void SetEqualizer(const EqualizerParams& params);
     int Decode(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t outBytes,
                uint32_t& consumed, uint32_t& produced, int bits, int halfRate);

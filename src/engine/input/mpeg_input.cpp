@@ -26,6 +26,11 @@ constexpr uint32_t kSmallInputBufferSize = 2048;
 struct MpegInput : InputState {
     std::unique_ptr<MpegTrack> track;
     std::wstring path;
+    // The decode step's read buffer, with room behind the data for the zero bytes libmad needs
+    // to finish the last frame: made when a file is opened or queued, so the decode path
+    // allocates nothing; the engine's state keeps it to the end (SwapMpegFiles).
+    std::unique_ptr<uint8_t[]> readBuffer;
+    uint32_t readCapacity = 0;
 };
 
 MpegInput& Own(InputState& state) { return static_cast<MpegInput&>(state); }
@@ -127,21 +132,49 @@ std::unique_ptr<MpegTrack> MeasureMpeg(FileReader& reader, const std::wstring& p
     return track;
 }
 
-bool PrepareNextMpeg(InputPort&, const InputState&, const std::wstring& path, NextTrack& next) {
+// The read buffer, smaller when memory is short; false when not even that can be had.
+bool MakeReadBuffer(MpegInput& own) {
+    if (own.readBuffer) return true;
+    for (const uint32_t capacity : {kInputBufferSize, kSmallInputBufferSize}) {
+        own.readBuffer.reset(new (std::nothrow) uint8_t[capacity + MAD_BUFFER_GUARD]);
+        own.readCapacity = own.readBuffer ? capacity : 0;
+        if (own.readBuffer) return true;
+    }
+    return false;
+}
+
+// The engine's state has a read buffer, or the next track brings one (open: the engine's state).
+bool PrepareNextMpeg(InputPort&, const InputState& open, const std::wstring& path, NextTrack& next) {
     MpegInput& own = Own(*next.state);
     FileReader reader;
     own.track = MeasureMpeg(reader, path, false, false, next.format);
     if (!own.track) return false;
+    if (!static_cast<const MpegInput&>(open).readBuffer && !MakeReadBuffer(own)) return false;
     own.path = path;
     next.totalSamples = TrackLength(*own.track);
     return true;
+}
+
+// A join and its undoing exchange the files. The read buffer stays in the engine's state (open),
+// which the decode step reads into outside the decode lock, while a state set aside may go at
+// any time; one without a buffer takes the next track's.
+void SwapMpegFiles(InputState& open, InputState& other) {
+    MpegInput& a = Own(open);
+    MpegInput& b = Own(other);
+    std::swap(a.track, b.track);
+    std::swap(a.path, b.path);
+    if (!a.readBuffer) {
+        std::swap(a.readBuffer, b.readBuffer);
+        std::swap(a.readCapacity, b.readCapacity);
+    }
 }
 
 bool OpenMpeg(InputPort& port, InputState& state, const std::wstring& path) {
     MpegInput& own = Own(state);
     FileReader& reader = port.Reader();
     own.track = MeasureMpeg(reader, path, port.Settings().scanCompletely != 0, true, port.Format());
-    if (!own.track) {
+    if (!own.track || !MakeReadBuffer(own)) {
+        own.track.reset();
         reader.Close();
         port.Format() = FormatRecord();
         port.SetTotalSamples(0);
@@ -255,15 +288,9 @@ namespace {
 
 int DecodeStepMpeg(InputPort& port, InputState& state) {
     MpegInput& own = Own(state);
-    // Room behind the data for the zero bytes libmad needs to finish the last frame.
-    uint32_t capacity = kInputBufferSize;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[capacity + MAD_BUFFER_GUARD]);
-    if (!buffer) {
-        capacity = kSmallInputBufferSize;
-        buffer.reset(new (std::nothrow) uint8_t[capacity + MAD_BUFFER_GUARD]);
-        if (!buffer) return kDecodeError;
-    }
-    uint8_t* data = buffer.get();
+    uint8_t* data = own.readBuffer.get();
+    const uint32_t capacity = own.readCapacity;
+    if (!data) return kDecodeError;
     uint32_t fill = 0;
     bool tailDone = false;
     for (;;) {
@@ -367,7 +394,7 @@ const SourceOps kMpegSource = {
     .readFileTags = ReadMpegFileTags,
     .tagOrder = 2,
     .prepareNext = PrepareNextMpeg,
-    .swapState = SwapStates<MpegInput>,
+    .swapState = SwapMpegFiles,
 };
 
 }  // namespace vl
