@@ -9,11 +9,14 @@ file that belongs to no library fails too, so that a new file gets its place. On
 marked [qt] include Qt. The public plug-in header and what the build generates (install_dirs.h,
 moc output) are below every library.
 Usage: check_includes.py SRC_DIR [LAYER_FILES] [--self-test]
-(LAYER_FILES defaults to layer_files.txt in $VERSOLUNE_BUILD_DIR, else in build/ beside SRC_DIR.)
+(LAYER_FILES defaults to layer_files.txt in $VERSOLUNE_BUILD_DIR, else in build/ beside SRC_DIR;
+that build is configured again first, so that the list holds files added since.)
 """
 import os
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -198,6 +201,15 @@ def default_layer_files(src):
     return pathlib.Path(build) / "layer_files.txt"
 
 
+def configure_again(src, layer_files):
+    """The list is only as new as the last configure: configure the build again (under a
+    second), so that files added since are in it rather than reported as belonging to no library."""
+    build = layer_files.parent
+    if (build / "CMakeCache.txt").is_file() and shutil.which("cmake"):
+        subprocess.run(["cmake", "-S", str(src.resolve().parent), "-B", str(build)],
+                       stdout=subprocess.DEVNULL, check=False)
+
+
 def main():
     args = sys.argv[1:]
     test = "--self-test" in args
@@ -207,6 +219,8 @@ def main():
         return 2
     src = pathlib.Path(args[0])
     layer_files = pathlib.Path(args[1]) if len(args) == 2 else default_layer_files(src)
+    if len(args) == 1:
+        configure_again(src, layer_files)
     if not layer_files.is_file():
         print(f"check_includes.py: {layer_files} is missing: configure the build first (scripts/build)",
               file=sys.stderr)
