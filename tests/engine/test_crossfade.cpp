@@ -215,22 +215,34 @@ std::string PairText(const std::string& first, const std::string& next) {
     return first.substr(first.find('.') + 1) + "To" + next.substr(next.find('.') + 1);
 }
 std::string PairName(const ::testing::TestParamInfo<JoinPair>& info) { return PairText(info.param.first, info.param.next); }
+// Plays with the next file queued and the decoder two seconds ahead of what is heard, so that
+// the join is made long before it is heard.
+CaptureOptions JoinedFarAhead(const std::string& next) {
+    CaptureOptions options;
+    options.realTime = true;
+    options.beforePlay = [next](PlayerEngine& engine) {
+        OutputSettings output;
+        output.bufferLenMs = 2000;
+        ASSERT_TRUE(engine.SetOutputSettings(output));
+        ASSERT_TRUE(engine.QueueNext(WidePath(Path(next)), false));
+    };
+    return options;
+}
+
+// Waits until 2.7 s of the first file have been heard (at most 8 s).
+void HeardNearTheJoin(PlayerEngine& engine) {
+    const uint32_t start = GetTickCount();
+    while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+}
+
 class CrossfadeSeekBeforeAJoin : public CrossfadeTest, public ::testing::WithParamInterface<JoinPair> {};
 
 TEST_P(CrossfadeSeekBeforeAJoin, IsHeardGoesBackToTheFirst) {
     const JoinPair& row = GetParam();
-    CaptureOptions options;
-    options.realTime = true;
-    options.beforePlay = [&row](PlayerEngine& engine) {
-        OutputSettings output;
-        output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
-        ASSERT_TRUE(engine.SetOutputSettings(output));
-        ASSERT_TRUE(engine.QueueNext(WidePath(Path(row.next)), false));
-    };
+    CaptureOptions options = JoinedFarAhead(row.next);
     int heardAtSeek = 0;
     options.whilePlaying = [&heardAtSeek, &row](PlayerEngine& engine) {
-        const uint32_t start = GetTickCount();
-        while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+        HeardNearTheJoin(engine);
         EXPECT_EQ(engine.GetPath(), WidePath(Path(row.first)));
         heardAtSeek = engine.GetPosition();
         EXPECT_TRUE(engine.Seek(3000));
@@ -272,17 +284,9 @@ class CrossfadeJoinTakenBack : public CrossfadeTest, public ::testing::WithParam
 TEST_P(CrossfadeJoinTakenBack, BeforeItIsHeardIsNeverHeard) {
     const TakenBack& row = GetParam();
     const int tracks = *row.instead ? 1 : 0;
-    CaptureOptions options;
-    options.realTime = true;
-    options.beforePlay = [&row](PlayerEngine& engine) {
-        OutputSettings output;
-        output.bufferLenMs = 2000;  // the decoder is that far ahead of what is heard
-        ASSERT_TRUE(engine.SetOutputSettings(output));
-        ASSERT_TRUE(engine.QueueNext(WidePath(Path(row.next)), false));
-    };
+    CaptureOptions options = JoinedFarAhead(row.next);
     options.whilePlaying = [&row](PlayerEngine& engine) {
-        const uint32_t start = GetTickCount();
-        while (engine.GetPosition() < 2700 && GetTickCount() - start < 8000) Sleep(20);
+        HeardNearTheJoin(engine);
         EXPECT_EQ(engine.QueueNext(*row.instead ? WidePath(Path(row.instead)) : std::wstring(), false), *row.instead != 0);
         EXPECT_EQ(engine.GetPath(), WidePath(Path(row.first)));
         EXPECT_FALSE(HeldOpen(Path(row.next)));
