@@ -200,7 +200,10 @@ public:
     void NoteActivity();
     // The desktop lyrics (Tool > "Desktop Lyrics", Ctrl+D): shows or hides the floating line;
     // the choice and its place are kept with the settings.
-    void ShowDesktopLyrics(bool show) { lyricsSide.ShowDesktopLyrics(show); }
+    void ShowDesktopLyrics(bool show) override { lyricsSide.ShowDesktopLyrics(show); }
+    void ReportLyricLines(std::function<void(int positionMs, const VisibleLine& line)> report) override {
+        lyricsSide.follower.onLyricLine = std::move(report);
+    }
     DesktopLyricsOverlay* GetDesktopLyrics() const { return lyricsSide.GetDesktopLyrics(); }
     // Power of the emulated screen and the desktop services; replacing it (a test with a fake
     // desktop and battery folder) keeps the window following it.
