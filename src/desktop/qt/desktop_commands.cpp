@@ -355,7 +355,15 @@ const std::vector<Accelerator>& DesktopWindow::GetAccelerators() {
 bool DesktopWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
     // Ctrl and "+" is Ctrl+Shift on keyboards where "+" is a shifted key.
     if (key == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
-    return LyricsWindow::TranslateAccelerator(key, modifiers);
+    if (key == Qt::Key_Enter) key = Qt::Key_Return;
+    // The modifiers must be exactly the key's.
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    for (const DesktopLayoutKey& k : DesktopKeys()) {
+        if (k.key != key || k.modifiers != held) continue;
+        OnCommand(k.command);
+        return true;
+    }
+    return false;
 }
 
 void DesktopWindow::CmdSelectAll() {
