@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
 
@@ -13,6 +14,7 @@
 #include "gui_desktop/desktop_fixture.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "ui/commands.h"
 #include "ui/playlist.h"
 
 namespace vl::test {
@@ -85,6 +87,55 @@ TEST_F(DesktopListEditsTest, DeleteByKeyComesBackWithUndoInItsPlace) {
     EXPECT_EQ(QStringList({"t0", "t1", "t2", "t3"}), Shown());
     Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QStringList({"t0", "t3"}), Shown());
+}
+
+TEST_F(DesktopListEditsTest, MoveUpAndDownCarryTheSelectedEntriesStepByStep) {
+    AddTones(5);
+    Shown();
+    Select({2, 3});
+    // The selection follows the moved entries, so that a second step moves them again.
+    const struct {
+        int command;
+        QStringList order;
+        const char* undone;
+    } steps[] = {
+        {IDM_MOVE_SELECTED_UP, {"t0", "t2", "t3", "t1", "t4"}, nullptr},
+        {IDM_MOVE_SELECTED_UP, {"t2", "t3", "t0", "t1", "t4"}, nullptr},
+        {IDM_MOVE_SELECTED_UP, {"t2", "t3", "t0", "t1", "t4"}, nullptr},  // at the top already
+        {IDM_MOVE_SELECTED_DOWN, {"t0", "t2", "t3", "t1", "t4"}, nullptr},
+        {IDM_UNDO, {"t2", "t3", "t0", "t1", "t4"}, "Undone: Down"},
+        {IDM_UNDO, {"t0", "t2", "t3", "t1", "t4"}, "Undone: Up"},
+    };
+    for (const auto& step : steps) {
+        window->OnCommand(step.command);
+        EXPECT_EQ(step.order, Shown()) << step.command;
+        if (step.undone) {
+            EXPECT_EQ(QString::fromUtf8(step.undone), window->statusLine->text());
+        } else {
+            EXPECT_EQ(QStringList({"t2", "t3"}), Selected()) << step.command;
+        }
+    }
+}
+
+TEST_F(DesktopListEditsTest, DeleteWithAFilterOnTakesOnlyTheRowsShownAndUndoBringsThemBack) {
+    for (const char* name : {"keep1.wav", "drop1.wav", "keep2.wav", "drop2.wav"}) ASSERT_TRUE(window->AddEntry(Tone(name, 0.2)));
+    Shown();
+    window->filterField->setText(QStringLiteral("drop"));
+    EXPECT_EQ(QStringList({"drop1", "drop2"}), Shown());
+    window->table->setFocus();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(QStringList(), Shown());
+    window->filterField->clear();
+    EXPECT_EQ(QStringList({"keep1", "keep2"}), Shown());
+    window->table->setFocus();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(QStringList({"keep1", "drop1", "keep2", "drop2"}), Shown());
+    EXPECT_EQ(QStringLiteral("Undone: Delete"), window->statusLine->text());
+    window->OnCommand(IDM_DELETE_ALL);
+    EXPECT_EQ(0, window->GetEntryCount());
+    window->OnCommand(IDM_UNDO);
+    EXPECT_EQ(QStringList({"keep1", "drop1", "keep2", "drop2"}), Shown());
 }
 
 TEST_F(DesktopListEditsTest, DraggedRowsMoveTogetherAndStaySelected) {

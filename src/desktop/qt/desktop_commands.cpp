@@ -180,33 +180,33 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
     using D = DesktopKey;
     static const CommandTable<DesktopWindow> table = {
         // ---- playing: the transport bar, the tray, the media-player interface and the keys ----
-        {IDM_PLAY_PAUSE, "Play/Pause", [](W& w) { w.CmdPlayPause(); }, nullptr, {}, {},
+        {IDM_PLAY_PAUSE, "Play/Pause", [](W& w) { w.PlayFocused(true); }, nullptr, {}, {},
          {D{Qt::Key_Space}, D{Qt::Key_MediaTogglePlayPause}, D{Qt::Key_MediaPlay, D::kUnlessPlaying},
           D{Qt::Key_MediaPause, D::kWhilePlaying}}},
-        {IDM_STOP, "Stop", [](W& w) { w.CmdStop(); }, nullptr, {}, {}, {D{Qt::Key_MediaStop}}},
-        {IDM_PREVIOUS, "Previous", [](W& w) { w.CmdPrevious(); }, nullptr, {}, {}, {D{Qt::Key_MediaPrevious}}},
-        {IDM_NEXT, "Next", [](W& w) { w.CmdNext(); }, nullptr, {}, {}, {D{Qt::Key_MediaNext}}},
-        {IDM_REWIND, "Rew", [](W& w) { w.CmdRewind(); }, nullptr, {}, {}, {D{Qt::Key_Left}}},
-        {IDM_FORWARD, "FF", [](W& w) { w.CmdForward(); }, nullptr, {}, {}, {D{Qt::Key_Right}}},
-        {IDM_PLAY_SELECTED, "Play", [](W& w) { w.CmdPlaySelected(); }},
-        {IDM_PLAY_STOP, "Play/Stop", [](W& w) { w.CmdPlayStop(); }},
-        {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
-        {IDM_REPEAT, "Repeat", [](W& w) { w.CmdRepeat(); }},
-        {IDM_REPEAT_NONE, "Repeat None", [](W& w) { w.CmdSetRepeat(RepeatMode::kNone); },
+        {IDM_STOP, "Stop", [](W& w) { w.actions.Stop(); }, nullptr, {}, {}, {D{Qt::Key_MediaStop}}},
+        {IDM_PREVIOUS, "Previous", [](W& w) { w.actions.Previous(); }, nullptr, {}, {}, {D{Qt::Key_MediaPrevious}}},
+        {IDM_NEXT, "Next", [](W& w) { w.actions.Next(); }, nullptr, {}, {}, {D{Qt::Key_MediaNext}}},
+        {IDM_REWIND, "Rew", [](W& w) { w.actions.Rewind(); }, nullptr, {}, {}, {D{Qt::Key_Left}}},
+        {IDM_FORWARD, "FF", [](W& w) { w.actions.Forward(); }, nullptr, {}, {}, {D{Qt::Key_Right}}},
+        {IDM_PLAY_SELECTED, "Play", [](W& w) { w.PlayFocused(true); }},
+        {IDM_PLAY_STOP, "Play/Stop", [](W& w) { w.PlayFocused(false); }},
+        {IDM_MARK, "Mark", [](W& w) { w.lyricsSide.Mark(); }},
+        {IDM_REPEAT, "Repeat", [](W& w) { w.actions.CycleRepeat(); }},
+        {IDM_REPEAT_NONE, "Repeat None", [](W& w) { w.actions.SetRepeat(RepeatMode::kNone); },
          [](const W& w) { return w.settings->repeat == 0 ? 1 : 0; }},
-        {IDM_REPEAT_ALL, "Repeat All", [](W& w) { w.CmdSetRepeat(RepeatMode::kAll); },
+        {IDM_REPEAT_ALL, "Repeat All", [](W& w) { w.actions.SetRepeat(RepeatMode::kAll); },
          [](const W& w) { return w.settings->repeat == 1 ? 1 : 0; }},
-        {IDM_REPEAT_ONE, "Repeat One", [](W& w) { w.CmdSetRepeat(RepeatMode::kOne); },
+        {IDM_REPEAT_ONE, "Repeat One", [](W& w) { w.actions.SetRepeat(RepeatMode::kOne); },
          [](const W& w) { return w.settings->repeat == 2 ? 1 : 0; }},
         {IDM_SHUFFLE, "Shuffle",
          [](W& w) {
-             w.CmdShuffle();
+             w.actions.ToggleShuffle();
              w.InvalidatePlayOptions();
          },
          [](const W& w) { return w.settings->shuffle != 0 ? 1 : 0; }},
-        {IDM_VOLUME_UP, "Volume up", [](W& w) { w.CmdVolumeUp(); }},
-        {IDM_VOLUME_DOWN, "Volume down", [](W& w) { w.CmdVolumeDown(); }},
-        {IDM_SLEEP_TIMER, "Sleep timer...", [](W& w) { w.CmdSleepTimer(); }},
+        {IDM_VOLUME_UP, "Volume up", [](W& w) { w.actions.VolumeUp(); }},
+        {IDM_VOLUME_DOWN, "Volume down", [](W& w) { w.actions.VolumeDown(); }},
+        {IDM_SLEEP_TIMER, "Sleep timer...", [](W& w) { w.actions.SleepTimer(); }},
         // ---- the list ----
         {IDM_OPEN_FILE, "Open File", [](W& w) { w.CmdOpenFile(); }},
         {IDM_OPEN_FOLDER, "Open &Folder...", [](W& w) { w.CmdOpenFolder(); }},
@@ -221,12 +221,12 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
         {IDM_PASTE, "&Paste", [](W& w) { w.CmdPaste(); }},
         // The handheld's F key finds nothing; here it is the filter field's.
         {IDM_FIND, "&Find...", [](W& w) { w.CmdFind(); }},
-        {IDM_MOVE_SELECTED_UP, "Up", [](W& w) { w.CmdMoveSelectedUp(); }},
-        {IDM_MOVE_SELECTED_DOWN, "Down", [](W& w) { w.CmdMoveSelectedDown(); }},
-        {IDM_DELETE_SELECTED, "Delete", [](W& w) { w.CmdDeleteSelected(); }},
-        {IDM_DELETE_ALL, "Delete All", [](W& w) { w.CmdDeleteAll(); }},
-        {IDM_SORT_BY_NAME, "By File name", [](W& w) { w.CmdSort(IDM_SORT_BY_NAME); }},
-        {IDM_SORT_BY_PATH, "By File path", [](W& w) { w.CmdSort(IDM_SORT_BY_PATH); }},
+        {IDM_MOVE_SELECTED_UP, "Up", [](W& w) { w.MoveSelected(-1); }},
+        {IDM_MOVE_SELECTED_DOWN, "Down", [](W& w) { w.MoveSelected(1); }},
+        {IDM_DELETE_SELECTED, "Delete", [](W& w) { w.DeleteSelected(); }},
+        {IDM_DELETE_ALL, "Delete All", [](W& w) { w.DeleteAll(); }},
+        {IDM_SORT_BY_NAME, "By File name", [](W& w) { w.SortPlaylist(0); }},
+        {IDM_SORT_BY_PATH, "By File path", [](W& w) { w.SortPlaylist(1); }},
         // ---- the view ----
         {IDM_SHOW_PLAYLIST, "Show Playlist", [](W& w) { w.SetShowMode(0); },
          [](const W& w) { return w.GetLyricsSettings()->showMode == 0 ? 1 : 0; }},
@@ -268,16 +268,16 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
          [](const W& w) { return w.GetLyricsSettings()->layout == kHandheldLayout ? 1 : 0; }},
         // ---- the lyrics ----
         {IDM_DOWNLOAD_LYRICS, "Download Lyrics...", [](W& w) { w.CmdDownloadLyrics(); }},
-        {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for All...", [](W& w) { w.CmdDownloadAllLyrics(); }},
+        {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for All...", [](W& w) { w.lyricsSide.DownloadAllLyrics(); }},
         {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { w.lyricsSide.EditLyrics(); }},
-        {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
-        {IDM_WRITE_LYRICS_TAGS, "Write Lyrics into the Song", [](W& w) { w.CmdWriteLyricsIntoSong(); }},
-        {IDM_LYRICS_EARLIER, "Forward 0.1s", [](W& w) { w.ShiftSongLyrics(-0.1); }},
-        {IDM_LYRICS_LATER, "Backward 0.1s", [](W& w) { w.ShiftSongLyrics(0.1); }},
-        {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.ShiftSongLyrics(-0.5); }},
-        {IDM_LYRICS_BACKWARD, "Backward 0.5s", [](W& w) { w.ShiftSongLyrics(0.5); }},
-        {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
-        {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
+        {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.lyricsSide.ShareLyrics(); }},
+        {IDM_WRITE_LYRICS_TAGS, "Write Lyrics into the Song", [](W& w) { w.lyricsSide.WriteLyricsIntoSong(); }},
+        {IDM_LYRICS_EARLIER, "Forward 0.1s", [](W& w) { w.lyricsSide.ShiftSongLyrics(-0.1); }},
+        {IDM_LYRICS_LATER, "Backward 0.1s", [](W& w) { w.lyricsSide.ShiftSongLyrics(0.1); }},
+        {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.lyricsSide.ShiftSongLyrics(-0.5); }},
+        {IDM_LYRICS_BACKWARD, "Backward 0.5s", [](W& w) { w.lyricsSide.ShiftSongLyrics(0.5); }},
+        {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.lyricsSide.KeepOffset(false); }},
+        {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.lyricsSide.KeepOffset(true); }},
         // ---- tools, help, quit ----
         {IDM_EFFECTS, "Effects", [](W& w) { w.CmdEffects(); }},
         {IDM_OPTIONS, "Options...", [](W& w) { w.CmdOptions(); }},
@@ -368,7 +368,6 @@ bool DesktopWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifier
 
 void DesktopWindow::CmdSelectAll() {
     if (table) table->selectAll();
-    else if (listView) listView->selectAll();
 }
 
 void DesktopWindow::CmdShowKeys() {

@@ -24,7 +24,7 @@ void DesktopWindow::SyncHiddenList() {
 }
 
 void DesktopWindow::ApplyOrder(const std::vector<PlaylistEntry*>& order, const std::wstring& name) {
-    if (PlaylistHistory* history = playlist.History()) history->NameNextEdit(name);
+    if (PlaylistHistory* history = playlist.History(); history && !name.empty()) history->NameNextEdit(name);
     playlist.SetOrder(order);
     SyncHiddenList();
 }
@@ -95,6 +95,31 @@ void DesktopWindow::MoveEntries(const std::vector<int>& rows, int before) {
     order.insert(order.begin() + at, moved.begin(), moved.end());
     selectAfterSync.assign(moved.begin(), moved.end());
     ApplyOrder(order, L"Move");
+}
+
+void DesktopWindow::MoveSelected(int step) {
+    const std::vector<int> rows = SelectedRows();
+    const int count = GetEntryCount();
+    if (rows.empty() || (step < 0 ? rows.front() == 0 : rows.back() == count - 1)) return;
+    std::vector<PlaylistEntry*> order = playlist.Order();
+    // Upwards from the first, downwards from the last: a moved entry never passes another.
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const int row = rows[step < 0 ? i : rows.size() - 1 - i];
+        std::swap(order[row], order[row + step]);
+    }
+    selectAfterSync.clear();
+    for (int row : rows) selectAfterSync.push_back(order[row + step]);
+    // The step keeps the command's name.
+    ApplyOrder(order, std::wstring());
+}
+
+void DesktopWindow::DeleteSelected() {
+    const std::vector<int> rows = SelectedRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteEntry(*it);
+}
+
+void DesktopWindow::DeleteAll() {
+    for (int i = GetEntryCount() - 1; i >= 0; --i) DeleteEntry(i);
 }
 
 void DesktopWindow::SortByColumn(int column) {

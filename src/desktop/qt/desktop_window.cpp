@@ -262,8 +262,6 @@ void DesktopWindow::ApplyShowMode() {
     if (!listView || !linesPane || !splitter) return;
     if (!placed) {
         placed = true;
-        listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        listView->setFont(QApplication::font());
         linesPane->setObjectName(QStringLiteral("lyricsPane"));
         secondPane->setObjectName(QStringLiteral("comparisonPane"));
         linesPane->setAccessibleName(QStringLiteral("Lyrics"));
@@ -584,14 +582,14 @@ void DesktopWindow::SyncTable() {
 }
 
 int DesktopWindow::FocusedRow() const {
-    if (!table) return LyricsWindow::FocusedRow();
+    if (!table) return -1;
     const QModelIndex index = table->currentIndex();
     return index.isValid() && table->selectionModel()->isSelected(index) ? tableFilter->mapToSource(index).row() : -1;
 }
 
 std::vector<int> DesktopWindow::SelectedRows() const {
-    if (!table) return LyricsWindow::SelectedRows();
     std::vector<int> rows;
+    if (!table) return rows;
     for (const QModelIndex& index : table->selectionModel()->selectedRows())
         rows.push_back(tableFilter->mapToSource(index).row());
     std::sort(rows.begin(), rows.end());
@@ -599,7 +597,7 @@ std::vector<int> DesktopWindow::SelectedRows() const {
 }
 
 void DesktopWindow::SelectRow(int row) {
-    if (!table) return LyricsWindow::SelectRow(row);
+    if (!table) return;
     if (tablePending) SyncTable();
     const QModelIndex shown = tableFilter->mapFromSource(tableModel->index(row, 0));
     if (!shown.isValid()) return;

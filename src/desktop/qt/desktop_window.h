@@ -168,6 +168,12 @@ public:
     // Puts files and addresses before the entry at `before`; they are selected. Returns how
     // many were put.
     int InsertPaths(const std::vector<std::wstring>& paths, int before);
+    // Each selected entry one place up (step -1) or down (1), unless the first or last is at
+    // its end already; they stay selected.
+    void MoveSelected(int step);
+    // Removes the selected entries; all: every entry.
+    void DeleteSelected();
+    void DeleteAll();
 
     TransportBar* transport = nullptr;
     QSplitter* splitter = nullptr;      // the list | the lyric panes
