@@ -76,6 +76,8 @@ public:
     bool OnMouseWheel(int, int, int) override { return false; }
     QString ButtonToolTip(int, int) override { return QString(); }
     void CreateMenuBar() override;
+    // The panes are made without a place: the splitter places them.
+    void CreateLyricsPanes() override { MakeLyricsPanes(); }
     void ComputeLayout() override;
     void ScaleMenuBar() override {}
     bool LoadSkin() override;

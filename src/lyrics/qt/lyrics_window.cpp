@@ -20,10 +20,8 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
-#include "lyrics/qt/desktop_lyrics.h"
 #include "lyrics/qt/desktop_power.h"
 #include "lyrics/qt/device_keys.h"
-#include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_pane.h"
 #include "platform/clock.h"
 #include "platform/qt/after_first_paint.h"
@@ -167,7 +165,7 @@ bool IsPointerInput(QEvent::Type type) {
 
 }  // namespace
 
-LyricsWindow::LyricsWindow() : readings([this] { OnReadings(); }) {
+LyricsWindow::LyricsWindow() {
     const ScreenProfile& p = GetScreenProfile();
     screenW = p.width;
     screenH = p.height;
@@ -580,14 +578,14 @@ const CommandTable<LyricsWindow>& LyricsWindow::Commands() {
          K{Qt::Key_Right, false, true}},
         {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
         {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
-        {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { OpenLyricsEditor(w, w); }},
+        {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { w.lyricsSide.EditLyrics(); }},
         {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
         {IDM_WRITE_LYRICS_TAGS, "Write Lyrics into the Song", [](W& w) { w.CmdWriteLyricsIntoSong(); }},
         {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for All...", [](W& w) { w.CmdDownloadAllLyrics(); }},
         {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
         {IDM_DESKTOP_LYRICS, "Desktop Lyrics",
-         [](W& w) { w.ShowDesktopLyrics(!w.desktopLyrics || !w.desktopLyrics->isVisible()); },
-         [](const W& w) { return Checked(w.desktopLyrics && w.desktopLyrics->isVisible()); }, {}, K{Qt::Key_D, true}},
+         [](W& w) { w.ShowDesktopLyrics(!w.lyricsSide.DesktopLyricsShown()); },
+         [](const W& w) { return Checked(w.lyricsSide.DesktopLyricsShown()); }, {}, K{Qt::Key_D, true}},
         {IDM_DISPLAY_OFF, "Display OFF",
          [](W& w) {
              w.ToggleDisplay();
@@ -688,30 +686,18 @@ void LyricsWindow::CmdOptions() {
     if (holdOn) return;
     activateWindow();
     UnregisterButtons();
-    optionsOffsetMs = AllSongsOffsetMs();
+    lyricsSide.OptionsOpening();
     MainWindow::CmdOptions();
     RegisterButtons();
 }
 
 void LyricsWindow::ApplyOptions() {
     MainWindow::ApplyOptions();
-    if (AllSongsOffsetMs() != optionsOffsetMs) {
-        optionsOffsetMs = AllSongsOffsetMs();
-        follower.Forget();
-        NotePosition(engine->GetPosition());
-        UpdateTime();
-        ShowNotice(LyricsOffsetText(), 3000);
-    }
-    FollowRomanizationSetting();
+    lyricsSide.OptionsApplied();
     ApplyShowMode();
-    if (desktopLyrics) desktopLyrics->Apply(GetLyricsSettings()->desktopLyrics);
 }
 
-void LyricsWindow::CmdDownloadLyrics() {
-    int row = FocusedRow();
-    if (row < 0) return MainWindow::CmdDownloadLyrics();
-    if (openLyricsSearch) openLyricsSearch(row);
-}
+void LyricsWindow::CmdDownloadLyrics() { lyricsSide.DownloadLyrics(); }
 
 // ---------------------------------------------------------------- timers, activation, close
 
@@ -764,7 +750,7 @@ void LyricsWindow::OnClose() {
     core.Clock().Stop();
     UnregisterButtons();
     MainWindow::OnClose();
-    desktopLyrics.reset();
+    lyricsSide.CloseDesktopLyrics();
 }
 
 void LyricsWindow::ToggleDisplay() { power->ToggleDisplay(); }

@@ -27,13 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "lyrics/desktop_lyrics_text.h"
 #include "lyrics/lyrics_layout.h"
 #include "lyrics/lyrics_settings.h"
-#include "lyrics/qt/lyric_readings.h"
-#include "lyrics/qt/lyrics_edit_host.h"
-#include "lyrics/qt/lyrics_follower.h"
-#include "lyrics/qt/lyrics_panes_view.h"
+#include "lyrics/qt/lyrics_side.h"
 #include "platform/power.h"
 #include "platform/thread.h"
 #include "ui/qt/main_window.h"
@@ -52,7 +48,7 @@ class LyricsPane;
 class DesktopLyricsOverlay;
 class FocusMark;
 
-class LyricsWindow : public MainWindow, public LyricsPanesHost, public LyricsEditHost {
+class LyricsWindow : public MainWindow, public LyricsSideHost {
     Q_OBJECT
 
 public:
@@ -106,11 +102,11 @@ public:
     bool Play(int index) override;
     bool OpenEntry(int index) override;
     void LoadLyricsOf(const PlaylistEntry& entry) override;
-    // A lookup of the current entry's lyrics is in flight (the pane says so).
-    bool IsSearchingLyrics() const { return core.Lookup().Busy(); }
+    bool IsSearchingLyrics() const { return lyricsSide.IsSearchingLyrics(); }
     void ShowTrayIcon(bool show) override;
     void SeekTo(int ms) override;
     void Stop() override;
+    void Pause() override { MainWindow::Pause(); }
 
     // ---- new operations ----
     // The first size and place of the window, shown (the device's screen, or on a desktop the
@@ -139,6 +135,7 @@ public:
     virtual void PlayFocused(bool pauseIfCurrent);
     virtual void CreateMenuBar();
     virtual void CreateListView();
+    // The lyric panes, made and placed in the device's content area.
     virtual void CreateLyricsPanes();
     virtual void ComputeLayout();
     // The menu bar's and toolbar's lengths, fonts and icons at the current dpi.
@@ -156,50 +153,37 @@ public:
     // Show mode 0..4 (kShowModeCommands), applied at once.
     void SetShowMode(int mode);
     virtual void ShowLyricsModeMenu();
-    virtual void CmdMark();
-    // "Save Offset" (applyToTimes false) and "Apply Offset to Times": the offset the lyrics are
-    // shown with now (the file's and Lyrics Adjust's) kept in the lyric file.
-    virtual void CmdKeepOffset(bool applyToTimes);
-    // Lyrics Adjust: the song's lines delta seconds later (earlier when negative), in memory;
-    // the offsets in force are shown.
-    void ShiftSongLyrics(double delta);
-    // The offsets the lines are shown with: "Lyrics +0.3 s" (the song's, > 0: earlier), and
-    // the one of all songs when it is not 0.
-    QString LyricsOffsetText() const override;
-    // The offset of all songs (ms, > 0: lines earlier), added to the engine's position
-    // wherever the lyrics are timed.
-    int AllSongsOffsetMs() const { return follower.AllSongsOffsetMs(); }
-    // "Share Lyrics...": the lyrics shown now, in the dialog that publishes them.
-    virtual void CmdShareLyrics();
-    // "Write Lyrics into the Song": the lyric file shown now written into the song's own tags.
-    virtual void CmdWriteLyricsIntoSong();
-    // "Download Lyrics for All...": the dialog that looks up the lyrics of the playlist, the
-    // selected entries or a folder (one at a time; a second command brings it to the front).
-    virtual void CmdDownloadAllLyrics();
+    // The lyric commands and the offsets are the lyrics side's (lyrics_side.h).
+    virtual void CmdMark() { lyricsSide.Mark(); }
+    virtual void CmdKeepOffset(bool applyToTimes) { lyricsSide.KeepOffset(applyToTimes); }
+    void ShiftSongLyrics(double delta) { lyricsSide.ShiftSongLyrics(delta); }
+    QString LyricsOffsetText() const { return lyricsSide.LyricsOffsetText(); }
+    int AllSongsOffsetMs() const { return lyricsSide.AllSongsOffsetMs(); }
+    virtual void CmdShareLyrics() { lyricsSide.ShareLyrics(); }
+    virtual void CmdWriteLyricsIntoSong() { lyricsSide.WriteLyricsIntoSong(); }
+    virtual void CmdDownloadAllLyrics() { lyricsSide.DownloadAllLyrics(); }
     // Lyrics were saved for the song at musicPath while the window runs (a whole list's
     // download): the current entry without lyrics loads them. A layout whose list shows
     // which entries have lyrics refreshes the song's row here.
-    virtual void OnLyricsSaved(const std::wstring& musicPath);
+    void OnLyricsSaved(const std::wstring& musicPath) override;
     // The lyric panes' context menu at a point (screen coordinates).
     void ShowLyricsPaneMenu(const QPoint& globalPoint);
-    // ---- the lyric panes ----
-    // The two panes' drawing, glide, scrolling and reading (lyrics_panes_view.*).
-    LyricsPanesView panes{core, *this};
-    // The lyrics following the song: the position check's lyrics part, the clock aimed, the
-    // current line reported (lyrics_follower.*).
-    LyricsFollower follower{core, panes};
-    // The readings in Latin letters of the lines, made once per song when "ShowRomanization"
-    // is on; the comparison pane and the desktop lyrics show them where a line has no second
-    // text, the desktop's single pane under each line.
-    LyricReadings readings;
-    void FollowRomanizationSetting();
-    // The lines are others (another song, an edit): readings made for the old ones are dropped.
-    void RenewReadings();
+    // ---- the lyrics side ----
+    // The panes, the lyrics following the song, the readings, the desktop lyrics, the A-B
+    // range and the offsets (lyrics_side.*); the names below reach its parts.
+    LyricsSide lyricsSide{*this, *this};
+    LyricsPanesView& panes = lyricsSide.panes;
+    LyricsFollower& follower = lyricsSide.follower;
+    LyricReadings& readings = lyricsSide.readings;
+    int& markA = lyricsSide.markA;
+    int& markB = lyricsSide.markB;
+    // The offset for all songs as the panes last took it up (set when the options open).
+    int& optionsOffsetMs = lyricsSide.optionsOffsetMs;
+    void FollowRomanizationSetting() { lyricsSide.FollowRomanizationSetting(); }
+    void RenewReadings() { lyricsSide.RenewReadings(); }
     // The row of the entry that plays now is selected; the list scrolls to it unless the user
     // has the pointer on the list or a menu open, then once the list has been left alone.
     virtual void FollowCurrentRow(int row);
-    // The lyrics model changed in place (the sync editor): located afresh and repainted at once.
-    void OnLyricsEdited() override;
     virtual void DrawMarks(QPainter& dc, const QRect& paintRect);
     // "Download Lyrics...": the lyrics search for the focused list entry.
     void CmdDownloadLyrics() override;
@@ -216,19 +200,18 @@ public:
     void NoteActivity();
     // The desktop lyrics (Tool > "Desktop Lyrics", Ctrl+D): shows or hides the floating line;
     // the choice and its place are kept with the settings.
-    void ShowDesktopLyrics(bool show);
-    DesktopLyricsOverlay* GetDesktopLyrics() const { return desktopLyrics.get(); }
+    void ShowDesktopLyrics(bool show) { lyricsSide.ShowDesktopLyrics(show); }
+    DesktopLyricsOverlay* GetDesktopLyrics() const { return lyricsSide.GetDesktopLyrics(); }
     // Power of the emulated screen and the desktop services; replacing it (a test with a fake
     // desktop and battery folder) keeps the window following it.
     void UsePower(std::unique_ptr<Power> replacement);
     Power& GetPower() { return *power; }
 
-    // ---- what the panes ask of the window (LyricsPanesHost) ----
+    // ---- what the lyrics side asks of the face (LyricsSideHost) ----
     const QFont& PanesFont() const override { return textFont; }
-    double CheckedLyricsPosition() const override { return follower.checkedPosition; }
-    const std::vector<std::wstring>& LineReadings() const override { return readings.Lines(); }
     bool PanesSeen() const override;
-    bool PlayLyricsFrom(int ms) override;
+    // The A-B range's marks at the seek bar.
+    void ShowMarks() override;
 
     // ---- helpers of the Qt build ----
     LyricsSettings* GetLyricsSettings() { return static_cast<LyricsSettings*>(settings.get()); }
@@ -245,7 +228,7 @@ public:
     void ShowHoldNotice();
     // The title line shows text instead of the title for ms milliseconds
     // (lyrics_window_notices.cpp).
-    virtual void ShowNotice(const QString& text, int ms);
+    void ShowNotice(const QString& text, int ms) override;
     const QString& Notice() const { return noticeText; }
     // Posts WM_HOTKEY for key (a press that must not be lost).
     void PostHotKey(int modifiers, int key);
@@ -265,21 +248,20 @@ public:
     int dragging = 0;
     int dragIndex = 0;
     int holdOn = 0;
-    // The offset for all songs as the panes last took it up (set when the options open).
-    int optionsOffsetMs = 0;
     int holdNoticeShown = 0;
     int buttonsRegistered = 0;
-    int markA = -1, markB = -1;
     QRect markARect, markBRect;
 
 protected:
+    // The lyric panes made, children of the window, for a face that places them itself.
+    void MakeLyricsPanes();
     void SetListRow(int row, int index);
     // Rows = the playlist's entries (after a change the model made in bulk).
     void SyncListRows();
     // The list's focused row, its selected rows in order, one row selected and shown: the
     // entries' indexes (a face with a list of its own replaces them).
-    virtual int FocusedRow() const;
-    virtual std::vector<int> SelectedRows() const;
+    int FocusedRow() const override;
+    std::vector<int> SelectedRows() const override;
     virtual void SelectRow(int row);
     void PowerOff() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -294,10 +276,6 @@ private:
     bool FilterKey(QObject* watched, QKeyEvent* key);
     QRect MarkRect(int ms);
     void InvalidateMarks();
-    // The automatic lookup ended: lyrics found for the song playing show from now on.
-    void OnAutoLyricsDone();
-    // A reading of the engine's position: the lyrics follow it, and the desktop lyrics.
-    void NotePosition(int positionMs);
     // Runs popupMenu at the point (screen coordinates), frees it and carries out the choice.
     void TrackPopup(const QPoint& globalPoint);
     void SwapRows(int a, int b);
@@ -322,13 +300,6 @@ private:
     QWidget* blackCover = nullptr;  // shown while the display is off
     std::unique_ptr<DesktopPower> desktopPower;
     std::unique_ptr<Power> power;
-    std::unique_ptr<DesktopLyricsOverlay> desktopLyrics;
-    // Readings were made or dropped: the lines are drawn again.
-    void OnReadings();
-    DesktopLyricsSource DesktopLyricsOf();
-    void RefreshDesktopLyrics();
-    // The overlay's place and lock as the user left it, into the settings.
-    void KeepDesktopLyricsPlace();
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
     void ScrollToCurrentRowWhenIdle();
     void OnDisplayPower(bool on);

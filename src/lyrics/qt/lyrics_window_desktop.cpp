@@ -77,7 +77,7 @@ void LyricsWindow::SaveSettings() {
         settings->windowHeight = normal.height();
         settings->windowMaximized = maximized ? 1 : 0;
     }
-    KeepDesktopLyricsPlace();
+    lyricsSide.KeepDesktopLyricsPlace();
     MainWindow::SaveSettings();
 }
 

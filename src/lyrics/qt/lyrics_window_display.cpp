@@ -1,9 +1,8 @@
-// The lyrics in time: the lyric panes placed and coloured for the handheld face, the position
-// check of every tick and of every due line or word, and the A-B range ("Mark") at the seek bar.
+// The lyrics in time for the handheld face: the lyric panes placed and coloured, the position
+// check of every tick and of every due line or word, and the A-B range's marks at the seek bar.
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "engine/player_engine.h"
@@ -15,10 +14,14 @@
 namespace vl {
 
 
-void LyricsWindow::CreateLyricsPanes() {
+void LyricsWindow::MakeLyricsPanes() {
     panes.CreatePanes(this, [this](const QPoint& at) { ShowLyricsPaneMenu(at); });
     lyricsPane = panes.Pane(0);
     comparisonPane = panes.Pane(1);
+}
+
+void LyricsWindow::CreateLyricsPanes() {
+    MakeLyricsPanes();
     const ContentArea a = GetContentArea();
     lyricsPane->setGeometry(a.left, a.top, a.width, a.height / 2 - 1);
     comparisonPane->setGeometry(a.left, a.top + a.height / 2 + 1, a.width, a.height / 2 - 1);
@@ -36,53 +39,24 @@ LyricsPaneColors LyricsWindow::GetPaneColors() const {
 // ---------------------------------------------------------------- position check
 
 void LyricsWindow::UpdateTime() {
-    const int ms = engine->GetPosition();
-    NotePosition(ms);
-    // The A-B range runs on the engine's own position, the lyrics on the offset one.
-    if (follower.Check(ms) && markA != -1 && markB != -1) {
-        const double heard = ms * 0.001;
-        const int a = WholeSeconds(markA), b = WholeSeconds(markB);
-        if (heard > b || heard < a) SeekTo(markA);
-    }
-    follower.Aim();
+    lyricsSide.CheckPosition();
     MainWindow::UpdateTime();
 }
 
 void LyricsWindow::Stop() {
     MainWindow::Stop();
-    // A stopped song lights no line it has left: the panes go back to its start.
-    if (settings && lyrics.IsLoaded() && !lyrics.IsUnsynced())
-        lyrics.Locate(0.0, false, GetLyricsSettings()->sentenceMode != 0);
-    follower.Forget();
+    lyricsSide.Stopped();
     UpdateWindowTitle();
 }
 
 void LyricsWindow::SeekTo(int ms) {
     MainWindow::SeekTo(ms);
-    NotePosition(engine->GetPosition());
+    lyricsSide.NotePosition(engine->GetPosition());
 }
 
-QString LyricsWindow::LyricsOffsetText() const {
-    auto seconds = [](double s, int decimals) {
-        const double shown = std::round(s * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
-        return shown == 0.0 ? QStringLiteral("0 s") : QString::asprintf("%+.*f s", decimals, shown);
-    };
-    QString text = QStringLiteral("Lyrics ") + seconds(lyrics.GetOffset() - lyrics.GetShift(), 1);
-    if (AllSongsOffsetMs() != 0) text += QStringLiteral(", all songs ") + seconds(AllSongsOffsetMs() * 0.001, 2);
-    return text;
-}
+bool LyricsWindow::PanesSeen() const { return displayOn && isVisible() && !isMinimized(); }
 
-void LyricsWindow::ShiftSongLyrics(double delta) {
-    if (!lyrics.IsLoaded() || lyrics.IsUnsynced()) return;
-    lyrics.ShiftTimes(delta);
-    OnLyricsEdited();
-    ShowNotice(LyricsOffsetText(), 1500);
-}
-
-void LyricsWindow::NotePosition(int ms) {
-    follower.Note(ms);
-    RefreshDesktopLyrics();
-}
+void LyricsWindow::OnLyricsSaved(const std::wstring& musicPath) { lyricsSide.TakeSavedLyrics(musicPath); }
 
 // ---------------------------------------------------------------- A-B range
 
@@ -101,36 +75,12 @@ void LyricsWindow::InvalidateMarks() {
     if (!markBRect.isEmpty()) update(markBRect);
 }
 
-void LyricsWindow::CmdMark() {
-    if (markA != -1 && markB != -1) {
-        InvalidateMarks();
-        markA = markB = -1;
-        return;
-    }
-    const int state = engine->GetState();
-    if (state == kPaused || state == kStarting) return;
-    const int pos = engine->GetPosition();
-    // A stream has no length, so no range can be held on it.
-    if (engine->GetDuration() == 0) return;
-    if (markA == -1) {
-        markA = pos;
-        markARect = MarkRect(markA);
-        InvalidateMarks();
-        return;
-    }
-    if (std::abs(WholeSeconds(pos) - WholeSeconds(markA)) < 3) return;
-    if (markA >= pos) {
-        markB = markA;
-        markA = pos;
-    } else {
-        markB = pos;
-    }
-    // Both marks move to their times (the start mark too, after the two were swapped).
+void LyricsWindow::ShowMarks() {
+    // The old places are drawn over, then the marks at their times.
     InvalidateMarks();
-    markARect = MarkRect(markA);
-    markBRect = MarkRect(markB);
+    if (markA != -1) markARect = MarkRect(markA);
+    if (markB != -1) markBRect = MarkRect(markB);
     InvalidateMarks();
-    SeekTo(markA);
 }
 
 void LyricsWindow::DrawMarks(QPainter& dc, const QRect& paintRect) {
@@ -141,8 +91,7 @@ void LyricsWindow::DrawMarks(QPainter& dc, const QRect& paintRect) {
 }
 
 bool LyricsWindow::Play(int index) {
-    InvalidateMarks();
-    markA = markB = -1;
+    lyricsSide.ClearMarks();
     return MainWindow::Play(index);
 }
 

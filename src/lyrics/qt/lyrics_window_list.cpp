@@ -13,9 +13,7 @@
 
 #include "engine/player_engine.h"
 #include "lyrics/lyrics_commands.h"
-#include "lyrics/lyrics_sources.h"
 #include "lyrics/qt/device_keys.h"
-#include "lyrics/qt/lyrics_editor_dialog.h"
 #include "lyrics/qt/lyrics_window.h"
 #include "ui/commands.h"
 
@@ -176,24 +174,11 @@ void LyricsWindow::SortPlaylist(int key) {
 }
 
 bool LyricsWindow::OpenEntry(int index) {
-    // Another song while the sync editor works on this one: only when the user leaves it.
-    if (PlaylistEntry* next = GetEntry(index);
-        next && !HeldTrack().empty() && next->path != HeldTrack() && !LeaveLyricsEditor(*this))
-        return false;
+    if (!lyricsSide.MayOpen(index)) return false;
     KillTimer(12);
     holdNoticeShown = 0;
-    // A track change ends the lookup of the song before.
-    PlaylistEntry* next = GetEntry(index);
-    core.Lookup().KeepOnlyFor(next ? next->path : std::wstring());
     const bool ok = MainWindow::OpenEntry(index);
-    PlaylistEntry* entry = GetEntry(index);
-    // Another song's words must never stay on screen: a stream, or a file that did not open,
-    // has no lyrics.
-    if (!ok || !entry || IsUrl(entry->path)) {
-        lyrics.Clear();
-        lyricsSource = LyricsSource{};
-    }
-    follower.Forget();
+    lyricsSide.Opened(index, ok);
     NoteOpenResult(index, ok);
     if (ok) {
         if (listView->item(index)) FollowCurrentRow(index);
@@ -228,27 +213,7 @@ void LyricsWindow::ScrollToCurrentRowWhenIdle() {
 
 void LyricsWindow::LoadLyricsOf(const PlaylistEntry& entry) {
     MainWindow::LoadLyricsOf(entry);
-    // Other lyrics: the panes follow the song at once, nothing marked or scrolled.
-    panes.FollowNewLyrics();
-    RenewReadings();
-    follower.Forget();
-    RefreshDesktopLyrics();
-    if (!lyrics.IsLoaded() && !IsUrl(entry.path)) {
-        core.Lookup().Start(entry, [this] {
-            QMetaObject::invokeMethod(this, [this] { OnAutoLyricsDone(); }, Qt::QueuedConnection);
-        });
-    }
-}
-
-void LyricsWindow::OnAutoLyricsDone() {
-    std::wstring found;
-    if (!core.Lookup().Take(found)) return;
-    panes.InvalidatePanes();
-    PlaylistEntry* current = GetEntry(GetCurrentIndex());
-    if (found.empty() || !current || current->path != found) return;
-    // Read through the same sources as at the start, in step with the position from now on.
-    LoadLyricsOf(*current);
-    follower.Aim();
+    lyricsSide.LyricsLoaded(entry);
 }
 
 void LyricsWindow::OnEngineState(int state, int detail) {
@@ -262,12 +227,7 @@ void LyricsWindow::OnEngineState(int state, int detail) {
         if (listView->item(current)) SetListRow(current, current);
     }
     power->SetPlaying(engine->GetState() == kPlaying);
-    // The position checks stop while paused: the lines catch up with where the pause held now.
-    if (state == kPaused) UpdateTime();
-    // The no-lyrics text depends on the state; the glide and the line timer start or stop
-    // with it.
-    panes.InvalidatePanes();
-    NotePosition(engine->GetPosition());
+    lyricsSide.EngineStateChanged(state);
 }
 
 void LyricsWindow::OnEngineTrack() {
@@ -275,10 +235,9 @@ void LyricsWindow::OnEngineTrack() {
     // As after opening an entry: the marks and the hold notice were the last track's.
     KillTimer(12);
     holdNoticeShown = 0;
-    InvalidateMarks();
-    markA = markB = -1;
+    lyricsSide.ClearMarks();
     FollowCurrentRow(GetCurrentIndex());
-    NotePosition(engine->GetPosition());
+    lyricsSide.NotePosition(engine->GetPosition());
     UpdateWindowTitle();
 }
 

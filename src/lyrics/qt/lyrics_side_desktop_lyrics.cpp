@@ -1,25 +1,28 @@
-// The lyrics window's side of the desktop lyrics: showing and hiding the overlay, what it
-// shows, and keeping its place and lock with the settings.
+// The lyrics side's desktop lyrics: showing and hiding the overlay, what it shows, and keeping
+// its place and lock with the settings.
 #include "engine/player_engine.h"
+#include "lyrics/lyrics_settings.h"
 #include "lyrics/qt/desktop_lyrics.h"
-#include "lyrics/qt/lyrics_window.h"
+#include "lyrics/qt/lyrics_side.h"
+#include "ui/qt/player_core.h"
 
 namespace vl {
 
-DesktopLyricsSource LyricsWindow::DesktopLyricsOf() {
+DesktopLyricsSource LyricsSide::DesktopLyricsOf() {
+    const LyricsModel& lyrics = core.lyrics;
     DesktopLyricsSource source;
     source.lyrics = lyrics.IsLoaded() ? &lyrics : nullptr;
     source.readings = &readings.Lines();
-    source.lengthSeconds = engine->GetDuration() * 0.001;
+    source.lengthSeconds = core.engine->GetDuration() * 0.001;
     // The lyric file's own title and singer, else the list's title of the entry.
     source.title = lyrics.GetIdTag(L"ti");
     source.artist = lyrics.GetIdTag(L"ar");
-    if (source.title.empty()) GetEntryTitle(GetCurrentIndex(), source.title);
+    if (source.title.empty()) core.playlist.GetEntryTitle(core.playlist.GetCurrentIndex(), source.title);
     return source;
 }
 
-void LyricsWindow::ShowDesktopLyrics(bool show) {
-    DesktopLyricsSettings& s = GetLyricsSettings()->desktopLyrics;
+void LyricsSide::ShowDesktopLyrics(bool show) {
+    DesktopLyricsSettings& s = Settings()->desktopLyrics;
     s.enabled = show ? 1 : 0;
     if (!show) {
         if (desktopLyrics) {
@@ -35,23 +38,27 @@ void LyricsWindow::ShowDesktopLyrics(bool show) {
             [this] { return core.Clock().Position() * 0.001; },
             [this] { return core.Clock().IsPlaying(); });
         desktopLyrics->onClose = [this] { ShowDesktopLyrics(false); };
-        desktopLyrics->onLockChanged = [this](bool locked) { GetLyricsSettings()->desktopLyrics.locked = locked; };
+        desktopLyrics->onLockChanged = [this](bool locked) { Settings()->desktopLyrics.locked = locked; };
     }
     desktopLyrics->Apply(s);
     desktopLyrics->show();
     desktopLyrics->Refresh();
 }
 
-void LyricsWindow::RefreshDesktopLyrics() {
-    if (desktopLyrics && desktopLyrics->isVisible()) desktopLyrics->Refresh();
+bool LyricsSide::DesktopLyricsShown() const { return desktopLyrics && desktopLyrics->isVisible(); }
+
+void LyricsSide::RefreshDesktopLyrics() {
+    if (DesktopLyricsShown()) desktopLyrics->Refresh();
 }
 
-void LyricsWindow::KeepDesktopLyricsPlace() {
+void LyricsSide::KeepDesktopLyricsPlace() {
     if (!desktopLyrics) return;
-    DesktopLyricsSettings& s = GetLyricsSettings()->desktopLyrics;
+    DesktopLyricsSettings& s = Settings()->desktopLyrics;
     const int enabled = s.enabled;
     s = desktopLyrics->Settings();
     s.enabled = enabled;
 }
+
+void LyricsSide::CloseDesktopLyrics() { desktopLyrics.reset(); }
 
 }  // namespace vl
