@@ -193,7 +193,7 @@ TEST_F(DesktopWindowTest, AScreenReaderHearsTheLineBeingSung) {
     SetAudioBackend("null");
     AddTones(1, 20.0);
     ASSERT_TRUE(window->Play(0));
-    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(window->panes.Pane(0));
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(window->lyricsSide.panes.Pane(0));
     ASSERT_NE(nullptr, pane);
     EXPECT_EQ(QStringLiteral("Lyrics"), pane->text(QAccessible::Name));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text(QAccessible::Description) == QStringLiteral("First line"); }, 5000))

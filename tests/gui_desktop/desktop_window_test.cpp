@@ -198,11 +198,11 @@ TEST_F(DesktopWindowTest, ABiggerWindowShowsMoreNotBiggerLetters) {
     window->resize(640, 480);
     QApplication::processEvents();
     const QFont before = window->PanesFont();
-    const int paneBefore = window->panes.Pane(0)->height();
+    const int paneBefore = window->lyricsSide.panes.Pane(0)->height();
     window->resize(1600, 1000);
     QApplication::processEvents();
     EXPECT_EQ(before, window->PanesFont());
-    EXPECT_GT(window->panes.Pane(0)->height(), paneBefore + 300);
+    EXPECT_GT(window->lyricsSide.panes.Pane(0)->height(), paneBefore + 300);
 }
 
 TEST_F(DesktopWindowTest, LyricsSizeSplitterAndPlaceAreKept) {
@@ -253,8 +253,8 @@ TEST_F(DesktopWindowTest, ANarrowFirstStartPutsTheLyricsUnderTheListAndTheChoice
 
 TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOtherwise) {
     EXPECT_EQ(1, settings->sentenceMode) << "the scrolling lines";
-    EXPECT_TRUE(window->panes.ClickLineToPlay());
-    EXPECT_EQ(Qt::StrongFocus, window->panes.Pane(0)->focusPolicy()) << "Enter on the pane plays a line";
+    EXPECT_TRUE(window->lyricsSide.panes.ClickLineToPlay());
+    EXPECT_EQ(Qt::StrongFocus, window->lyricsSide.panes.Pane(0)->focusPolicy()) << "Enter on the pane plays a line";
 
     SetAudioBackend("null");
     const std::wstring tone = Tone("song.wav", 6.0);
@@ -262,11 +262,11 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     ASSERT_TRUE(window->AddEntry(tone));
     ASSERT_TRUE(window->Play(0));
     ASSERT_TRUE(PumpUntil([this] { return engine->GetState() == kPlaying; }));
-    window->panes.Pane(0)->Render();
+    window->lyricsSide.panes.Pane(0)->Render();
     int y = 0;
-    while (y < window->panes.Pane(0)->height() && window->panes.LyricsRowAt(0, y) != 2) ++y;
-    ASSERT_LT(y, window->panes.Pane(0)->height()) << "the last line shows";
-    QTest::mouseClick(window->panes.Pane(0), Qt::LeftButton, {}, QPoint(10, y + 3));
+    while (y < window->lyricsSide.panes.Pane(0)->height() && window->lyricsSide.panes.LyricsRowAt(0, y) != 2) ++y;
+    ASSERT_LT(y, window->lyricsSide.panes.Pane(0)->height()) << "the last line shows";
+    QTest::mouseClick(window->lyricsSide.panes.Pane(0), Qt::LeftButton, {}, QPoint(10, y + 3));
     EXPECT_GE(engine->GetPosition(), 5000);
 
     // What the user chose stays.
@@ -274,8 +274,8 @@ TEST_F(DesktopWindowTest, LinesScrollAndAClickOnOnePlaysItUnlessTheUserChoseOthe
     settings->clickLineToPlay = 0;
     Open();
     EXPECT_EQ(0, settings->sentenceMode);
-    EXPECT_FALSE(window->panes.ClickLineToPlay());
-    EXPECT_EQ(Qt::NoFocus, window->panes.Pane(0)->focusPolicy());
+    EXPECT_FALSE(window->lyricsSide.panes.ClickLineToPlay());
+    EXPECT_EQ(Qt::NoFocus, window->lyricsSide.panes.Pane(0)->focusPolicy());
 }
 
 // The area each widget under `roots` paints, counted while it lives.
@@ -314,7 +314,7 @@ TEST_F(DesktopWindowTest, PlayingRepaintsWhatMovesAndPausedNothing) {
     ASSERT_TRUE(window->AddEntry(Tone("song.wav", 10.0)));
     ASSERT_TRUE(window->Play(0));
     ASSERT_TRUE(PumpUntil([&] { return engine->GetPosition() >= 800; }));
-    QWidget* pane = window->panes.Pane(0);
+    QWidget* pane = window->lyricsSide.panes.Pane(0);
     const long long paneArea = static_cast<long long>(pane->width()) * pane->height();
     auto checks = [&] {
         for (int i = 0; i < 6; ++i) {

@@ -16,7 +16,7 @@ void DesktopWindow::CmdOptions() {
     if (holdOn) return;
     // Which page each option's dialog id is: the lyrics settings' pages, less the device's.
     LyricsSettingsDialogsQt pages;
-    optionsOffsetMs = AllSongsOffsetMs();
+    lyricsSide.OptionsOpening();
     settings->optionsEngine = engine.get();
     std::unique_ptr<PreferencesDialog> dialog(pages.CreatePreferences(*settings, this));
     connect(dialog.get(), &PreferencesDialog::applied, this, [this] { ApplyOptions(); });

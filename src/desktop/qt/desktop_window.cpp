@@ -98,10 +98,10 @@ QWidget* PaneFrame(QWidget* pane, QWidget* parent) {
 DesktopWindow::DesktopWindow() : messages(std::make_unique<MessageLog>()) {
     SetDesktopDialogs(true);
     // Lyrics read down the middle of a wide pane, as a desktop's lyrics players show them.
-    panes.lineAlignment = Qt::AlignHCenter;
+    lyricsSide.panes.lineAlignment = Qt::AlignHCenter;
     // Each pane is as tall as the splitter makes it: as many lines as fit, the gliding line in
     // the middle.
-    panes.baseAtMiddle = true;
+    lyricsSide.panes.baseAtMiddle = true;
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -257,8 +257,8 @@ void DesktopWindow::resizeEvent(QResizeEvent* e) {
 void DesktopWindow::OnPaint(QPainter& dc, const QRect& paintRect) { dc.fillRect(paintRect, palette().window()); }
 
 void DesktopWindow::ApplyShowMode() {
-    LyricsPane* linesPane = panes.Pane(0);
-    LyricsPane* secondPane = panes.Pane(1);
+    LyricsPane* linesPane = lyricsSide.panes.Pane(0);
+    LyricsPane* secondPane = lyricsSide.panes.Pane(1);
     if (!listView || !linesPane || !splitter) return;
     if (!placed) {
         placed = true;
@@ -303,9 +303,9 @@ void DesktopWindow::ApplyShowMode() {
     secondPane->parentWidget()->setVisible(mode == 3 || mode == 4);
     linesPane->show();
     secondPane->show();
-    follower.Relocate();
-    panes.FollowClickSetting();
-    panes.InvalidatePanes();
+    lyricsSide.follower.Relocate();
+    lyricsSide.panes.FollowClickSetting();
+    lyricsSide.panes.InvalidatePanes();
 }
 
 LyricsPaneColors DesktopWindow::GetPaneColors() const {
@@ -318,8 +318,8 @@ LyricsPaneColors DesktopWindow::GetPaneColors() const {
 void DesktopWindow::SetLyricsPointSize(int points) {
     lyricsPoints = points > 0 ? std::clamp(points, 6, 72) : NormalLyricsPoints();
     LoadSkin();
-    follower.Relocate();
-    panes.InvalidatePanes();
+    lyricsSide.follower.Relocate();
+    lyricsSide.panes.InvalidatePanes();
     ShowStatus(QStringLiteral("Lyrics at %1 points").arg(lyricsPoints));
 }
 
@@ -659,7 +659,7 @@ void DesktopWindow::RefreshLyricsState(const std::wstring& musicPath) {
 }
 
 void DesktopWindow::OnLyricsSaved(const std::wstring& musicPath) {
-    LyricsWindow::OnLyricsSaved(musicPath);
+    lyricsSide.TakeSavedLyrics(musicPath);
     RefreshLyricsState(musicPath);
 }
 
@@ -772,7 +772,7 @@ void DesktopWindow::FollowLoadedLyrics() {
 }
 
 void DesktopWindow::AnnounceLyricLine() {
-    LyricsPane* linesPane = panes.Pane(0);
+    LyricsPane* linesPane = lyricsSide.panes.Pane(0);
     if (!linesPane) return;
     const VisibleLine& current = lyrics.GetVisibleLine(kLyricCurrentSlot);
     const QString text = current.line ? QString::fromStdWString(current.line->text).trimmed() : QString();

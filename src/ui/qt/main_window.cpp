@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -14,37 +13,22 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/player_engine.h"
-#include "platform/clock.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/wait_cursor.h"
-#include "platform/registry.h"
 #include "platform/screen_profile.h"
-#include "platform/text.h"
 #include "platform/wave_out.h"
 #include "settings/player_settings.h"
 #include "settings/qt/playlist_dialog.h"
-#include "settings/registry_keys.h"
-#include "ui/command_line.h"
 #include "ui/commands.h"
 #include "ui/qt/skin_info.h"
 #include "ui/string_table.h"
 
 namespace vl {
 
-namespace {
-
-// The wave volume is kept across runs in this value of the settings key.
-constexpr const wchar_t* kWaveVolumeValue = L"WaveVolume";
-
-}  // namespace
-
-MainWindow::MainWindow() : messageSink(this) {
+MainWindow::MainWindow() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(false);
@@ -74,27 +58,6 @@ MainWindow::MainWindow() : messageSink(this) {
     volumeWidth = SX(51);
     volumeHeight = SY(20);
     volumeThumbWidth = SX(10);
-
-    PlaylistHooks hooks;
-    hooks.openEntry = [this](int index) { return OpenEntry(index); };
-    hooks.stopCurrent = [this](bool close) {
-        Stop();
-        ShowStopped();
-        if (close) CloseTrack();
-    };
-    hooks.changed = [this] {
-        core.Joins().Requeue();
-        update();
-        if (onPlaylistChanged) onPlaylistChanged();
-    };
-    playlist.SetHooks(std::move(hooks));
-    std::srand(GetTickCount());
-
-    StreamSettings stream;
-    engine->GetStreamSettings(stream);
-    // The agent text stations have always been sent; no claim about the system it runs on.
-    SetText(stream.userAgent, L"Versolune (WindowsCE)");
-    engine->SetStreamSettings(stream);
 }
 
 MainWindow::~MainWindow() {
@@ -131,31 +94,7 @@ bool MainWindow::Create(const std::wstring& commandLine, int keepPosition) {
     return true;
 }
 
-void MainWindow::StartPlaylist(const std::wstring& commandLine) {
-    if (!commandLine.empty()) {
-        OnCopyData(kCommandLineData, BuildCommandLineRecord(commandLine));
-        Play(-1);
-        return;
-    }
-    if (settings->saveDefPlayList) {
-        // Nothing is opened while the list loads: the resume point picks the entry afterwards.
-        playlist.HoldOpening(true);
-        LoadPlaylist(GetDefaultPlaylistPath());
-        playlist.HoldOpening(false);
-        if (settings->resume && settings->resumeTrack != -1 && settings->resumeTrack < GetEntryCount()) {
-            OpenEntry(settings->resumeTrack);
-            if (GetCurrentIndex() == -1) {
-                EnsureCurrent();
-            } else {
-                engine->Seek(settings->resumeTime);
-                settings->resumeTime = 0;
-            }
-        } else {
-            EnsureCurrent();
-        }
-        if (settings->playOnStart) Play(-1);
-    }
-}
+void MainWindow::StartPlaylist(const std::wstring& commandLine) { actions.StartPlaylist(commandLine); }
 
 void MainWindow::OnCreate() {
     settings.reset(CreateSettings());
@@ -163,7 +102,7 @@ void MainWindow::OnCreate() {
     LoadSettings();
     SyncPlaylistOptions();
     if (!LoadSkin()) UnloadSkin();
-    engine->SetNotifyWindow(&messageSink);
+    actions.ListenToEngine();
     SetTimer(1, 333);
     SetTimer(2, 10000);
     SetTimer(4, 2000);
@@ -174,63 +113,24 @@ void MainWindow::OnDestroy() {
     // The application ends with its main window. Outside any event loop there is nothing to
     // end, and asking would leave the thread marked as quitting: every later modal loop (a
     // dialog of a window made again) would then end as soon as it starts.
-    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(unsaved.empty() ? 0 : 1);
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(actions.AllSaved() ? 0 : 1);
 }
 
 void MainWindow::SaveState() {
     if (closed) return;
-    if (settings->resume) {
-        settings->resumeTrack = GetCurrentIndex();
-        settings->resumeTime = engine->GetPosition();
-    }
-    if (settings->saveDefPlayList) SavePlaylist(GetDefaultPlaylistPath());
-    SaveSettings();
+    actions.SaveState();
 }
 
 void MainWindow::OnClose() {
     if (closed) return;
     closed = true;
-    if (settings->resume) {
-        settings->resumeTrack = GetCurrentIndex();
-        settings->resumeTime = engine->GetPosition();
-    }
-    CloseTrack();
-    engine->ReleaseOutput();
-    if (playlistDialog) {
-        playlistDialog->Close();
-        // A dialog still unwinding its modal loop is deleted with the window instead.
-        if (!playlistDialog->IsOpen()) {
-            delete playlistDialog;
-            playlistDialog = nullptr;
-        }
-    }
-    unsaved.clear();
-    const std::wstring playlistPath = GetDefaultPlaylistPath();
-    if (settings->saveDefPlayList && !SavePlaylist(playlistPath)) NoteUnsaved("The playlist", playlistPath);
+    actions.BeginClose();
     ShowTrayIcon(false);
     hide();
-    SaveSettings();
-    Registry& store = Registry::Get(HKEY_CURRENT_USER);
-    const std::wstring settingsPath = store.FilePath();
-    if (!store.Flush()) NoteUnsaved("The settings", settingsPath);
-    if (!unsaved.empty()) TellUnsaved();
+    actions.FinishClose();
     UnloadSkin();
     for (int id : {1, 2, 3, 4, 5, 6, 7, 8}) KillTimer(id);
     OnDestroy();
-}
-
-void MainWindow::NoteUnsaved(const char* what, const std::wstring& path) {
-    const int error = errno;
-    unsaved += std::string(what) + " could not be saved to " + NativePath(path) + ": " + std::strerror(error) + "\n";
-}
-
-void MainWindow::TellUnsaved() {
-    std::fprintf(stderr, "versolune: %s", unsaved.c_str());
-    if (unattended) return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Versolune"),
-                    QString::fromStdString(unsaved).trimmed(), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("unsavedAtClose"));
-    box.exec();
 }
 
 QPoint MainWindow::GetWindowPosition() const {
@@ -267,22 +167,6 @@ bool MainWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) 
 
 bool MainWindow::event(QEvent* e) {
     switch (static_cast<int>(e->type())) {
-    case WM_ENGINE_STATE: {
-        auto* m = static_cast<WindowMessageEvent*>(e);
-        OnEngineState(static_cast<int>(m->wParam), static_cast<int>(m->lParam));
-        return true;
-    }
-    case WM_ENGINE_PEAKS: {
-        auto* m = static_cast<WindowMessageEvent*>(e);
-        OnEnginePeaks(static_cast<int>(m->wParam), static_cast<int>(m->lParam));
-        return true;
-    }
-    case WM_ENGINE_TITLE:
-        OnStreamInfo(static_cast<WindowMessageEvent*>(e)->wParam);
-        return true;
-    case WM_ENGINE_TRACK:
-        OnEngineTrack();
-        return true;
     case kCommandEvent:
         OnCommand(static_cast<int>(static_cast<WindowMessageEvent*>(e)->wParam & 0xFFFF));
         return true;
@@ -416,22 +300,9 @@ void MainWindow::OnTimer(int id) {
         InvalidateStreamInfo();
         if (engine->GetState() != kStarting) KillTimer(7);
         break;
-    case 8: {
-        if (settings->sleepElapsed == -1) break;
-        uint32_t now = GetTickCount();
-        settings->sleepElapsed += static_cast<int32_t>(now - static_cast<uint32_t>(settings->sleepLastTick));
-        settings->sleepLastTick = static_cast<int32_t>(now);
-        if (static_cast<int64_t>(settings->sleepElapsed) > static_cast<int64_t>(settings->sleepMinutes) * 60000) {
-            settings->sleepElapsed = -1;
-            KillTimer(8);
-            CmdStop();
-            if (settings->sleepPowerOff) {
-                engine->ReleaseOutput();
-                PowerOff();
-            }
-        }
+    case 8:
+        actions.SleepTick();
         break;
-    }
     default:
         break;
     }
@@ -439,11 +310,15 @@ void MainWindow::OnTimer(int id) {
 
 void MainWindow::PowerOff() {}
 
+void MainWindow::RunSleepTimer(bool on) {
+    if (on) SetTimer(8, 5000);
+    else KillTimer(8);
+}
+
 void MainWindow::OnEngineState(int state, int detail) {
     switch (state) {
     case kStopped: {
-        Stop();
-        core.TrackEnded(detail != 0);
+        actions.TakeEngineState(state, detail);
         InvalidatePlayState();
         if (detail != 0 && !engine->GetFailure().empty()) {
             KillTimer(3);
@@ -455,7 +330,7 @@ void MainWindow::OnEngineState(int state, int detail) {
         break;
     }
     case kPlaying:
-        if (PlaylistEntry* entry = GetEntry(GetCurrentIndex())) engine->GetTrackInfo(entry->trackInfo);
+        actions.TakeEngineState(state, detail);
         InvalidateFormatInfo();
         InvalidateTitle();
         InvalidateStreamInfo();
@@ -487,8 +362,7 @@ void MainWindow::OnEnginePeaks(int left, int right) {
 void MainWindow::OnStreamInfo(uintptr_t) { InvalidateStreamInfo(); }
 
 void MainWindow::OnEngineTrack() {
-    if (!core.TrackHeard()) return;
-    if (playlistDialog) playlistDialog->MarkCurrent(GetCurrentIndex());
+    if (!actions.TakeTrack()) return;
     UpdateTime();
     InvalidateFormatInfo();
     InvalidateTitle();
@@ -541,11 +415,7 @@ PlayerSettings* MainWindow::CreateSettings() {
 }
 
 void MainWindow::LoadSettings() {
-    settings->LoadSettings(engine.get());
-    RegKey key;
-    int32_t volume = 0;
-    if (key.Open(HKEY_CURRENT_USER, kSettingsKey) && key.QueryDword(kWaveVolumeValue, volume))
-        SetWaveVolume(static_cast<uint32_t>(volume));
+    actions.LoadSettings();
     cachedVolume = GetWaveVolume();
 }
 
@@ -553,18 +423,7 @@ void MainWindow::SaveSettings() {
     QPoint p = GetWindowPosition();
     settings->windowLeft = p.x();
     settings->windowTop = p.y();
-    settings->SaveSettings(engine.get());
-    RegKey key;
-    if (key.Create(HKEY_CURRENT_USER, kSettingsKey))
-        key.SetDword(kWaveVolumeValue, static_cast<int32_t>(GetWaveVolume()));
-}
-
-void MainWindow::ApplyTopMost() {
-    bool on = settings && settings->windowTopMost;
-    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on) return;
-    bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (wasVisible) show();
+    actions.SaveSettings();
 }
 
 }  // namespace vl

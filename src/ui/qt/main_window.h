@@ -1,15 +1,15 @@
 #pragma once
 // The player's window: a small skinned panel (client 238 x 80) with the time, title and stream
-// lines, a seek bar, a peak meter, a row of buttons and a volume slider. It owns the engine, the
-// settings, the skin, the playlist and the lyrics of the current file, runs the timers 1-8,
-// follows the engine's posted notifications (advancing to the next track at the end of one) and
-// carries out the player's commands. Every operation is virtual so that the lyrics window can
-// replace single ones.
+// lines, a seek bar, a peak meter, a row of buttons and a volume slider. It holds what both
+// layouts play through (PlayerCore) and the player's commands and engine wiring (PlayerActions),
+// runs the timers 1-8 and answers them as its panel shows things: its Cmd* and On* operations
+// hand the work to those pieces and draw what changed. Every operation is virtual so that the
+// lyrics window can replace single ones.
 //
 // Win32 carried over to Qt:
 //   WM_COMMAND          OnCommand(id); PostCommand() posts one
 //   WM_TIMER            SetTimer(id, ms) / KillTimer(id) -> OnTimer(id)
-//   WM_ENGINE_*         posted events of the message's number -> OnEngineState/Peaks/StreamInfo/Track
+//   WM_ENGINE_*         posted to the actions' EngineMessages -> OnEngineState/Peaks/StreamInfo/Track
 //   WM_PAINT            paintEvent -> OnPaint(painter, rect); Draw... paint into a QPainter
 //   WM_LBUTTON*/MOUSE   mouse events -> OnLButtonDown/OnMouseMove/OnLButtonUp (client pixels)
 //   WM_RBUTTONUP        ShowMenu(point)
@@ -38,6 +38,7 @@
 #include "ui/background_loudness.h"
 #include "ui/play_order.h"
 #include "ui/playlist.h"
+#include "ui/qt/player_actions.h"
 #include "ui/qt/player_core.h"
 #include "ui/qt/player_window.h"
 #include "ui/qt/window_message.h"
@@ -66,7 +67,7 @@ struct Accelerator {
 // Which popup menu ShowMenu builds.
 enum MenuKind { kWindowMenu = 0, kTrayMenu = 1 };
 
-class MainWindow : public QWidget, public PlaylistOwner, public PlayerWindow {
+class MainWindow : public QWidget, public PlaylistOwner, public PlayerActionsHost {
     Q_OBJECT
 
 public:
@@ -91,15 +92,15 @@ public:
     virtual bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers);
     // A dialog of the window may take a key first; nonzero = consumed.
     virtual int PreTranslate(QEvent* event);
-    virtual bool BrowseFiles(bool add);
-    virtual void SavePlaylistAs(QWidget* owner);
+    bool BrowseFiles(bool add) override;
+    void SavePlaylistAs(QWidget* owner) override;
     virtual void OnCreate();
     virtual void OnPaint(QPainter& dc, const QRect& paintRect);  // main_window_drawing.cpp
     virtual void OnDestroy();
     void OnClose() override;
     // What a close saves (the resume point, the default playlist, the settings), without closing.
     void SaveState() override;
-    void SetUnattended(bool on) override { unattended = on; }
+    void SetUnattended(bool on) override { actions.unattended = on; }
     virtual void OnTimer(int id);
     virtual void OnMove(int x, int y);
     // type 0 restored, 1 minimised
@@ -154,7 +155,7 @@ public:
     virtual void CmdTopMost();
     virtual void CmdOptions();
     // The window takes up the options just applied (peak meter, playlist options, skin).
-    virtual void ApplyOptions();
+    void ApplyOptions() override;
     virtual void CmdSleepTimer();
     // The lyrics search for the current entry, through openLyricsSearch.
     virtual void CmdDownloadLyrics();
@@ -164,12 +165,12 @@ public:
 
     // ---- engine notifications ----
     // state: 0 stopped, 1 playing, 2 paused, 3 starting; detail 1 = a stop by an error.
-    virtual void OnEngineState(int state, int detail);
-    virtual void OnEnginePeaks(int left, int right);
-    virtual void OnStreamInfo(uintptr_t wParam);
+    void OnEngineState(int state, int detail) override;
+    void OnEnginePeaks(int left, int right) override;
+    void OnStreamInfo(uintptr_t wParam) override;
     // The engine went on into the queued entry without a gap and it is heard now: it becomes
     // the current entry as if it had been opened and played.
-    virtual void OnEngineTrack();
+    void OnEngineTrack() override;
 
     // ---- drawing (main_window_drawing.cpp) ----
     virtual void DrawBackground(QPainter& dc);      // main_window_drawing.cpp
@@ -206,20 +207,20 @@ public:
     void DeleteSkin();                              // main_window_drawing.cpp
 
     // ---- settings ----
-    virtual void SaveSettings();
+    void SaveSettings() override;
     virtual void LoadSettings();
     virtual PlayerSettings* CreateSettings();
 
     // ---- playlist (the model does the list work; the window opens and plays) ----
     // Returns how many audio files the folder holds (added now or listed already).
-    virtual int AddFolder(const std::wstring& folder);
+    int AddFolder(const std::wstring& folder) override;
     // A folder, a playlist file, or one file or address, to the end of the list.
     void AddPath(const std::wstring& path);
-    virtual bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring());
+    bool AddEntry(const std::wstring& path, const std::wstring& title = std::wstring()) override;
     virtual bool DeleteEntry(int index);
     virtual bool MoveUp(int index);
     virtual bool MoveDown(int index);
-    virtual void ClearPlaylist();
+    void ClearPlaylist() override;
     virtual void SortPlaylist(int key);
     virtual int GetEntryCount();
     virtual int GetNextIndex(bool autoAdvance, bool noWrap);
@@ -244,7 +245,7 @@ public:
     const std::wstring& HeldTrack() const { return core.joins->Held(); }
     void SeekTo(int ms) override;
     virtual bool SavePlaylist(const std::wstring& path);
-    virtual void LoadPlaylist(const std::wstring& path);
+    void LoadPlaylist(const std::wstring& path) override;
     virtual bool IsPlaylistFile(const std::wstring& path);
     virtual std::wstring GetDefaultPlaylistPath();
     virtual bool IsUrl(const std::wstring& path);
@@ -261,8 +262,8 @@ public:
     bool IsTimerActive(int id) const;
     // The popup menu of that kind with its check marks; the caller owns it.
     virtual QMenu* BuildMenu(MenuKind kind);
-    // The engine's notify target (posts events to this window).
-    MessageSink* GetMessageSink() { return &messageSink; }
+    // The engine's notify target (posts its events to this window's answers).
+    MessageSink* GetMessageSink() { return actions.Sink(); }
     PlayerEngine* GetEngine() { return engine.get(); }
     PlayerSettings* GetSettings() { return settings.get(); }
     Playlist& GetPlaylist() { return playlist; }
@@ -270,7 +271,11 @@ public:
     // "SearchSubFolders") into it.
     void SyncPlaylistOptions() { core.SyncPlaylistOptions(); }
     // The open playlist dialog rebuilds its rows after the list changed from outside it.
-    void RefreshPlaylistDialog();
+    void RefreshPlaylistDialog() { actions.RefreshPlaylistDialog(); }
+    // ---- what the player's commands ask of the panel (PlayerActionsHost) ----
+    PlaylistOwner& ListOwner() override { return *this; }
+    void ShowPlayOptions() override { InvalidatePlayOptions(); }
+    void RunSleepTimer(bool on) override;
 
     static constexpr int kMaxTimerId = 16;
 
@@ -291,18 +296,21 @@ protected:
     // The window's frame position as Window Left / Window Top keep it.
     QPoint GetWindowPosition() const;
     // Applies "Window Top Most".
-    void ApplyTopMost();
+    void ApplyTopMost() { actions.ApplyTopMost(); }
     // The window was made visible again from the tray or a second start.
     void RestoreFromTray();
     // The switch-off step at the end of the sleep timer: the lyrics window suspends the
     // computer; the player window has nothing to switch off.
-    virtual void PowerOff();
+    void PowerOff() override;
 
 public:
     // ---- fields (the layout lengths are scaled once in the constructor) ----
     // What both layouts play through; the engine, the playlist, the settings and the lyrics
     // below are its parts under the names the window's code has always used.
     PlayerCore core{*this};
+    // The player's commands, the engine's notifications, the start, the hand-over and what a
+    // close saves; the playlist dialog and the busy mark of the file dialogs are its own.
+    PlayerActions actions{core, *this};
     std::vector<Accelerator> accelerators;  // empty until GetAccelerators
     QMenu* popupMenu = nullptr;             // set while a popup menu is open
     std::unique_ptr<SkinInfo> skin;
@@ -328,35 +336,26 @@ public:
     std::wstring failureText;  // the title line says why a run failed, for 5 s (timer 3 too)
     int lastSeconds = -1;
     int lastPosition = -1;
-    int dialogBusy = 0;        // a file-open or save dialog is showing
+    int& dialogBusy = actions.dialogBusy;  // a file-open or save dialog is showing
     int titleExtent = 0, titleOffset = 0, titleTicks = 0;
     int streamExtent = 0, streamOffset = 0, streamTicks = 0;
     std::unique_ptr<PlayerEngine>& engine = core.engine;
     BackgroundLoudness& loudness = core.loudness;
     Playlist& playlist = core.playlist;
-    PlaylistDialog* playlistDialog = nullptr;  // owned; made by the first Modify Playlist
+    PlaylistDialog*& playlistDialog = actions.playlistDialog;  // made by the first Modify Playlist
     std::unique_ptr<PlayerSettings>& settings = core.settings;
     uint32_t cachedVolume = 0;
     LyricsModel& lyrics = core.lyrics;
     LyricsSource& lyricsSource = core.lyricsSource;  // where the loaded lyrics came from
     QSystemTrayIcon* trayIcon = nullptr;  // set while the tray icon is shown
     // Called after the playlist's entries were added, removed or reordered (a face's rows).
-    std::function<void()> onPlaylistChanged;
+    std::function<void()>& onPlaylistChanged = actions.onPlaylistChanged;
     // Opens the lyrics search dialog for the entry of that index; installed by the program.
     std::function<void(int index)> openLyricsSearch;
-    // Nobody sits at a run on its own (a screenshot, a script): what the close could not save
-    // goes to stderr only, without a message box waiting for an answer.
-    bool unattended = false;
 
 private:
-    WindowMessageSink messageSink;
     QBasicTimer timers[kMaxTimerId + 1];
     bool closed = false;
-    // What the close could not save, one line each, with the reason; the program then ends
-    // with status 1.
-    std::string unsaved;
-    void NoteUnsaved(const char* what, const std::wstring& path);  // after a failed save: errno
-    void TellUnsaved();
 };
 
 }  // namespace vl

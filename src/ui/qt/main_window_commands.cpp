@@ -3,21 +3,13 @@
 #include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 
-#include <algorithm>
 
-#include "engine/player_engine.h"
-#include "platform/clock.h"
 #include "platform/qt/app_icon.h"
 #include "platform/qt/command_table.h"
 #include "platform/screen_profile.h"
-#include "platform/wave_out.h"
 #include "settings/player_settings.h"
-#include "settings/qt/about_box.h"
-#include "settings/qt/effects_sheet.h"
-#include "settings/qt/playlist_dialog.h"
 #include "ui/commands.h"
 #include "ui/qt/main_window.h"
 #include "ui/string_table.h"
@@ -50,17 +42,6 @@ constexpr MenuEntry kTrayMenuEntries[] = {
 };
 
 int Checked(bool on) { return on ? 1 : 0; }
-
-// One volume step of 2 % on both channels.
-uint32_t StepVolume(uint32_t volume, bool up) {
-    auto step = [up](uint32_t level) {
-        double v = (level + 1) + (up ? 1310.7 : -1310.7);
-        v = up ? std::min(v, 65535.0) : std::max(v, 0.0);
-        return static_cast<uint32_t>(v);
-    };
-    uint32_t left = step(volume & 0xFFFF), right = step(volume >> 16);
-    return right << 16 | left;
-}
 
 }  // namespace
 
@@ -125,7 +106,7 @@ const CommandTable<MainWindow>& MainWindow::Commands() {
          [](const W& w) { return Checked(w.settings->windowTopMost != 0); }},
         {IDM_SLEEP_TIMER, "Sleep timer...", [](W& w) { w.CmdSleepTimer(); }},
         {IDM_DOWNLOAD_LYRICS, "Download Lyrics...", [](W& w) { w.CmdDownloadLyrics(); }},
-        {IDM_ABOUT, "About...", [](W& w) { ShowAbout(&w, *w.engine); }},
+        {IDM_ABOUT, "About...", [](W& w) { w.actions.About(); }},
     };
     return table;
 }
@@ -165,99 +146,30 @@ QString MainWindow::KeyText(int command) {
 
 // ---------------------------------------------------------------- playlist commands
 
-void MainWindow::CmdOpenFile() {
-    if (BrowseFiles(false) && GetEntryCount() > 0) Play(-1);
-    RefreshPlaylistDialog();
-}
-
-void MainWindow::CmdAddFile() {
-    BrowseFiles(true);
-    RefreshPlaylistDialog();
-}
-
-void MainWindow::CmdOpenUrl() {
-    std::wstring url;
-    // An address the player cannot play (another scheme than http://) leaves the playlist as it is.
-    if (settings->ShowOpenUrl(this, url) != 1 || !IsUrl(url)) return;
-    ClearPlaylist();
-    AddEntry(url);
-    if (GetEntryCount() > 0) Play(-1);
-    RefreshPlaylistDialog();
-}
-
-void MainWindow::CmdModifyPlaylist() {
-    if (!playlistDialog) playlistDialog = new PlaylistDialog(*this);
-    playlistDialog->ShowPlaylistDialog();
-}
-
-void MainWindow::RefreshPlaylistDialog() {
-    if (playlistDialog) playlistDialog->Refresh();
-}
+void MainWindow::CmdOpenFile() { actions.OpenFiles(); }
+void MainWindow::CmdAddFile() { actions.AddFiles(); }
+void MainWindow::CmdOpenUrl() { actions.OpenUrl(); }
+void MainWindow::CmdModifyPlaylist() { actions.ModifyPlaylist(); }
 
 void MainWindow::ShowLyricsSearch(int index) {
     if (openLyricsSearch) openLyricsSearch(index);
 }
 
 void MainWindow::CmdSavePlaylist() { SavePlaylistAs(nullptr); }
-
-void MainWindow::CmdShuffle() {
-    SyncPlaylistOptions();
-    settings->shuffle = settings->shuffle ? 0 : 1;
-    playlist.SetShuffle(settings->shuffle != 0);
-    core.Joins().Requeue();
-}
+void MainWindow::CmdShuffle() { actions.ToggleShuffle(); }
 
 // ---------------------------------------------------------------- player commands
 
-void MainWindow::CmdPlayPause() {
-    if (engine->GetState() != kStopped) Pause();
-    else Play(-1);
-}
-
-void MainWindow::CmdStop() {
-    int state = engine->GetState();
-    if (settings->resume && state != kStopped) settings->resumeTime = engine->GetPosition();
-    if (state == kStopped) engine->ReleaseOutput();  // a second Stop closes the audio device
-    Stop();
-    if (settings->shuffle) {
-        SyncPlaylistOptions();
-        playlist.RestartShufflePass();
-    }
-    if (settings->resume) {
-        engine->Seek(settings->resumeTime);
-        settings->resumeTime = 0;
-    }
-    ShowStopped();
-}
-
-void MainWindow::CmdPrevious() { core.MoveTo(GetPreviousIndex()); }
-
-void MainWindow::CmdNext() { core.MoveTo(GetNextIndex(false, false)); }
-
-void MainWindow::CmdRewind() { SeekTo(engine->GetPosition() - 5000); }
-void MainWindow::CmdForward() { SeekTo(engine->GetPosition() + 5000); }
-
-void MainWindow::CmdRepeat() {
-    settings->repeat = RepeatSetting(NextRepeat(RepeatFromSetting(settings->repeat)));
-    core.OrderChanged();
-    InvalidatePlayOptions();
-}
-
-void MainWindow::CmdSetRepeat(RepeatMode mode) {
-    settings->repeat = RepeatSetting(mode);
-    core.OrderChanged();
-    InvalidatePlayOptions();
-}
-
-void MainWindow::CmdVolumeUp() {
-    SetWaveVolume(StepVolume(GetWaveVolume(), true));
-    ShowVolumeChange();
-}
-
-void MainWindow::CmdVolumeDown() {
-    SetWaveVolume(StepVolume(GetWaveVolume(), false));
-    ShowVolumeChange();
-}
+void MainWindow::CmdPlayPause() { actions.PlayPause(); }
+void MainWindow::CmdStop() { actions.Stop(); }
+void MainWindow::CmdPrevious() { actions.Previous(); }
+void MainWindow::CmdNext() { actions.Next(); }
+void MainWindow::CmdRewind() { actions.Rewind(); }
+void MainWindow::CmdForward() { actions.Forward(); }
+void MainWindow::CmdRepeat() { actions.CycleRepeat(); }
+void MainWindow::CmdSetRepeat(RepeatMode mode) { actions.SetRepeat(mode); }
+void MainWindow::CmdVolumeUp() { actions.VolumeUp(); }
+void MainWindow::CmdVolumeDown() { actions.VolumeDown(); }
 
 void MainWindow::ShowVolumeChange() {
     KillTimer(3);
@@ -267,36 +179,18 @@ void MainWindow::ShowVolumeChange() {
     InvalidateVolumeSlider();
 }
 
-void MainWindow::CmdEffects() { ShowEffects(this, *engine); }
-
-void MainWindow::CmdTopMost() {
-    settings->windowTopMost = settings->windowTopMost ? 0 : 1;
-    ApplyTopMost();
-}
-
-void MainWindow::CmdOptions() {
-    settings->ShowOptions(this, engine.get());
-    ApplyOptions();
-}
+void MainWindow::CmdEffects() { actions.Effects(); }
+void MainWindow::CmdTopMost() { actions.ToggleTopMost(); }
+void MainWindow::CmdOptions() { actions.Options(); }
 
 void MainWindow::ApplyOptions() {
-    engine->SetPeakMeter(settings->drawPeek != 0);
-    core.OrderChanged();
+    actions.TakeOptions();
     UnloadSkin();
     LoadSkin();
     update();
 }
 
-void MainWindow::CmdSleepTimer() {
-    if (!settings->ShowSleepTimer(static_cast<QWidget*>(this))) return;
-    if (settings->sleepElapsed != -1) {
-        settings->sleepElapsed = 0;
-        settings->sleepLastTick = static_cast<int32_t>(GetTickCount());
-        SetTimer(8, 5000);
-    } else {
-        KillTimer(8);
-    }
-}
+void MainWindow::CmdSleepTimer() { actions.SleepTimer(); }
 
 void MainWindow::CmdDownloadLyrics() {
     int index = GetCurrentIndex();

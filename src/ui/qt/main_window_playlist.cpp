@@ -2,21 +2,16 @@
 // PlayerCore's), the hand-over of a command line, and the file dialogs. The list itself is the
 // Playlist model.
 #include <QApplication>
-#include <QCoreApplication>
-#include <QFileDialog>
 
 #include "engine/playable_extensions.h"
 #include "engine/player_engine.h"
 #include "platform/files.h"
-#include "platform/qt/qt_paths.h"
 #include "platform/qt/wait_cursor.h"
 #include "settings/player_settings.h"
 #include "settings/qt/file_browser.h"
 #include "settings/qt/playlist_dialog.h"
-#include "ui/command_line.h"
 #include "ui/commands.h"
 #include "ui/qt/main_window.h"
-#include "ui/string_table.h"
 
 namespace vl {
 
@@ -82,7 +77,7 @@ bool MainWindow::OpenEntry(int index) {
     volumeDisplay = 0;
     KillTimer(3);
     update();
-    if (playlistDialog) playlistDialog->MarkCurrent(index);
+    actions.MarkCurrent(index);
     return ok;
 }
 
@@ -93,9 +88,7 @@ bool MainWindow::Play(int index) { return core.Play(index); }
 void MainWindow::Pause() { engine->Pause(); }
 
 void MainWindow::Stop() {
-    engine->Stop();
-    // A user stop must not be taken for the natural end of the track.
-    QCoreApplication::removePostedEvents(this, WM_ENGINE_STATE);
+    actions.StopEngine();
     KillTimer(7);
 }
 
@@ -111,23 +104,9 @@ void MainWindow::SeekTo(int ms) { engine->Seek(ms); }
 
 // ---------------------------------------------------------------- filling
 
-void MainWindow::AddPath(const std::wstring& path) {
-    switch (Playlist::KindOf(path)) {
-    case Playlist::PathKind::kFolder: AddFolder(path); break;
-    case Playlist::PathKind::kPlaylistFile: LoadPlaylist(path); break;
-    case Playlist::PathKind::kStream:
-    case Playlist::PathKind::kFile: AddEntry(path); break;
-    }
-}
+void MainWindow::AddPath(const std::wstring& path) { actions.AddPath(path); }
 
-void MainWindow::OnCopyData(unsigned long dwData, const std::string& bytes) {
-    if (dwData != kCommandLineData) return;
-    ClearPlaylist();
-    for (const std::wstring& path : ReadCommandLineRecord(bytes)) AddPath(path);
-    update();
-    RefreshPlaylistDialog();
-    Play(-1);
-}
+void MainWindow::OnCopyData(unsigned long dwData, const std::string& bytes) { actions.TakeCopyData(dwData, bytes); }
 
 bool MainWindow::BrowseFiles(bool add) {
     if (dialogBusy) return false;
@@ -150,22 +129,6 @@ bool MainWindow::BrowseFiles(bool add) {
     return true;
 }
 
-void MainWindow::SavePlaylistAs(QWidget* owner) {
-    if (dialogBusy) return;
-    dialogBusy = 1;
-    QFileDialog dialog(owner ? owner : this, QString::fromWCharArray(GetString(6)));
-    dialog.setObjectName(QStringLiteral("SavePlaylist"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("M3U Playlist (*.m3u *.M3U)"), QStringLiteral("PLS Playlist (*.pls *.PLS)")});
-    dialog.setDefaultSuffix(QStringLiteral("m3u"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.startsWith(QLatin1String("PLS")) ? QStringLiteral("pls") : QStringLiteral("m3u"));
-    });
-    std::wstring lastDir = GetText(settings->lastDir);
-    if (!lastDir.empty()) dialog.setDirectoryUrl(FileUrl(lastDir));
-    bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedUrls().isEmpty();
-    dialogBusy = 0;
-    if (accepted && dialog.selectedUrls().front().isLocalFile()) SavePlaylist(PathOfFileUrl(dialog.selectedUrls().front()));
-}
+void MainWindow::SavePlaylistAs(QWidget* owner) { actions.SavePlaylistAs(owner); }
 
 }  // namespace vl
