@@ -141,7 +141,8 @@ LyricsPanesView::LyricsPanesView(PlayerCore& core, LyricsPanesHost& host) : core
     });
 }
 
-LyricsPanesView::~LyricsPanesView() = default;
+// The panes draw through the view: they go with it, unless their parent took them first.
+LyricsPanesView::~LyricsPanesView() { DeletePanes(); }
 
 void LyricsPanesView::CreatePanes(QWidget* parent, std::function<void(const QPoint&)> menu) {
     lyricsPane = new LyricsPane(*this, 0, parent);
@@ -150,6 +151,10 @@ void LyricsPanesView::CreatePanes(QWidget* parent, std::function<void(const QPoi
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pane, &QWidget::customContextMenuRequested, this,
                 [pane, menu](const QPoint& at) { menu(pane->mapToGlobal(at)); });
+        connect(pane, &QObject::destroyed, this, [this, pane] {
+            if (lyricsPane == pane) lyricsPane = nullptr;
+            if (comparisonPane == pane) comparisonPane = nullptr;
+        });
     }
 }
 

@@ -68,7 +68,8 @@ public:
     ~LyricsPanesView() override;
 
     // The two pane widgets, children of parent (which places them); a right click on either asks
-    // for the panes' menu at a point of the screen.
+    // for the panes' menu at a point of the screen. They go with the view, or with their parent
+    // when it goes first.
     void CreatePanes(QWidget* parent, std::function<void(const QPoint&)> menu);
     // Pane 0 (lyrics) or 1 (comparison); null before CreatePanes and after DeletePanes.
     LyricsPane* Pane(int pane) const { return pane == 0 ? lyricsPane : comparisonPane; }
