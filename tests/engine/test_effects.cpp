@@ -63,6 +63,28 @@ EffectParams Params(int enable, int delay, int rate) {
     return p;
 }
 
+// ---- Samples to float and back ----
+
+// Each sample alike whichever loop takes it (sixteen, eight or four at a time, or one), at an odd
+// address: rounded to the nearest, halves to even, saturated at both ends.
+TEST(PcmSamples, FloatsAndSixteenBitSamplesConvertAlikeInEveryLoop) {
+    const float pattern[] = {-40000.0f, -32768.5f, -32768.0f, -32767.5f, -2.5f, -0.5f, 0.0f, 0.5f,
+                             1.5f,      2.5f,      123.25f,   32766.5f,  32767.4f, 32767.5f, 40000.0f};
+    for (const uint32_t count : {1u, 3u, 4u, 8u, 15u, 16u, 17u, 37u, 64u}) {
+        SCOPED_TRACE(count);
+        std::vector<float> floats(count);
+        for (uint32_t i = 0; i < count; ++i) floats[i] = pattern[(i * 7) % std::size(pattern)];
+        Bytes bytes(2 * count + 1);
+        FloatToPcm16(floats.data(), bytes.data() + 1, count);
+        std::vector<float> back(count);
+        Pcm16ToFloat(bytes.data() + 1, back.data(), count);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(ReadPcm16(bytes.data() + 1 + 2 * i), FloatToPcm16(floats[i])) << floats[i];
+            EXPECT_EQ(back[i], static_cast<float>(FloatToPcm16(floats[i]))) << floats[i];
+        }
+    }
+}
+
 // ---- Reverb and echo ----
 
 struct ClickCase {
@@ -583,16 +605,23 @@ TEST(FilterEqualizer, LeavesSamplesUntouchedWhenItHasNothingToDo) {
 }
 
 TEST(FilterEqualizer, BuffersEndingInsideFramesGiveTheSameSound) {
-    // Both arithmetics: fused multiply-add where the processor has it, separate roundings.
-    for (const bool fused : {true, false}) {
-        for (int channels : {1, 2, 3, 6}) {
-            SCOPED_TRACE(fused ? "fused" : "separate");
+    // Every arithmetic the processor has: fused multiply-add in sixteen- and eight-float vectors,
+    // which give the same samples, and separate roundings.
+    struct Arithmetic {
+        const char* name;
+        bool fused, wide;
+    } arithmetics[] = {{"fused, wide vectors", true, true}, {"fused", true, false}, {"separate", false, false}};
+    for (int channels : {1, 2, 3, 6}) {
+        Samples fusedWhole;
+        for (const Arithmetic& arithmetic : arithmetics) {
+            SCOPED_TRACE(arithmetic.name);
             const Samples in = Noise(12000 * channels, 11);
             // Three bands and the preamp, then a glide to four bands without it that ends within
             // the second half.
             auto run = [&](size_t chunkBytes) {
                 FilterEqualizer eq;
-                eq.UseFusedArithmetic(fused);
+                eq.UseFusedArithmetic(arithmetic.fused);
+                eq.UseWideVectors(arithmetic.wide);
                 eq.SetParams(Sliders(40, {{0, 10}, {4, 50}, {9, 5}}));
                 EXPECT_TRUE(eq.Prepare(channels, 48000));
                 const size_t half = in.size() / 2;
@@ -605,7 +634,11 @@ TEST(FilterEqualizer, BuffersEndingInsideFramesGiveTheSameSound) {
             const Samples whole = run(0);
             EXPECT_NE(whole, in) << channels;
             EXPECT_EQ(run(6), whole) << channels;      // 3 samples per call
-            EXPECT_EQ(run(1002), whole) << channels;  // across the 1024-sample chunks too
+            EXPECT_EQ(run(1002), whole) << channels;  // 501 samples per call
+            if (arithmetic.fused && fusedWhole.empty()) fusedWhole = whole;
+            if (arithmetic.fused) {
+                EXPECT_EQ(whole, fusedWhole) << channels;
+            }
         }
     }
     // Channels stay apart: a silent channel stays silent.

@@ -20,22 +20,37 @@ namespace vl {
 
 namespace {
 
+// Samples converted to float at a time.
+constexpr uint32_t kChunk = 4 * kPcmChunk;
+
 // Steps after a glide during which a filter that came back to 0 dB still runs, so that what it
 // still holds dies away instead of stopping at once: about 90 ms at 44.1 kHz.
 constexpr int kSettleSteps = 128;
 
 float Linear(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
-// One section over one sample v with state s1, s2 (transposed direct form II). The products
-// that wait on the section's own output come last, so that the next sample waits on as few
-// operations as possible. Fused: each multiply and add rounded once, as the vector loops with
-// fused multiply-add do; the same samples either way within one choice.
+// The fused form's two folded coefficients: c1 = b1 - a1 b0 and c2 = b2 - a2 b0, worked out in
+// double and rounded once, the same on every processor.
+float Folded(float b, float a, float b0) { return static_cast<float>(double(b) - double(a) * double(b0)); }
+
+// One section over one sample v with state s1, s2 (transposed direct form II).
+//
+// Fused: with y = b0 v + s1 put into the state updates, s1' = c1 v + s2 - a1 s1 and
+// s2' = c2 v - a2 s1, the state's feedback waits on one multiply-add a frame instead of two, and
+// the section's output on none of it; each multiply and add is rounded once, as the vector loops
+// with fused multiply-add do, so the samples are the same whichever of them runs. A filter at
+// 0 dB (b = a) has c1 = c2 = 0 and passes its input exactly with its state at zero.
+//
+// Separate roundings: the products that wait on the section's own output come last, so that the
+// next sample waits on as few operations as possible.
 template <bool kFused>
-inline float Section(const Biquad& f, float v, float& s1, float& s2) {
+inline float Section(const FilterEqualizer::Filter& filter, float v, float& s1, float& s2) {
+    const Biquad& f = filter.f;
     if constexpr (kFused) {
         const float y = std::fma(f.b0, v, s1);
-        s1 = std::fma(-f.a1, y, std::fma(f.b1, v, s2));
-        s2 = std::fma(-f.a2, y, f.b2 * v);
+        const float n1 = std::fma(-f.a1, s1, std::fma(filter.c1, v, s2));
+        s2 = std::fma(-f.a2, s1, filter.c2 * v);
+        s1 = n1;
         return y;
     } else {
         const float y = f.b0 * v + s1;
@@ -47,9 +62,11 @@ inline float Section(const Biquad& f, float v, float& s1, float& s2) {
 
 }  // namespace
 
-FilterEqualizer::FilterEqualizer() : fused_(ProcessorFuses()) {}
+FilterEqualizer::FilterEqualizer() : fused_(ProcessorFuses()), wide_(ProcessorHasWideVectors()) {}
 
 void FilterEqualizer::UseFusedArithmetic(bool fused) { fused_ = fused && ProcessorFuses(); }
+
+void FilterEqualizer::UseWideVectors(bool wide) { wide_ = wide && ProcessorHasWideVectors(); }
 
 void FilterEqualizer::SetParams(const EqualizerParams& params) {
     EqualizerGains gains;  // off: every gain 0 dB
@@ -118,7 +135,8 @@ void FilterEqualizer::SetFilters() {
     for (int b = 0; b < kEqualizerBands; ++b) {
         const bool runs = keep[b] || now_.bandDb[b] != 0 || (stepsLeft_ > 0 && target_.bandDb[b] != 0);
         if (runs) {
-            filters_[b] = EqualizerBandFilter(b, now_.bandDb[b]);
+            const Biquad f = EqualizerBandFilter(b, now_.bandDb[b]);
+            filters_[b] = Filter{f, Folded(f.b1, f.a1, f.b0), Folded(f.b2, f.a2, f.b0)};
             active_[activeCount_++] = b;
         } else {
             // A filter at 0 dB passes its input and holds nothing: it comes back from zero.
@@ -155,19 +173,20 @@ bool FilterEqualizer::Idle() const { return activeCount_ == 0 && flat_ == 1.0f &
 
 #if defined(__SSE2__)
 // The sections' coefficients and states, section j's two channels in lanes 2j and 2j + 1; lanes
-// past the last active section hold a filter that passes its input.
+// past the last active section hold a filter that passes its input. Folded: the fused form's
+// c1, c2 in place of b1, b2.
 template <int kLanes>
-void FilterEqualizer::FillLanes(float (&lane)[7][kLanes]) const {
+void FilterEqualizer::FillLanes(float (&lane)[7][kLanes], bool folded) const {
     for (int j = 0; j < kLanes / 2; ++j) {
         const bool on = j < activeCount_;
-        const Biquad f = on ? filters_[active_[j]] : Biquad{};
+        const Filter f = on ? filters_[active_[j]] : Filter{};
         for (int c = 0; c < 2; ++c) {
             const int l = 2 * j + c;
-            lane[0][l] = f.b0;
-            lane[1][l] = f.b1;
-            lane[2][l] = f.b2;
-            lane[3][l] = f.a1;
-            lane[4][l] = f.a2;
+            lane[0][l] = f.f.b0;
+            lane[1][l] = folded ? f.c1 : f.f.b1;
+            lane[2][l] = folded ? f.c2 : f.f.b2;
+            lane[3][l] = f.f.a1;
+            lane[4][l] = f.f.a2;
             lane[5][l] = on ? s1_[active_[j]][c] : 0.0f;
             lane[6][l] = on ? s2_[active_[j]][c] : 0.0f;
         }
@@ -198,7 +217,7 @@ void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
     constexpr int kStages = 2 * kVectors;
     constexpr int kLanes = 4 * kVectors;
     alignas(16) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
-    FillLanes(lane);
+    FillLanes(lane, false);
     __m128 s1[kVectors], s2[kVectors], y[kVectors];
     for (int k = 0; k < kVectors; ++k) {
         s1[k] = _mm_load_ps(lane[5] + 4 * k);
@@ -247,52 +266,80 @@ void FilterEqualizer::RunPipeline(float* __restrict x, uint32_t frames) {
 #endif
 
 #if defined(VL_VECTOR_FMA)
-// The pipeline of RunPipeline in eight-float vectors with fused multiply-add: four sections a
-// vector, so ten sections take three vectors a step instead of five, and a section's output
-// waits on two operations instead of three. A lane does Section<true>'s operations.
+namespace {
+
+// The fused pipelines' lag: section j takes frame t at step t + kFusedLag * j, so that a
+// section's input was given out kFusedLag steps before it is used and the step that gives it
+// never waits on the one before it. A frame leaves the last of n sections kFusedLag * (n - 1)
+// steps after it entered.
+constexpr int kFusedLag = 2;
+
+// The step at which each lane's section takes frame 0 (section j in lanes 2j and 2j + 1).
+template <int kLanes>
+struct FirstSteps {
+    alignas(64) int32_t step[kLanes];
+    FirstSteps() {
+        for (int l = 0; l < kLanes; ++l) step[l] = kFusedLag * (l / 2);
+    }
+};
+
+}  // namespace
+
+// The pipeline of RunPipeline in eight-float vectors with fused multiply-add, in Section<true>'s
+// form: four sections a vector, so ten sections take three vectors a step instead of five. A lane
+// does Section<true>'s operations, so the samples come out as from the scalar loops.
 template <int kVectors>
 VL_VECTOR_FMA void FilterEqualizer::RunPipelineFused(float* __restrict x, uint32_t frames) {
     constexpr int kStages = 4 * kVectors;
     constexpr int kLanes = 8 * kVectors;
-    alignas(32) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
-    FillLanes(lane);
-    __m256 s1[kVectors], s2[kVectors], y[kVectors];
+    constexpr uint32_t kSpan = kFusedLag * (kStages - 1);
+    alignas(32) float lane[7][kLanes];  // b0, c1, c2, a1, a2, s1, s2
+    FillLanes(lane, true);
+    const FirstSteps<kLanes> first;
+    __m256 s1[kVectors], s2[kVectors];
+    __m256 y[kFusedLag][kVectors];  // the outputs of the last kFusedLag steps, y[0] the latest
     for (int k = 0; k < kVectors; ++k) {
         s1[k] = _mm256_load_ps(lane[5] + 8 * k);
         s2[k] = _mm256_load_ps(lane[6] + 8 * k);
-        y[k] = _mm256_setzero_ps();
+        for (auto& past : y) past[k] = _mm256_setzero_ps();
     }
     ApplyFlat(x, 2 * frames);
     const auto step = [&](uint32_t t, auto edge) __attribute__((always_inline, target("avx2,fma"))) {
         // The frame in the two top lanes of a half vector, as if a section before the first gave it.
         const __m128 in = t < frames ? _mm_castpd_ps(_mm_loadh_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(x + 2 * t)))
                                      : _mm_setzero_ps();
-        __m256 v[kVectors];
+        const __m256* before = y[kFusedLag - 1];
+        __m256 v[kVectors], out[kVectors];
         // Every lane pair moves up one section: [the two lanes before, lanes 0..5].
-        v[0] = _mm256_shuffle_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(in), _mm256_castps256_ps128(y[0]), 1),
-                                 y[0], _MM_SHUFFLE(1, 0, 3, 2));
+        v[0] = _mm256_shuffle_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(in), _mm256_castps256_ps128(before[0]), 1),
+                                 before[0], _MM_SHUFFLE(1, 0, 3, 2));
         for (int k = 1; k < kVectors; ++k)
-            v[k] = _mm256_shuffle_ps(_mm256_permute2f128_ps(y[k - 1], y[k], 0x21), y[k], _MM_SHUFFLE(1, 0, 3, 2));
+            v[k] = _mm256_shuffle_ps(_mm256_permute2f128_ps(before[k - 1], before[k], 0x21), before[k], _MM_SHUFFLE(1, 0, 3, 2));
         for (int k = 0; k < kVectors; ++k) {
-            y[k] = _mm256_fmadd_ps(_mm256_load_ps(lane[0] + 8 * k), v[k], s1[k]);
-            __m256 n1 = _mm256_fnmadd_ps(_mm256_load_ps(lane[3] + 8 * k), y[k],
+            out[k] = _mm256_fmadd_ps(_mm256_load_ps(lane[0] + 8 * k), v[k], s1[k]);
+            __m256 n1 = _mm256_fnmadd_ps(_mm256_load_ps(lane[3] + 8 * k), s1[k],
                                          _mm256_fmadd_ps(_mm256_load_ps(lane[1] + 8 * k), v[k], s2[k]));
-            __m256 n2 = _mm256_fnmadd_ps(_mm256_load_ps(lane[4] + 8 * k), y[k],
+            __m256 n2 = _mm256_fnmadd_ps(_mm256_load_ps(lane[4] + 8 * k), s1[k],
                                          _mm256_mul_ps(_mm256_load_ps(lane[2] + 8 * k), v[k]));
             if constexpr (edge) {
-                const auto on = [&](int j) { return t >= static_cast<uint32_t>(j) && t - j < frames ? -1 : 0; };
-                const int q0 = on(4 * k), q1 = on(4 * k + 1), q2 = on(4 * k + 2), q3 = on(4 * k + 3);
-                const __m256 keep = _mm256_castsi256_ps(_mm256_setr_epi32(q0, q0, q1, q1, q2, q2, q3, q3));
-                n1 = _mm256_blendv_ps(s1[k], n1, keep);
-                n2 = _mm256_blendv_ps(s2[k], n2, keep);
+                // A section with no frame at this step keeps its state.
+                const __m256i frame = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int32_t>(t)),
+                                                       _mm256_load_si256(reinterpret_cast<const __m256i*>(first.step + 8 * k)));
+                const __m256i on = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), frame),
+                                                       _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(frames)), frame));
+                n1 = _mm256_blendv_ps(s1[k], n1, _mm256_castsi256_ps(on));
+                n2 = _mm256_blendv_ps(s2[k], n2, _mm256_castsi256_ps(on));
             }
             s1[k] = n1;
             s2[k] = n2;
         }
-        if (t + 1 >= static_cast<uint32_t>(kStages))
-            _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t + 1 - kStages)), _mm256_extractf128_ps(y[kVectors - 1], 1));
+        for (int p = kFusedLag - 1; p > 0; --p)
+            for (int k = 0; k < kVectors; ++k) y[p][k] = y[p - 1][k];
+        for (int k = 0; k < kVectors; ++k) y[0][k] = out[k];
+        if (t >= kSpan)
+            _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - kSpan)), _mm256_extractf128_ps(out[kVectors - 1], 1));
     };
-    const uint32_t head = std::min<uint32_t>(kStages - 1, frames), steps = frames + kStages - 1;
+    const uint32_t head = std::min(kSpan, frames), steps = frames + kSpan;
     uint32_t t = 0;
     for (; t < head; ++t) step(t, std::true_type{});
     for (; t < frames; ++t) step(t, std::false_type{});
@@ -303,9 +350,7 @@ VL_VECTOR_FMA void FilterEqualizer::RunPipelineFused(float* __restrict x, uint32
     }
     KeepLanes(lane);
 }
-#endif
 
-#if defined(VL_VECTOR_FMA)
 namespace {
 
 // [the top two lanes of before, lanes 0..13 of now]. (The masked forms: the plain ones start
@@ -325,19 +370,22 @@ template <int kFilters>
 VL_WIDE_VECTOR_FMA void FilterEqualizer::RunPipelineWide(float* __restrict x, uint32_t frames) {
     constexpr int kVectors = (kFilters + 7) / 8;
     constexpr int kLanes = 16 * kVectors;
-    alignas(64) float lane[7][kLanes];  // b0, b1, b2, a1, a2, s1, s2
-    FillLanes(lane);
-    __m512 b0[kVectors], b1[kVectors], b2[kVectors], a1[kVectors], a2[kVectors];
-    __m512 s1[kVectors], s2[kVectors], y[kVectors];
+    constexpr uint32_t kSpan = kFusedLag * (kFilters - 1);
+    alignas(64) float lane[7][kLanes];  // b0, c1, c2, a1, a2, s1, s2
+    FillLanes(lane, true);
+    const FirstSteps<kLanes> first;
+    __m512 b0[kVectors], c1[kVectors], c2[kVectors], a1[kVectors], a2[kVectors];
+    __m512 s1[kVectors], s2[kVectors];
+    __m512 y[kFusedLag][kVectors];  // the outputs of the last kFusedLag steps, y[0] the latest
     for (int k = 0; k < kVectors; ++k) {
         b0[k] = _mm512_load_ps(lane[0] + 16 * k);
-        b1[k] = _mm512_load_ps(lane[1] + 16 * k);
-        b2[k] = _mm512_load_ps(lane[2] + 16 * k);
+        c1[k] = _mm512_load_ps(lane[1] + 16 * k);
+        c2[k] = _mm512_load_ps(lane[2] + 16 * k);
         a1[k] = _mm512_load_ps(lane[3] + 16 * k);
         a2[k] = _mm512_load_ps(lane[4] + 16 * k);
         s1[k] = _mm512_load_ps(lane[5] + 16 * k);
         s2[k] = _mm512_load_ps(lane[6] + 16 * k);
-        y[k] = _mm512_setzero_ps();
+        for (auto& past : y) past[k] = _mm512_setzero_ps();
     }
     ApplyFlat(x, 2 * frames);
     // Where the last section's two lanes sit: a 128-bit quarter of its vector, and its half.
@@ -347,36 +395,38 @@ VL_WIDE_VECTOR_FMA void FilterEqualizer::RunPipelineWide(float* __restrict x, ui
         // The frame in the top two lanes, as if a section before the first gave it.
         const __m512 in = t < frames ? _mm512_castpd_ps(_mm512_set1_pd(*reinterpret_cast<const double*>(x + 2 * t)))
                                      : _mm512_setzero_ps();
-        __m512 v[kVectors];
-        v[0] = MoveUpOneSection(in, y[0]);
+        const __m512* before = y[kFusedLag - 1];
+        __m512 v[kVectors], out[kVectors];
+        v[0] = MoveUpOneSection(in, before[0]);
         for (int k = 1; k < kVectors; ++k)
-            v[k] = MoveUpOneSection(y[k - 1], y[k]);
+            v[k] = MoveUpOneSection(before[k - 1], before[k]);
         for (int k = 0; k < kVectors; ++k) {
-            y[k] = _mm512_fmadd_ps(b0[k], v[k], s1[k]);
-            const __m512 n1 = _mm512_fnmadd_ps(a1[k], y[k], _mm512_fmadd_ps(b1[k], v[k], s2[k]));
-            const __m512 n2 = _mm512_fnmadd_ps(a2[k], y[k], _mm512_mul_ps(b2[k], v[k]));
+            out[k] = _mm512_fmadd_ps(b0[k], v[k], s1[k]);
+            const __m512 n1 = _mm512_fnmadd_ps(a1[k], s1[k], _mm512_fmadd_ps(c1[k], v[k], s2[k]));
+            const __m512 n2 = _mm512_fnmadd_ps(a2[k], s1[k], _mm512_mul_ps(c2[k], v[k]));
             if constexpr (edge) {
-                // Section j works on frame t - j, when there is one.
-                __mmask16 keep = 0;
-                for (int j = 0; j < 8; ++j) {
-                    const uint32_t section = static_cast<uint32_t>(8 * k + j);
-                    if (t >= section && t - section < frames) keep = static_cast<__mmask16>(keep | (3u << (2 * j)));
-                }
-                s1[k] = _mm512_mask_blend_ps(keep, s1[k], n1);
-                s2[k] = _mm512_mask_blend_ps(keep, s2[k], n2);
+                // A section with no frame at this step keeps its state.
+                const __m512i frame = _mm512_sub_epi32(_mm512_set1_epi32(static_cast<int32_t>(t)),
+                                                       _mm512_load_si512(first.step + 16 * k));
+                const __mmask16 on = _mm512_cmplt_epu32_mask(frame, _mm512_set1_epi32(static_cast<int32_t>(frames)));
+                s1[k] = _mm512_mask_blend_ps(on, s1[k], n1);
+                s2[k] = _mm512_mask_blend_ps(on, s2[k], n2);
             } else {
                 s1[k] = n1;
                 s2[k] = n2;
             }
         }
-        if (t + 1 >= static_cast<uint32_t>(kFilters)) {
-            const __m128 quarter = _mm512_maskz_extractf32x4_ps(0xFF, y[kLastVector], kQuarter);
-            auto* out = reinterpret_cast<__m64*>(x + 2 * (t + 1 - kFilters));
-            if constexpr (kHalf == 0) _mm_storel_pi(out, quarter);
-            else _mm_storeh_pi(out, quarter);
+        for (int p = kFusedLag - 1; p > 0; --p)
+            for (int k = 0; k < kVectors; ++k) y[p][k] = y[p - 1][k];
+        for (int k = 0; k < kVectors; ++k) y[0][k] = out[k];
+        if (t >= kSpan) {
+            const __m128 quarter = _mm512_maskz_extractf32x4_ps(0xFF, out[kLastVector], kQuarter);
+            auto* to = reinterpret_cast<__m64*>(x + 2 * (t - kSpan));
+            if constexpr (kHalf == 0) _mm_storel_pi(to, quarter);
+            else _mm_storeh_pi(to, quarter);
         }
     };
-    const uint32_t head = std::min<uint32_t>(kFilters - 1, frames), steps = frames + kFilters - 1;
+    const uint32_t head = std::min(kSpan, frames), steps = frames + kSpan;
     uint32_t t = 0;
     for (; t < head; ++t) step(t, std::true_type{});
     for (; t < frames; ++t) step(t, std::false_type{});
@@ -410,7 +460,7 @@ template <int kChannels, int kFilters, bool kFused>
 VL_SAMPLE_LOOP void FilterEqualizer::RunFrames(float* __restrict x, uint32_t frames) {
 #if defined(VL_VECTOR_FMA)
     if constexpr (kChannels == 2 && kFilters > 0 && kFused) {
-        if (ProcessorHasWideVectors()) RunPipelineWide<kFilters>(x, frames);
+        if (wide_) RunPipelineWide<kFilters>(x, frames);
         else RunPipelineFused<(kFilters + 3) / 4>(x, frames);
         return;
     }
@@ -422,7 +472,7 @@ VL_SAMPLE_LOOP void FilterEqualizer::RunFrames(float* __restrict x, uint32_t fra
     }
 #endif
     constexpr int kRoom = kFilters > 0 ? kFilters : 1;  // no arrays of length 0
-    Biquad f[kRoom];
+    Filter f[kRoom];
     float s1[kRoom][kChannels], s2[kRoom][kChannels];
     for (int i = 0; i < kFilters; ++i) {
         f[i] = filters_[active_[i]];
@@ -521,9 +571,10 @@ void FilterEqualizer::Process(int bits, uint8_t* data, uint32_t length) {
     if (Idle()) return;
     FlushDenormals flush;
     if (bits != 8) {
-        // In float on the 16-bit scale, which keeps every bit of a 24-bit sample.
-        ForEachChunkFloat(bits, data, length / static_cast<uint32_t>(bits / 8), kPcmChunk,
-                          [this](float* s, uint32_t n) { Run(s, n); });
+        // In float on the 16-bit scale, which keeps every bit of a 24-bit sample. Long chunks: the
+        // stereo pipelines fill and empty once a chunk.
+        ForEachChunkFloat<kChunk>(bits, data, length / static_cast<uint32_t>(bits / 8), kChunk,
+                                  [this](float* s, uint32_t n) { Run(s, n); });
         return;
     }
     alignas(32) float buffer[kPcmChunk];

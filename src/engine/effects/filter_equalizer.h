@@ -37,6 +37,9 @@ public:
     // Fused multiply-add (the default where the processor has it) or separate roundings; the
     // samples differ only in their rounding. Before Prepare.
     void UseFusedArithmetic(bool fused);
+    // Fused in sixteen-float vectors (the default where the processor has them) or in eight-float
+    // ones; the samples are the same. Before Prepare.
+    void UseWideVectors(bool wide);
 
 private:
     void TakeParams(bool glide);
@@ -51,7 +54,7 @@ private:
     void RunSamples(float* samples, uint32_t count);
     void ApplyFlat(float* samples, uint32_t count);
     template <int kLanes>
-    void FillLanes(float (&lane)[7][kLanes]) const;
+    void FillLanes(float (&lane)[7][kLanes], bool folded) const;
     template <int kLanes>
     void KeepLanes(const float (&lane)[7][kLanes]);
     template <int kVectors>
@@ -62,6 +65,11 @@ private:
     void RunPipelineWide(float* samples, uint32_t frames);
 
 public:
+    // A running filter and the fused form's folded coefficients, c1 = b1 - a1 b0, c2 = b2 - a2 b0.
+    struct Filter {
+        Biquad f;
+        float c1 = 0, c2 = 0;
+    };
     // One per channel count and filter count (picked by Run), public for the table of them.
     template <int kChannels, int kFilters, bool kFused>
     void RunFrames(float* samples, uint32_t frames);
@@ -74,6 +82,7 @@ private:
 
     // Decode thread only.
     bool fused_;
+    bool wide_;
     unsigned takenGeneration_ = 0;
     int channels_ = 0;
     int glideSteps_ = 1;
@@ -82,7 +91,7 @@ private:
     int samplesToStep_ = 0;
     int channel_ = 0;  // of the next sample
     float flat_ = 1, flatDelta_ = 0;  // the flat gain, linear, and its change per sample
-    Biquad filters_[kEqualizerBands];
+    Filter filters_[kEqualizerBands];
     int active_[kEqualizerBands] = {};
     int activeCount_ = 0;
     float s1_[kEqualizerBands][kMaxChannels] = {}, s2_[kEqualizerBands][kMaxChannels] = {};

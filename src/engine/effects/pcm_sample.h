@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vl {
 
@@ -115,9 +118,41 @@ inline float ClampSixteenScale(float v) { return std::min(std::max(v, -32768.0f)
 // A float on the 16-bit scale as a 16-bit sample: rounded to the nearest, saturated.
 inline int16_t FloatToPcm16(float v) { return static_cast<int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f))); }
 
-// 16-bit samples at any address to floats, eight at a time where the processor has vectors.
+#if defined(VL_VECTOR_FMA)
+// The wide loops of the two below, sixteen samples a pass in eight-float vectors; they return how
+// many samples they did.
+VL_VECTOR_FMA inline uint32_t Pcm16ToFloatWide(const uint8_t* __restrict from, float* __restrict to, uint32_t count) {
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i + 16));
+        _mm256_storeu_ps(to + i, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(lo)));
+        _mm256_storeu_ps(to + i + 8, _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(hi)));
+    }
+    return i;
+}
+
+VL_VECTOR_FMA inline uint32_t FloatToPcm16Wide(const float* __restrict from, uint8_t* __restrict to, uint32_t count) {
+    const __m256 lo = _mm256_set1_ps(-32768.0f), hi = _mm256_set1_ps(32767.0f);
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(from + i), lo), hi));
+        const __m256i b = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(from + i + 8), lo), hi));
+        // The pack works within each half: [a 0-3, b 0-3, a 4-7, b 4-7], put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * i), packed);
+    }
+    return i;
+}
+#endif
+
+// 16-bit samples at any address to floats, eight or sixteen at a time where the processor has
+// vectors.
 inline void Pcm16ToFloat(const uint8_t* __restrict from, float* __restrict to, uint32_t count) {
     uint32_t i = 0;
+#if defined(VL_VECTOR_FMA)
+    if (ProcessorFuses()) i = Pcm16ToFloatWide(from, to, count);
+#endif
 #if defined(__SSE2__)
     for (; i + 8 <= count; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * i));
@@ -134,6 +169,9 @@ inline void Pcm16ToFloat(const uint8_t* __restrict from, float* __restrict to, u
 // library call per sample.
 inline void FloatToPcm16(const float* __restrict from, uint8_t* __restrict to, uint32_t count) {
     uint32_t i = 0;
+#if defined(VL_VECTOR_FMA)
+    if (ProcessorFuses()) i = FloatToPcm16Wide(from, to, count);
+#endif
 #if defined(__SSE2__)
     const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
     for (; i + 4 <= count; i += 4) {
@@ -145,12 +183,12 @@ inline void FloatToPcm16(const float* __restrict from, uint8_t* __restrict to, u
 }
 
 // Runs fn(float* samples, uint32_t count) over `samples` 16-, 24- or 32-bit samples in float on
-// the 16-bit scale, at most `chunk` (up to kPcmChunk) at a time, and writes the results back
+// the 16-bit scale, at most `chunk` (up to kBuffer) at a time, and writes the results back
 // rounded and saturated. A sample that fn leaves as it was comes back exactly.
-template <typename Fn>
+template <uint32_t kBuffer = kPcmChunk, typename Fn>
 void ForEachChunkFloat(int bits, uint8_t* data, uint32_t samples, uint32_t chunk, Fn fn) {
     const uint32_t bytes = static_cast<uint32_t>(bits / 8);
-    alignas(32) float buffer[kPcmChunk];
+    alignas(64) float buffer[kBuffer];
     while (samples > 0) {
         const uint32_t n = std::min(samples, chunk);
         if (bits == 16) {
