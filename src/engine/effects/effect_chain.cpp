@@ -64,10 +64,11 @@ void EffectChain::Process(int bits, int channels, uint8_t* data, uint32_t length
     // frames: converted once for the whole chain, rounded once at its end, and wide samples keep
     // their depth.
     FlushDenormals flush;
-    const uint32_t chunk = kPcmChunk - kPcmChunk % static_cast<uint32_t>(channels);
+    constexpr uint32_t kChunk = 4 * kPcmChunk;
+    const uint32_t chunk = kChunk - kChunk % static_cast<uint32_t>(channels);
     uint32_t samples = length / static_cast<uint32_t>(bits / 8);
     samples -= samples % static_cast<uint32_t>(channels);
-    ForEachChunkFloat(bits, data, samples, chunk, [this, channels](float* s, uint32_t n) {
+    ForEachChunkFloat<kChunk>(bits, data, samples, chunk, [this, channels](float* s, uint32_t n) {
         for (Stage& stage : stages_)
             if (!stage.row->stereoOnly || channels == 2) stage.effect->ProcessFloat(s, n);
     });
