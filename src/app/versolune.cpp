@@ -18,7 +18,6 @@
 #include "lyrics/lyric_line_printer.h"
 #include "lyrics/qt/desktop_lyrics_wayland.h"
 #include "lyrics/qt/lyrics_app.h"
-#include "lyrics/qt/lyrics_window.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/qt/device_style.h"
@@ -184,24 +183,21 @@ int main(int argc, char** argv) {
     if (dialogShot && screenshot.empty()) return UsageError("--screenshot-dialog needs --screenshot PATH");
     // A device screen is always the handheld layout; a desktop start opens the layout the user
     // chose, the desktop's unless they chose the handheld one.
-    std::unique_ptr<vl::LyricsApp> playerApp;
+    std::unique_ptr<vl::PlayerApp> playerApp;
     if (!screenGiven && vl::SavedLayout() == vl::kDesktopLayout) playerApp = std::make_unique<vl::DesktopApp>();
     else playerApp = std::make_unique<vl::LyricsApp>();
-    vl::LyricsApp& player = *playerApp;
+    vl::PlayerApp& player = *playerApp;
     player.standalone = !screenshot.empty() || printLyrics;
     int shotCode = 0;
     player.onStarted = [dialogShot, screenshot, afterMs, printLyrics, desktopLyrics, &shotCode](vl::PlayerWindow& face) {
         QWidget& window = *face.GetHandle();
         window.installEventFilter(new FirstPaintTrace(&window));
-        // The lyric panes, the desktop lyrics and the lyrics search are the lyrics window's.
-        if (auto* lyricsWindow = dynamic_cast<vl::LyricsWindow*>(&face)) {
-            lyricsWindow->openLyricsSearch = [lyricsWindow](int index) { vl::OpenLyricsSearch(*lyricsWindow, index); };
-            if (desktopLyrics) lyricsWindow->ShowDesktopLyrics(true);
-            if (printLyrics) {
-                lyricsWindow->follower.onLyricLine = [](int positionMs, const vl::VisibleLine& line) {
-                    vl::PrintLyricLine(stdout, positionMs, *line.line);
-                };
-            }
+        face.SetLyricsSearch([&face](int index) { vl::OpenLyricsSearch(face, index); });
+        if (desktopLyrics) face.ShowDesktopLyrics(true);
+        if (printLyrics) {
+            face.ReportLyricLines([](int positionMs, const vl::VisibleLine& line) {
+                vl::PrintLyricLine(stdout, positionMs, *line.line);
+            });
         }
         if (dialogShot) {
             QTimer::singleShot(0, &window, [&face, dialogShot, screenshot, &shotCode] {

@@ -1,6 +1,7 @@
-// The desktop layout's menus and keys: every item and key names a command that a table runs,
-// no key is taken twice, every command is reachable, and the desktop's standard keys win over
-// the handheld accelerators they collide with.
+// The desktop layout's menus and keys: every item and key names a row of the desktop's own
+// table, no key is taken twice, every command is reachable, every handheld command but the
+// device's has its desktop row, and the desktop's standard keys win over the handheld
+// accelerators they collide with.
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,10 +16,7 @@
 namespace vl::test {
 namespace {
 
-bool IsCommand(int id) {
-    return FindCommand(DesktopWindow::Commands(), id) || FindCommand(LyricsWindow::Commands(), id) ||
-           FindCommand(MainWindow::Commands(), id);
-}
+bool IsCommand(int id) { return FindCommand(DesktopWindow::Commands(), id) != nullptr; }
 
 // The commands no desktop menu or key offers, and why: the handheld's device (hold, the
 // screen's power, its OK button), popups of the handheld's own, and a key that does nothing.
@@ -57,8 +55,7 @@ TEST_F(DesktopWindowTest, NoKeyIsTakenTwiceAndEveryKeyIsACommand) {
                     EXPECT_EQ(0u, taken.count({key.key, 0})) << row.id;
                 }
     };
-    noPlainClash(LyricsWindow::Commands());
-    noPlainClash(MainWindow::Commands());
+    noPlainClash(DesktopWindow::Commands());
 }
 
 TEST_F(DesktopWindowTest, EveryCommandIsInAMenuOrAKey) {
@@ -73,6 +70,7 @@ TEST_F(DesktopWindowTest, EveryCommandIsInAMenuOrAKey) {
         for (const auto& row : table) {
             if (kNotOnTheDesktop.count(row.id)) continue;
             EXPECT_TRUE(reachable.count(row.id)) << row.text << " (" << row.id << ") is in no menu and has no key";
+            EXPECT_TRUE(IsCommand(row.id)) << row.text << " (" << row.id << ") has no row of the desktop's";
         }
     };
     check(DesktopWindow::Commands());

@@ -1,10 +1,10 @@
 #pragma once
 // The application object of a desktop start: its window is the desktop layout.
-#include "lyrics/qt/lyrics_app.h"
+#include "ui/qt/player_app.h"
 
 namespace vl {
 
-class DesktopApp : public LyricsApp {
+class DesktopApp : public PlayerApp {
 public:
     PlayerWindow* CreateMainWindow() override;
 };

@@ -13,7 +13,12 @@
 #include <iterator>
 
 #include "desktop/qt/desktop_window.h"
+#include "engine/player_engine.h"
+#include "lyrics/lyrics_commands.h"
+#include "lyrics/lyrics_settings.h"
+#include "settings/player_settings.h"
 #include "ui/commands.h"
+#include "ui/play_order.h"
 #include "ui/playlist.h"
 
 namespace vl {
@@ -172,8 +177,43 @@ const std::vector<DesktopLayoutKey>& DesktopKeys() {
 
 const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
     using W = DesktopWindow;
+    using D = DesktopKey;
     static const CommandTable<DesktopWindow> table = {
+        // ---- playing: the transport bar, the tray, the media-player interface and the keys ----
+        {IDM_PLAY_PAUSE, "Play/Pause", [](W& w) { w.CmdPlayPause(); }, nullptr, {}, {},
+         {D{Qt::Key_Space}, D{Qt::Key_MediaTogglePlayPause}, D{Qt::Key_MediaPlay, D::kUnlessPlaying},
+          D{Qt::Key_MediaPause, D::kWhilePlaying}}},
+        {IDM_STOP, "Stop", [](W& w) { w.CmdStop(); }, nullptr, {}, {}, {D{Qt::Key_MediaStop}}},
+        {IDM_PREVIOUS, "Previous", [](W& w) { w.CmdPrevious(); }, nullptr, {}, {}, {D{Qt::Key_MediaPrevious}}},
+        {IDM_NEXT, "Next", [](W& w) { w.CmdNext(); }, nullptr, {}, {}, {D{Qt::Key_MediaNext}}},
+        {IDM_REWIND, "Rew", [](W& w) { w.CmdRewind(); }, nullptr, {}, {}, {D{Qt::Key_Left}}},
+        {IDM_FORWARD, "FF", [](W& w) { w.CmdForward(); }, nullptr, {}, {}, {D{Qt::Key_Right}}},
+        {IDM_PLAY_SELECTED, "Play", [](W& w) { w.CmdPlaySelected(); }},
+        {IDM_PLAY_STOP, "Play/Stop", [](W& w) { w.CmdPlayStop(); }},
+        {IDM_MARK, "Mark", [](W& w) { w.CmdMark(); }},
+        {IDM_REPEAT, "Repeat", [](W& w) { w.CmdRepeat(); }},
+        {IDM_REPEAT_NONE, "Repeat None", [](W& w) { w.CmdSetRepeat(RepeatMode::kNone); },
+         [](const W& w) { return w.settings->repeat == 0 ? 1 : 0; }},
+        {IDM_REPEAT_ALL, "Repeat All", [](W& w) { w.CmdSetRepeat(RepeatMode::kAll); },
+         [](const W& w) { return w.settings->repeat == 1 ? 1 : 0; }},
+        {IDM_REPEAT_ONE, "Repeat One", [](W& w) { w.CmdSetRepeat(RepeatMode::kOne); },
+         [](const W& w) { return w.settings->repeat == 2 ? 1 : 0; }},
+        {IDM_SHUFFLE, "Shuffle",
+         [](W& w) {
+             w.CmdShuffle();
+             w.InvalidatePlayOptions();
+         },
+         [](const W& w) { return w.settings->shuffle != 0 ? 1 : 0; }},
+        {IDM_VOLUME_UP, "Volume up", [](W& w) { w.CmdVolumeUp(); }},
+        {IDM_VOLUME_DOWN, "Volume down", [](W& w) { w.CmdVolumeDown(); }},
+        {IDM_SLEEP_TIMER, "Sleep timer...", [](W& w) { w.CmdSleepTimer(); }},
+        // ---- the list ----
+        {IDM_OPEN_FILE, "Open File", [](W& w) { w.CmdOpenFile(); }},
         {IDM_OPEN_FOLDER, "Open &Folder...", [](W& w) { w.CmdOpenFolder(); }},
+        {IDM_OPEN_URL, "Open URL", [](W& w) { w.CmdOpenUrl(); }},
+        {IDM_ADD_FILE, "Add File", [](W& w) { w.CmdAddFile(); }},
+        {IDM_SAVE_PLAYLIST, "Save Playlist", [](W& w) { w.CmdSavePlaylist(); }},
+        {IDM_MODIFY_PLAYLIST, "Modify Playlist", [](W& w) { w.CmdModifyPlaylist(); }},
         {IDM_SELECT_ALL, "Select &All", [](W& w) { w.CmdSelectAll(); }},
         {IDM_UNDO, "&Undo", [](W& w) { w.CmdUndo(); }},
         {IDM_REDO, "&Redo", [](W& w) { w.CmdRedo(); }},
@@ -181,16 +221,68 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
         {IDM_PASTE, "&Paste", [](W& w) { w.CmdPaste(); }},
         // The handheld's F key finds nothing; here it is the filter field's.
         {IDM_FIND, "&Find...", [](W& w) { w.CmdFind(); }},
+        {IDM_MOVE_SELECTED_UP, "Up", [](W& w) { w.CmdMoveSelectedUp(); }},
+        {IDM_MOVE_SELECTED_DOWN, "Down", [](W& w) { w.CmdMoveSelectedDown(); }},
+        {IDM_DELETE_SELECTED, "Delete", [](W& w) { w.CmdDeleteSelected(); }},
+        {IDM_DELETE_ALL, "Delete All", [](W& w) { w.CmdDeleteAll(); }},
+        {IDM_SORT_BY_NAME, "By File name", [](W& w) { w.CmdSort(IDM_SORT_BY_NAME); }},
+        {IDM_SORT_BY_PATH, "By File path", [](W& w) { w.CmdSort(IDM_SORT_BY_PATH); }},
+        // ---- the view ----
+        {IDM_SHOW_PLAYLIST, "Show Playlist", [](W& w) { w.SetShowMode(0); },
+         [](const W& w) { return w.GetLyricsSettings()->showMode == 0 ? 1 : 0; }},
+        {IDM_SHOW_PLAYLIST_LYRICS, "Show Playlist and Lyrics", [](W& w) { w.SetShowMode(1); },
+         [](const W& w) { return w.GetLyricsSettings()->showMode == 1 ? 1 : 0; }},
+        {IDM_SHOW_LYRICS, "Show Lyrics", [](W& w) { w.SetShowMode(2); },
+         [](const W& w) { return w.GetLyricsSettings()->showMode == 2 ? 1 : 0; }},
+        {IDM_SHOW_LYRICS_COMPARISON, "Show Lyrics and Comparison", [](W& w) { w.SetShowMode(3); },
+         [](const W& w) { return w.GetLyricsSettings()->showMode == 3 ? 1 : 0; }},
+        {IDM_SHOW_ALL, "All", [](W& w) { w.SetShowMode(4); },
+         [](const W& w) { return w.GetLyricsSettings()->showMode == 4 ? 1 : 0; }},
+        {IDM_LYRICS_MODE, "Lyrics Mode",
+         [](W& w) {
+             w.SetShowMode(NextShowMode(w.GetLyricsSettings()->showMode));
+             w.ShowModeNotice();
+         }},
+        {IDM_ONE_SENTENCE, "One Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 0; },
+         [](const W& w) { return w.GetLyricsSettings()->sentenceMode == 0 ? 1 : 0; }},
+        {IDM_SCROLL_SENTENCE, "Scroll Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 1; },
+         [](const W& w) { return w.GetLyricsSettings()->sentenceMode == 1 ? 1 : 0; }},
+        {IDM_MULTI_SENTENCE, "Multi-Sentence", [](W& w) { w.GetLyricsSettings()->sentenceMode = 2; },
+         [](const W& w) { return w.GetLyricsSettings()->sentenceMode == 2 ? 1 : 0; }},
         {IDM_TEXT_BIGGER, "&Bigger Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() + 1); }},
         {IDM_TEXT_SMALLER, "S&maller Lyrics", [](W& w) { w.SetLyricsPointSize(w.LyricsPointSize() - 1); }},
         {IDM_TEXT_NORMAL, "&Normal Lyrics Size", [](W& w) { w.SetLyricsPointSize(0); }},
-        {IDM_SHOW_KEYS, "&Keyboard Shortcuts", [](W& w) { w.CmdShowKeys(); }},
-        {IDM_SHOW_MESSAGES, "&Messages...", [](W& w) { w.CmdShowMessages(); }},
         {IDM_SHOW_ART, "Album &Art", [](W& w) { w.CmdShowArt(); }, [](const W& w) { return w.ArtShown() ? 1 : 0; }},
         {IDM_LYRICS_BELOW, "Lyrics &Below the List", [](W& w) { w.CmdLyricsBelow(); },
          [](const W& w) { return w.LyricsBelow() ? 1 : 0; }},
+        {IDM_DESKTOP_LYRICS, "Desktop Lyrics", [](W& w) { w.ShowDesktopLyrics(!w.lyricsSide.DesktopLyricsShown()); },
+         [](const W& w) { return w.lyricsSide.DesktopLyricsShown() ? 1 : 0; }},
+        {IDM_TOP_MOST, "Always on top", [](W& w) { w.CmdTopMost(); },
+         [](const W& w) { return w.settings->windowTopMost != 0 ? 1 : 0; }},
         {IDM_CLOSE_TO_TRAY, "&Close to Tray", [](W& w) { w.CmdCloseToTray(); },
          [](const W& w) { return w.ClosesToTray() ? 1 : 0; }},
+        {IDM_SHOW_MESSAGES, "&Messages...", [](W& w) { w.CmdShowMessages(); }},
+        {IDM_LAYOUT_DESKTOP, "Desktop", [](W& w) { w.ChooseLayout(kDesktopLayout); },
+         [](const W& w) { return w.GetLyricsSettings()->layout == kDesktopLayout ? 1 : 0; }},
+        {IDM_LAYOUT_HANDHELD, "Handheld", [](W& w) { w.ChooseLayout(kHandheldLayout); },
+         [](const W& w) { return w.GetLyricsSettings()->layout == kHandheldLayout ? 1 : 0; }},
+        // ---- the lyrics ----
+        {IDM_DOWNLOAD_LYRICS, "Download Lyrics...", [](W& w) { w.CmdDownloadLyrics(); }},
+        {IDM_DOWNLOAD_ALL_LYRICS, "Download Lyrics for All...", [](W& w) { w.CmdDownloadAllLyrics(); }},
+        {IDM_EDIT_LYRICS, "Edit Lyrics...", [](W& w) { w.lyricsSide.EditLyrics(); }},
+        {IDM_SHARE_LYRICS, "Share Lyrics...", [](W& w) { w.CmdShareLyrics(); }},
+        {IDM_WRITE_LYRICS_TAGS, "Write Lyrics into the Song", [](W& w) { w.CmdWriteLyricsIntoSong(); }},
+        {IDM_LYRICS_EARLIER, "Forward 0.1s", [](W& w) { w.ShiftSongLyrics(-0.1); }},
+        {IDM_LYRICS_LATER, "Backward 0.1s", [](W& w) { w.ShiftSongLyrics(0.1); }},
+        {IDM_LYRICS_FORWARD, "Forward 0.5s", [](W& w) { w.ShiftSongLyrics(-0.5); }},
+        {IDM_LYRICS_BACKWARD, "Backward 0.5s", [](W& w) { w.ShiftSongLyrics(0.5); }},
+        {IDM_SAVE_OFFSET, "Save Offset", [](W& w) { w.CmdKeepOffset(false); }},
+        {IDM_APPLY_OFFSET, "Apply Offset to Times", [](W& w) { w.CmdKeepOffset(true); }},
+        // ---- tools, help, quit ----
+        {IDM_EFFECTS, "Effects", [](W& w) { w.CmdEffects(); }},
+        {IDM_OPTIONS, "Options...", [](W& w) { w.CmdOptions(); }},
+        {IDM_SHOW_KEYS, "&Keyboard Shortcuts", [](W& w) { w.CmdShowKeys(); }},
+        {IDM_ABOUT, "About...", [](W& w) { w.actions.About(); }},
         {IDM_EXIT, "&Quit", [](W& w) { w.CmdQuit(); }},
     };
     return table;
@@ -198,13 +290,12 @@ const CommandTable<DesktopWindow>& DesktopWindow::Commands() {
 
 const char* DesktopWindow::CommandText(int id) {
     const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id);
-    return row ? row->text : LyricsWindow::CommandText(id);
+    return row ? row->text : nullptr;
 }
 
 int DesktopWindow::CommandState(int id) const {
     const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id);
-    if (!row) return LyricsWindow::CommandState(id);
-    return row->checked ? row->checked(*this) : kNotCheckable;
+    return row && row->checked ? row->checked(*this) : kNotCheckable;
 }
 
 namespace {
@@ -232,19 +323,24 @@ int DesktopWindow::OnCommand(int id) {
         playlist.BeginBatch();
         if (history) history->NameNextEdit(StepName(CommandText(id)));
     }
-    int result = 0;
+    // A command of the handheld's device alone (hold, the screen's power) is none of this window's.
     if (const CommandRow<DesktopWindow>* row = FindCommand(Commands(), id)) {
         NoteActivity();
         row->run(*this);
-    } else {
-        result = LyricsWindow::OnCommand(id);
     }
     if (edit) {
         playlist.EndBatch();
         // A command that changed nothing (a dialog cancelled) names no later step.
         if (history) history->NameNextEdit(std::wstring());
     }
-    return result;
+    return 0;
+}
+
+bool DesktopWindow::TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
+    const int command = DesktopKeyCommand(Commands(), key, engine->GetState() == kPlaying);
+    if (command > 0) OnCommand(command);
+    return command != 0;
 }
 
 const std::vector<Accelerator>& DesktopWindow::GetAccelerators() {
@@ -259,7 +355,15 @@ const std::vector<Accelerator>& DesktopWindow::GetAccelerators() {
 bool DesktopWindow::TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) {
     // Ctrl and "+" is Ctrl+Shift on keyboards where "+" is a shifted key.
     if (key == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
-    return LyricsWindow::TranslateAccelerator(key, modifiers);
+    if (key == Qt::Key_Enter) key = Qt::Key_Return;
+    // The modifiers must be exactly the key's.
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    for (const DesktopLayoutKey& k : DesktopKeys()) {
+        if (k.key != key || k.modifiers != held) continue;
+        OnCommand(k.command);
+        return true;
+    }
+    return false;
 }
 
 void DesktopWindow::CmdSelectAll() {

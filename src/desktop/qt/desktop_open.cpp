@@ -96,7 +96,7 @@ void DesktopWindow::StartPlaylist(const std::wstring& commandLine) {
     // Paths that bring nothing to play (a missing file, an empty folder) leave the saved list
     // as a start without paths has it; the status line says why.
     if (commandLine.empty() || TakePaths(ReadCommandLineRecord(BuildCommandLineRecord(commandLine)), true) <= 0)
-        LyricsWindow::StartPlaylist(std::wstring());
+        actions.StartPlaylist(std::wstring());
     else
         Play(0);
     // The list the program starts with is where Undo stops.

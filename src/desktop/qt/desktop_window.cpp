@@ -678,7 +678,8 @@ void DesktopWindow::CmdFind() {
 // ---------------------------------------------------------------- settings
 
 void DesktopWindow::LoadSettings() {
-    MainWindow::LoadSettings();
+    actions.LoadSettings();
+    cachedVolume = GetWaveVolume();
     RegKey key;
     int32_t points = 0, sentence = -1, art = 0, toTray = 0, sleepEnd = -1;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey)) {

@@ -62,9 +62,12 @@ public:
     // ---- replaced operations ----
     const std::vector<Accelerator>& GetAccelerators() override;
     bool TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers) override;
+    // Space, the arrows and the media keys, as the desktop's own rows give them.
+    bool TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) override;
     int OnCommand(int id) override;
     int CommandState(int id) const override;
-    // The desktop layout's own commands; the lyrics window's and the player's follow them.
+    // The desktop layout's commands: a row for every command its menus, keys, transport bar,
+    // tray and lyric panes send (and the media-player interface); no other table is asked.
     static const CommandTable<DesktopWindow>& Commands();
     static const char* CommandText(int id);
     void ShowFirst() override;

@@ -922,21 +922,11 @@ bool LyricsWindow::FilterKey(QObject* watched, QKeyEvent* key) {
 // The desktop keys of the command table (the lyrics window's rows, then the player's).
 bool LyricsWindow::TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers) {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier)) return false;
-    const auto take = [this, key](const auto& table) {
-        for (const auto& row : table) {
-            for (const DesktopKey& k : row.desktopKeys) {
-                if (!k.key || k.key != key) continue;
-                const bool playing = engine->GetState() == kPlaying;
-                // A Play key while playing (a Pause key while not) is taken and does nothing.
-                if ((k.when == DesktopKey::kUnlessPlaying && playing) || (k.when == DesktopKey::kWhilePlaying && !playing))
-                    return true;
-                OnCommand(row.id);
-                return true;
-            }
-        }
-        return false;
-    };
-    return take(Commands()) || take(MainWindow::Commands());
+    const bool playing = engine->GetState() == kPlaying;
+    int command = DesktopKeyCommand(Commands(), key, playing);
+    if (!command) command = DesktopKeyCommand(MainWindow::Commands(), key, playing);
+    if (command > 0) OnCommand(command);
+    return command != 0;
 }
 
 }  // namespace vl

@@ -143,7 +143,7 @@ public:
     // Each item of the menu shows its accelerator's key.
     void ShowKeys(QMenu* menu);
     // The desktop keys of the command table (Space, Left/Right, the media keys); true when taken.
-    bool TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers);
+    virtual bool TranslateDesktopKey(int key, Qt::KeyboardModifiers modifiers);
     // Files, folders, playlists and stream addresses dropped on the window join the list as
     // File > Add adds them, and play when nothing plays (lyrics_window_desktop.cpp).
     void AddDropped(const std::vector<std::wstring>& paths);
@@ -200,7 +200,10 @@ public:
     void NoteActivity();
     // The desktop lyrics (Tool > "Desktop Lyrics", Ctrl+D): shows or hides the floating line;
     // the choice and its place are kept with the settings.
-    void ShowDesktopLyrics(bool show) { lyricsSide.ShowDesktopLyrics(show); }
+    void ShowDesktopLyrics(bool show) override { lyricsSide.ShowDesktopLyrics(show); }
+    void ReportLyricLines(std::function<void(int positionMs, const VisibleLine& line)> report) override {
+        lyricsSide.follower.onLyricLine = std::move(report);
+    }
     DesktopLyricsOverlay* GetDesktopLyrics() const { return lyricsSide.GetDesktopLyrics(); }
     // Power of the emulated screen and the desktop services; replacing it (a test with a fake
     // desktop and battery folder) keeps the window following it.
@@ -255,6 +258,8 @@ public:
 protected:
     // The lyric panes made, children of the window, for a face that places them itself.
     void MakeLyricsPanes();
+    // The show mode's name for 1.5 s (lyrics_window_notices.cpp).
+    void ShowModeNotice();
     void SetListRow(int row, int index);
     // Rows = the playlist's entries (after a change the model made in bulk).
     void SyncListRows();
@@ -303,11 +308,9 @@ private:
     QTimer followRowTimer;   // scrolls the list to the current row once it is left alone
     void ScrollToCurrentRowWhenIdle();
     void OnDisplayPower(bool on);
-    // lyrics_window_notices.cpp: the show mode's name for 1.5 s; the notice drawn into the
-    // title's place (false when none shows); why an entry did not open or play, on its row too
-    // (an empty reason clears the row's mark); a folder that added nothing; the playing song in
-    // the window's title.
-    void ShowModeNotice();
+    // lyrics_window_notices.cpp: the notice drawn into the title's place (false when none
+    // shows); why an entry did not open or play, on its row too (an empty reason clears the
+    // row's mark); a folder that added nothing; the playing song in the window's title.
     bool DrawNotice(QPainter& dc, const QRect& r);
     void MarkRowFailed(int index, const QString& why);
     void NoteOpenResult(int index, bool ok);

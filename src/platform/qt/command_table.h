@@ -51,6 +51,23 @@ const CommandRow<Window>* FindCommand(const CommandTable<Window>& table, int id)
     return nullptr;
 }
 
+// A desktop key under the table's rows (no modifier held): 0 when no row has it, the command it
+// sends, or kDesktopKeyIdle for a key that names the state the player is in already (Play while
+// playing, Pause while not), which is taken and does nothing.
+constexpr int kDesktopKeyIdle = -1;
+template <class Window>
+int DesktopKeyCommand(const CommandTable<Window>& table, int key, bool playing) {
+    for (const CommandRow<Window>& row : table) {
+        for (const DesktopKey& k : row.desktopKeys) {
+            if (!k.key || k.key != key) continue;
+            if ((k.when == DesktopKey::kUnlessPlaying && playing) || (k.when == DesktopKey::kWhilePlaying && !playing))
+                return kDesktopKeyIdle;
+            return row.id;
+        }
+    }
+    return 0;
+}
+
 // One menu item: id 0 is a separator; a non-null sub is a sub-menu of subCount items, named
 // `name` (else its text). A null text is the command's own.
 struct MenuEntry {

@@ -162,6 +162,10 @@ public:
     // "Download Lyrics..." of the playlist dialog for an entry: the base player has no lyrics
     // search, the lyrics window opens its search dialog for the entry.
     void ShowLyricsSearch(int index) override;
+    void SetLyricsSearch(std::function<void(int index)> open) override { openLyricsSearch = std::move(open); }
+    // The player window shows no lyrics: neither desktop lyrics nor lines to report.
+    void ShowDesktopLyrics(bool) override {}
+    void ReportLyricLines(std::function<void(int positionMs, const VisibleLine& line)>) override {}
 
     // ---- engine notifications ----
     // state: 0 stopped, 1 playing, 2 paused, 3 starting; detail 1 = a stop by an error.

@@ -5,8 +5,10 @@
 // what they only read (the engine, the playlist, the settings, the lyrics) is the core's.
 //
 // Threads: the window's thread only.
+#include <functional>
 #include <string>
 
+#include "lyrics/lyrics_model.h"
 #include "ui/qt/player_core.h"
 
 class QWidget;
@@ -45,6 +47,15 @@ public:
     virtual void ShowVolumeChange() = 0;
     // The lyrics search for the entry, where the window has one.
     virtual void ShowLyricsSearch(int index) = 0;
+
+    // ---- the lyrics, as the program sets them up ----
+    // How the lyrics search opens for an entry (the dialog is of a layer above the window's).
+    virtual void SetLyricsSearch(std::function<void(int index)> open) = 0;
+    // The desktop lyrics shown or hidden, where the window has them.
+    virtual void ShowDesktopLyrics(bool show) = 0;
+    // Each new current line, with the position it was found at, as the window's lyrics follow
+    // the song (none: nothing reported).
+    virtual void ReportLyricLines(std::function<void(int positionMs, const VisibleLine& line)> report) = 0;
 };
 
 }  // namespace vl
