@@ -2,6 +2,8 @@
 // table, no key is taken twice, every command is reachable, every handheld command but the
 // device's has its desktop row, and the desktop's standard keys win over the handheld
 // accelerators they collide with.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -98,6 +100,12 @@ TEST_F(DesktopWindowTest, StandardKeysWinOverTheHandheldOnes) {
         {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, IDM_TEXT_BIGGER},
         {Qt::Key_Minus, Qt::ControlModifier, IDM_TEXT_SMALLER},
         {Qt::Key_Space, Qt::NoModifier, IDM_PLAY_PAUSE},
+        // The media keys are the desktop's own rows' keys; nothing plays, so Pause does nothing.
+        {Qt::Key_MediaPlay, Qt::NoModifier, IDM_PLAY_PAUSE},
+        {Qt::Key_MediaPause, Qt::NoModifier, 0},
+        {Qt::Key_MediaStop, Qt::NoModifier, IDM_STOP},
+        {Qt::Key_MediaPrevious, Qt::NoModifier, IDM_PREVIOUS},
+        {Qt::Key_MediaNext, Qt::NoModifier, IDM_NEXT},
         {Qt::Key_N, Qt::ControlModifier, IDM_NEXT},
         // The handheld's play, previous and rewind keys are the desktop's undo, copy and paste.
         {Qt::Key_Z, Qt::ControlModifier, IDM_UNDO},
@@ -107,7 +115,15 @@ TEST_F(DesktopWindowTest, StandardKeysWinOverTheHandheldOnes) {
     };
     for (const Row& row : rows) {
         window->commands.clear();
-        Press(row.key, row.modifiers);
+        if (row.key >= Qt::Key_MediaPlay && row.key <= Qt::Key_MediaTogglePlayPause) {
+            // QTest spells no media key: it comes as the desktop sends it, a bare press.
+            QWidget* target = QApplication::focusWidget();
+            QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers);
+            QApplication::sendEvent(target ? target : window.get(), &press);
+            QApplication::processEvents();
+        } else {
+            Press(row.key, row.modifiers);
+        }
         const std::vector<int> expected = row.command ? std::vector<int>{row.command} : std::vector<int>{};
         EXPECT_EQ(expected, window->commands) << "key " << row.key;
     }
