@@ -18,6 +18,10 @@ namespace vl {
 
 namespace {
 
+// Set on a decode thread, which must not allocate while it plays: its posts wait in the
+// relay's ring, and the files it is done with are closed by the user interface.
+thread_local bool t_decoding = false;
+
 using EngineGuard = std::lock_guard<InterruptibleLock>;
 
 // The longest a decode-thread wait sleeps without being woken: every change it waits for sets
@@ -54,11 +58,14 @@ PlayerEngine* CreateEngine() { return new PlayerEngine(); }
 void DestroyEngine(PlayerEngine* engine) { delete engine; }
 
 void PlayerEngine::PostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
-    if (MessageSink* sink = notify.load()) sink->Post(message, wParam, lParam);
+    relay.Post(message, wParam, lParam);
+    // The operations of the user interface may allocate: what they post has reached the window
+    // when they return (a stop can then take its state messages back).
+    if (!t_decoding) relay.Flush();
 }
 
 void PlayerEngine::SetNotifyWindow(MessageSink* sink) {
-    notify = sink;
+    relay.SetSink(sink);
     streamReader->SetNotifyWindow(sink);
 }
 
@@ -121,6 +128,7 @@ void PlayerEngine::Close() {
 }
 
 void PlayerEngine::CloseSource() {
+    CloseGoneTrack();
     queued.reset();
     heard.reset();
     fileReader.Close();
@@ -198,6 +206,8 @@ void PlayerEngine::StopLocked() {
     UnwindJoin();
     run.Reset();
     Seek(0);
+    // What the run posted last has reached the window: the caller may take it back.
+    relay.Flush();
 }
 
 void PlayerEngine::Pause() {
@@ -385,12 +395,24 @@ bool PlayerEngine::JoinNext(bool acrossInputs) {
 }
 
 void PlayerEngine::CommitHeard() {
+    if (!t_decoding) CloseGoneTrack();
     if (!heard || output.GetPlayedFrames() < heard->boundary) return;
+    // Two joins heard with no operation between them: the first track goes as it is.
+    if (gone) CloseGoneTrack();
     // The track heard was of another input: that input lets its file go.
-    if (heard->input != openInput) heard->input->close(*this, StateOf(*heard->input));
-    heard.reset();
+    goneInput = heard->input != openInput ? heard->input : nullptr;
+    gone = std::move(heard);
     heardPending = 0;
+    // A decode thread leaves the closing to the next operation of the user interface: a
+    // plug-in's Close belongs to that thread, and closing a file frees what decoded it.
+    if (!t_decoding) CloseGoneTrack();
     PostMessage(WM_ENGINE_TRACK, 0, 0);
+}
+
+void PlayerEngine::CloseGoneTrack() {
+    if (goneInput) goneInput->close(*this, StateOf(*goneInput));
+    goneInput = nullptr;
+    gone.reset();
 }
 
 void PlayerEngine::TryCommitHeard() {
@@ -583,6 +605,7 @@ DeviceFormat PlayerEngine::GetDeviceFormat() {
 int PlayerEngine::OutputBits() const { return Source().outputBits(StateOf(Source())); }
 
 void PlayerEngine::DecodeThread() {
+    t_decoding = true;
     const SourceOps& source = Source();
     InputState& state = SourceState();
     if (source.run) {

@@ -1,7 +1,9 @@
 #pragma once
 // The one object through which the user interface plays audio: it owns the inputs, the
 // effects and the audio output, runs one decode thread per play run and reports through
-// posted messages (WM_ENGINE_STATE, WM_ENGINE_PEAKS, WM_ENGINE_TITLE).
+// posted messages (WM_ENGINE_STATE, WM_ENGINE_PEAKS, WM_ENGINE_TITLE). The decode thread's reach
+// the window through a relay's thread (it allocates nothing while it plays); what an operation
+// posts has reached the window when it returns.
 //
 // Calling contract: the operations of the user interface may be called from any thread, also
 // from several at once (the window, its timers, D-Bus callers); each returns in bounded time
@@ -34,6 +36,7 @@
 #include "engine/types.h"
 #include "platform/event.h"
 #include "platform/interruptible_lock.h"
+#include "platform/message_relay.h"
 #include "platform/message_sink.h"
 #include "platform/thread.h"
 
@@ -269,6 +272,8 @@ private:
     bool JoinNext(bool acrossInputs);
     // Ends a heard join once the device has played past it (engineLock held).
     void CommitHeard();
+    // Closes what the track heard before a join held open (engineLock held, not the decode thread).
+    void CloseGoneTrack();
     // The decode thread's way to CommitHeard: never waits for engineLock.
     void TryCommitHeard();
     // Puts the decode side back on the track still heard; the next waits in the queue again.
@@ -301,7 +306,8 @@ private:
     EffectChain effects;
     ReplayGain replayGain;
     AudioOutput output;
-    std::atomic<MessageSink*> notify{nullptr};
+    // The window's messages: the decode thread posts them without allocating.
+    MessageRelay relay{WM_ENGINE_PEAKS};
     std::wstring path;
     Thread decodeThread;
     std::atomic<uint32_t> totalSamples{0};
@@ -321,6 +327,10 @@ private:
     std::unique_ptr<SideTrack> queued;
     std::unique_ptr<SideTrack> heard;
     std::atomic<int> heardPending{0};  // heard is set (read without engineLock)
+    // The track heard before a join, once the next is heard, until an operation of the user
+    // interface closes it, and the input whose file it keeps open (null: its state holds it).
+    std::unique_ptr<SideTrack> gone;
+    const SourceOps* goneInput = nullptr;
     std::atomic<int> stopPositionMs{-1};
     OutputSettings outputSettings;
     // Keeps a seek out of the middle of a decode pass; taken inside engineLock.

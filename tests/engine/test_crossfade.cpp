@@ -173,17 +173,8 @@ TEST_F(CrossfadeTest, AJoinAllocatesNothingWhilePlaying) {
                              {"a.wav", "b.wav"}, {"a.mp3", "b.ogg"}, {"a.flac", "b.wv"}};
     for (const JoinPair& row : rows) {
         SCOPED_TRACE(std::string(row.first) + " to " + row.next);
+        // The decode thread's posts to the window (peaks, the join heard) are counted with it.
         EngineHarness h;
-        // What the window's queue does with a message is the window's.
-        struct Window : MessageSink {
-            explicit Window(MessageSink& queue) : queue(queue) {}
-            void Post(unsigned message, uintptr_t wParam, intptr_t lParam) override {
-                NotCounted window;
-                queue.Post(message, wParam, lParam);
-            }
-            MessageSink& queue;
-        } window(h.queue);
-        h.engine.SetNotifyWindow(&window);
         tap.handed = 0;
         h.engine.SetPcmTap(&tap);
         ASSERT_TRUE(h.engine.Open(WidePath(Path(row.first))));

@@ -63,6 +63,31 @@ TEST_F(EngineStates, PlaysToTheEndAndReportsEachState) {
     EXPECT_TRUE(h.WaitForState(kStopped));
 }
 
+// A window that stops takes back the state messages still queued, so that a user's stop is not
+// taken for the end of the track: when Stop returns, the run's end has reached the window, also
+// when the run ended by itself and its message was still on its way there.
+TEST_F(EngineStates, WhenStopReturnsTheRunsEndHasReachedTheWindow) {
+    // The run's last message reaches this window slowly.
+    struct SlowWindow : MessageSink {
+        void Post(unsigned message, uintptr_t wParam, intptr_t lParam) override {
+            if (message == WM_ENGINE_STATE && wParam == kStopped) Sleep(300);
+            queue.Post(message, wParam, lParam);
+        }
+        MessageQueue queue;
+    } window;
+    EngineHarness h;
+    h.engine.SetNotifyWindow(&window);
+    ASSERT_TRUE(h.engine.Open(Tone(dir, "a.wav", 0.05)));
+    ASSERT_TRUE(h.engine.Play());
+    const uint32_t start = GetTickCount();
+    while (h.engine.GetState() != kStopped && GetTickCount() - start < 10000) Sleep(1);
+    ASSERT_EQ(h.engine.GetState(), kStopped);
+    h.engine.Stop();
+    window.queue.Remove(WM_ENGINE_STATE);
+    Message m;
+    while (window.queue.Get(m, 500)) EXPECT_NE(m.message, WM_ENGINE_STATE) << "state " << m.wParam;
+}
+
 TEST_F(EngineStates, EverySampleReachesTheDevice) {
     // A file far shorter than the prebuffer still plays: the final drain starts the device.
     std::string out = dir + "/out.wav";

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -80,6 +81,15 @@ protected:
         for (size_t f = 0; f < pcm.Frames(); ++f) counts[pcm.Sample16(f, 0)]++;
         return counts;
     }
+    // What an int export of the loaded fake at path answers; -100 when it has none.
+    static int Query(const std::string& path, const char* symbol) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(module, nullptr) << path;
+        auto fn = module ? reinterpret_cast<int (*)()>(dlsym(module, symbol)) : nullptr;
+        int value = fn ? fn() : -100;
+        if (module) dlclose(module);
+        return value;
+    }
 
     std::string dir;
     int files = 0;
@@ -143,17 +153,9 @@ TEST_F(PluginHost, EqualizerPluginGetsSettingsAndNoPreamp) {
     eq.preamp = 0;  // +20 dB asked, held at the equalizer's +18 dB: x7.943
     h.engine.SetEqualizer(eq);
 
-    auto query = [](const std::string& path, const char* symbol) {
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        EXPECT_NE(module, nullptr);
-        auto fn = reinterpret_cast<int (*)()>(dlsym(module, symbol));
-        int value = fn ? fn() : -100;
-        dlclose(module);
-        return value;
-    };
-    EXPECT_EQ(query(eqPath, "fakeEqualizerCalls"), 1);
-    EXPECT_EQ(query(eqPath, "fakeEqualizerPreamp"), 0);
-    EXPECT_EQ(query(plainPath, "fakeEqualizerCalls"), 0);
+    EXPECT_EQ(Query(eqPath, "fakeEqualizerCalls"), 1);
+    EXPECT_EQ(Query(eqPath, "fakeEqualizerPreamp"), 0);
+    EXPECT_EQ(Query(plainPath, "fakeEqualizerCalls"), 0);
 
     EXPECT_EQ(Values(Heard(h, FakeFile("FAKE eq"))), (std::map<int, size_t>{{1000, 4000}}));
     EXPECT_EQ(Values(Heard(h, FakeFile("FAKE plain"))), (std::map<int, size_t>{{7943, 4000}}));
@@ -205,6 +207,30 @@ TEST_F(PluginHost, SeekAndTagsFollowTheCapabilities) {
         EXPECT_EQ(h.engine.ReadFileTags(file, fileTags), row.tags) << row.name;
         EXPECT_EQ(std::wstring(tags.title), row.tags ? L"Fake title" : L"");
         EXPECT_EQ(fileTags.track, row.tags ? 3 : 0);
+    }
+}
+
+// The decode thread goes on from a plug-in's file into one of another plug-in or of a built-in
+// input; the file it leaves is closed on the thread of the user interface, as plug-ins are told.
+TEST_F(PluginHost, AFileJoinedFromIsClosedOffTheDecodeThread) {
+    const std::string first = Install("p", "a-v1000-c01");
+    Install("p", "b-v2000-c01");
+    UseFolders("p");
+    ASSERT_TRUE(WriteWav(dir + "/next.wav", MakeTone(8000, 1, 0.5)));
+    const std::wstring nexts[] = {FakeFile("FAKE b"), WidePath(dir + "/next.wav")};
+    for (const std::wstring& next : nexts) {
+        SCOPED_TRACE(NativePath(next));
+        EngineHarness h;
+        ASSERT_TRUE(h.engine.Open(FakeFile("FAKE a")));
+        ASSERT_TRUE(h.engine.QueueNext(next, false));
+        const int closes = Query(first, "fakeCloses");
+        ASSERT_TRUE(h.engine.Play());
+        ASSERT_TRUE(h.WaitForState(kStopped));
+        EXPECT_EQ(std::count_if(h.seen.begin(), h.seen.end(), [](const Message& m) { return m.message == WM_ENGINE_TRACK; }), 1);
+        // The window asks for the track now heard: by then the one before is closed.
+        EXPECT_EQ(h.engine.GetPath(), next);
+        EXPECT_EQ(Query(first, "fakeCloses"), closes + 1);
+        EXPECT_EQ(Query(first, "fakeClosesOnDecodeThread"), 0);
     }
 }
 

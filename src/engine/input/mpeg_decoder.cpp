@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -59,6 +60,14 @@ MpegDecoder* MpegDecoder::Create() {
     mad_stream_init(&d->stream_);
     mad_frame_init(&d->frame_);
     mad_synth_init(&d->synth_);
+    // The bit reservoir and the overlap libmad would allocate at its first Layer III frame, which
+    // may come while playing (a run that goes on into an MPEG file); the finish calls free them.
+    d->stream_.main_data = static_cast<unsigned char(*)[MAD_BUFFER_MDLEN]>(std::malloc(MAD_BUFFER_MDLEN));
+    d->frame_.overlap = static_cast<mad_fixed_t(*)[2][32][18]>(std::calloc(2 * 32 * 18, sizeof(mad_fixed_t)));
+    if (!d->stream_.main_data || !d->frame_.overlap) {
+        d->Destroy();
+        return nullptr;
+    }
     for (int32_t& g : d->gains_) g = kUnityGain;
     d->eqEnabled_ = 0;
     d->pendingSamples_ = 0;

@@ -7,10 +7,13 @@
 // scribbles over its header copy. Build variants (FAKE_NO_EXPORT, FAKE_VERSION_100, FAKE_KIND_1,
 // FAKE_MISSING_SEEK) break one load rule each.
 //
+// Close counts its calls, and those made on a thread that has called Decode (the decode thread).
+//
 // Streams: OpenStream accepts data beginning with "FAKE"; DecodeStream reports consumed counts
 // of -7 ("FAKE neg") or length + 100 (otherwise) and a byte count of 0xFFFFFFFF.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -37,6 +40,9 @@ int g_position = -1;  // frame; -1 = no file open
 int g_equalizerCalls = 0;
 int g_equalizerPreamp = -1;
 std::wstring g_othersExtensions = L"(never told)";
+std::atomic<int> g_closes{0};
+std::atomic<int> g_closesOnDecodeThread{0};
+thread_local bool t_decodes = false;
 
 Config ReadConfig() {
     Dl_info info{};
@@ -114,6 +120,7 @@ int32_t Open(const wchar_t* path, VlFileInfo* info) {
 int32_t Start() { return g_position >= 0; }
 
 int32_t Decode(VlWaveHeader* h) {
+    t_decodes = true;
     int frames = static_cast<int>(h->dwBufferLength / 2);
     if (frames > kFrames - g_position) frames = kFrames - g_position;
     for (int i = 0; i < frames; ++i) {
@@ -132,7 +139,11 @@ int32_t Decode(VlWaveHeader* h) {
 }
 
 void Rewind() { g_position = 0; }
-void Close() { g_position = -1; }
+void Close() {
+    ++g_closes;
+    if (t_decodes) ++g_closesOnDecodeThread;
+    g_position = -1;
+}
 
 int32_t GetTags(VlTagInfo* tags) {
     wcscpy(tags->title, L"Fake title");
@@ -191,6 +202,9 @@ FAKE_EXPORT const VlDecoderRecord* mapGetDecoder(void) { return &kRecord; }
 // For the tests: what SetEqualizer received.
 FAKE_EXPORT int fakeEqualizerCalls(void) { return g_equalizerCalls; }
 FAKE_EXPORT int fakeEqualizerPreamp(void) { return g_equalizerPreamp; }
+// For the tests: the calls of Close, and those on a thread that decoded.
+FAKE_EXPORT int fakeCloses(void) { return g_closes; }
+FAKE_EXPORT int fakeClosesOnDecodeThread(void) { return g_closesOnDecodeThread; }
 
 FAKE_EXPORT void mapSetOthersExtensions(const wchar_t* const* extensions, int32_t count) {
     g_othersExtensions.clear();
