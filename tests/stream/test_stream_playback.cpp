@@ -156,7 +156,9 @@ TEST_F(StreamPlayback, StationTextsAndTitleWhilePlaying) {
     IcyServer server(Paced({"--metaint", "4000", "--title", "Artist - Song", "--name", "Test Radio", "--genre", "Folk"}),
                      Demo());
     ASSERT_TRUE(server.Started());
-    SetAudioBackend("null-fast");
+    // A device that plays in real time: a fast one would use up what the paced station sent
+    // and take the stream back to buffering while the states are read.
+    SetAudioBackend("null");
     EngineHarness h;
     // The small stream prebuffer that the server sends at once.
     StreamSettings settings;
