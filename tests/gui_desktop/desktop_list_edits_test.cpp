@@ -77,6 +77,30 @@ TEST_F(DesktopListEditsTest, AColumnTitleSortsTheListAndEveryStepUndoes) {
     EXPECT_TRUE(window->statusLine->text().contains(QStringLiteral("Sort by Title")));
 }
 
+TEST_F(DesktopListEditsTest, TheSelectedEntriesStaySelectedWhereverASortPutsThem) {
+    constexpr int kTitleHeader = 0;  // a click on the title column's header
+    const struct {
+        int sort;
+        QStringList shown, selected;
+    } steps[] = {
+        {kTitleHeader, {"a", "b", "c", "d"}, {"a", "c"}},
+        {kTitleHeader, {"d", "c", "b", "a"}, {"c", "a"}},
+        {IDM_SORT_BY_NAME, {"a", "b", "c", "d"}, {"a", "c"}},
+        {IDM_UNDO, {"d", "c", "b", "a"}, {"c", "a"}},
+        {IDM_UNDO, {"a", "b", "c", "d"}, {"a", "c"}},
+        {IDM_UNDO, {"b", "c", "a", "d"}, {"c", "a"}},
+    };
+    for (const char* name : {"b.wav", "c.wav", "a.wav", "d.wav"}) ASSERT_TRUE(window->AddEntry(Tone(name, 0.2)));
+    Shown();
+    Select({1, 2});
+    for (const auto& step : steps) {
+        if (step.sort == kTitleHeader) ClickHeader(PlaylistTableModel::kTitle);
+        else window->OnCommand(step.sort);
+        EXPECT_EQ(step.shown, Shown()) << step.sort;
+        EXPECT_EQ(step.selected, Selected()) << step.sort;
+    }
+}
+
 TEST_F(DesktopListEditsTest, DeleteByKeyComesBackWithUndoInItsPlace) {
     AddTones(4);
     Shown();

@@ -23,8 +23,23 @@ void DesktopWindow::SyncHiddenList() {
     for (int i = 0; i < GetEntryCount(); ++i) SetListRow(i, i);
 }
 
+void DesktopWindow::KeepSelection() {
+    // A paste or a move has chosen already.
+    if (!selectAfterSync.empty()) return;
+    const int focused = FocusedRow();
+    if (focused >= 0) selectAfterSync.push_back(GetEntry(focused));
+    for (int row : SelectedRows())
+        if (row != focused) selectAfterSync.push_back(GetEntry(row));
+}
+
+void DesktopWindow::SortPlaylist(int key) {
+    KeepSelection();
+    LyricsWindow::SortPlaylist(key);
+}
+
 void DesktopWindow::ApplyOrder(const std::vector<PlaylistEntry*>& order, const std::wstring& name) {
     if (PlaylistHistory* history = playlist.History(); history && !name.empty()) history->NameNextEdit(name);
+    KeepSelection();
     playlist.SetOrder(order);
     SyncHiddenList();
 }
@@ -36,7 +51,9 @@ void DesktopWindow::CmdRedo() { TakeStep(false); }
 void DesktopWindow::TakeStep(bool back) {
     PlaylistHistory* history = playlist.History();
     const QString name = !history ? QString() : QString::fromStdWString(back ? history->UndoName() : history->RedoName());
+    KeepSelection();
     if (!(back ? playlist.Undo() : playlist.Redo())) {
+        selectAfterSync.clear();
         ShowStatus(back ? QStringLiteral("Nothing to undo") : QStringLiteral("Nothing to redo"));
         return;
     }

@@ -168,6 +168,8 @@ public:
     // Puts files and addresses before the entry at `before`; they are selected. Returns how
     // many were put.
     int InsertPaths(const std::vector<std::wstring>& paths, int before);
+    // A sort by file name or path: the selected entries stay selected.
+    void SortPlaylist(int key) override;
     // Each selected entry one place up (step -1) or down (1), unless the first or last is at
     // its end already; they stay selected.
     void MoveSelected(int step);
@@ -216,7 +218,9 @@ private:
     void ShowColumnMenu(const QPoint& at);
     // Undo (back) or redo one step of the list's history, saying which in the status line.
     void TakeStep(bool back);
-    // The list takes this order as one step named `name`.
+    // The selected entries (the focused one first) stay selected after a change of order.
+    void KeepSelection();
+    // The list takes this order as one step named `name` (empty: the command's).
     void ApplyOrder(const std::vector<PlaylistEntry*>& order, const std::wstring& name);
     // The hidden handheld list follows an order changed in bulk.
     void SyncHiddenList();
